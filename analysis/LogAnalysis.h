@@ -1,0 +1,39 @@
+#pragma once
+// The analysis of day logs, free of widgets: reads the named files, walks their lines
+// once and condenses them into one point per minute on six series, with the notes and
+// summary texts. The window only applies the result.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace Tessmoor {
+
+struct TSeriesPoint {
+    double x; // day count
+    double y;
+};
+
+// The six series in their visiting order.
+enum TSeriesIndex { SeriesStrength, SeriesNumGood, SeriesFix, SeriesPdop, SeriesSignal, SeriesMode, SeriesCount };
+
+struct TAnalysisResult {
+    std::array<QList<TSeriesPoint>, SeriesCount> series;
+    bool controlMode = false; // FControlMode
+    QString notes;            // caption of LabelNotes
+    QString summary;          // caption of LabelSummary (lines joined by CR)
+    double firstDay = 0;      // for SetDayRange; 0 means no time line was read
+    double lastDay = 0;
+    qsizetype lineCount = 0;
+};
+
+// Series titles in visiting order: "Strength", "Num good", "2D/3D fix", "PDOP", "Signal", "Mode".
+QString seriesTitle(TSeriesIndex index);
+
+// Reads and analyses the named day logs. `dataFolder` ends with a path delimiter; a name
+// that is an absolute path is read from there. One name is taken unchanged; several are
+// read in ascending order ignoring case. Throws EFileError when any file cannot be read,
+// in which case nothing else has happened.
+TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder);
+
+} // namespace Tessmoor
