@@ -17,12 +17,18 @@ QSharedPointer<QCPAxisTickerText> textTicker(const QCPAxis *axis) {
     return qSharedPointerDynamicCast<QCPAxisTickerText>(axis->ticker());
 }
 
-void hideLine(QCPAxis *axis) { axis->setBasePen(Qt::NoPen); }
+void hideLine(QCPAxis *axis) {
+    axis->setBasePen(Qt::NoPen);
+}
 } // namespace
 
-double toChartTime(double dayCount) { return (dayCount - UnixEpochDay) * SecondsPerDay; }
+double toChartTime(double dayCount) {
+    return (dayCount - UnixEpochDay) * SecondsPerDay;
+}
 
-double toDayCount(double chartTime) { return chartTime / SecondsPerDay + UnixEpochDay; }
+double toDayCount(double chartTime) {
+    return chartTime / SecondsPerDay + UnixEpochDay;
+}
 
 void setup(QCustomPlot *chart, const QString &title, int legendGap) {
     chart->setBackground(Qt::white);
@@ -79,6 +85,9 @@ void setup(QCustomPlot *chart, const QString &title, int legendGap) {
     QCPAxis *right = chart->yAxis2;
     hideLine(right);
     right->setSubTicks(false);
+    // The fix-type labels stand 0.8 apart on a 0 to 10 axis, under 9 pixels in a chart of
+    // the first size: at the left axis' height they stay legible.
+    right->setTickLabelFont(labelFont);
     right->grid()->setVisible(false);
     right->setTicker(QSharedPointer<QCPAxisTickerText>::create());
 }
@@ -118,9 +127,13 @@ void setPoints(QCPGraph *series, const QList<TSeriesPoint> &points) {
     series->setData(keys, values, true);
 }
 
-void setAutomatic(QCPAxis *axis, bool automatic) { axis->setProperty(AutomaticProperty, automatic); }
+void setAutomatic(QCPAxis *axis, bool automatic) {
+    axis->setProperty(AutomaticProperty, automatic);
+}
 
-bool isAutomatic(const QCPAxis *axis) { return axis->property(AutomaticProperty).toBool(); }
+bool isAutomatic(const QCPAxis *axis) {
+    return axis->property(AutomaticProperty).toBool();
+}
 
 void applyAutomaticRanges(QCustomPlot *chart) {
     for (QCPAxis *axis : chart->axisRect()->axes()) {
@@ -148,8 +161,7 @@ void setDayRange(QCustomPlot *chart, double firstDay, double lastDay) {
     // Minimum first to 0, then the maximum, then the real minimum: the range stays the
     // right way round at every step whatever it was before.
     axis->setRangeLower(toChartTime(0));
-    const long double end =
-        static_cast<long double>(lastDay > firstDay ? lastDay : firstDay) + 0.999L;
+    const long double end = static_cast<long double>(lastDay > firstDay ? lastDay : firstDay) + 0.999L;
     axis->setRangeUpper(toChartTime(static_cast<double>(end)));
     axis->setRangeLower(toChartTime(firstDay));
 }
@@ -174,9 +186,13 @@ QList<std::pair<double, QString>> customLabels(const QCPAxis *axis) {
     return labels;
 }
 
-int leftMargin(const QCustomPlot *chart) { return chart->plotLayout()->margins().left(); }
+int leftMargin(const QCustomPlot *chart) {
+    return chart->plotLayout()->margins().left();
+}
 
-int rightMargin(const QCustomPlot *chart) { return chart->plotLayout()->margins().right(); }
+int rightMargin(const QCustomPlot *chart) {
+    return chart->plotLayout()->margins().right();
+}
 
 void growLeftMargin(QCustomPlot *chart, int pixels) {
     QMargins m = chart->plotLayout()->margins();
@@ -190,9 +206,13 @@ void growRightMargin(QCustomPlot *chart, int pixels) {
     chart->plotLayout()->setMargins(m);
 }
 
-int plotLeft(const QCustomPlot *chart) { return chart->axisRect()->rect().left(); }
+int plotLeft(const QCustomPlot *chart) {
+    return chart->axisRect()->rect().left();
+}
 
-int plotRight(const QCustomPlot *chart) { return chart->axisRect()->rect().right(); }
+int plotRight(const QCustomPlot *chart) {
+    return chart->axisRect()->rect().right();
+}
 
 void redrawNow(QCustomPlot *chart) {
     // A chart not yet shown has had no resize event; lay it out at its current size anyway.

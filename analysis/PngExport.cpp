@@ -1,5 +1,6 @@
 #include "PngExport.h"
 
+#include "DayCount.h"
 #include "Errors.h"
 #include "TessmoorForm.h"
 #include "TextFile.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -36,6 +38,10 @@ void renderLogsPng(const QStringList &files, const QString &path) {
     form.show();
     form.TimerRun->setEnabled(false); // a picture of these files, not of yesterday
     form.applyAnalysis(result);
+    if (result.firstDay != 0) {
+        const QSignalBlocker quiet(form.DateTimePicker); // shows the day, loads nothing
+        form.DateTimePicker->setDate(DayCount::toDate(result.firstDay));
+    }
     QCoreApplication::processEvents();
     saveWindowPng(form, path);
 }

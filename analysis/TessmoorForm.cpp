@@ -1,9 +1,11 @@
 #include "TessmoorForm.h"
 
 #include "Charts.h"
+#include "DayCount.h"
 #include "Errors.h"
 #include "Timer.h"
 
+#include "QCustomPlot.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +16,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QToolButton>
-#include "QCustomPlot.h"
 
 namespace Tessmoor {
 namespace {
@@ -42,11 +43,14 @@ void setCaption(QLabel *label, const QString &caption) {
     label->adjustSize();
 }
 
-QString caption(const QLabel *label) { return label->property(CaptionProperty).toString(); }
+QString caption(const QLabel *label) {
+    return label->property(CaptionProperty).toString();
+}
 
 QString modeTitle(bool controlMode) {
-    return controlMode ? QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)")
-                       : QStringLiteral("Percent satellites with signal and lock mode (Inactive/coarse/fine)");
+    return controlMode
+               ? QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)")
+               : QStringLiteral("Percent satellites with signal and lock mode (Inactive/coarse/fine)");
 }
 } // namespace
 
@@ -86,7 +90,9 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
         move(s->availableGeometry().center() - QPoint(DesignWidth / 2, DesignHeight / 2));
 }
 
-TFormMain::~TFormMain() { qApp->removeEventFilter(this); }
+TFormMain::~TFormMain() {
+    qApp->removeEventFilter(this);
+}
 
 void TFormMain::createCharts() {
     ChartStrength = new QCustomPlot(this);
@@ -135,6 +141,7 @@ void TFormMain::createControls() {
     DateTimePicker->setObjectName(QStringLiteral("DateTimePicker"));
     DateTimePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker->setCalendarPopup(true);
+    DateTimePicker->setDate(DayCount::toDate(UtcNow()));
     DateTimePicker->setGeometry(104, 492, 89, 21);
 
     auto arrow = [this](const char *name, Qt::ArrowType type, QRect geometry) {
@@ -146,8 +153,8 @@ void TFormMain::createControls() {
     };
     BitBtnPrev = arrow("BitBtnPrev", Qt::LeftArrow, {104, 523, 25, 25});
     BitBtnNext = arrow("BitBtnNext", Qt::RightArrow, {135, 523, 25, 25});
-    BitBtnPrev->setToolTip(
-        QStringLiteral("You may also type \"<\"  \">\" (or \",\"  \".\") to change the date backward or forwards"));
+    BitBtnPrev->setToolTip(QStringLiteral(
+        "You may also type \"<\"  \">\" (or \",\"  \".\") to change the date backward or forwards"));
     BitBtnNext->setToolTip(BitBtnPrev->toolTip());
 
     CheckBoxAutoRefresh = new QCheckBox(QStringLiteral("Auto refresh"), this);
@@ -175,9 +182,14 @@ void TFormMain::createControls() {
 void TFormMain::placeControls() {
     const int dy = height() - DesignHeight;
     const std::pair<QWidget *, QPoint> strip[] = {
-        {ButtonToday, {8, 492}},          {ButtonYesterday, {8, 523}}, {DateTimePicker, {104, 492}},
-        {BitBtnPrev, {104, 523}},         {BitBtnNext, {135, 523}},    {CheckBoxAutoRefresh, {176, 527}},
-        {LabelSummary, {297, 490}},       {LabelNotes, {297, 537}},
+        {ButtonToday, {8, 492}},
+        {ButtonYesterday, {8, 523}},
+        {DateTimePicker, {104, 492}},
+        {BitBtnPrev, {104, 523}},
+        {BitBtnNext, {135, 523}},
+        {CheckBoxAutoRefresh, {176, 527}},
+        {LabelSummary, {297, 490}},
+        {LabelNotes, {297, 537}},
         {ButtonClose, {683 + width() - DesignWidth, 523}},
     };
     for (const auto &[control, designed] : strip)
@@ -205,9 +217,10 @@ void TFormMain::FormResize() {
 }
 
 void TFormMain::ArrangeChartAxes() {
-    Charts::setCustomLabels(ChartStrength->yAxis2,
-                            {{0, QStringLiteral("  No fix")}, {0.8, QStringLiteral("  2D")}, {1.6, QStringLiteral("  3D")}},
-                            ChartStrength->graph(2)->pen().color());
+    Charts::setCustomLabels(
+        ChartStrength->yAxis2,
+        {{0, QStringLiteral("  No fix")}, {0.8, QStringLiteral("  2D")}, {1.6, QStringLiteral("  3D")}},
+        ChartStrength->graph(2)->pen().color());
     QList<std::pair<double, QString>> modeLabels{{0, QStringLiteral("  Inactive")}};
     if (FControlMode)
         modeLabels.append({20, QStringLiteral("  Control")});
@@ -268,8 +281,8 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     ChartPDOP->yAxis->setRangeLower(0);
     ChartPDOP->yAxis->setRangeUpper(10);
 
-    const std::array<QCPGraph *, SeriesCount> series{Series3, Series4, Series1, FastLineSeries1, FastLineSeries2,
-                                                     Series2};
+    const std::array<QCPGraph *, SeriesCount> series{Series3,         Series4,         Series1,
+                                                     FastLineSeries1, FastLineSeries2, Series2};
     for (int i = 0; i < SeriesCount; ++i)
         Charts::setPoints(series[i], result.series[i]);
     FControlMode = result.controlMode;
@@ -291,8 +304,12 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
         chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-QString TFormMain::summaryCaption() const { return caption(LabelSummary); }
+QString TFormMain::summaryCaption() const {
+    return caption(LabelSummary);
+}
 
-QString TFormMain::notesCaption() const { return caption(LabelNotes); }
+QString TFormMain::notesCaption() const {
+    return caption(LabelNotes);
+}
 
 } // namespace Tessmoor

@@ -50,7 +50,9 @@ void TFormMain::loadPickerDay() {
     LoadLogs(FFileList);
 }
 
-void TFormMain::DateTimePickerChange() { loadPickerDay(); }
+void TFormMain::DateTimePickerChange() {
+    loadPickerDay();
+}
 
 // Day logs are named by UTC date, so "today" is the UTC date, not the local one.
 void TFormMain::ButtonTodayClick() {
@@ -63,7 +65,9 @@ void TFormMain::ButtonYesterdayClick() {
     loadPickerDay();
 }
 
-void TFormMain::BitBtnDayChangeClick() { stepDay(sender() == BitBtnNext); }
+void TFormMain::BitBtnDayChangeClick() {
+    stepDay(sender() == BitBtnNext);
+}
 
 // Forward only up to the current UTC day; back only onto a day whose log exists. The day
 // is read again in every case.
@@ -153,9 +157,13 @@ void acceptFiles(QDropEvent *event) {
 }
 } // namespace
 
-void TFormMain::dragEnterEvent(QDragEnterEvent *event) { acceptFiles(event); }
+void TFormMain::dragEnterEvent(QDragEnterEvent *event) {
+    acceptFiles(event);
+}
 
-void TFormMain::dragMoveEvent(QDragMoveEvent *event) { acceptFiles(event); }
+void TFormMain::dragMoveEvent(QDragMoveEvent *event) {
+    acceptFiles(event);
+}
 
 void TFormMain::dropEvent(QDropEvent *event) {
     const QStringList files = droppedFiles(event->mimeData());
@@ -168,7 +176,9 @@ void TFormMain::dropEvent(QDropEvent *event) {
     LoadLogs(FFileList);
 }
 
-void TFormMain::contextMenuEvent(QContextMenuEvent *event) { PopupMenu->popup(event->globalPos()); }
+void TFormMain::contextMenuEvent(QContextMenuEvent *event) {
+    PopupMenu->popup(event->globalPos());
+}
 
 void TFormMain::PopupCopyClick() {
     QGuiApplication::clipboard()->setText(copyRow(summaryCaption(), notesCaption()));
@@ -181,6 +191,8 @@ void TFormMain::PopupSavePngClick() {
         saveWindowPng(*this, path);
 }
 
-void TFormMain::ButtonCloseClick() { close(); }
+void TFormMain::ButtonCloseClick() {
+    close();
+}
 
 } // namespace Tessmoor

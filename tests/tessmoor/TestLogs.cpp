@@ -18,10 +18,12 @@ QStringList dayLines(const QDate &date, const TLogShape &shape) {
                          .arg(date.month(), 2, 10, QLatin1Char('0'))
                          .arg(date.year() % 100, 2, 10, QLatin1Char('0'));
         const QString pdop = shape.withPdop ? QStringLiteral(" 3") : QStringLiteral("12");
-        lines << (shape.controlMode ? QStringLiteral("PDOP; sats: %1 6").arg(pdop) : QStringLiteral("PDOP      : ") + pdop);
+        lines << (shape.controlMode ? QStringLiteral("PDOP; sats: %1 6").arg(pdop)
+                                    : QStringLiteral("PDOP      : ") + pdop);
         lines << QStringLiteral("Sat PRN   : 12,05,07,09,00,00");
         lines << QStringLiteral("Sat level : 5,6,7,4,0,0");
-        lines << (shape.controlMode ? QStringLiteral("Fix, Mode : 3D , Control") : QStringLiteral("Fix, Mode : 3D , Fine"));
+        lines << (shape.controlMode ? QStringLiteral("Fix, Mode : 3D , Control")
+                                    : QStringLiteral("Fix, Mode : 3D , Fine"));
     }
     return lines;
 }
@@ -32,7 +34,8 @@ QString writeLines(const QString &path, const QStringList &lines) {
 }
 
 QString writeDayLog(const QString &folder, const QDate &date, const TLogShape &shape) {
-    return writeLines(QDir(folder).filePath(DayCount::dayLogName(DayCount::fromDate(date))), dayLines(date, shape));
+    return writeLines(QDir(folder).filePath(DayCount::dayLogName(DayCount::fromDate(date))),
+                      dayLines(date, shape));
 }
 
 } // namespace TestLogs

@@ -33,7 +33,9 @@ public:
     }
 };
 
-QString folderOf(const QTemporaryDir &dir) { return dir.path() + QLatin1Char('/'); }
+QString folderOf(const QTemporaryDir &dir) {
+    return dir.path() + QLatin1Char('/');
+}
 } // namespace
 
 class TestTessmoorStrip : public QObject {
@@ -51,7 +53,8 @@ class TestTessmoorStrip : public QObject {
         QCOMPARE(form.dataFolder(), folderOf(FDir));
     }
     static int linesIn(const TFormMain &form) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) lines")).match(form.notesCaption());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("(\\d+) lines")).match(form.notesCaption());
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
 
@@ -283,7 +286,8 @@ private Q_SLOTS:
                               Qt::NoModifier);
         QApplication::sendEvent(&form, &enter);
         QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(&form, &drop);
         QVERIFY(drop.isAccepted());
 
@@ -352,8 +356,8 @@ private Q_SLOTS:
 
     void theDayStepButtonsExplainTheKeys() {
         TFormMain form(QStringList{});
-        const QString hint =
-            QStringLiteral("You may also type \"<\"  \">\" (or \",\"  \".\") to change the date backward or forwards");
+        const QString hint = QStringLiteral(
+            "You may also type \"<\"  \">\" (or \",\"  \".\") to change the date backward or forwards");
         QCOMPARE(form.BitBtnPrev->toolTip(), hint);
         QCOMPARE(form.BitBtnNext->toolTip(), hint);
         QVERIFY(!form.CheckBoxAutoRefresh->isChecked());

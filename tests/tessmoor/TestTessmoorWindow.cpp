@@ -1,6 +1,8 @@
 // The analysis window's charts: layout, plot alignment, custom labels, day ranges, loads.
 #include "Charts.h"
 #include "DayCount.h"
+#include "Errors.h"
+#include "PngExport.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
@@ -25,7 +27,9 @@ void showQuietly(TFormMain &form) {
     form.TimerRun->setEnabled(false); // the tests choose what is loaded
 }
 
-QList<QCustomPlot *> chartsOf(const TFormMain &form) { return {form.ChartStrength, form.ChartPDOP, form.ChartMode}; }
+QList<QCustomPlot *> chartsOf(const TFormMain &form) {
+    return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
+}
 } // namespace
 
 class TestTessmoorWindow : public QObject {
@@ -109,7 +113,8 @@ private Q_SLOTS:
         control.controlMode = true;
         form.LoadLogs({log(Day, control)});
         QVERIFY(form.controlMode());
-        QCOMPARE(Charts::customLabels(form.ChartMode->yAxis2), (Labels{{0, "  Inactive"}, {20, "  Control"}}));
+        QCOMPARE(Charts::customLabels(form.ChartMode->yAxis2),
+                 (Labels{{0, "  Inactive"}, {20, "  Control"}}));
         QCOMPARE(Charts::title(form.ChartMode),
                  QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)"));
         QCOMPARE(form.ChartMode->yAxis2->tickLabelColor(), QColor(0, 128, 192));
@@ -185,7 +190,8 @@ private Q_SLOTS:
         const QVector<QString> times = form.ChartStrength->xAxis->tickVectorLabels();
         QVERIFY(!times.isEmpty());
         for (const QString &t : times)
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(t).hasMatch(), qPrintable(t));
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(t).hasMatch(),
+                     qPrintable(t));
     }
 
     void aLogWithoutTimeLinesLeavesTheBottomAxesAutomatic() {
@@ -231,6 +237,23 @@ private Q_SLOTS:
         QVERIFY(form.controlMode());
         QCOMPARE(Charts::title(form.ChartMode),
                  QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)"));
+    }
+
+    void pngExportDrawsTheLogsAtTheWindowsFirstSize() {
+        TLogShape control;
+        control.controlMode = true;
+        const QString out = FDir.filePath("report.png");
+        renderLogsPng({log(Day, control)}, out);
+        const QImage picture(out);
+        QCOMPARE(picture.size(), QSize(772, 556));
+        // The PDOP line is drawn in its colour somewhere in the middle chart.
+        bool purple = false;
+        for (int y = 166; y < 324 && !purple; ++y)
+            for (int x = 8; x < 766 && !purple; ++x)
+                purple = picture.pixelColor(x, y) == QColor(128, 0, 128);
+        QVERIFY(purple);
+
+        QVERIFY_THROWS_EXCEPTION(EFileError, renderLogsPng({FDir.filePath("missing_rx_data.txt")}, out));
     }
 };
 
