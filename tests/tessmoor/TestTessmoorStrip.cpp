@@ -185,14 +185,16 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, pickerFocused);
         QFETCH(int, step);
-        log(FToday.addDays(-2));
-        log(FToday.addDays(-1));
+        for (int day = -3; day <= -1; ++day)
+            log(FToday.addDays(day));
         TFormMain form({FDir.path()});
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.TimerRun->setEnabled(false);
         start(form);
+        // Room for two steps either way, so a key handled twice would show.
+        FNow = FNow.addDays(2);
         QWidget *target = pickerFocused ? static_cast<QWidget *>(form.DateTimePicker) : form.ButtonToday;
         target->setFocus();
         TKeySpy spy;
