@@ -119,8 +119,17 @@ void TComPort::setFlowControl(TFlowControl flow) {
     if (flow == TFlowControl::Custom)
         return;
     FFlowControl = flow;
-    if (Connected())
+    if (Connected()) {
         FSerial.setFlowControl(toQt(flow));
+        applyRts();
+        FSerial.clearError();
+    }
+}
+
+void TComPort::applyRts() {
+    // Without the RTS handshake the RTS line is held low (the system raises it on open).
+    if (FFlowControl != TFlowControl::Hardware)
+        FSerial.setRequestToSend(false);
 }
 
 void TComPort::setDTR(bool raised) {
@@ -150,6 +159,7 @@ void TComPort::Open() {
         raise(QStringLiteral("Unable to open com port"));
     // Some devices (pseudo-terminals) have no modem lines; the port works all the same.
     FSerial.setDataTerminalReady(FDTR);
+    applyRts();
     FSerial.clearError();
     Q_EMIT OnAfterOpen();
 }

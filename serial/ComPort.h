@@ -38,7 +38,7 @@ public:
     // Reads Hardware, Software or None (the handshake in force); setting Custom keeps it.
     TFlowControl FlowControl() const { return FFlowControl; }
     void setFlowControl(TFlowControl flow);
-    // DTR raised while the port is open.
+    // DTR raised while the port is open. RTS is held low unless the flow control is Hardware.
     bool DTR() const { return FDTR; }
     void setDTR(bool raised);
 
@@ -74,6 +74,7 @@ Q_SIGNALS:
 
 private:
     void applySettings();
+    void applyRts();
     void readAvailable();
     void handleError(QSerialPort::SerialPortError error);
     static bool deviceGone(QSerialPort::SerialPortError error);
