@@ -9,9 +9,6 @@
 
 namespace {
 
-// A write that gets no byte out for this long is given up (a stalled handshake, a device
-// that stopped reading), so the caller's thread is not held forever.
-constexpr int WriteStallMs = 5000;
 constexpr int WriteWaitStepMs = 100;
 
 QSerialPort::DataBits toQt(TDataBits bits) {
@@ -198,7 +195,7 @@ void TComPort::Write(const QByteArray &bytes) {
         if (now < left) {
             left = now;
             sinceProgress.restart();
-        } else if (sinceProgress.elapsed() > WriteStallMs) {
+        } else if (sinceProgress.elapsed() > FWriteStallMs) {
             fail(QStringLiteral("Write timed out"));
         }
     }

@@ -51,9 +51,13 @@ public:
     void Close();
 
     // Writes the bytes and returns once they have left for the device. Throws EError when the
-    // port is closed, the write fails, or no byte gets out for several seconds; the bytes
+    // port is closed, the write fails, or no byte gets out for writeStallTimeout(); the bytes
     // not yet sent are then discarded.
     void Write(const QByteArray &bytes);
+    // How long a write may get no byte out before it is given up (a stalled handshake, a
+    // device that stopped reading), so the caller's thread is not held forever.
+    int writeStallTimeout() const { return FWriteStallMs; }
+    void setWriteStallTimeout(int ms) { FWriteStallMs = ms; }
 
     // Store / load under "<root>\<path>\<objectName()>", e.g. the text
     // "HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn". The key is created when missing.
@@ -89,4 +93,5 @@ private:
     TParity FParity = TParity::None;
     TFlowControl FFlowControl = TFlowControl::None;
     bool FDTR = true;
+    int FWriteStallMs = 5000;
 };
