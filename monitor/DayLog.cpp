@@ -29,7 +29,9 @@ TReadResult readDayLog(const QString &path, TLogLines &lines) {
 }
 } // namespace
 
-TDayLog::TDayLog(const QString &folder) : FFolder(folder.isEmpty() ? QDir() : QDir(folder)) {}
+// The folder is fixed as an absolute path when the log is made: the working folder at start.
+TDayLog::TDayLog(const QString &folder)
+    : FFolder(folder.isEmpty() ? QDir::currentPath() : QDir(folder).absolutePath()) {}
 
 QString TDayLog::pathOf(const QString &fileName) const { return FFolder.filePath(fileName); }
 

@@ -29,7 +29,7 @@ public:
     // into memory but kept aside like an unreadable one.
     static constexpr qint64 MaxLoadSize = qint64(1) << 30;
 
-    // `folder`: where the day logs lie; the current working folder when empty.
+    // `folder`: where the day logs lie; the current working folder (at construction) when empty.
     explicit TDayLog(const QString &folder = QString());
 
     // At window creation: today's day and file name by UtcNow, and the file's lines when it
