@@ -4,6 +4,7 @@
 #include "DayLog.h"
 #include "Errors.h"
 #include "TextFile.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,41 +13,12 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Cardwyn;
 
 namespace {
-// Permission bits do not bind root: a test that needs a refusal runs that step as "nobody".
-class TUnprivileged {
-public:
-    TUnprivileged() {
-        if (geteuid() == 0)
-            FSwitched = seteuid(65534) == 0;
-    }
-    ~TUnprivileged() {
-        if (FSwitched && seteuid(0) != 0)
-            qFatal("cannot return to the test's own user");
-    }
-    TUnprivileged(const TUnprivileged &) = delete;
-    TUnprivileged &operator=(const TUnprivileged &) = delete;
 
-private:
-    bool FSwitched = false;
-};
-
-QByteArray fileBytes(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+void putFile(const QString &path, const QByteArray &bytes) { QVERIFY(writeFile(path, bytes)); }
 
 QByteArray crlf(const QStringList &lines) { return TextFile::encodeLines(lines); }
 } // namespace
@@ -104,7 +76,7 @@ void TestDayLog::cleanup() {
 }
 
 void TestDayLog::startContinuesTodaysFileAtTheNextMinuteMark() {
-    writeFile(path("2016-03-07_rx_data.txt"), "A\r\nB\r\n");
+    putFile(path("2016-03-07_rx_data.txt"), "A\r\nB\r\n");
     TDayLog log(FFolder);
     log.open();
     QCOMPARE(log.logFileName(), QStringLiteral("2016-03-07_rx_data.txt"));
@@ -181,7 +153,7 @@ void TestDayLog::linesAreWrittenByteForByte() {
 }
 
 void TestDayLog::fileWithUtf8MarkIsWrittenBackWithoutIt() {
-    writeFile(path(today()), "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\nlast without terminator");
+    putFile(path(today()), "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\nlast without terminator");
     TDayLog log(FFolder);
     log.open();
     QCOMPARE(log.lines().toStringList(), QStringList({QStringLiteral("Grüße"), "last without terminator"}));
@@ -265,7 +237,7 @@ void TestDayLog::dayChangeWhoseOldWriteFailsKeepsTheLinesPending() {
 }
 
 void TestDayLog::dayChangeToAnExistingFileContinuesIt() {
-    writeFile(path("2016-03-07_rx_data.txt"), "A\r\nB\r\n");
+    putFile(path("2016-03-07_rx_data.txt"), "A\r\nB\r\n");
     setNow(QDate(2016, 3, 8), QTime(0, 0, 5));
     TDayLog log(FFolder);
     log.open();
@@ -304,7 +276,7 @@ void TestDayLog::clockSetBackToAPendingDayContinuesThoseLines() {
 
 void TestDayLog::unreadableFileIsMovedAsideBeforeTheFirstWrite() {
     const QByteArray earlier("A\r\nB\r\n");
-    writeFile(path(today()), earlier);
+    putFile(path(today()), earlier);
     QVERIFY(QFile::setPermissions(path(today()), QFileDevice::Permissions()));
     TDayLog log(FFolder);
     const QString mark = QStringLiteral("UTC Time  : 12:01:00 07.03.16");
@@ -324,7 +296,7 @@ void TestDayLog::unreadableFileIsMovedAsideBeforeTheFirstWrite() {
 }
 
 void TestDayLog::unreadableFileReadableLaterIsPrepended() {
-    writeFile(path(today()), "A\r\nB\r\n");
+    putFile(path(today()), "A\r\nB\r\n");
     QVERIFY(QFile::setPermissions(path(today()), QFileDevice::Permissions()));
     TDayLog log(FFolder);
     {
@@ -342,8 +314,8 @@ void TestDayLog::unreadableFileReadableLaterIsPrepended() {
 void TestDayLog::movingAsideNeverOverwritesAnEarlierBackup() {
     // A folder under the day log's name cannot be read as a file either.
     QVERIFY(QDir(FFolder).mkdir(today()));
-    writeFile(path(today()) + "/inside.txt", "kept");
-    writeFile(path(today()) + ".unreadable-1", "older backup");
+    putFile(path(today()) + "/inside.txt", "kept");
+    putFile(path(today()) + ".unreadable-1", "older backup");
     TDayLog log(FFolder);
     log.open();
     log.append(QStringLiteral("new"));
@@ -354,7 +326,7 @@ void TestDayLog::movingAsideNeverOverwritesAnEarlierBackup() {
 }
 
 void TestDayLog::failedMinuteMarkKeepsTheListAndSucceedsAtTheNextMark() {
-    writeFile(path(today()), "A\r\n");
+    putFile(path(today()), "A\r\n");
     TDayLog log(FFolder);
     int statusChanges = 0;
     log.OnStatusChange = [&] { ++statusChanges; };
