@@ -1,0 +1,48 @@
+#pragma once
+// Which files a load reads, in which order and from where, and how a day log's bytes
+// become lines for the analysis.
+#include "TextFile.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+
+namespace Tessmoor::LogFiles {
+
+// A name read from its own path rather than from the data folder: one that begins with
+// a path delimiter, or (on Windows) with a drive letter and a colon.
+bool isAbsoluteName(const QString &name);
+
+// The path a name is read from: an absolute name as it stands, any other name directly
+// after the data folder text (which ends with a delimiter, or is empty for the working folder).
+QString resolve(const QString &name, const QString &dataFolder);
+
+// The order the names are read in: one name unchanged; several in ascending order,
+// case-insensitively in the user's locale.
+QStringList readingOrder(const QStringList &names);
+
+bool hasByteOrderMark(QByteArrayView bytes);
+
+// The size of each read. Small enough that the block and its decoded text stay in the
+// processor's cache and come from the heap's free lists rather than fresh pages.
+inline constexpr qsizetype BlockBytes = 48 * 1024;
+
+// Calls f(QStringView text) with the text of a day log in consecutive pieces that each
+// end just after a line break, except the last, which ends with the text. The text is
+// decoded by byte-order mark or else as ANSI, and ends at its first NUL. The file is
+// read start to end through one open handle, in blocks into one reused buffer that
+// carries an unfinished line over, so a day is never held whole nor copied twice.
+// Throws EFileError (full path and the system's reason) when the file cannot be opened
+// or read.
+void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f,
+                      qsizetype blockBytes = BlockBytes);
+
+// Calls f(QStringView line) for every line of a day log as a load reads it: split at
+// CR LF, lone CR and lone LF, a final line break adding no empty line.
+template <class F> void forEachLine(const QString &path, F &&f, qsizetype blockBytes = BlockBytes) {
+    forEachTextPiece(path, [&](QStringView text) { TextFile::forEachLine(text, f); }, blockBytes);
+}
+
+} // namespace Tessmoor::LogFiles

@@ -1,0 +1,146 @@
+// Which files a load reads, in which order, and how their bytes become lines.
+#include "Errors.h"
+#include "LogFiles.h"
+
+#include <QDir>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QStringEncoder>
+#include <QtTest>
+
+using namespace Tessmoor;
+
+namespace {
+QStringList walk(const QString &path, qsizetype blockBytes = LogFiles::BlockBytes) {
+    QStringList lines;
+    LogFiles::forEachLine(path, [&](QStringView line) { lines.append(line.toString()); }, blockBytes);
+    return lines;
+}
+} // namespace
+
+class TestLogFiles : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString write(const QByteArray &bytes) {
+        const QString path = FDir.filePath(QStringLiteral("log.txt"));
+        TextFile::saveBytes(path, bytes);
+        return path;
+    }
+
+private Q_SLOTS:
+    void linesMatchTheOnePieceLoadAtEveryBlockSize_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CR LF") << QByteArray("UTC Time  : 12:00:00 07/03/16\r\nPDOP      :  3\r\n");
+        QTest::newRow("lone CR and lone LF") << QByteArray("a\rb\nc\r\n\r\nd\n\ne");
+        QTest::newRow("CR at the very end") << QByteArray("ab\r\ncd\r");
+        QTest::newRow("empty lines only") << QByteArray("\r\n\r\n\n\r");
+        QTest::newRow("no terminator") << QByteArray("one line");
+        QTest::newRow("a line longer than a block") << QByteArray("x").repeated(50) + "\r\ny\r\n";
+        QTest::newRow("high bytes as ANSI") << QByteArray("caf\xe9\r\n\xff\xfe later\r\n");
+        QTest::newRow("a NUL ends the text") << QByteArray("a\r\nb\0c\r\nd\r\n", 11);
+        QTest::newRow("a NUL after a CR") << QByteArray("a\r\0\nb", 5);
+        QTest::newRow("nothing") << QByteArray();
+    }
+    void linesMatchTheOnePieceLoadAtEveryBlockSize() {
+        // The walk in blocks must give exactly the lines of the one-piece load.
+        QFETCH(QByteArray, bytes);
+        const QString path = write(bytes);
+        const QStringList expected = TextFile::loadLines(path, true);
+        for (qsizetype block : {qsizetype(4), qsizetype(5), qsizetype(6), qsizetype(7), qsizetype(11),
+                                qsizetype(16), LogFiles::BlockBytes})
+            QCOMPARE(walk(path, block), expected);
+    }
+
+    void aLargeDayWalksLikeTheOnePieceLoad() {
+        QByteArray bytes;
+        for (int i = 0; i < 30000; ++i)
+            bytes += QByteArray::number(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
+        QVERIFY(bytes.size() > 2 * LogFiles::BlockBytes);
+        const QString path = write(bytes);
+        QCOMPARE(walk(path), TextFile::loadLines(path, true));
+    }
+
+    void unreadableFilesThrow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "missing.txt";
+        QTest::newRow("a folder") << "folder";
+    }
+    void unreadableFilesThrow() {
+        QFETCH(QString, name);
+        QDir(FDir.path()).mkpath("folder");
+        const QString path = FDir.filePath(name);
+        try {
+            walk(path);
+            QFAIL("no error");
+        } catch (const EFileError &e) {
+            QCOMPARE(e.path(), path);
+            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
+                     qPrintable(e.message()));
+        }
+    }
+
+    void byteOrderMarksDecideTheEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("Position  : 52\u00b030' N\r\nUTC Time  : 12:00:00 07/03/16\r\n");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + QByteArray(le(text));
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + QByteArray(be(text));
+    }
+    void byteOrderMarksDecideTheEncoding() {
+        QFETCH(QByteArray, bytes);
+        const QString path = write(bytes);
+        for (qsizetype block : {qsizetype(4), LogFiles::BlockBytes})
+            QCOMPARE(walk(path, block),
+                     (QStringList{QStringLiteral("Position  : 52\u00b030' N"), "UTC Time  : 12:00:00 07/03/16"}));
+    }
+
+    void nulEndsTextWithAMark() {
+        QStringEncoder le(QStringEncoder::Utf16LE);
+        const QString path =
+            write(QByteArray("\xFF\xFE") + QByteArray(le(QStringView(u"a\r\nb\0c\r\nd\r\n", 11))));
+        QCOMPARE(walk(path), (QStringList{"a", "b"}));
+    }
+
+    void readingOrder_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("one name unchanged") << QStringList{" b, a .txt"} << QStringList{" b, a .txt"};
+        QTest::newRow("dates ascending")
+            << QStringList{"2016-03-09_rx_data.txt", "2016-03-07_rx_data.txt", "2016-03-08_rx_data.txt"}
+            << QStringList{"2016-03-07_rx_data.txt", "2016-03-08_rx_data.txt", "2016-03-09_rx_data.txt"};
+        QTest::newRow("case ignored") << QStringList{"C.txt", "b.txt", "A.txt"}
+                                      << QStringList{"A.txt", "b.txt", "C.txt"};
+        QTest::newRow("a lower-case name sorts by its letter") << QStringList{"B.txt", "a.txt"}
+                                                                   << QStringList{"a.txt", "B.txt"};
+    }
+    void readingOrder() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, order);
+        QCOMPARE(LogFiles::readingOrder(names), order);
+    }
+
+    void pathsResolve_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("relative after the folder") << "2016-03-07_rx_data.txt" << "/data/2016-03-07_rx_data.txt";
+        QTest::newRow("relative with a subfolder") << "old/x.txt" << "/data/old/x.txt";
+        QTest::newRow("absolute as it stands") << "/tmp/x.txt" << "/tmp/x.txt";
+#ifdef Q_OS_WIN
+        QTest::newRow("drive letter") << "C:x.txt" << "C:x.txt";
+        QTest::newRow("backslash") << "\\\\server\\x.txt" << "\\\\server\\x.txt";
+#else
+        QTest::newRow("a colon is a name here") << "C:x.txt" << "/data/C:x.txt";
+#endif
+    }
+    void pathsResolve() {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QCOMPARE(LogFiles::resolve(name, "/data/"), path);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogFiles)
+#include "tst_LogFiles.moc"
