@@ -44,26 +44,8 @@ QStringList readingOrder(const QStringList &names) {
     return ordered;
 }
 
-bool hasByteOrderMark(QByteArrayView bytes) {
-    auto startsWith = [&](std::initializer_list<unsigned char> mark) {
-        if (bytes.size() < static_cast<qsizetype>(mark.size()))
-            return false;
-        qsizetype i = 0;
-        for (unsigned char b : mark)
-            if (static_cast<unsigned char>(bytes[i++]) != b)
-                return false;
-        return true;
-    };
-    return startsWith({0xEF, 0xBB, 0xBF}) || startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF});
-}
-
 namespace {
 
-[[noreturn]] void throwFileError(const char *what, const QString &path, const QFile &file) {
-    throw EFileError(QStringLiteral("Cannot %1 file \"%2\". %3")
-                         .arg(QLatin1String(what), QFileInfo(path).absoluteFilePath(), file.errorString()),
-                     path);
-}
 
 // The end of the complete lines among the first `end` bytes: just after the last CR or
 // LF, except that a CR in the very last byte may pair with an LF still unread; 0 when
@@ -82,7 +64,7 @@ qsizetype completeLinesEnd(const char *p, qsizetype end) {
 void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throwFileError("open", path, file);
+        TextFile::throwFileError("open", path, file.errorString());
     blockBytes = std::max<qsizetype>(blockBytes, 4); // room for any byte-order mark
     QByteArray buffer;
     qsizetype held = 0; // an unfinished line carried over from the block before
@@ -92,14 +74,14 @@ void forEachTextPiece(const QString &path, const std::function<void(QStringView)
             buffer.resize(held + blockBytes);
         const qint64 got = file.read(buffer.data() + held, blockBytes);
         if (got < 0)
-            throwFileError("read", path, file);
+            TextFile::throwFileError("read", path, file.errorString());
         if (firstBlock) {
             firstBlock = false;
-            if (hasByteOrderMark(QByteArrayView(buffer.data(), got))) {
+            if (TextFile::byteOrderMarkLength(QByteArrayView(buffer.data(), got)) > 0) {
                 // Text with a mark is rare; it is decoded in one piece.
                 QByteArray bytes = buffer.left(got) + file.readAll();
                 if (file.error() != QFileDevice::NoError)
-                    throwFileError("read", path, file);
+                    TextFile::throwFileError("read", path, file.errorString());
                 const QString text = TextFile::decode(bytes);
                 f(TextFile::untilNul(text));
                 return;

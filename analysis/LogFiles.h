@@ -23,8 +23,6 @@ QString resolve(const QString &name, const QString &dataFolder);
 // case-insensitively in the user's locale.
 QStringList readingOrder(const QStringList &names);
 
-bool hasByteOrderMark(QByteArrayView bytes);
-
 // The size of each read. Small enough that the block and its decoded text stay in the
 // processor's cache and come from the heap's free lists rather than fresh pages.
 inline constexpr qsizetype BlockBytes = 48 * 1024;

@@ -28,27 +28,45 @@ QByteArray toAnsi(QStringView text) {
 #endif
 }
 
-QString decode(QByteArrayView bytes) {
-    auto startsWith = [&](std::initializer_list<unsigned char> mark) {
-        if (bytes.size() < static_cast<qsizetype>(mark.size()))
+namespace {
+bool startsWithMark(QByteArrayView bytes, std::initializer_list<unsigned char> mark) {
+    if (bytes.size() < static_cast<qsizetype>(mark.size()))
+        return false;
+    qsizetype i = 0;
+    for (unsigned char b : mark)
+        if (static_cast<unsigned char>(bytes[i++]) != b)
             return false;
-        qsizetype i = 0;
-        for (unsigned char b : mark)
-            if (static_cast<unsigned char>(bytes[i++]) != b)
-                return false;
-        return true;
-    };
-    if (startsWith({0xEF, 0xBB, 0xBF}))
+    return true;
+}
+} // namespace
+
+qsizetype byteOrderMarkLength(QByteArrayView bytes) {
+    if (startsWithMark(bytes, {0xEF, 0xBB, 0xBF}))
+        return 3;
+    if (startsWithMark(bytes, {0xFF, 0xFE}) || startsWithMark(bytes, {0xFE, 0xFF}))
+        return 2;
+    return 0;
+}
+
+QString decode(QByteArrayView bytes) {
+    switch (byteOrderMarkLength(bytes)) {
+    case 3:
         return QString::fromUtf8(bytes.sliced(3));
-    if (startsWith({0xFF, 0xFE})) {
-        QStringDecoder d(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    case 2: {
+        const bool littleEndian = static_cast<unsigned char>(bytes[0]) == 0xFF;
+        QStringDecoder d(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                         QStringDecoder::Flag::Stateless);
         return d(bytes.sliced(2));
     }
-    if (startsWith({0xFE, 0xFF})) {
-        QStringDecoder d(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        return d(bytes.sliced(2));
+    default:
+        return fromAnsi(bytes);
     }
-    return fromAnsi(bytes);
+}
+
+void throwFileError(const char *what, const QString &path, const QString &reason) {
+    throw EFileError(QStringLiteral("Cannot %1 file \"%2\". %3")
+                         .arg(QLatin1String(what), QFileInfo(path).absoluteFilePath(), reason),
+                     path);
 }
 
 QStringList splitLines(QStringView text) {
@@ -65,14 +83,10 @@ QStringView untilNul(QStringView text) {
 QByteArray readBytes(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(QFileInfo(path).absoluteFilePath(), file.errorString()),
-                         path);
+        throwFileError("open", path, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2")
-                             .arg(QFileInfo(path).absoluteFilePath(), file.errorString()),
-                         path);
+        throwFileError("read", path, file.errorString());
     return bytes;
 }
 
@@ -100,9 +114,7 @@ void saveChunks(const QString &path, const QList<QByteArray> &chunks) {
     auto fail = [&] {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(QFileInfo(path).absoluteFilePath(), reason),
-                         path);
+        throwFileError("create", path, reason);
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();

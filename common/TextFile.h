@@ -14,8 +14,15 @@ namespace TextFile {
 QString fromAnsi(QByteArrayView bytes);
 QByteArray toAnsi(QStringView text);
 
+// Length of the byte-order mark (UTF-8, UTF-16 LE or BE) that `bytes` begin with; 0 for none.
+qsizetype byteOrderMarkLength(QByteArrayView bytes);
+
 // Decodes a whole file's bytes by its byte-order mark, else as ANSI.
 QString decode(QByteArrayView bytes);
+
+// The error for a file that cannot be opened, read or created ("open", "read", "create"):
+// the full path and the system's reason.
+[[noreturn]] void throwFileError(const char *what, const QString &path, const QString &reason);
 
 // Calls f(QStringView line) for every line of `text`: breaks at CR LF, lone CR and lone
 // LF; a last line without terminator counts, a final terminator adds no empty line.
