@@ -1,0 +1,80 @@
+#include "ComDataPacket.h"
+
+#include "ComPort.h"
+#include "TextFile.h"
+
+TComDataPacket::TComDataPacket(TComPort *port, QObject *parent) : QObject(parent) {
+    setStopString(QStringLiteral("\r\n"));
+    setComPort(port);
+}
+
+void TComDataPacket::setComPort(TComPort *port) {
+    if (FComPort == port)
+        return;
+    if (FComPort)
+        disconnect(FComPort, &TComPort::OnRxBuf, this, &TComDataPacket::feed);
+    FComPort = port;
+    if (port)
+        connect(port, &TComPort::OnRxBuf, this, &TComDataPacket::feed);
+}
+
+void TComDataPacket::setStopString(const QString &stop) {
+    FStopString = stop;
+    FStopBytes = TextFile::toAnsi(stop);
+}
+
+void TComDataPacket::setMaxBufferSize(qsizetype bytes) { FMaxBufferSize = qMax<qsizetype>(bytes, 1); }
+
+void TComDataPacket::feed(const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return;
+    // Lines are cut from the bytes and each decoded on its own, so a multi-byte character of
+    // the code page split across two reads still decodes whole.
+    auto take = [this](QByteArrayView line) {
+        if (line.size() > FMaxBufferSize)
+            line = line.last(FMaxBufferSize);
+        FPending.append(TextFile::fromAnsi(line));
+    };
+    if (FStopBytes.isEmpty()) {
+        take(bytes);
+    } else {
+        // A stop string may straddle two reads: look again from just before the new bytes.
+        qsizetype from = qMax<qsizetype>(0, FBuffer.size() - (FStopBytes.size() - 1));
+        FBuffer.append(bytes);
+        qsizetype start = 0;
+        for (qsizetype at; (at = FBuffer.indexOf(FStopBytes, from)) >= 0;) {
+            take(QByteArrayView(FBuffer).sliced(start, at - start));
+            start = at + FStopBytes.size();
+            from = start;
+        }
+        if (start > 0)
+            FBuffer.remove(0, start);
+        // A stream with no stop string must not grow without end: keep its newest bytes,
+        // enough to end the next real line whole.
+        if (FBuffer.size() > FMaxBufferSize)
+            FBuffer.remove(0, FBuffer.size() - FMaxBufferSize);
+    }
+    deliverPending();
+}
+
+void TComDataPacket::deliverPending() {
+    // A handler that runs an event loop may receive more bytes meanwhile: those lines queue
+    // behind the ones still waiting, so lines are always handed over in order of arrival.
+    if (FDelivering)
+        return;
+    // A handler that throws ends this round; the lines behind it go out with the next bytes.
+    struct Guard {
+        QPointer<TComDataPacket> self;
+        ~Guard() {
+            if (self)
+                self->FDelivering = false;
+        }
+    } guard{this};
+    FDelivering = true;
+    while (!FPending.isEmpty()) {
+        const QString line = FPending.takeFirst();
+        Q_EMIT OnPacket(line);
+        if (!guard.self)
+            return;
+    }
+}

@@ -1,0 +1,320 @@
+#include "ComPort.h"
+
+#include "Errors.h"
+#include "RegistryAccess.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace {
+
+// A write that gets no byte out for this long is given up (a stalled handshake, a device
+// that stopped reading), so the caller's thread is not held forever.
+constexpr int WriteStallMs = 5000;
+constexpr int WriteWaitStepMs = 100;
+
+QSerialPort::DataBits toQt(TDataBits bits) {
+    switch (bits) {
+    case TDataBits::db5: return QSerialPort::Data5;
+    case TDataBits::db6: return QSerialPort::Data6;
+    case TDataBits::db7: return QSerialPort::Data7;
+    case TDataBits::db8: break;
+    }
+    return QSerialPort::Data8;
+}
+
+QSerialPort::StopBits toQt(TStopBits bits) {
+    switch (bits) {
+    case TStopBits::sb1: break;
+    case TStopBits::sb1_5: return QSerialPort::OneAndHalfStop;
+    case TStopBits::sb2: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::Parity toQt(TParity parity) {
+    switch (parity) {
+    case TParity::None: break;
+    case TParity::Odd: return QSerialPort::OddParity;
+    case TParity::Even: return QSerialPort::EvenParity;
+    case TParity::Mark: return QSerialPort::MarkParity;
+    case TParity::Space: return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::FlowControl toQt(TFlowControl flow) {
+    switch (flow) {
+    case TFlowControl::Hardware: return QSerialPort::HardwareControl;
+    case TFlowControl::Software: return QSerialPort::SoftwareControl;
+    case TFlowControl::None:
+    case TFlowControl::Custom: break;
+    }
+    return QSerialPort::NoFlowControl;
+}
+
+std::unique_ptr<Registry::Key> openSettingsKey(const QString &registryPath, const QString &component) {
+    const auto rootPath = Registry::parseRootPath(registryPath);
+    if (!rootPath)
+        return nullptr;
+    return Registry::Key::open(rootPath->root, rootPath->path + QLatin1Char('\\') + component, true);
+}
+
+} // namespace
+
+TComPort::TComPort(QObject *parent) : TComPort(QString(), parent) {}
+
+TComPort::TComPort(const QString &port, QObject *parent) : QObject(parent), FPort(port) {
+    setObjectName(QStringLiteral("ComPort"));
+    connect(&FSerial, &QSerialPort::readyRead, this, &TComPort::readAvailable);
+    connect(&FSerial, &QSerialPort::errorOccurred, this, &TComPort::handleError);
+}
+
+TComPort::~TComPort() {
+    // No signals to a half-destroyed owner.
+    FSerial.disconnect(this);
+    if (FSerial.isOpen())
+        FSerial.close();
+}
+
+void TComPort::setPort(const QString &port) { FPort = port; }
+
+void TComPort::setBaudRate(TBaudRate rate) {
+    FBaudRate = rate;
+    if (Connected())
+        FSerial.setBaudRate(effectiveBaudRate());
+}
+
+void TComPort::setCustomBaudRate(qint32 bitsPerSecond) {
+    FCustomBaudRate = bitsPerSecond;
+    if (Connected())
+        FSerial.setBaudRate(effectiveBaudRate());
+}
+
+qint32 TComPort::effectiveBaudRate() const {
+    return FBaudRate == TBaudRate::Custom ? FCustomBaudRate : ComSettings::baudRateValue(FBaudRate);
+}
+
+void TComPort::setDataBits(TDataBits bits) {
+    FDataBits = bits;
+    if (Connected())
+        FSerial.setDataBits(toQt(bits));
+}
+
+void TComPort::setStopBits(TStopBits bits) {
+    FStopBits = bits;
+    if (Connected())
+        FSerial.setStopBits(toQt(bits));
+}
+
+void TComPort::setParity(TParity parity) {
+    FParity = parity;
+    if (Connected())
+        FSerial.setParity(toQt(parity));
+}
+
+void TComPort::setFlowControl(TFlowControl flow) {
+    // Custom names no handshake of its own: the one in force stays.
+    if (flow == TFlowControl::Custom)
+        return;
+    FFlowControl = flow;
+    if (Connected())
+        FSerial.setFlowControl(toQt(flow));
+}
+
+void TComPort::setDTR(bool raised) {
+    FDTR = raised;
+    if (Connected()) {
+        FSerial.setDataTerminalReady(raised);
+        FSerial.clearError();
+    }
+}
+
+bool TComPort::Connected() const { return FSerial.isOpen(); }
+
+void TComPort::applySettings() {
+    FSerial.setPortName(FPort);
+    FSerial.setBaudRate(effectiveBaudRate());
+    FSerial.setDataBits(toQt(FDataBits));
+    FSerial.setStopBits(toQt(FStopBits));
+    FSerial.setParity(toQt(FParity));
+    FSerial.setFlowControl(toQt(FFlowControl));
+}
+
+void TComPort::Open() {
+    if (Connected())
+        return;
+    applySettings();
+    if (FPort.trimmed().isEmpty() || !FSerial.open(QIODevice::ReadWrite))
+        raise(QStringLiteral("Unable to open com port"));
+    // Some devices (pseudo-terminals) have no modem lines; the port works all the same.
+    FSerial.setDataTerminalReady(FDTR);
+    FSerial.clearError();
+    Q_EMIT OnAfterOpen();
+}
+
+void TComPort::Close() {
+    if (!Connected())
+        return;
+    FSerial.close();
+    Q_EMIT OnAfterClose();
+}
+
+void TComPort::Write(const QByteArray &bytes) {
+    if (!Connected())
+        raise(QStringLiteral("Port not open"));
+    if (bytes.isEmpty())
+        return;
+    auto fail = [this](const QString &description) {
+        // Bytes left behind would go out later as a torn piece of text.
+        if (FSerial.isOpen())
+            FSerial.clear(QSerialPort::Output);
+        raise(description);
+    };
+    if (FSerial.write(bytes) != bytes.size())
+        fail(QStringLiteral("Unable to write to com port"));
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    qint64 left = FSerial.bytesToWrite();
+    while (left > 0) {
+        FSerial.waitForBytesWritten(WriteWaitStepMs);
+        const auto error = FSerial.error();
+        if (!FSerial.isOpen() || error == QSerialPort::ResourceError || error == QSerialPort::WriteError)
+            fail(QStringLiteral("Unable to write to com port"));
+        if (error == QSerialPort::TimeoutError)
+            FSerial.clearError();
+        const qint64 now = FSerial.bytesToWrite();
+        if (now < left) {
+            left = now;
+            sinceProgress.restart();
+        } else if (sinceProgress.elapsed() > WriteStallMs) {
+            fail(QStringLiteral("Write timed out"));
+        }
+    }
+}
+
+void TComPort::readAvailable() {
+    const QByteArray bytes = FSerial.readAll();
+    if (!bytes.isEmpty())
+        Q_EMIT OnRxBuf(bytes);
+}
+
+void TComPort::handleError(QSerialPort::SerialPortError error) {
+    // The device went away (unplugged adapter, closed far end): the port is closed, as the
+    // user would close it. Deferred, because the serial object is still inside its own read.
+    if (error != QSerialPort::ResourceError)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (FSerial.isOpen() && FSerial.error() == QSerialPort::ResourceError)
+                Close();
+        },
+        Qt::QueuedConnection);
+}
+
+void TComPort::raise(const QString &description) const {
+    throw EError(QStringLiteral("COM Port Error: %1 on %2").arg(description, FPort));
+}
+
+void TComPort::StoreSettings(const QString &registryPath) {
+    const auto key = openSettingsKey(registryPath, objectName());
+    bool ok = key != nullptr;
+    ok = ok && key->writeText(QStringLiteral("Port"), FPort);
+    ok = ok && key->writeText(QStringLiteral("BaudRate"), ComSettings::text(FBaudRate));
+    if (FBaudRate == TBaudRate::Custom)
+        ok = ok && key->writeNumber(QStringLiteral("CustomBaudRate"), FCustomBaudRate);
+    ok = ok && key->writeText(QStringLiteral("StopBits"), ComSettings::text(FStopBits));
+    ok = ok && key->writeText(QStringLiteral("DataBits"), ComSettings::text(FDataBits));
+    ok = ok && key->writeText(QStringLiteral("Parity"), ComSettings::text(FParity));
+    ok = ok && key->writeText(QStringLiteral("FlowControl"), ComSettings::text(FFlowControl));
+    if (!ok)
+        throw EError(QStringLiteral("COM Port Error: Failed to store settings"));
+}
+
+void TComPort::LoadSettings(const QString &registryPath) {
+    const auto key = openSettingsKey(registryPath, objectName());
+    if (!key)
+        throw EError(QStringLiteral("COM Port Error: Failed to load settings"));
+
+    // What was read before a failure stays applied; all of it is applied in one step.
+    struct Read {
+        std::optional<QString> port;
+        std::optional<TBaudRate> baud;
+        std::optional<qint32> custom;
+        std::optional<TStopBits> stop;
+        std::optional<TDataBits> data;
+        std::optional<TParity> parity;
+        std::optional<TFlowControl> flow;
+    } read;
+    auto apply = [this, &read] {
+        const bool wasOpen = Connected();
+        if (read.port)
+            FPort = *read.port;
+        if (read.baud)
+            FBaudRate = *read.baud;
+        if (read.custom)
+            FCustomBaudRate = *read.custom;
+        if (read.stop)
+            FStopBits = *read.stop;
+        if (read.data)
+            FDataBits = *read.data;
+        if (read.parity)
+            FParity = *read.parity;
+        if (read.flow && *read.flow != TFlowControl::Custom)
+            FFlowControl = *read.flow;
+        if (wasOpen) {
+            applySettings();
+            FSerial.clearError();
+        }
+    };
+    // A missing value reads as empty text; one of another type cannot be read.
+    auto text = [&key](const QString &name) -> std::optional<QString> {
+        if (!key->hasValue(name))
+            return QString();
+        return key->readText(name);
+    };
+    auto stop = [&apply] {
+        apply();
+        throw EError(QStringLiteral("COM Port Error: Failed to load settings"));
+    };
+
+    const auto port = text(QStringLiteral("Port"));
+    if (!port)
+        stop();
+    read.port = *port;
+
+    const auto baud = text(QStringLiteral("BaudRate"));
+    if (!baud)
+        stop();
+    read.baud = ComSettings::baudRateFromText(*baud).value_or(TBaudRate::br9600);
+    if (*read.baud == TBaudRate::Custom) {
+        const auto custom = key->readNumber(QStringLiteral("CustomBaudRate"));
+        if (!custom)
+            stop();
+        read.custom = *custom;
+    }
+
+    const auto stopBits = text(QStringLiteral("StopBits"));
+    if (!stopBits)
+        stop();
+    read.stop = ComSettings::stopBitsFromText(*stopBits).value_or(TStopBits::sb1);
+
+    const auto dataBits = text(QStringLiteral("DataBits"));
+    if (!dataBits)
+        stop();
+    read.data = ComSettings::dataBitsFromText(*dataBits).value_or(TDataBits::db8);
+
+    const auto parity = text(QStringLiteral("Parity"));
+    if (!parity)
+        stop();
+    read.parity = ComSettings::parityFromText(*parity).value_or(TParity::None);
+
+    const auto flow = text(QStringLiteral("FlowControl"));
+    if (!flow)
+        stop();
+    read.flow = ComSettings::flowControlFromText(*flow).value_or(TFlowControl::Custom);
+
+    apply();
+}

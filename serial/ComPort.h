@@ -1,0 +1,90 @@
+#pragma once
+// A serial port with the settings, operations and error texts the programs rely on,
+// over QSerialPort. Everything runs on the thread that owns it (the user-interface thread):
+// received bytes arrive as OnRxBuf from that thread's event loop.
+#include "ComSettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+class TComPort : public QObject {
+    Q_OBJECT
+public:
+    // Settings start as 9600 baud, 8 data bits, 1 stop bit, no parity, no flow control, DTR
+    // raised while open, no port name; the owner sets its designed values. The object name
+    // "ComPort" is the sub-key the settings are stored under (setObjectName changes it).
+    explicit TComPort(QObject *parent = nullptr);
+    explicit TComPort(const QString &port, QObject *parent = nullptr);
+    ~TComPort() override;
+
+    // Settings. Changes made while the port is open take effect at once.
+    QString Port() const { return FPort; }
+    void setPort(const QString &port);
+    TBaudRate BaudRate() const { return FBaudRate; }
+    void setBaudRate(TBaudRate rate);
+    // Used when BaudRate() is Custom.
+    qint32 CustomBaudRate() const { return FCustomBaudRate; }
+    void setCustomBaudRate(qint32 bitsPerSecond);
+    // Bits per second the port runs at: the listed rate, or CustomBaudRate() when custom.
+    qint32 effectiveBaudRate() const;
+    TDataBits DataBits() const { return FDataBits; }
+    void setDataBits(TDataBits bits);
+    TStopBits StopBits() const { return FStopBits; }
+    void setStopBits(TStopBits bits);
+    TParity Parity() const { return FParity; }
+    void setParity(TParity parity);
+    // Reads Hardware, Software or None (the handshake in force); setting Custom keeps it.
+    TFlowControl FlowControl() const { return FFlowControl; }
+    void setFlowControl(TFlowControl flow);
+    // DTR raised while the port is open.
+    bool DTR() const { return FDTR; }
+    void setDTR(bool raised);
+
+    // True exactly while the port is open.
+    bool Connected() const;
+    // Opens the named port with the current settings and raises DTR as set; does nothing
+    // when already open. Throws EError "COM Port Error: Unable to open com port on <port>".
+    void Open();
+    // Stops delivery and closes the port; does nothing when already closed.
+    void Close();
+
+    // Writes the bytes and returns once they have left for the device. Throws EError when the
+    // port is closed, the write fails, or no byte gets out for several seconds; the bytes
+    // not yet sent are then discarded.
+    void Write(const QByteArray &bytes);
+
+    // Store / load under "<root>\<path>\<objectName()>", e.g. the text
+    // "HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn". The key is created when missing.
+    // Store throws EError "COM Port Error: Failed to store settings".
+    void StoreSettings(const QString &registryPath);
+    // Reads Port, BaudRate, CustomBaudRate (only when custom), StopBits, DataBits, Parity,
+    // FlowControl in this order. Unmatched text gives the default; a value of the wrong type
+    // (or a missing CustomBaudRate when custom) stops the load there, keeping what was read
+    // before, and throws EError "COM Port Error: Failed to load settings".
+    void LoadSettings(const QString &registryPath);
+
+Q_SIGNALS:
+    // Bytes received, in order of arrival.
+    void OnRxBuf(const QByteArray &bytes);
+    void OnAfterOpen();
+    // After every close, also one the port made itself (device unplugged or gone).
+    void OnAfterClose();
+
+private:
+    void applySettings();
+    void readAvailable();
+    void handleError(QSerialPort::SerialPortError error);
+    [[noreturn]] void raise(const QString &description) const;
+
+    QSerialPort FSerial;
+    QString FPort;
+    TBaudRate FBaudRate = TBaudRate::br9600;
+    qint32 FCustomBaudRate = 9600;
+    TDataBits FDataBits = TDataBits::db8;
+    TStopBits FStopBits = TStopBits::sb1;
+    TParity FParity = TParity::None;
+    TFlowControl FFlowControl = TFlowControl::None;
+    bool FDTR = true;
+};
