@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 
 namespace Corvaine {
 
@@ -8,6 +9,18 @@ namespace {
 // A tick longer than an hour is surely a typing error.
 constexpr int MaxTickMs = 3600 * 1000;
 } // namespace
+
+QString portName(const QString &argument) {
+#ifdef Q_OS_WIN
+    return argument;
+#else
+    // The port takes a bare name as one under /dev; a path such as "demo/ttyA" is meant
+    // from the folder the program was started in.
+    if (argument.contains(QLatin1Char('/')) && QDir::isRelativePath(argument))
+        return QDir::current().absoluteFilePath(argument);
+    return argument;
+#endif
+}
 
 TCommandLine parseCommandLine(const QStringList &arguments) {
     QCommandLineParser parser;
@@ -38,7 +51,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         result.action = TCommandLine::ShowHelp;
         return result;
     }
@@ -54,7 +67,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     }
     TCorvaineOptions &o = result.options;
     if (parser.isSet(portOption)) {
-        o.port = parser.value(portOption);
+        o.port = portName(parser.value(portOption));
         if (o.port->isEmpty()) {
             result.action = TCommandLine::Fail;
             result.error = QStringLiteral("The port name must not be empty.");

@@ -25,6 +25,10 @@ struct TCommandLine {
     QString error; // for Fail: what was wrong, one line
 };
 
+// The port an argument names: a relative path (with a slash) is taken from the working
+// folder; a bare name such as "ttyUSB0" or "COM3" stays as the port knows it.
+QString portName(const QString &argument);
+
 // Parses the arguments (the program's name first, as in argv).
 TCommandLine parseCommandLine(const QStringList &arguments);
 

@@ -12,6 +12,7 @@ private Q_SLOTS:
     void withoutOptionsTheProgramRunsAsDesigned();
     void optionsSetTheRun();
     void helpAndVersionAreRecognised();
+    void aRelativePortPathIsTakenFromTheWorkingFolder();
     void malformedArgumentsFailWithAMessage_data();
     void malformedArgumentsFailWithAMessage();
 };
@@ -29,7 +30,7 @@ void TestCommandLine::optionsSetTheRun() {
     const TCommandLine c = parseCommandLine(
         {"Corvaine", "--port", "demo/ttyA", "--send", "--replay=cap.txt", "--tick-ms", "25"});
     QCOMPARE(c.action, TCommandLine::Run);
-    QCOMPARE(c.options.port, std::optional<QString>(QStringLiteral("demo/ttyA")));
+    QCOMPARE(c.options.port, std::optional<QString>(Corvaine::portName(QStringLiteral("demo/ttyA"))));
     QVERIFY(c.options.sendAtStart);
     QCOMPARE(c.options.replayFile, QStringLiteral("cap.txt"));
     QCOMPARE(c.options.tickMs, 25);
@@ -41,6 +42,18 @@ void TestCommandLine::helpAndVersionAreRecognised() {
     QVERIFY(help.helpText.contains(QLatin1String("--tick-ms")));
     QVERIFY(help.helpText.contains(QLatin1String("For testing")));
     QCOMPARE(parseCommandLine({"Corvaine", "--version"}).action, TCommandLine::ShowVersion);
+}
+
+void TestCommandLine::aRelativePortPathIsTakenFromTheWorkingFolder() {
+#ifdef Q_OS_WIN
+    QCOMPARE(Corvaine::portName(QStringLiteral("COM3")), QStringLiteral("COM3"));
+#else
+    QCOMPARE(Corvaine::portName(QStringLiteral("demo/ttyA")), QDir::current().absoluteFilePath("demo/ttyA"));
+    QCOMPARE(Corvaine::portName(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(Corvaine::portName(QStringLiteral("ttyUSB0")), QStringLiteral("ttyUSB0"));
+    const TCommandLine c = parseCommandLine({"Corvaine", "--port", "./ttyB"});
+    QCOMPARE(c.options.port, std::optional<QString>(QDir::current().absoluteFilePath("./ttyB")));
+#endif
 }
 
 void TestCommandLine::malformedArgumentsFailWithAMessage_data() {
