@@ -50,9 +50,10 @@ void TComDataPacket::feed(const QByteArray &bytes) {
         if (start > 0)
             FBuffer.remove(0, start);
         // A stream with no stop string must not grow without end: keep its newest bytes,
-        // enough to end the next real line whole.
-        if (FBuffer.size() > FMaxBufferSize)
-            FBuffer.remove(0, FBuffer.size() - FMaxBufferSize);
+        // enough to end the next real line whole (and a stop string begun at its end).
+        const qsizetype keep = FMaxBufferSize + FStopBytes.size() - 1;
+        if (FBuffer.size() > keep)
+            FBuffer.remove(0, FBuffer.size() - keep);
     }
     deliverPending();
 }

@@ -15,9 +15,10 @@ class TComPort;
 class TComDataPacket : public QObject {
     Q_OBJECT
 public:
-    // Unterminated text kept at most: a real line is a few hundred characters, so anything
-    // longer is garbage (wrong baud rate, a stream with no line ends). Beyond it the oldest
-    // bytes are dropped, and a packet handed over is at most this long (its last bytes).
+    // Unterminated text kept at most (plus a stop string begun at its end): a real line is
+    // a few hundred characters, so anything longer is garbage (wrong baud rate, a stream
+    // with no line ends). Beyond it the oldest bytes are dropped, and a packet handed over
+    // is at most this long: the last bytes before its stop string.
     static constexpr qsizetype DefaultMaxBufferSize = 64 * 1024;
 
     explicit TComDataPacket(TComPort *port = nullptr, QObject *parent = nullptr);

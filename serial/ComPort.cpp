@@ -180,7 +180,7 @@ void TComPort::Write(const QByteArray &bytes) {
     while (left > 0) {
         FSerial.waitForBytesWritten(WriteWaitStepMs);
         const auto error = FSerial.error();
-        if (!FSerial.isOpen() || error == QSerialPort::ResourceError || error == QSerialPort::WriteError)
+        if (!FSerial.isOpen() || deviceGone(error) || error == QSerialPort::WriteError)
             fail(QStringLiteral("Unable to write to com port"));
         if (error == QSerialPort::TimeoutError)
             FSerial.clearError();
@@ -201,17 +201,24 @@ void TComPort::readAvailable() {
 }
 
 void TComPort::handleError(QSerialPort::SerialPortError error) {
-    // The device went away (unplugged adapter, closed far end): the port is closed, as the
-    // user would close it. Deferred, because the serial object is still inside its own read.
-    if (error != QSerialPort::ResourceError)
+    // The device went away (unplugged adapter, closed far end of a virtual cable): the port
+    // is closed, as the user would close it. A hung-up line reads as end of file, which
+    // surfaces as a read error rather than a resource error, and would be reported again
+    // and again while the port stays open. Deferred, because the serial object is still
+    // inside its own read.
+    if (!deviceGone(error))
         return;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (FSerial.isOpen() && FSerial.error() == QSerialPort::ResourceError)
+            if (FSerial.isOpen() && deviceGone(FSerial.error()))
                 Close();
         },
         Qt::QueuedConnection);
+}
+
+bool TComPort::deviceGone(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
 }
 
 void TComPort::raise(const QString &description) const {
@@ -235,7 +242,8 @@ void TComPort::StoreSettings(const QString &registryPath) {
 
 void TComPort::LoadSettings(const QString &registryPath) {
     const auto key = openSettingsKey(registryPath, objectName());
-    if (!key)
+    // Loading, too, leaves the key in place (a first run finds it empty).
+    if (!key || !key->flush())
         throw EError(QStringLiteral("COM Port Error: Failed to load settings"));
 
     // What was read before a failure stays applied; all of it is applied in one step.

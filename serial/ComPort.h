@@ -76,6 +76,7 @@ private:
     void applySettings();
     void readAvailable();
     void handleError(QSerialPort::SerialPortError error);
+    static bool deviceGone(QSerialPort::SerialPortError error);
     [[noreturn]] void raise(const QString &description) const;
 
     QSerialPort FSerial;

@@ -1,0 +1,180 @@
+// Received bytes become lines: through a real pseudo-terminal and the port, and fed
+// directly where the exact chunking matters.
+#include "ComDataPacket.h"
+#include "ComPort.h"
+#include "Errors.h"
+#include "PtyPair.h"
+#include "TextFile.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using Chunks = QList<QByteArray>;
+
+class TestComDataPacket : public QObject {
+    Q_OBJECT
+
+    // Writes each chunk at the far end and waits until the port has handed all of it over,
+    // so every chunk arrives in reads of its own.
+    static bool sendChunks(TPtyPair &pty, TComPort &port, const Chunks &chunks) {
+        qsizetype sent = 0, received = 0;
+        QObject guard;
+        QObject::connect(&port, &TComPort::OnRxBuf, &guard,
+                         [&received](const QByteArray &b) { received += b.size(); });
+        for (const QByteArray &chunk : chunks) {
+            if (!pty.write(chunk))
+                return false;
+            sent += chunk.size();
+            QDeadlineTimer deadline(5000);
+            while (received < sent && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (received != sent)
+                return false;
+        }
+        return true;
+    }
+
+    static QStringList packets(const QSignalSpy &spy) {
+        QStringList list;
+        for (const auto &args : spy)
+            list << args.at(0).toString();
+        return list;
+    }
+
+private Q_SLOTS:
+    void bytesAtTheFarEndBecomeLines_data() {
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<qsizetype>("leftOver");
+
+        QTest::newRow("one line") << Chunks{"UTC Time  : 12:00:00\r\n"}
+                                  << QStringList{"UTC Time  : 12:00:00"} << qsizetype(0);
+        QTest::newRow("several lines in one read")
+            << Chunks{"UTC Time  : 12:00:00\r\nPDOP      : 1.8\r\nFix, Mode : 3D\r\n"}
+            << QStringList{"UTC Time  : 12:00:00", "PDOP      : 1.8", "Fix, Mode : 3D"} << qsizetype(0);
+        QTest::newRow("CR LF split across reads")
+            << Chunks{"abc\r", "\ndef\r\n"} << QStringList{"abc", "def"} << qsizetype(0);
+        QTest::newRow("line split across three reads")
+            << Chunks{"Sat PR", "N   : 12,0", "0,05\r\n"} << QStringList{"Sat PRN   : 12,00,05"} << qsizetype(0);
+        QTest::newRow("empty lines") << Chunks{"\r\n\r\n", "x\r\n\r\n"} << QStringList{"", "", "x", ""}
+                                     << qsizetype(0);
+        QTest::newRow("lone CR and LF stay inside the line")
+            << Chunks{"a\rb\nc\r\n"} << QStringList{"a\rb\nc"} << qsizetype(0);
+        QTest::newRow("CR before CR LF stays") << Chunks{"a\r", "\r", "\n"} << QStringList{"a\r"} << qsizetype(0);
+        QTest::newRow("LF CR LF") << Chunks{"\n\r\n"} << QStringList{"\n"} << qsizetype(0);
+        QTest::newRow("tail of a line under way counts as a line, unfinished text waits")
+            << Chunks{"   : 1.8\r\nUTC Ti"} << QStringList{"   : 1.8"} << qsizetype(6);
+        QTest::newRow("bytes above 127 decode in the ANSI code page")
+            << Chunks{"Position  : 51\xB0 30'\r\n"}
+            << QStringList{TextFile::fromAnsi("Position  : 51\xB0 30'")} << qsizetype(0);
+    }
+
+    void bytesAtTheFarEndBecomeLines() {
+        QFETCH(Chunks, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(qsizetype, leftOver);
+
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        TComPort port(pty.slavePath());
+        TComDataPacket packet(&port);
+        QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
+        port.Open();
+        QVERIFY(sendChunks(pty, port, chunks));
+        QCOMPARE(packets(spy), lines);
+        QCOMPARE(packet.bufferedSize(), leftOver);
+    }
+
+    void unfinishedTextIsJoinedAfterCloseAndReopen() {
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        TComPort port(pty.slavePath());
+        TComDataPacket packet(&port);
+        QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
+        port.Open();
+        QVERIFY(sendChunks(pty, port, {"first\r\nUTC Time  : 12:0"}));
+        port.Close();
+        QVERIFY(!port.Connected());
+        port.Open();
+        QVERIFY(sendChunks(pty, port, {"0:01\r\n"}));
+        QCOMPARE(packets(spy), (QStringList{"first", "UTC Time  : 12:00:01"}));
+    }
+
+    void aStreamWithoutLineEndsStaysBoundedAndLaterLinesSurvive() {
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        TComPort port(pty.slavePath());
+        TComDataPacket packet(&port);
+        QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
+        port.Open();
+        qsizetype largest = 0;
+        QObject::connect(&port, &TComPort::OnRxBuf, &packet,
+                         [&] { largest = qMax(largest, packet.bufferedSize()); });
+        const QByteArray garbage(4096, '\x55');
+        for (int i = 0; i < 64; ++i) // 256 KiB with no line end
+            QVERIFY(sendChunks(pty, port, {garbage}));
+        QVERIFY(sendChunks(pty, port, {"UTC Time  : 12:00:00\r\nPDOP      : 1.8\r\n"}));
+
+        QVERIFY(largest > 0);
+        QVERIFY(largest <= TComDataPacket::DefaultMaxBufferSize + 1);
+        QCOMPARE(spy.size(), 2);
+        const QString runaway = spy.at(0).at(0).toString();
+        QCOMPARE(runaway.size(), TComDataPacket::DefaultMaxBufferSize);
+        QVERIFY(runaway.endsWith(QLatin1String("\x55UTC Time  : 12:00:00")));
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("PDOP      : 1.8"));
+        QCOMPARE(packet.bufferedSize(), 0);
+    }
+
+    void aRunawayLineInOneChunkIsHandedOverAsItsLastBytes() {
+        TComDataPacket packet;
+        QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
+        packet.setMaxBufferSize(100);
+        packet.feed(QByteArray(1000, 'g') + "tail\r\nnext");
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QString(QByteArray(96, 'g') + "tail"));
+        QCOMPARE(packet.bufferedSize(), 4);
+        packet.feed(QByteArray(500, 'h'));
+        QCOMPARE(packet.bufferedSize(), 101);
+    }
+
+    void aLineOfExactlyTheBoundIsNotCut() {
+        TComDataPacket packet;
+        QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
+        packet.setMaxBufferSize(100);
+        const QByteArray line(100, 'x');
+        packet.feed(line.left(60));
+        packet.feed(line.mid(60) + "\r");
+        packet.feed("\n");
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QString::fromLatin1(line));
+    }
+
+    void aHandlerThatThrowsDoesNotStopLaterLines() {
+        TComDataPacket packet;
+        QStringList seen;
+        QObject::connect(&packet, &TComDataPacket::OnPacket, &packet, [&seen](const QString &s) {
+            seen << s;
+            if (s == QLatin1String("bad"))
+                throw EError(QStringLiteral("handler failed"));
+        });
+        QVERIFY_THROWS_EXCEPTION(EError, packet.feed("one\r\nbad\r\nafter\r\n"));
+        QCOMPARE(seen, (QStringList{"one", "bad"}));
+        packet.feed("more\r\n");
+        QCOMPARE(seen, (QStringList{"one", "bad", "after", "more"}));
+    }
+
+    void bytesArrivingInsideAHandlerQueueBehindTheWaitingLines() {
+        TComDataPacket packet;
+        QStringList seen;
+        QObject::connect(&packet, &TComDataPacket::OnPacket, &packet, [&](const QString &s) {
+            seen << s;
+            if (s == QLatin1String("a"))
+                packet.feed("c\r\n"); // as if the handler ran an event loop
+        });
+        packet.feed("a\r\nb\r\n");
+        QCOMPARE(seen, (QStringList{"a", "b", "c"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComDataPacket)
+#include "tst_ComDataPacket.moc"
