@@ -60,6 +60,7 @@ private Q_SLOTS:
     void theWindowIsBuiltAsDesigned();
     void controlsFollowTheirAnchorsWhenTheWindowIsResized();
     void theCaptureInTheWorkingFolderFillsTheMemo();
+    void theSampleCaptureBesideTheProgramIsReplayedFromThere();
     void withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSendsNothing();
     void aFileWithoutTimeLinesGoesOutWholeOnEveryTickAndTheLabelShowsItsLastLine();
     void aLastTimeLineEndsItsTickAndTheNextTickStartsAtTheFirstLine();
@@ -182,6 +183,33 @@ void TestCorvaineForm::theCaptureInTheWorkingFolderFillsTheMemo() {
     QDir::setCurrent(before);
     QCOMPARE(form.replay().lines(), (QStringList{"first", TimeLine1}));
     QCOMPARE(form.MemoLog->toPlainText(), QStringLiteral("first\n") + TimeLine1);
+}
+
+void TestCorvaineForm::theSampleCaptureBesideTheProgramIsReplayedFromThere() {
+#ifndef CORVAINE_DIR
+    QSKIP("the sample capture is made with the generator, which is not part of this build");
+#else
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(CORVAINE_DIR));
+    TCorvaineOptions options;
+    options.port = FPty->portName();
+    TFormCorvaine form(options);
+    QDir::setCurrent(before);
+    const QStringList &lines = form.replay().lines();
+    QVERIFY(lines.size() > 3600);
+    QVERIFY(lines.first().startsWith(QLatin1String("UTC Time  :")));
+    click(form.ButtonSend);
+    form.TimerSecondsTimer();
+    form.TimerSecondsTimer();
+    // The second tick sends one whole second: its lines after the time line, then the next time line.
+    const QByteArray wire = FPty->readAll();
+    qsizetype next = 1;
+    while (next < lines.size() && !lines.at(next).startsWith(QLatin1String("UTC")))
+        ++next;
+    QVERIFY(next > 1);
+    QCOMPARE(wire, crlf(lines.mid(0, next + 1)));
+    QCOMPARE(form.LabelSent->text(), lines.at(next));
+#endif
 }
 
 void TestCorvaineForm::withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSendsNothing() {
