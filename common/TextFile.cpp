@@ -95,7 +95,7 @@ QByteArray encodeLines(const QStringList &lines) {
     return toAnsi(text);
 }
 
-void saveBytes(const QString &path, const QByteArray &bytes) {
+void saveChunks(const QString &path, const QList<QByteArray> &chunks) {
     QSaveFile file(path);
     auto fail = [&] {
         const QString reason = file.errorString();
@@ -106,11 +106,14 @@ void saveBytes(const QString &path, const QByteArray &bytes) {
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();
-    if (file.write(bytes) != bytes.size())
-        fail();
+    for (const QByteArray &chunk : chunks)
+        if (file.write(chunk) != chunk.size())
+            fail();
     if (!file.commit())
         fail();
 }
+
+void saveBytes(const QString &path, const QByteArray &bytes) { saveChunks(path, {bytes}); }
 
 void saveLines(const QString &path, const QStringList &lines) { saveBytes(path, encodeLines(lines)); }
 

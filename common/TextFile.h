@@ -55,5 +55,7 @@ QByteArray encodeLines(const QStringList &lines);
 // file whole. Throws EFileError naming the full path and the system's reason.
 void saveLines(const QString &path, const QStringList &lines);
 void saveBytes(const QString &path, const QByteArray &bytes);
+// The same for content held in pieces (a large list kept in blocks): written in order.
+void saveChunks(const QString &path, const QList<QByteArray> &chunks);
 
 } // namespace TextFile

@@ -1,0 +1,200 @@
+// The window's design and its creation handler.
+#include "CardwynForm.h"
+
+#include "ComDataPacket.h"
+#include "ComLed.h"
+#include "ComPort.h"
+#include "ComSetupDialog.h"
+#include "ErrorBox.h"
+#include "Shape.h"
+#include "Timer.h"
+#include "qvxCheckBox.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+namespace Cardwyn {
+
+const QString TFormMain::ComPortRegistryPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Ostwyn\\Cardwyn");
+
+namespace {
+constexpr int ClientWidth = 411;
+constexpr int ClientHeight = 236;
+constexpr int BarLeft = 33, BarPitch = 19, BarWidth = 12;
+constexpr int DesignedBarTop = 131, DesignedBarHeight = 81;
+constexpr int SatLabelTop = 216;
+
+#ifdef Q_OS_WIN
+const QString DesignedPort = QStringLiteral("COM4");
+#else
+const QString DesignedPort = QStringLiteral("/dev/ttyUSB0");
+#endif
+
+QFont statusFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch stand-in where Courier New is missing
+    font.setPixelSize(12);
+    return font;
+}
+} // namespace
+
+TFormMain::TFormMain(TFormOptions options, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
+    if (!FOptions.sleep)
+        FOptions.sleep = [](int ms) { QThread::msleep(ms); };
+    if (!FOptions.setupDialog)
+        FOptions.setupDialog = [](TComPort &port, QWidget *parent) { return ShowComSetupDialog(port, parent); };
+
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Velkor TX90M - Signal Monitor & Logger"));
+    setFixedSize(ClientWidth, ClientHeight);
+    createControls();
+    createLink();
+    // The check box takes its stored state before the creation handler reads it.
+    CheckBoxLogToDisk->Loaded();
+    FormCreate();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::setLabel(QLabel *label, const QString &text) {
+    label->setText(text);
+    label->adjustSize(); // labels size themselves to their text
+}
+
+void TFormMain::createControls() {
+    const QFont courier = statusFont();
+    const struct {
+        QLabel *TFormMain::*field;
+        const char *name;
+        int top;
+        const char *text;
+    } labels[] = {
+        {&TFormMain::Label0, "Label0", 8, "UTC Time"},  {&TFormMain::Label1, "Label1", 22, "Position"},
+        {&TFormMain::Label2, "Label2", 36, "PDOP"},     {&TFormMain::Label3, "Label3", 50, "Sat PRN"},
+        {&TFormMain::Label4, "Label4", 64, "Sat level"}, {&TFormMain::Label5, "Label5", 78, "Fix, Mode"},
+    };
+    for (const auto &l : labels) {
+        QLabel *label = new QLabel(this);
+        label->setObjectName(QLatin1String(l.name));
+        label->setFont(courier);
+        label->move(16, l.top);
+        setLabel(label, QLatin1String(l.text));
+        this->*l.field = label;
+    }
+
+    Edit6 = new QLineEdit(this);
+    Edit6->setObjectName(QStringLiteral("Edit6"));
+    Edit6->setFont(courier);
+    Edit6->setGeometry(16, 99, 383, 18);
+    Edit6->setReadOnly(true);
+    Edit6->setFrame(false);
+    QPalette editPalette = Edit6->palette();
+    editPalette.setColor(QPalette::Base, editPalette.color(QPalette::Button));
+    Edit6->setPalette(editPalette);
+
+    for (int n = 0; n < SatSlots; ++n) {
+        const int left = BarLeft + BarPitch * n;
+        const QString number = QStringLiteral("%1").arg(n + 1, 2, 10, QLatin1Char('0'));
+        Shapes[n] = new TShape(this);
+        Shapes[n]->setObjectName(QStringLiteral("Shape") + number);
+        Shapes[n]->setGeometry(left, DesignedBarTop, BarWidth, DesignedBarHeight);
+        LabelSats[n] = new QLabel(this);
+        LabelSats[n]->setObjectName(QStringLiteral("LabelSat") + number);
+        LabelSats[n]->move(left, SatLabelTop);
+        setLabel(LabelSats[n], QStringLiteral("00"));
+    }
+
+    LabelSummary = new QLabel(this);
+    LabelSummary->setObjectName(QStringLiteral("LabelSummary"));
+    LabelSummary->move(192, 140);
+    setLabel(LabelSummary, QStringLiteral("Summary"));
+
+    ComLedRX = new TComLed(TLedKind::Green, this);
+    ComLedRX->setObjectName(QStringLiteral("ComLedRX"));
+    ComLedRX->setGeometry(342, 114, 25, 25);
+    ComLedWatchdog = new TComLed(TLedKind::Red, this);
+    ComLedWatchdog->setObjectName(QStringLiteral("ComLedWatchdog"));
+    ComLedWatchdog->setGeometry(374, 114, 25, 25);
+    ComLedWatchdog->setToolTip(QStringLiteral("No retries so far!"));
+
+    auto button = [this](const char *name, const char *caption, int top) {
+        QPushButton *b = new QPushButton(QLatin1String(caption), this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(338, top, 65, 25);
+        return b;
+    };
+    ButtonSetup = button("ButtonSetup", "Setup", 148);
+    ButtonSetup->setToolTip(QStringLiteral("Select COM port"));
+    ButtonRun = button("ButtonRun", "Run", 177);
+    ButtonClose = button("ButtonClose", "Close", 206);
+
+    CheckBoxLogToDisk = new TqvxCheckBox(this);
+    CheckBoxLogToDisk->setObjectName(QStringLiteral("CheckBoxLogToDisk"));
+    CheckBoxLogToDisk->setText(QStringLiteral("Log to disk"));
+    CheckBoxLogToDisk->setGeometry(227, 211, 94, 17);
+    CheckBoxLogToDisk->setChecked(true);
+    CheckBoxLogToDisk->setNamedAs(QStringLiteral("LogToDisk"));
+
+    TimerFixMode = new TTimer(50, this);
+    TimerRX = new TTimer(140, this);
+    TimerWatchdog = new TTimer(1800, this);
+    TimerRun = new TTimer(20, this);
+    TimerFixMode->setEnabled(true);
+
+    connect(TimerFixMode, &TTimer::OnTimer, this, guarded(&TFormMain::TimerFixModeTimer));
+    connect(TimerRX, &TTimer::OnTimer, this, guarded(&TFormMain::TimerRXTimer));
+    connect(TimerWatchdog, &TTimer::OnTimer, this, guarded(&TFormMain::TimerWatchdogTimer));
+    connect(TimerRun, &TTimer::OnTimer, this, guarded(&TFormMain::TimerRunTimer));
+    connect(ButtonRun, &QPushButton::clicked, this, guarded(&TFormMain::ButtonRunClick));
+    connect(ButtonSetup, &QPushButton::clicked, this, guarded(&TFormMain::ButtonSetupClick));
+    connect(ButtonClose, &QPushButton::clicked, this, guarded(&TFormMain::ButtonCloseClick));
+}
+
+void TFormMain::createLink() {
+    ComPort = new TComPort(DesignedPort, this);
+    ComPort->setBaudRate(TBaudRate::br4800);
+    ComPort->setDataBits(TDataBits::db8);
+    ComPort->setStopBits(TStopBits::sb1);
+    ComPort->setParity(TParity::None);
+    ComPort->setFlowControl(TFlowControl::None);
+    ComPort->setDTR(true);
+    ComDataPacket = new TComDataPacket(ComPort, this);
+    connect(ComDataPacket, &TComDataPacket::OnPacket, this,
+            [this](const QString &line) { ErrorBoxGuard([&] { ComDataPacketPacket(line); }); });
+}
+
+void TFormMain::FormCreate() {
+    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont)); // the desktop's own font
+    ComDataPacket->setStopString(QStringLiteral("\r\n"));
+    const std::optional<QString> storeFailure = loadOrStoreComPort();
+    FStoredPort = ComPort->Port();
+    if (FOptions.port)
+        ComPort->setPort(*FOptions.port);
+
+    // The day log is set up even after a failed store, so no line meets a half-made window.
+    FDayLog.OnStatusChange = [this] { showLogStatus(); };
+    FDayLog.open();
+    FRetryCount = 0;
+    FShownFixState = 3;
+    Edit6->clear();
+    if (storeFailure)
+        ErrorBox::show(*storeFailure);
+}
+
+void TFormMain::ErrorBoxGuard(const std::function<void()> &f) { ErrorBox::guard(f); }
+
+void TFormMain::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        ErrorBoxGuard([this] { FormShow(); });
+    }
+}
+
+} // namespace Cardwyn

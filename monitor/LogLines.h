@@ -1,0 +1,43 @@
+#pragma once
+// The lines of a day log as they will be written: encoded in the ANSI code page, each
+// followed by CR LF, packed into large blocks. A day of 600,000 lines thus costs about its
+// file's size in memory (a list of strings would cost three times that), and a write is a
+// plain copy of the blocks.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace Cardwyn {
+
+class TLogLines {
+public:
+    static constexpr qsizetype BlockSize = 1 << 20;
+
+    void append(QStringView line);
+    // Puts `earlier` in front of the lines held (a file's lines read after some were received).
+    void prepend(TLogLines earlier);
+    void clear();
+
+    qsizetype count() const { return FCount; }
+    bool isEmpty() const { return FCount == 0; }
+    // Bytes of the file these lines make.
+    qsizetype byteSize() const { return FByteSize; }
+    // Bytes of memory allocated for them.
+    qsizetype memoryHeld() const;
+
+    const QList<QByteArray> &blocks() const { return FBlocks; }
+    // Decoded lines (for tests and inspection; the write uses the blocks).
+    QStringList toStringList() const;
+
+    // The lines of a day log file's text (split at CR LF, lone CR and lone LF).
+    static TLogLines fromText(QStringView text);
+
+private:
+    QList<QByteArray> FBlocks;
+    qsizetype FCount = 0;
+    qsizetype FByteSize = 0;
+};
+
+} // namespace Cardwyn

@@ -1,0 +1,53 @@
+#pragma once
+// Shared by the monitor's suites: a step run without root's rights, file contents, and the
+// settings store in a temporary folder.
+#include <QByteArray>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QTest>
+
+#include <unistd.h>
+
+// Permission bits do not bind root: a test that needs a refusal runs that step as "nobody".
+class TUnprivileged {
+public:
+    TUnprivileged() {
+        if (geteuid() == 0)
+            FSwitched = seteuid(65534) == 0;
+    }
+    ~TUnprivileged() {
+        if (FSwitched && seteuid(0) != 0)
+            qFatal("cannot return to the test's own user");
+    }
+    TUnprivileged(const TUnprivileged &) = delete;
+    TUnprivileged &operator=(const TUnprivileged &) = delete;
+
+private:
+    bool FSwitched = false;
+};
+
+inline QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The monitor's settings (HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn) as the store holds them.
+inline std::unique_ptr<QSettings> monitorSettings() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostwyn"),
+                                       QStringLiteral("Cardwyn"));
+}
+
+inline void clearMonitorSettings() {
+    auto settings = monitorSettings();
+    settings->clear();
+    settings->sync();
+    QFile::remove(settings->fileName());
+}
