@@ -3,6 +3,7 @@
 // once and condenses them into one point per minute on six series, with the notes and
 // summary texts. The window only applies the result.
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -18,6 +19,8 @@ struct TSeriesPoint {
 enum TSeriesIndex { SeriesStrength, SeriesNumGood, SeriesFix, SeriesPdop, SeriesSignal, SeriesMode, SeriesCount };
 
 struct TAnalysisResult {
+    // Each series in ascending x, a point with an x already present after the others,
+    // as the chart keeps them; in regular data that is the order the points were made.
     std::array<QList<TSeriesPoint>, SeriesCount> series;
     bool controlMode = false; // FControlMode
     QString notes;            // caption of LabelNotes
@@ -30,10 +33,14 @@ struct TAnalysisResult {
 // Series titles in visiting order: "Strength", "Num good", "2D/3D fix", "PDOP", "Signal", "Mode".
 QString seriesTitle(TSeriesIndex index);
 
+// What a series shows across a gap in the data: 10 for "PDOP", 0 for the others.
+double seriesBaseline(TSeriesIndex index);
+
 // Reads and analyses the named day logs. `dataFolder` ends with a path delimiter; a name
 // that is an absolute path is read from there. One name is taken unchanged; several are
 // read in ascending order ignoring case. Throws EFileError when any file cannot be read,
-// in which case nothing else has happened.
-TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder);
+// in which case nothing else has happened. `locale` gives the month names of the notes.
+TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
+                            const QLocale &locale = QLocale());
 
 } // namespace Tessmoor

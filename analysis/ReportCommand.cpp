@@ -1,0 +1,131 @@
+#include "ReportCommand.h"
+
+#include "CopyRow.h"
+#include "DayCount.h"
+#include "Errors.h"
+#include "NumberFormat.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace Tessmoor {
+
+namespace {
+
+const QString ReportOption = QStringLiteral("--report");
+const QString CsvOption = QStringLiteral("--csv");
+
+void write(QIODevice &device, const QString &text) { device.write(text.toUtf8()); }
+
+QByteArray utcText(double dayCount) {
+    const QDateTime t = DayCount::toDateTime(dayCount);
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(), tm.hour(),
+                  tm.minute(), tm.second());
+    return QByteArray(buf);
+}
+
+} // namespace
+
+bool isCommandOption(const QString &argument) {
+    return argument == ReportOption || argument == CsvOption || argument == u"--help" || argument == u"-h";
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: Tessmoor [DATAFOLDER]\n"
+        "       Tessmoor --report FILE...\n"
+        "       Tessmoor --csv FILE...\n"
+        "       Tessmoor --help\n"
+        "\n"
+        "Shows how well a Velkor TX90M receiver tracked satellites, from its day logs\n"
+        "(yyyy-mm-dd_rx_data.txt), condensed to one point per minute.\n"
+        "\n"
+        "  (no option)       Open the window on yesterday's UTC day. Day logs are read from\n"
+        "                    DATAFOLDER when it names an existing folder, else from the\n"
+        "                    program's own folder.\n"
+        "  --report FILE...  Print the summary and notes of the FILEs as one tab-separated\n"
+        "                    row ended by CR LF: the row that the window's \"Copy\" gives.\n"
+        "  --csv FILE...     Print the per-minute points of the FILEs as CSV with the header\n"
+        "                    series,utc,daycount,value (utc as yyyy-mm-ddThh:nn:ss, daycount\n"
+        "                    in days since 1899-12-30).\n"
+        "  --help            Show this text.\n"
+        "\n"
+        "Each FILE is a path, relative to the working folder. Several FILEs are read in\n"
+        "ascending name order, ignoring case, and analysed as one period. When a FILE\n"
+        "cannot be read, the reason goes to standard error, nothing to standard output,\n"
+        "and the exit status is 1 (2 for wrong arguments).\n");
+}
+
+QByteArray seriesCsv(const TAnalysisResult &result) {
+    QByteArray csv = "series,utc,daycount,value\n";
+    for (int s = 0; s < SeriesCount; ++s) {
+        const QByteArray title = seriesTitle(TSeriesIndex(s)).toUtf8();
+        for (const TSeriesPoint &p : result.series[s]) {
+            csv += title;
+            csv += ',';
+            csv += utcText(p.x);
+            csv += ',';
+            csv += NumberFormat::fixed(p.x, 9).toLatin1();
+            csv += ',';
+            csv += QByteArray::number(p.y, 'g', 6);
+            csv += '\n';
+        }
+    }
+    return csv;
+}
+
+int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
+    const QString option = arguments.value(0);
+    if (option == u"--help" || option == u"-h") {
+        write(out, usageText());
+        return 0;
+    }
+    if (option != ReportOption && option != CsvOption) {
+        write(err, QStringLiteral("Tessmoor: unknown option \"%1\"; see Tessmoor --help\n").arg(option));
+        return 2;
+    }
+    const QStringList files = arguments.mid(1);
+    if (files.isEmpty()) {
+        write(err, QStringLiteral("Tessmoor: %1 needs at least one FILE; see Tessmoor --help\n").arg(option));
+        return 2;
+    }
+    try {
+        // An empty data folder: relative names are read from the working folder.
+        const TAnalysisResult result = analyseLogs(files, QString());
+        out.write(option == ReportOption ? copyRow(result.summary, result.notes).toUtf8() : seriesCsv(result));
+        return 0;
+    } catch (const EError &e) {
+        write(err, QStringLiteral("Tessmoor: %1\n").arg(e.message()));
+        return 1;
+    }
+}
+
+std::optional<int> runCommandLine(int argc, char *argv[]) {
+    if (argc < 2 || !isCommandOption(QString::fromLocal8Bit(argv[1])))
+        return std::nullopt;
+    // A core application only: arguments in full Unicode, no display needed.
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+#ifdef Q_OS_WIN
+    // The row ends in CR LF exactly; no newline translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+    QFile out;
+    QFile err;
+    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return runCommand(arguments, out, err);
+}
+
+} // namespace Tessmoor

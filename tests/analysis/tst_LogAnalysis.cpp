@@ -1,0 +1,529 @@
+// The per-minute analysis of day logs: points, baselines, notes and summary.
+#include "Errors.h"
+#include "LogAnalysis.h"
+#include "LogFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Tessmoor;
+
+using TPoints = QList<QPair<double, double>>;
+
+class TestLogAnalysis : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString folder() const { return FDir.path() + u'/'; }
+
+    TAnalysisResult analyse(const TLogFixture &log, const QString &name = QStringLiteral("log.txt")) {
+        log.save(folder() + name);
+        return analyseLogs({name}, folder(), QLocale::c());
+    }
+    static TPoints points(const TAnalysisResult &r, TSeriesIndex s) {
+        TPoints out;
+        for (const TSeriesPoint &p : r.series[s])
+            out.append({p.x, p.y});
+        return out;
+    }
+    static QList<double> xs(const TAnalysisResult &r, TSeriesIndex s) {
+        QList<double> out;
+        for (const TSeriesPoint &p : r.series[s])
+            out.append(p.x);
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    void seriesAreTitledInVisitingOrder() {
+        const QStringList titles = {"Strength", "Num good", "2D/3D fix", "PDOP", "Signal", "Mode"};
+        for (int s = 0; s < SeriesCount; ++s)
+            QCOMPARE(seriesTitle(TSeriesIndex(s)), titles[s]);
+    }
+
+    void firstPointComesAfterTheSecondMinuteStartAndIncludesThePartMinute() {
+        TLogFixture log;
+        log.pdop = QStringLiteral("PDOP      :  2");
+        log.bursts(12, 0, 30, 12, 0, 59);
+        log.pdop = QStringLiteral("PDOP      :  5");
+        log.bursts(12, 1, 0, 12, 2, 10);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 2, 1);
+        // The lowest PDOP of the minute is that of the part-minute before 12:01:00.
+        QCOMPARE(points(r, SeriesPdop), (TPoints{{t, 10}, {t, 2}}));
+        QCOMPARE(xs(r, SeriesFix), (QList<double>{t, t}));
+    }
+
+    void firstPointIsPrecededByABaselinePointOnEverySeries() {
+        TLogFixture log;
+        log.bursts(12, 0, 0, 12, 1, 5);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        QCOMPARE(points(r, SeriesStrength), (TPoints{{t, 0}, {t, 3}}));
+        QCOMPARE(points(r, SeriesNumGood), (TPoints{{t, 0}, {t, 3}}));
+        QCOMPARE(points(r, SeriesFix), (TPoints{{t, 0}, {t, 1.6}}));
+        QCOMPARE(points(r, SeriesPdop), (TPoints{{t, 10}, {t, 3}}));
+        QCOMPARE(points(r, SeriesSignal), (TPoints{{t, 0}, {t, 100}}));
+        QCOMPARE(points(r, SeriesMode), (TPoints{{t, 0}, {t, 20}}));
+    }
+
+    void lastPartMinuteCountsInSummaryLinesAndToTime_data() {
+        QTest::addColumn<int>("lastSecond");
+        QTest::addColumn<QString>("toTime");
+        QTest::addColumn<int>("points");
+        QTest::newRow("ending at second 45") << 45 << "12:02" << 2;
+        QTest::newRow("ending at second 05") << 5 << "12:02" << 2;
+        QTest::newRow("ending at second 04 shows the minute before") << 4 << "12:01" << 2;
+        QTest::newRow("ending at second 00 shows the minute before") << 0 << "12:01" << 1;
+    }
+    void lastPartMinuteCountsInSummaryLinesAndToTime() {
+        QFETCH(int, lastSecond);
+        QFETCH(QString, toTime);
+        QFETCH(int, points);
+        TLogFixture log;
+        log.bursts(12, 0, 0, 12, 2, lastSecond);
+        const TAnalysisResult r = analyse(log);
+        const int bursts = 121 + lastSecond;
+        QCOMPARE(r.lineCount, 5 * bursts);
+        QCOMPARE(r.notes, QStringLiteral("2016-Mar-07 from 12:00 to %1, %2 lines").arg(toTime).arg(5 * bursts));
+        QVERIFY2(r.summary.startsWith(QStringLiteral("Fixes: none/2D/3D:  0%, 0%, 100%  (0, 0, %1)\r").arg(bursts)),
+                 qPrintable(r.summary));
+        QCOMPARE(r.series[SeriesFix].size(), 1 + points); // the baseline, then one per point
+        QCOMPARE(r.series[SeriesFix].constLast().x, log.x(12, points, 1));
+    }
+
+    void missingSecondZeroLineMakesOnePointForTwoMinutes() {
+        TLogFixture log;
+        log.bursts(12, 0, 0, 12, 1, 29);
+        log.pdop = QStringLiteral("PDOP      :  2");
+        log.burst(log.at(12, 1, 30));
+        log.pdop = QStringLiteral("PDOP      :  3");
+        log.bursts(12, 1, 31, 12, 3, 5);
+        log.lines.removeOne(TLogFixture::timeLine(log.at(12, 2, 0)));
+        const TAnalysisResult r = analyse(log);
+        const double t1 = log.x(12, 1, 1);
+        const double t3 = log.x(12, 3, 1);
+        QCOMPARE(xs(r, SeriesFix), (QList<double>{t1, t1, t3}));
+        // The point at 12:03:01 sums both minutes, so it sees the 2 of 12:01:30.
+        QCOMPARE(points(r, SeriesPdop), (TPoints{{t1, 10}, {t1, 3}, {t3, 2}}));
+    }
+
+    void pointsMoreThanEightMinutesApartDropToTheBaseline_data() {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minutesApart");
+        QTest::addColumn<bool>("gap");
+        for (int hour : {0, 12, 23}) {
+            QTest::addRow("exactly 8 minutes at %02d h are joined", hour) << hour << 8 << false;
+            QTest::addRow("9 minutes at %02d h drop to the baseline", hour) << hour << 9 << true;
+        }
+    }
+    void pointsMoreThanEightMinutesApartDropToTheBaseline() {
+        QFETCH(int, hour);
+        QFETCH(int, minutesApart);
+        QFETCH(bool, gap);
+        TLogFixture log;
+        log.bursts(hour, 0, 0, hour, 1, 5);
+        log.bursts(hour, 1 + minutesApart, 0, hour, 1 + minutesApart, 5);
+        const TAnalysisResult r = analyse(log);
+        const double a = log.x(hour, 1, 1);
+        const double b = log.x(hour, 1 + minutesApart, 1);
+        const TPoints pdop = gap ? TPoints{{a, 10}, {a, 3}, {a, 10}, {b, 10}, {b, 3}}
+                                 : TPoints{{a, 10}, {a, 3}, {b, 3}};
+        QCOMPARE(points(r, SeriesPdop), pdop);
+        const TPoints mode = gap ? TPoints{{a, 0}, {a, 20}, {a, 0}, {b, 0}, {b, 20}}
+                                 : TPoints{{a, 0}, {a, 20}, {b, 20}};
+        QCOMPARE(points(r, SeriesMode), mode);
+    }
+
+    void pdopValuesAndTheAverage_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("point"); // -1: no PDOP point
+        QTest::addColumn<QString>("average");
+        QTest::addColumn<bool>("controlMode");
+        QTest::newRow("0 shows as 10 and is not averaged") << "PDOP      :  0" << 10.0 << "" << false;
+        QTest::newRow("10 shows as 10 and is not averaged") << "PDOP      : 10" << 10.0 << "" << false;
+        QTest::newRow("11 is no PDOP") << "PDOP      : 11" << -1.0 << "" << false;
+        QTest::newRow("a digit followed by a point is no PDOP") << "PDOP      : 7." << -1.0 << "" << false;
+        QTest::newRow("a digit followed by a blank is no PDOP") << "PDOP      : 7 " << -1.0 << "" << false;
+        QTest::newRow("a blank and a digit") << "PDOP      :  7" << 7.0 << "Average PDOP: 7.00" << false;
+        QTest::newRow("nothing after column 14 is read") << "PDOP      : 09.5" << 9.0 << "Average PDOP: 9.00"
+                                                         << false;
+        QTest::newRow("the PDOP-and-satellites form sets control mode")
+            << "PDOP; sats:  4, 07" << 4.0 << "Average PDOP: 4.00" << true;
+        QTest::newRow("PDOP written in lower case is no PDOP line") << "pdop      :  4" << -1.0 << "" << false;
+    }
+    void pdopValuesAndTheAverage() {
+        QFETCH(QString, line);
+        QFETCH(double, point);
+        QFETCH(QString, average);
+        QFETCH(bool, controlMode);
+        TLogFixture log;
+        log.pdop = line;
+        log.bursts(12, 0, 0, 12, 1, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        const TPoints expected = point < 0 ? TPoints{{t, 10}} : TPoints{{t, 10}, {t, point}};
+        QCOMPARE(points(r, SeriesPdop), expected);
+        QCOMPARE(r.controlMode, controlMode);
+        if (average.isEmpty())
+            QCOMPARE(r.summary.count(u'\r'), 1);
+        else
+            QVERIFY2(r.summary.endsWith(u'\r' + average + QStringLiteral(",  GPS-seeking 0% (lower is better)")),
+                     qPrintable(r.summary));
+    }
+
+    void averagePdopRoundsHalfAwayFromZero() {
+        TLogFixture log;
+        for (int i = 0; i < 7; ++i)
+            log.add(QStringLiteral("PDOP      :  2"));
+        log.add(QStringLiteral("PDOP      :  3")); // 17 / 8 = 2.125 exactly
+        const QString summary = analyse(log).summary;
+        QVERIFY2(summary.endsWith(u"\rAverage PDOP: 2.13,  GPS-seeking not available"), qPrintable(summary));
+    }
+
+    void minuteWithOnlyUnreadablePdopAddsNoPdopPoint() {
+        TLogFixture log;
+        // A minute closes at its second-01 time line; the lines after it open the next.
+        log.pdop = QStringLiteral("PDOP      :  4");
+        log.bursts(12, 0, 0, 12, 1, 0);
+        log.pdop = QStringLiteral("PDOP      : 4.");
+        log.bursts(12, 1, 1, 12, 2, 0);
+        log.pdop = QStringLiteral("PDOP      :  6");
+        log.bursts(12, 2, 1, 12, 3, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t1 = log.x(12, 1, 1), t2 = log.x(12, 2, 1), t3 = log.x(12, 3, 1);
+        QCOMPARE(points(r, SeriesPdop), (TPoints{{t1, 10}, {t1, 4}, {t3, 6}}));
+        QCOMPARE(xs(r, SeriesFix), (QList<double>{t1, t1, t2, t3}));
+    }
+
+    void fixAndModePointsWaitForTheFirstFixLineThenRepeatTheLast() {
+        TLogFixture log;
+        log.fix.clear();
+        log.bursts(12, 0, 0, 12, 2, 0);
+        log.fix = QStringLiteral("Fix, Mode : 2D , Coarse");
+        log.bursts(12, 2, 1, 12, 3, 0);
+        log.fix.clear();
+        log.bursts(12, 3, 1, 12, 4, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t1 = log.x(12, 1, 1), t2 = log.x(12, 2, 1), t3 = log.x(12, 3, 1), t4 = log.x(12, 4, 1);
+        QCOMPARE(points(r, SeriesFix), (TPoints{{t1, 0}, {t3, 0.8}, {t4, 0.8}}));
+        QCOMPARE(points(r, SeriesMode), (TPoints{{t1, 0}, {t3, 10}, {t4, 10}}));
+        // "Signal" needs a fix-and-mode line in its own minute.
+        QCOMPARE(points(r, SeriesSignal), (TPoints{{t1, 0}, {t3, 100}}));
+        QCOMPARE(xs(r, SeriesStrength), (QList<double>{t1, t1, t2, t3, t4}));
+    }
+
+    void fixAndModeKeywords_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("fix");
+        QTest::addColumn<double>("mode");
+        QTest::addColumn<QString>("summary");
+        const QString fix3D = "Fixes: none/2D/3D:  0%, 0%, 100%  (0, 0, 62)\r";
+        QTest::newRow("2D with 3D counts as 3D")
+            << "Fix, Mode : 2D 3D , Inactive" << 1.6 << 0.0
+            << fix3D + "Control: inactive/coarse/fine:  100%, 0%, 0%  (62, 0, 0)";
+        QTest::newRow("Coarse with Fine counts as fine")
+            << "Fix, Mode : No Fix , Coarse Fine" << 0.0 << 20.0
+            << "Fixes: none/2D/3D:  100%, 0%, 0%  (62, 0, 0)\rControl: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 62)";
+        QTest::newRow("2D and Coarse")
+            << "Fix, Mode : 2D , Coarse" << 0.8 << 10.0
+            << "Fixes: none/2D/3D:  0%, 100%, 0%  (0, 62, 0)\rControl: inactive/coarse/fine:  0%, 100%, 0%  (0, 62, 0)";
+        QTest::newRow("Control counts as fine")
+            << "Fix, Mode : 3D , Control" << 1.6 << 20.0
+            << fix3D + "Control: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 62)";
+        QTest::newRow("keywords are compared case included")
+            << "Fix, Mode : 3d , fine" << 0.0 << 0.0
+            << "Fixes: none/2D/3D:  100%, 0%, 0%  (62, 0, 0)\rControl: inactive/coarse/fine:  100%, 0%, 0%  (62, 0, 0)";
+        QTest::newRow("the line is known by its first nine characters")
+            << "Fix, Mode: 3D , Fine" << 1.6 << 20.0
+            << fix3D + "Control: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 62)";
+    }
+    void fixAndModeKeywords() {
+        QFETCH(QString, line);
+        QFETCH(double, fix);
+        QFETCH(double, mode);
+        QFETCH(QString, summary);
+        TLogFixture log;
+        log.pdop.clear();
+        log.fix = line;
+        log.bursts(12, 0, 0, 12, 1, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        QCOMPARE(points(r, SeriesFix), (TPoints{{t, 0}, {t, fix}}));
+        QCOMPARE(points(r, SeriesMode), (TPoints{{t, 0}, {t, mode}}));
+        QCOMPARE(r.summary, summary);
+    }
+
+    void fixSharesAreTakenFromASinglePrecisionHundredth() {
+        // h = 40 / 100 held as a single is a hair above 0.4, so 2.5 and 97.5 come out a
+        // hair below and round down; in double they would print 3 and 98.
+        TLogFixture log;
+        log.add(QStringLiteral("Fix, Mode : 2D , Coarse"));
+        for (int i = 0; i < 39; ++i)
+            log.add(QStringLiteral("Fix, Mode : 3D , Fine"));
+        QCOMPARE(analyse(log).summary, QStringLiteral("Fixes: none/2D/3D:  0%, 2%, 97%  (0, 1, 39)\r"
+                                                      "Control: inactive/coarse/fine:  0%, 2%, 97%  (0, 1, 39)"));
+    }
+
+    void controlModeSharesCountCoarseInTheWhole() {
+        TLogFixture log;
+        log.add(QStringLiteral("PDOP; sats: 11"));
+        for (const char *mode : {"Inactive", "Inactive", "Coarse", "Control"})
+            log.add(QStringLiteral("Fix, Mode : 3D , ") + QLatin1String(mode));
+        QCOMPARE(analyse(log).summary, QStringLiteral("Fixes: none/2D/3D:  0%, 0%, 100%  (0, 0, 4)\r"
+                                                      "Control: inactive/control:  50%, 25%  (2, 1)"));
+    }
+
+    void seekingShare_data() {
+        QTest::addColumn<QList<int>>("listLengths");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("one eight-entry and seven six-entry lists give 12.5, printed 13")
+            << QList<int>{8, 6, 6, 6, 6, 6, 6, 6} << ",  GPS-seeking 13% (lower is better)";
+        QTest::newRow("seven-entry lists count in neither")
+            << QList<int>{7, 7, 8, 7} << ",  GPS-seeking 100% (lower is better)";
+        QTest::newRow("six-entry lists only") << QList<int>{6, 7, 6} << ",  GPS-seeking 0% (lower is better)";
+        QTest::newRow("no six- or eight-entry list at all")
+            << QList<int>{7, 5, 9} << ",  GPS-seeking not available";
+    }
+    void seekingShare() {
+        QFETCH(QList<int>, listLengths);
+        QFETCH(QString, ending);
+        TLogFixture log;
+        log.add(QStringLiteral("PDOP      :  5"));
+        for (int n : listLengths) {
+            QStringList entries(n, QStringLiteral("00"));
+            entries[0] = QStringLiteral("12");
+            log.add(QStringLiteral("Sat PRN   : ") + entries.join(u','));
+        }
+        const TAnalysisResult r = analyse(log);
+        QCOMPARE(r.summary, QStringLiteral("Fix summary not available\rMode summary not available\r"
+                                           "Average PDOP: 5.00")
+                                + ending);
+    }
+
+    void levelLineWithoutTrackedSatellitesCountsOnlyInTheDivisor() {
+        TLogFixture log;
+        log.time(12, 0, 0).time(12, 1, 0);
+        log.add(QStringLiteral("Sat PRN   : 12,05,00,00,00,00"));
+        log.time(12, 1, 1); // the point sets tracked satellites back to 0
+        log.add(QStringLiteral("Sat level : 5,3,0,0,0,0"));
+        log.add(QStringLiteral("Fix, Mode : 3D , Fine"));
+        log.add(QStringLiteral("Sat PRN   : 12,05,00,00,00,00"));
+        log.add(QStringLiteral("Sat level : 5,0,0,0,0,0"));
+        log.time(12, 2, 0).time(12, 2, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t1 = log.x(12, 1, 1), t2 = log.x(12, 2, 1);
+        QCOMPARE(points(r, SeriesSignal), (TPoints{{t1, 0}, {t2, 100 * 0.5 / 2}}));
+        QCOMPARE(points(r, SeriesNumGood), (TPoints{{t1, 0}, {t2, 1}}));
+        // Line means 8/6 and 5/6 summed in single precision: 13/12 as a single.
+        QCOMPARE(points(r, SeriesStrength), (TPoints{{t1, 0}, {t2, double(13.0f / 12.0f)}}));
+    }
+
+    void listEntriesThatAreNoNumbersCountAsZero() {
+        TLogFixture log;
+        log.time(12, 0, 0).time(12, 1, 0);
+        log.add(QStringLiteral("Sat PRN   : 12,xx,7,\"9\",,"));       // 6 entries, 3 in use
+        log.add(QStringLiteral("Sat level : 5, 4x ,3,,+6,-2"));       // 6 entries: 5 0 3 0 6 -2
+        log.add(QStringLiteral("Fix, Mode : 3D , Fine"));
+        log.time(12, 1, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        QCOMPARE(points(r, SeriesNumGood), (TPoints{{t, 0}, {t, 2}}));
+        QCOMPARE(points(r, SeriesSignal), (TPoints{{t, 0}, {t, 100.0}}));
+        QCOMPARE(points(r, SeriesStrength), (TPoints{{t, 0}, {t, double(float(12.0 / 6))}}));
+    }
+
+    void severalNamesAreReadInAscendingOrderIgnoringCase_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("timeLines");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("day logs join in date order")
+            << QStringList{"2016-03-08_rx_data.txt", "2016-03-07_rx_data.txt"}
+            << QStringList{"UTC Time  : 00:10:00 08/03/16", "UTC Time  : 23:50:00 07/03/16"}
+            << "2016-Mar-07 from 23:50 to 00:09, 2 lines";
+        QTest::newRow("case is ignored") << QStringList{"B.txt", "a.txt"}
+                                         << QStringList{"UTC Time  : 10:00:00 07/03/16", "UTC Time  : 09:00:00 07/03/16"}
+                                         << "2016-Mar-07 from 09:00 to 09:59, 2 lines";
+    }
+    void severalNamesAreReadInAscendingOrderIgnoringCase() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, timeLines);
+        QFETCH(QString, notes);
+        QTemporaryDir dir;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            TextFile::saveLines(dir.filePath(names[i]), {timeLines[i]});
+        QCOMPARE(analyseLogs(names, dir.path() + u'/', QLocale::c()).notes, notes);
+    }
+
+    void oneNameIsTakenUnchanged_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("with a blank") << "day log.txt";
+        QTest::newRow("with a comma") << "2016-03-07,copy.txt";
+        QTest::newRow("with a quote and blanks") << "\"old\" day log .txt";
+    }
+    void oneNameIsTakenUnchanged() {
+        QFETCH(QString, name);
+        TLogFixture log;
+        log.bursts(12, 0, 0, 12, 0, 9);
+        QCOMPARE(analyse(log, name).lineCount, 50);
+    }
+
+    void absoluteNamesAreReadFromTheirPathAndOthersFromTheDataFolder() {
+        QTemporaryDir elsewhere;
+        TextFile::saveLines(elsewhere.filePath("x.txt"), {"a", "b"});
+        TextFile::saveLines(folder() + "x.txt", {"a", "b", "c"});
+        TextFile::saveLines(elsewhere.filePath("only-elsewhere.txt"), {"a"});
+        QCOMPARE(analyseLogs({elsewhere.filePath("x.txt")}, folder()).lineCount, 2);
+        QCOMPARE(analyseLogs({"x.txt"}, folder()).lineCount, 3);
+        QCOMPARE(analyseLogs({elsewhere.filePath("x.txt"), "x.txt"}, folder()).lineCount, 5);
+        // A relative name never falls back to the working folder.
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+        QVERIFY_THROWS_EXCEPTION(EFileError, analyseLogs({"only-elsewhere.txt"}, folder()));
+        QDir::setCurrent(cwd);
+    }
+
+    void logRunningIntoHourZeroKeepsItsFirstDayAsLastDay_data() {
+        QTest::addColumn<QTime>("end");
+        QTest::addColumn<int>("lastDayOffset");
+        QTest::newRow("into 00:59") << QTime(0, 59, 5) << 0;
+        QTest::newRow("into 01:00, minute 00") << QTime(1, 0, 30) << 0;
+        QTest::newRow("into 01:01") << QTime(1, 1, 5) << 1;
+    }
+    void logRunningIntoHourZeroKeepsItsFirstDayAsLastDay() {
+        QFETCH(QTime, end);
+        QFETCH(int, lastDayOffset);
+        TLogFixture log;
+        log.bursts(log.at(23, 58, 0), QDateTime(QDate(2016, 3, 8), end, Qt::UTC));
+        const TAnalysisResult r = analyse(log);
+        const double day = DayCount::fromDate(QDate(2016, 3, 7));
+        QCOMPARE(r.firstDay, day);
+        QCOMPARE(r.lastDay, day + lastDayOffset);
+        QVERIFY(xs(r, SeriesFix).contains(log.x(0, 0, 1, 1)));
+    }
+
+    void controlModeFlagFollowsEachCall() {
+        TLogFixture control;
+        control.pdop = QStringLiteral("PDOP; sats:  4, 07");
+        control.fix = QStringLiteral("Fix, Mode : 3D , Control");
+        control.bursts(12, 0, 0, 12, 1, 1);
+        const TAnalysisResult first = analyse(control, "control.txt");
+        QVERIFY(first.controlMode);
+        QVERIFY2(first.summary.contains(u"\rControl: inactive/control:  0%, 100%  (0, 62)\r"), qPrintable(first.summary));
+
+        TLogFixture regular;
+        regular.bursts(12, 0, 0, 12, 1, 1);
+        const TAnalysisResult second = analyse(regular, "regular.txt");
+        QVERIFY(!second.controlMode);
+        QVERIFY2(second.summary.contains(u"\rControl: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 62)\r"),
+                 qPrintable(second.summary));
+    }
+
+    void unreadableFileFailsTheWholeCall_data() {
+        QTest::addColumn<QString>("badName");
+        QTest::newRow("a missing file read after a good one") << "missing.txt";
+        QTest::newRow("a missing file read before a good one") << "a-missing.txt";
+        QTest::newRow("a folder") << "folder";
+    }
+    void unreadableFileFailsTheWholeCall() {
+        QFETCH(QString, badName);
+        TLogFixture log;
+        log.bursts(12, 0, 0, 12, 1, 5);
+        const TAnalysisResult shown = analyse(log, "good.txt");
+        QDir(folder()).mkpath("folder");
+        TAnalysisResult result = shown;
+        try {
+            result = analyseLogs({"good.txt", badName}, folder());
+            QFAIL("no error");
+        } catch (const EFileError &e) {
+            QCOMPARE(e.path(), folder() + badName);
+            QVERIFY2(e.message().contains(badName), qPrintable(e.message()));
+        }
+        QCOMPARE(result.notes, shown.notes);
+        QCOMPARE(result.series[SeriesPdop].size(), shown.series[SeriesPdop].size());
+    }
+
+    void logWithoutTimeLineMakesNoPointAndShowsDayZero() {
+        TLogFixture log;
+        log.add(QStringLiteral("PDOP      :  3")).add(QStringLiteral("Sat level : 5,3"));
+        log.add(QStringLiteral("Fix, Mode : 3D , Fine"));
+        const TAnalysisResult r = analyse(log);
+        for (int s = 0; s < SeriesCount; ++s)
+            QVERIFY(r.series[s].isEmpty());
+        QCOMPARE(r.firstDay, 0.0);
+        QCOMPARE(r.lastDay, 0.0);
+        QCOMPARE(r.notes, QStringLiteral("1899-Dec-30 from 00:00 to 00:00, 3 lines"));
+        QCOMPARE(r.summary, QStringLiteral("Fixes: none/2D/3D:  0%, 0%, 100%  (0, 0, 1)\r"
+                                           "Control: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 1)\r"
+                                           "Average PDOP: 3.00,  GPS-seeking not available"));
+    }
+
+    void emptyLogHasNoSummaryFigures() {
+        TLogFixture log;
+        const TAnalysisResult r = analyse(log);
+        QCOMPARE(r.lineCount, 0);
+        QCOMPARE(r.summary, QStringLiteral("Fix summary not available\rMode summary not available"));
+    }
+
+    void malformedTimeLines_data() {
+        QTest::addColumn<QStringList>("tail");
+        QTest::addColumn<QString>("toTime");
+        QTest::addColumn<int>("fixPoints");
+        QTest::newRow("a second with a leading blank is no minute start")
+            << QStringList{"UTC Time  : 12:02: 0 07/03/16", "UTC Time  : 12:02:01 07/03/16"} << "12:01" << 2;
+        QTest::newRow("a date that does not exist keeps the time of day only")
+            << QStringList{"UTC Time  : 13:30:00 31/02/16", "UTC Time  : 13:31:00 31/02/16",
+                           "UTC Time  : 13:31:01 31/02/16"}
+            << "13:30" << 2;
+        QTest::newRow("an hour above 23 is ignored") << QStringList{"UTC Time  : 24:02:00 07/03/16"} << "12:01" << 2;
+        QTest::newRow("a cut time line is ignored") << QStringList{"UTC Time  : 1"} << "12:01" << 2;
+        QTest::newRow("a regular minute still closes")
+            << QStringList{"UTC Time  : 12:02:00 07/03/16", "UTC Time  : 12:02:01 07/03/16"} << "12:01" << 3;
+    }
+    void malformedTimeLines() {
+        QFETCH(QStringList, tail);
+        QFETCH(QString, toTime);
+        QFETCH(int, fixPoints);
+        TLogFixture log;
+        log.bursts(12, 0, 0, 12, 1, 5);
+        log.lines += tail;
+        const TAnalysisResult r = analyse(log);
+        QVERIFY2(r.notes.startsWith(QStringLiteral("2016-Mar-07 from 12:00 to %1,").arg(toTime)), qPrintable(r.notes));
+        QCOMPARE(r.series[SeriesFix].size(), fixPoints);
+        QCOMPARE(r.firstDay, DayCount::fromDate(QDate(2016, 3, 7)));
+    }
+
+    void nulEndsTheTextOfItsFileOnly() {
+        QTemporaryDir dir;
+        QFile a(dir.filePath("a.txt"));
+        QVERIFY(a.open(QIODevice::WriteOnly));
+        static const char bytes[] = "PDOP      :  3\r\nPDOP      :  5\0PDOP      :  1\r\nPDOP      :  1\r\n";
+        a.write(bytes, sizeof bytes - 1);
+        a.close();
+        TextFile::saveLines(dir.filePath("b.txt"), {"PDOP      :  7"});
+        const TAnalysisResult r = analyseLogs({"a.txt", "b.txt"}, dir.path() + u'/');
+        QCOMPARE(r.lineCount, 3);
+        QVERIFY2(r.summary.endsWith(u"Average PDOP: 5.00,  GPS-seeking not available"), qPrintable(r.summary));
+    }
+
+    void pointsGoingBackInTimeAreKeptInAscendingOrder() {
+        // Two logs whose names sort against their times: the later points come first.
+        QTemporaryDir dir;
+        TLogFixture late;
+        late.bursts(14, 0, 0, 14, 1, 5);
+        late.save(dir.filePath("a.txt"));
+        TLogFixture early;
+        early.bursts(12, 0, 0, 12, 1, 5);
+        early.save(dir.filePath("b.txt"));
+        const TAnalysisResult r = analyseLogs({"b.txt", "a.txt"}, dir.path() + u'/');
+        // After the late log the state machine is mid-minute, so 12:00:01 already closes one.
+        const double a = late.x(14, 1, 1), b0 = early.x(12, 0, 1), b1 = early.x(12, 1, 1);
+        QCOMPARE(points(r, SeriesFix), (TPoints{{b0, 1.6}, {b1, 1.6}, {a, 0}, {a, 1.6}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogAnalysis)
+#include "tst_LogAnalysis.moc"

@@ -1,0 +1,187 @@
+// The command-line modes: --report prints the copy row, --csv the points, errors go to
+// standard error with nothing on standard output.
+#include "CopyRow.h"
+#include "LogFixture.h"
+#include "ReportCommand.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Tessmoor;
+
+namespace {
+
+// One minute closed at 12:01:01 by hand: fix 3D, 2D, 3D; PDOP 3, 4, 2; lists of 6, 8, 6 entries.
+const QStringList FixtureLines = {
+    "UTC Time  : 12:00:00 07/03/16",
+    "PDOP      :  3",
+    "Sat PRN   : 12,05,07,00,00,00",
+    "Sat level : 5,3,6,0,0,0",
+    "Fix, Mode : 3D , Fine",
+    "UTC Time  : 12:01:00 07/03/16",
+    "PDOP      :  4",
+    "Sat PRN   : 12,05,07,09,00,00,00,00",
+    "Sat level : 5,3,6,2,0,0,0,0",
+    "Fix, Mode : 2D , Coarse",
+    "UTC Time  : 12:01:01 07/03/16",
+    "PDOP      :  2",
+    "Sat PRN   : 12,05,07,00,00,00",
+    "Sat level : 5,3,6,0,0,0",
+    "Fix, Mode : 3D , Fine",
+    "UTC Time  : 12:01:02 07/03/16",
+};
+
+struct TRun {
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+TRun runExecutable(const QStringList &arguments, const QString &workingFolder) {
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TESSMOOR_EXE), arguments);
+    if (!process.waitForFinished(20000))
+        return {-1, {}, {}};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+TRun runInProcess(const QStringList &arguments) {
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    const int status = runCommand(arguments, out, err);
+    return {status, out.data(), err.data()};
+}
+
+} // namespace
+
+class TestReportCommand : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(FDir.isValid());
+        TextFile::saveLines(FDir.filePath("2016-03-07_rx_data.txt"), FixtureLines);
+    }
+
+    void reportPrintsTheCopyRowByteForByte() {
+        const TRun run = runExecutable({"--report", "2016-03-07_rx_data.txt"}, FDir.path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("Fixes: none/2D/3D:  0%, 33%, 67%  (0, 1, 2)\t"
+                                     "Control: inactive/coarse/fine:  0%, 33%, 67%  (0, 1, 2) "
+                                     "Average PDOP: 3.00,  GPS-seeking 33% (lower is better)\t"
+                                     "2016-Mar-07 from 12:00 to 12:00, 16 lines\r\n"));
+    }
+
+    void csvListsEverySeriesInVisitingOrder() {
+        const TRun run = runInProcess({"--csv", FDir.filePath("2016-03-07_rx_data.txt")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        // Line means 14/6 and 16/8 summed and averaged in single precision.
+        QCOMPARE(run.out, QByteArray("series,utc,daycount,value\n"
+                                     "Strength,2016-03-07T12:01:01,42436.500706019,0\n"
+                                     "Strength,2016-03-07T12:01:01,42436.500706019,2.16667\n"
+                                     "Num good,2016-03-07T12:01:01,42436.500706019,0\n"
+                                     "Num good,2016-03-07T12:01:01,42436.500706019,2\n"
+                                     "2D/3D fix,2016-03-07T12:01:01,42436.500706019,0\n"
+                                     "2D/3D fix,2016-03-07T12:01:01,42436.500706019,0.8\n"
+                                     "PDOP,2016-03-07T12:01:01,42436.500706019,10\n"
+                                     "PDOP,2016-03-07T12:01:01,42436.500706019,3\n"
+                                     "Signal,2016-03-07T12:01:01,42436.500706019,0\n"
+                                     "Signal,2016-03-07T12:01:01,42436.500706019,100\n"
+                                     "Mode,2016-03-07T12:01:01,42436.500706019,0\n"
+                                     "Mode,2016-03-07T12:01:01,42436.500706019,10\n"));
+    }
+
+    void unreadableFileIsReportedOnStandardErrorOnly_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("report of a missing file") << "--report" << QStringList{"2016-03-06_rx_data.txt"};
+        QTest::newRow("csv of a good and a missing file")
+            << "--csv" << QStringList{"2016-03-07_rx_data.txt", "2016-03-06_rx_data.txt"};
+    }
+    void unreadableFileIsReportedOnStandardErrorOnly() {
+        QFETCH(QString, option);
+        QFETCH(QStringList, files);
+        const TRun run = runExecutable(QStringList{option} + files, FDir.path());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.endsWith('\n'), run.err.constData());
+        QVERIFY2(run.err.contains(FDir.filePath("2016-03-06_rx_data.txt").toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains("No such file or directory"), run.err.constData());
+    }
+
+    void wrongArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("report without a file") << QStringList{"--report"};
+        QTest::newRow("csv without a file") << QStringList{"--csv"};
+    }
+    void wrongArguments() {
+        QFETCH(QStringList, arguments);
+        const TRun run = runInProcess(arguments);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(run.err.contains("needs at least one FILE"));
+    }
+
+    void helpExplainsEveryMode() {
+        const TRun run = runExecutable({"--help"}, FDir.path());
+        QCOMPARE(run.status, 0);
+        for (const char *word : {"--report FILE", "--csv FILE", "--help", "DATAFOLDER", "series,utc,daycount,value"})
+            QVERIFY2(run.out.contains(word), word);
+    }
+
+    void windowModeIsLeftToTheWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no argument") << QStringList{};
+        QTest::newRow("a data folder") << QStringList{"/data/logs"};
+    }
+    void windowModeIsLeftToTheWindow() {
+        QFETCH(QStringList, arguments);
+        QList<QByteArray> storage{"Tessmoor"};
+        for (const QString &a : arguments)
+            storage.append(a.toLocal8Bit());
+        QList<char *> argv;
+        for (QByteArray &a : storage)
+            argv.append(a.data());
+        argv.append(nullptr);
+        QVERIFY(!runCommandLine(int(storage.size()), argv.data()).has_value());
+    }
+
+    void copyRow_data() {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("before any load") << "Summary" << "Notes" << "Summary\tNotes\r\n";
+        QTest::newRow("without PDOP figures") << "Fix summary not available\rMode summary not available" << "N"
+                                              << "Fix summary not available\tMode summary not available\tN\r\n";
+        QTest::newRow("PDOP figures join the second field")
+            << "F\rM\rAverage PDOP: 3.00,  x" << "N" << "F\tM Average PDOP: 3.00,  x\tN\r\n";
+        QTest::newRow("only the first PDOP line is joined")
+            << "F\rAverage PDOP\rAverage PDOP" << "N" << "F Average PDOP\tAverage PDOP\tN\r\n";
+        QTest::newRow("the join is case-sensitive") << "F\raverage PDOP" << "N" << "F\taverage PDOP\tN\r\n";
+    }
+    void copyRow() {
+        QFETCH(QString, summary);
+        QFETCH(QString, notes);
+        QFETCH(QString, row);
+        QCOMPARE(Tessmoor::copyRow(summary, notes), row);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportCommand)
+#include "tst_ReportCommand.moc"
