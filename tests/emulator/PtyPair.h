@@ -36,6 +36,8 @@ public:
     TPtyPair &operator=(const TPtyPair &) = delete;
 
     bool isValid() const { return FMaster >= 0; }
+    // The far end, non-blocking.
+    int masterFd() const { return FMaster; }
     // The device the port opens; the test keeps the slave open too, so the far end stays
     // alive while the port closes and reopens.
     QString portName() const { return FName; }
