@@ -4,13 +4,13 @@
 // The text before the first stop string counts as a packet; a stop string right after
 // another gives an empty packet; a lone CR or LF stays inside a packet; unfinished text is
 // kept across closing and reopening the port.
+#include "ComPort.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-class TComPort;
 
 class TComDataPacket : public QObject {
     Q_OBJECT

@@ -9,9 +9,6 @@
 
 namespace {
 
-// A write that gets no byte out for this long is given up (a stalled handshake, a device
-// that stopped reading), so the caller's thread is not held forever.
-constexpr int WriteStallMs = 5000;
 constexpr int WriteWaitStepMs = 100;
 
 QSerialPort::DataBits toQt(TDataBits bits) {
@@ -119,8 +116,17 @@ void TComPort::setFlowControl(TFlowControl flow) {
     if (flow == TFlowControl::Custom)
         return;
     FFlowControl = flow;
-    if (Connected())
+    if (Connected()) {
         FSerial.setFlowControl(toQt(flow));
+        applyRts();
+        FSerial.clearError();
+    }
+}
+
+void TComPort::applyRts() {
+    // Without the RTS handshake the RTS line is held low (the system raises it on open).
+    if (FFlowControl != TFlowControl::Hardware)
+        FSerial.setRequestToSend(false);
 }
 
 void TComPort::setDTR(bool raised) {
@@ -150,6 +156,7 @@ void TComPort::Open() {
         raise(QStringLiteral("Unable to open com port"));
     // Some devices (pseudo-terminals) have no modem lines; the port works all the same.
     FSerial.setDataTerminalReady(FDTR);
+    applyRts();
     FSerial.clearError();
     Q_EMIT OnAfterOpen();
 }
@@ -188,7 +195,7 @@ void TComPort::Write(const QByteArray &bytes) {
         if (now < left) {
             left = now;
             sinceProgress.restart();
-        } else if (sinceProgress.elapsed() > WriteStallMs) {
+        } else if (sinceProgress.elapsed() > FWriteStallMs) {
             fail(QStringLiteral("Write timed out"));
         }
     }

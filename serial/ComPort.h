@@ -38,7 +38,7 @@ public:
     // Reads Hardware, Software or None (the handshake in force); setting Custom keeps it.
     TFlowControl FlowControl() const { return FFlowControl; }
     void setFlowControl(TFlowControl flow);
-    // DTR raised while the port is open.
+    // DTR raised while the port is open. RTS is held low unless the flow control is Hardware.
     bool DTR() const { return FDTR; }
     void setDTR(bool raised);
 
@@ -51,9 +51,13 @@ public:
     void Close();
 
     // Writes the bytes and returns once they have left for the device. Throws EError when the
-    // port is closed, the write fails, or no byte gets out for several seconds; the bytes
+    // port is closed, the write fails, or no byte gets out for writeStallTimeout(); the bytes
     // not yet sent are then discarded.
     void Write(const QByteArray &bytes);
+    // How long a write may get no byte out before it is given up (a stalled handshake, a
+    // device that stopped reading), so the caller's thread is not held forever.
+    int writeStallTimeout() const { return FWriteStallMs; }
+    void setWriteStallTimeout(int ms) { FWriteStallMs = ms; }
 
     // Store / load under "<root>\<path>\<objectName()>", e.g. the text
     // "HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn". The key is created when missing.
@@ -74,6 +78,7 @@ Q_SIGNALS:
 
 private:
     void applySettings();
+    void applyRts();
     void readAvailable();
     void handleError(QSerialPort::SerialPortError error);
     static bool deviceGone(QSerialPort::SerialPortError error);
@@ -88,4 +93,5 @@ private:
     TParity FParity = TParity::None;
     TFlowControl FFlowControl = TFlowControl::None;
     bool FDTR = true;
+    int FWriteStallMs = 5000;
 };

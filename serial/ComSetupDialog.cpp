@@ -30,7 +30,45 @@ QStringList TComSetupDialog::availablePorts() {
         names << info.systemLocation();
 #endif
     }
-    std::sort(names.begin(), names.end());
+    return sortPortNames(names);
+}
+
+QStringList TComSetupDialog::sortPortNames(QStringList names) {
+    // Numbers inside names compare by value, so COM2 comes before COM10.
+    auto digitRun = [](const QString &s, qsizetype from) {
+        qsizetype end = from;
+        while (end < s.size() && s.at(end).isDigit())
+            ++end;
+        return end;
+    };
+    auto less = [&digitRun](const QString &a, const QString &b) {
+        qsizetype i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a.at(i).isDigit() && b.at(j).isDigit()) {
+                const qsizetype ie = digitRun(a, i), je = digitRun(b, j);
+                while (i + 1 < ie && a.at(i) == u'0')
+                    ++i;
+                while (j + 1 < je && b.at(j) == u'0')
+                    ++j;
+                if (ie - i != je - j)
+                    return ie - i < je - j;
+                const int c = QStringView(a).sliced(i, ie - i).compare(QStringView(b).sliced(j, je - j));
+                if (c != 0)
+                    return c < 0;
+                i = ie;
+                j = je;
+                continue;
+            }
+            if (a.at(i) != b.at(j))
+                return a.at(i) < b.at(j);
+            ++i;
+            ++j;
+        }
+        if (a.size() - i != b.size() - j)
+            return a.size() - i < b.size() - j;
+        return a < b;
+    };
+    std::sort(names.begin(), names.end(), less);
     names.removeDuplicates();
     return names;
 }

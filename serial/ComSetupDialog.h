@@ -19,6 +19,8 @@ public:
     // The serial ports the system lists, sorted by name: "COMn" on Windows, the full device
     // path (e.g. "/dev/ttyUSB0") elsewhere so it can be opened as it stands.
     static QStringList availablePorts();
+    // Sorted by name, numbers inside names by value ("COM2" before "COM10").
+    static QStringList sortPortNames(QStringList names);
 
     // Applies all six choices to the port at once.
     void applyTo(TComPort &port) const;

@@ -133,6 +133,30 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { port.Write("x"); }), QStringLiteral("COM Port Error: Port not open on /dev/ttyS0"));
     }
 
+    void aWriteThatCannotGetOutGivesUpAndLeavesNothingQueued() {
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        TComPort port(pty.slavePath());
+        port.setWriteStallTimeout(300);
+        port.Open();
+        // Nobody reads the far end: the system's buffer fills and the write stalls.
+        QCOMPARE(errorOf([&] { port.Write(QByteArray(1 << 20, 'x')); }),
+                 QStringLiteral("COM Port Error: Write timed out on %1").arg(pty.slavePath()));
+        QVERIFY(port.Connected());
+        pty.read(1 << 20, 300); // drain what reached the system's buffer
+        port.Write("after\r\n");
+        QCOMPARE(pty.read(7), QByteArray("after\r\n"));
+    }
+
+    void writingAfterTheFarEndWentAwayRaises() {
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        TComPort port(pty.slavePath());
+        port.Open();
+        pty.closeMaster();
+        QVERIFY(!errorOf([&] { port.Write("UTC Time  : 12:00:00\r\n"); }).isEmpty());
+    }
+
     void theFarEndGoingAwayClosesThePort() {
         TPtyPair pty;
         QVERIFY(pty.isValid());

@@ -107,11 +107,16 @@ private Q_SLOTS:
         QCOMPARE(port.effectiveBaudRate(), 31250);
     }
 
-    void thePortListIsSortedFullDevicePaths() {
+    void portNamesSortWithTheirNumbersByValue() {
+        QCOMPARE(TComSetupDialog::sortPortNames({"COM10", "COM2", "COM1", "COM2"}),
+                 (QStringList{"COM1", "COM2", "COM10"}));
+        QCOMPARE(TComSetupDialog::sortPortNames({"/dev/ttyUSB0", "/dev/ttyS10", "/dev/ttyACM0", "/dev/ttyS9"}),
+                 (QStringList{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB0"}));
+    }
+
+    void thePortListHoldsFullDevicePathsInOrder() {
         const QStringList ports = TComSetupDialog::availablePorts();
-        QStringList sorted = ports;
-        sorted.sort();
-        QCOMPARE(ports, sorted);
+        QCOMPARE(ports, TComSetupDialog::sortPortNames(ports));
         for (const QString &p : ports)
             QVERIFY2(p.startsWith(QLatin1String("/dev/")), qPrintable(p));
     }

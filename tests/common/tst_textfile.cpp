@@ -1,0 +1,116 @@
+#include "Errors.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+void writeAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class TstTextFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+
+private Q_SLOTS:
+    void loadDecodesByMarkAndSplitsEveryBreak_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF") << QByteArray("A\r\nB\r\n") << QStringList{"A", "B"};
+        QTest::newRow("lone CR and lone LF") << QByteArray("A\rB\nC") << QStringList{"A", "B", "C"};
+        QTest::newRow("last line without terminator") << QByteArray("A\r\nB") << QStringList{"A", "B"};
+        QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nA\r\n") << QStringList{"", "", "A"};
+        QTest::newRow("LF CR is two breaks") << QByteArray("A\n\rB") << QStringList{"A", "", "B"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9\r\n") << QStringList{"\u00e9t\u00e9"};
+        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0", 10) << QStringList{"A", "B"};
+        QTest::newRow("UTF-16 BE mark") << QByteArray("\xFE\xFF" "\0A\0\r\0\n\0B", 10) << QStringList{"A", "B"};
+        QTest::newRow("no mark: every byte one character")
+            << QByteArray("\xE9\xFF\x80\r\n") << QStringList{QString::fromLatin1("\xE9\xFF\x80")};
+    }
+    void loadDecodesByMarkAndSplitsEveryBreak() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        const QString path = FDir.filePath("in.txt");
+        writeAll(path, bytes);
+        QCOMPARE(TextFile::loadLines(path), lines);
+    }
+
+    void nulEndsTheTextOnlyWhenAsked() {
+        const QString path = FDir.filePath("nul.txt");
+        writeAll(path, QByteArray("A\r\nB\0C\r\nD\r\n", 11));
+        QCOMPARE(TextFile::loadLines(path, true), (QStringList{"A", "B"}));
+        QCOMPARE(TextFile::loadLines(path, false).size(), 3);
+    }
+
+    void saveWritesCrLfWithoutMarkAndRoundTrips() {
+        const QString path = FDir.filePath("out.txt");
+        const QStringList lines{"UTC Time  : 12:00:00 01/02/16", "", QString::fromLatin1("\xE9")};
+        TextFile::saveLines(path, lines);
+        QCOMPARE(readAll(path), QByteArray("UTC Time  : 12:00:00 01/02/16\r\n\r\n\xE9\r\n"));
+        QCOMPARE(TextFile::loadLines(path), lines);
+    }
+
+    void aLoneCrInsideALineIsWrittenUnchangedAndLoadsAsTwoLines() {
+        const QString path = FDir.filePath("cr.txt");
+        TextFile::saveLines(path, {"A\rB"});
+        QCOMPARE(readAll(path), QByteArray("A\rB\r\n"));
+        QCOMPARE(TextFile::loadLines(path), (QStringList{"A", "B"}));
+    }
+
+    void markedFileIsWrittenBackWithoutMark() {
+        const QString path = FDir.filePath("marked.txt");
+        writeAll(path, "\xEF\xBB\xBFX\r\n");
+        TextFile::saveLines(path, TextFile::loadLines(path));
+        QCOMPARE(readAll(path), QByteArray("X\r\n"));
+    }
+
+    void savingNoLinesMakesAnEmptyFile() {
+        const QString path = FDir.filePath("empty.txt");
+        writeAll(path, "old\r\n");
+        TextFile::saveLines(path, {});
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(readAll(path), QByteArray());
+    }
+
+    void missingFileThrowsWithPathAndReason() {
+        const QString path = FDir.filePath("missing.txt");
+        try {
+            TextFile::loadLines(path);
+            QFAIL("no error");
+        } catch (const EFileError &e) {
+            QCOMPARE(e.path(), path);
+            QVERIFY(e.message().contains(path));
+            QVERIFY(e.message().contains("No such file", Qt::CaseInsensitive));
+        }
+    }
+
+    void failedSaveThrowsAndLeavesNoPartialFile() {
+        const QString path = FDir.filePath("no-such-folder/out.txt");
+        QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::saveLines(path, {"A"}));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void saveReplacesAtomicallyLeavingNoTemporaryFile() {
+        const QString path = FDir.filePath("atomic.txt");
+        writeAll(path, "old\r\n");
+        TextFile::saveLines(path, {"new"});
+        QCOMPARE(readAll(path), QByteArray("new\r\n"));
+        QCOMPARE(QDir(FDir.path()).entryList({"atomic.txt*"}, QDir::Files | QDir::Hidden), QStringList{"atomic.txt"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTextFile)
+#include "tst_textfile.moc"
