@@ -43,6 +43,21 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             .arg(DefaultTickMs),
         QStringLiteral("ms"));
     parser.addOptions({portOption, sendOption, replayOption, tickOption});
+    // The window system's own options ("-platform offscreen", "-geometry +0+0") are taken
+    // by the application object; they are known here only so they pass.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
+                             "geometry", "qwindowgeometry", "qwindowicon", "qwindowtitle", "title", "style",
+                             "stylesheet", "session", "qmljsdebugger"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 
     TCommandLine result;
     result.helpText = parser.helpText();

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CorvaineForm.h"
 #include "ErrorBox.h"
+#include "TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -40,6 +41,7 @@ int main(int argc, char *argv[]) {
     TApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
 
     Corvaine::TFormCorvaine form(commandLine.options);
+    TerminationSignals::onSignal([&form] { form.close(); });
     form.show();
     if (commandLine.options.sendAtStart)
         QTimer::singleShot(0, form.ButtonSend, &QPushButton::click);

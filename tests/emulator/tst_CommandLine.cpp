@@ -12,6 +12,7 @@ private Q_SLOTS:
     void withoutOptionsTheProgramRunsAsDesigned();
     void optionsSetTheRun();
     void helpAndVersionAreRecognised();
+    void theWindowSystemsOwnOptionsPass();
     void aRelativePortPathIsTakenFromTheWorkingFolder();
     void malformedArgumentsFailWithAMessage_data();
     void malformedArgumentsFailWithAMessage();
@@ -42,6 +43,15 @@ void TestCommandLine::helpAndVersionAreRecognised() {
     QVERIFY(help.helpText.contains(QLatin1String("--tick-ms")));
     QVERIFY(help.helpText.contains(QLatin1String("For testing")));
     QCOMPARE(parseCommandLine({"Corvaine", "--version"}).action, TCommandLine::ShowVersion);
+}
+
+void TestCommandLine::theWindowSystemsOwnOptionsPass() {
+    const TCommandLine c =
+        parseCommandLine({"Corvaine", "-platform", "offscreen", "-geometry", "+0+0", "-reverse", "--send"});
+    QCOMPARE(c.action, TCommandLine::Run);
+    QVERIFY(c.options.sendAtStart);
+    QVERIFY(!c.helpText.contains(QLatin1String("geometry")));
+    QCOMPARE(parseCommandLine({"Corvaine", "-h"}).action, TCommandLine::ShowHelp);
 }
 
 void TestCommandLine::aRelativePortPathIsTakenFromTheWorkingFolder() {
