@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "ErrorBox.h"
 #include "RegistryVariables.h"
+#include "TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -51,6 +52,8 @@ int main(int argc, char **argv) {
     Cardwyn::TFormOptions formOptions;
     formOptions.port = options.port;
     Cardwyn::TFormMain form(formOptions);
+    // Ctrl-C or kill closes the window as Close would: the day log is written, the port closed.
+    TerminationSignals::onSignal([&form] { form.close(); });
     form.show();
     return app.exec();
 }
