@@ -27,24 +27,25 @@ using ReceiverLines::LineKind;
 
 // A whole number as a field or list entry may hold it: leading spaces, an optional sign,
 // decimal digits and nothing else, within 32 bits.
-std::optional<int> readInt(QStringView s) {
+inline std::optional<int> readInt(QStringView s) {
+    const QChar *p = s.data();
     const qsizetype n = s.size();
     qsizetype i = 0;
-    while (i < n && s[i] == u' ')
+    while (i < n && p[i] == u' ')
         ++i;
     bool negative = false;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
+    if (i < n && (p[i] == u'+' || p[i] == u'-')) {
+        negative = p[i] == u'-';
         ++i;
     }
     if (i == n)
         return std::nullopt;
     qint64 value = 0;
     for (; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
+        const unsigned digit = unsigned(p[i].unicode()) - u'0';
+        if (digit > 9)
             return std::nullopt;
-        value = value * 10 + (c - u'0');
+        value = value * 10 + digit;
         if (value > 2147483648LL)
             return std::nullopt;
     }
@@ -56,14 +57,25 @@ std::optional<int> readInt(QStringView s) {
 }
 
 // The year of a time line: the integer written as "20" followed by its two columns.
-std::optional<int> readYear(QStringView yy) {
+inline std::optional<int> readYear(QStringView yy) {
     int year = 20;
     for (QChar c : yy) {
-        if (c < u'0' || c > u'9')
+        const unsigned digit = unsigned(c.unicode()) - u'0';
+        if (digit > 9)
             return std::nullopt;
-        year = year * 10 + (c.unicode() - u'0');
+        year = year * 10 + int(digit);
     }
     return year;
+}
+
+// A two-character field compared as text, exactly.
+inline bool isText(QStringView field, char16_t first, char16_t second) {
+    return field.size() == 2 && field[0] == first && field[1] == second;
+}
+
+// Whether the text occurs anywhere in the line, case included; inline for short lines.
+inline bool contains(QStringView line, QStringView text) {
+    return std::search(line.begin(), line.end(), text.begin(), text.end()) != line.end();
 }
 
 enum class TFix { NoneYet, NoFix, Fix2D, Fix3D };
@@ -115,6 +127,10 @@ private:
     double FFirstDay = 0;
     double FLastDay = 0;
     int FMinuteState = 0; // 0: no minute start yet, 1: gathering, 2: a point is due
+    struct {
+        int day = 0, month = 0, year = 0; // 0: none yet (no valid date has day 0)
+        double dayCount = 0;
+    } FDateCache;
 };
 
 void TLogAnalyser::addLine(QStringView line) {
@@ -158,20 +174,26 @@ void TLogAnalyser::timeLine(QStringView line) {
     const std::optional<int> day = readInt(f.day);
     const std::optional<int> month = readInt(f.month);
     const std::optional<int> year = readYear(f.year);
-    if (!day || !month || !year || !QDate::isValid(*year, *month, *day))
+    if (!day || !month || !year)
         return;
-    FCurrentTime += DayCount::fromDate(QDate(*year, *month, *day));
+    // The date changes once a day; its day count is worked out again only then.
+    if (*day != FDateCache.day || *month != FDateCache.month || *year != FDateCache.year) {
+        if (!QDate::isValid(*year, *month, *day))
+            return;
+        FDateCache = {*day, *month, *year, DayCount::fromDate(QDate(*year, *month, *day))};
+    }
+    FCurrentTime += FDateCache.dayCount;
 
     if (FFirstTime == 0)
         FFirstTime = FCurrentTime;
     if (FFirstDay == 0)
         FFirstDay = std::trunc(FCurrentTime);
     // The hour 00 after midnight still belongs to the day the log began on.
-    if (f.hour != u"00" && f.minute != u"00")
+    if (!isText(f.hour, u'0', u'0') && !isText(f.minute, u'0', u'0'))
         FLastDay = std::trunc(FCurrentTime);
-    if (f.second == u"00") {
+    if (isText(f.second, u'0', u'0')) {
         FMinuteState = FMinuteState == 0 ? 1 : 2;
-    } else if (f.second == u"01" && FMinuteState == 2) {
+    } else if (isText(f.second, u'0', u'1') && FMinuteState == 2) {
         plotMinute();
         FMinuteState = 1;
         FMinute = TMinute();
@@ -231,17 +253,17 @@ void TLogAnalyser::satLevelLine(QStringView line) {
 
 void TLogAnalyser::fixModeLine(QStringView line) {
     ++FMinute.fixModeLines;
-    if (line.contains(u"3D"))
+    if (contains(line, u"3D"))
         FLastFix = TFix::Fix3D;
-    else if (line.contains(u"2D"))
+    else if (contains(line, u"2D"))
         FLastFix = TFix::Fix2D;
     else
         FLastFix = TFix::NoFix;
     ++FFixTallies[static_cast<int>(FLastFix) - 1];
 
-    if (line.contains(u"Fine") || line.contains(u"Control"))
+    if (contains(line, u"Fine") || contains(line, u"Control"))
         FLastMode = TMode::FineOrControl;
-    else if (line.contains(u"Coarse"))
+    else if (contains(line, u"Coarse"))
         FLastMode = TMode::Coarse;
     else
         FLastMode = TMode::Inactive;
@@ -358,13 +380,11 @@ TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
 } // namespace
 
 TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder, const QLocale &locale) {
-    // Each file is walked as soon as it is read and then let go, so a month of logs never
-    // sits in memory at once; a file that cannot be read throws before any result exists.
+    // Each file is walked while it is read, so a month of logs never sits in memory; a
+    // file that cannot be read throws before any result exists.
     TLogAnalyser analyser;
-    for (const QString &name : LogFiles::readingOrder(names)) {
-        const QByteArray bytes = TextFile::readBytes(LogFiles::resolve(name, dataFolder));
-        LogFiles::forEachLine(bytes, [&](QStringView line) { analyser.addLine(line); });
-    }
+    for (const QString &name : LogFiles::readingOrder(names))
+        LogFiles::forEachLine(LogFiles::resolve(name, dataFolder), [&](QStringView line) { analyser.addLine(line); });
     return analyser.finish(locale);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace Tessmoor::LogFiles {
 
@@ -24,33 +25,24 @@ QStringList readingOrder(const QStringList &names);
 
 bool hasByteOrderMark(QByteArrayView bytes);
 
-// How much decoded text is held at once while a file without byte-order mark is walked.
-inline constexpr qsizetype ChunkBytes = 256 * 1024;
+// The size of each read. Small enough that the block and its decoded text stay in the
+// processor's cache and come from the heap's free lists rather than fresh pages.
+inline constexpr qsizetype BlockBytes = 48 * 1024;
 
-// The end of the chunk that starts at `start`: just after the first line break at or
-// beyond start + size (a CR LF pair is never cut), or the end of the bytes.
-qsizetype chunkEnd(QByteArrayView bytes, qsizetype start, qsizetype size);
+// Calls f(QStringView text) with the text of a day log in consecutive pieces that each
+// end just after a line break, except the last, which ends with the text. The text is
+// decoded by byte-order mark or else as ANSI, and ends at its first NUL. The file is
+// read start to end through one open handle, in blocks into one reused buffer that
+// carries an unfinished line over, so a day is never held whole nor copied twice.
+// Throws EFileError (full path and the system's reason) when the file cannot be opened
+// or read.
+void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f,
+                      qsizetype blockBytes = BlockBytes);
 
-// Calls f(QStringView line) for every line of a day log's bytes, as a load reads them:
-// decoded by byte-order mark or else as ANSI, split at CR LF, lone CR and lone LF, the
-// text ending at its first NUL. ANSI text is decoded a chunk at a time, so a day's
-// walk holds little more than the file's bytes (`chunkBytes` is for tests).
-template <class F> void forEachLine(QByteArrayView bytes, F &&f, qsizetype chunkBytes = ChunkBytes) {
-    if (hasByteOrderMark(bytes)) {
-        const QString text = TextFile::decode(bytes);
-        TextFile::forEachLine(TextFile::untilNul(text), f);
-        return;
-    }
-    // Every ANSI code page maps byte 0 to NUL and keeps CR and LF single bytes.
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes = bytes.first(nul);
-    for (qsizetype start = 0; start < bytes.size();) {
-        const qsizetype end = chunkEnd(bytes, start, chunkBytes);
-        const QString text = TextFile::fromAnsi(bytes.sliced(start, end - start));
-        TextFile::forEachLine(text, f);
-        start = end;
-    }
+// Calls f(QStringView line) for every line of a day log as a load reads it: split at
+// CR LF, lone CR and lone LF, a final line break adding no empty line.
+template <class F> void forEachLine(const QString &path, F &&f, qsizetype blockBytes = BlockBytes) {
+    forEachTextPiece(path, [&](QStringView text) { TextFile::forEachLine(text, f); }, blockBytes);
 }
 
 } // namespace Tessmoor::LogFiles

@@ -22,23 +22,42 @@ LineKind monitorLineKind(QStringView line) {
     return LineKind::None;
 }
 
+namespace {
+// Exact comparison of a line's start, inline: the analysis tests every line of a day.
+bool startsWithText(QStringView line, QStringView label) {
+    if (line.size() < label.size())
+        return false;
+    for (qsizetype i = 0; i < label.size(); ++i)
+        if (line[i] != label[i])
+            return false;
+    return true;
+}
+} // namespace
+
 LineKind analysisLineKind(QStringView line) {
     auto withBlank = [line](QStringView label) {
-        return line.size() >= 12 && line.startsWith(label) && line[11] == u' ';
+        return line.size() >= 12 && line[11] == u' ' && startsWithText(line, label);
     };
-    if (withBlank(LabelTime))
-        return LineKind::Time;
-    if (withBlank(LabelPdop))
-        return LineKind::Pdop;
-    if (withBlank(LabelPdopSats))
-        return LineKind::PdopSats;
-    if (withBlank(LabelSatPrn))
-        return LineKind::SatPrn;
-    if (withBlank(LabelSatLevel))
-        return LineKind::SatLevel;
-    if (line.startsWith(LabelFixMode.first(9)))
-        return LineKind::FixMode;
-    return LineKind::None;
+    // Each label's first letter picks the labels worth comparing; the result is the same
+    // as testing them all in turn.
+    if (line.isEmpty())
+        return LineKind::None;
+    switch (line.front().unicode()) {
+    case u'U':
+        return withBlank(LabelTime) ? LineKind::Time : LineKind::None;
+    case u'P':
+        if (withBlank(LabelPdop))
+            return LineKind::Pdop;
+        return withBlank(LabelPdopSats) ? LineKind::PdopSats : LineKind::None;
+    case u'S':
+        if (withBlank(LabelSatPrn))
+            return LineKind::SatPrn;
+        return withBlank(LabelSatLevel) ? LineKind::SatLevel : LineKind::None;
+    case u'F':
+        return startsWithText(line, LabelFixMode.first(9)) ? LineKind::FixMode : LineKind::None;
+    default:
+        return LineKind::None;
+    }
 }
 
 QStringList splitCommaList(QStringView text) {

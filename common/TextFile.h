@@ -25,6 +25,8 @@ template <class F> void forEachLine(QStringView text, F &&f) {
     const QChar *p = text.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i].unicode();
+        if (c > u'\r') // one comparison for nearly every character
+            continue;
         if (c == u'\r' || c == u'\n') {
             f(text.mid(start, i - start));
             if (c == u'\r' && i + 1 < n && p[i + 1].unicode() == u'\n')

@@ -1,16 +1,19 @@
 // Which files a load reads, in which order, and how their bytes become lines.
+#include "Errors.h"
 #include "LogFiles.h"
 
+#include <QDir>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QStringEncoder>
 #include <QtTest>
 
 using namespace Tessmoor;
 
 namespace {
-QStringList walk(QByteArrayView bytes, qsizetype chunkBytes = LogFiles::ChunkBytes) {
+QStringList walk(const QString &path, qsizetype blockBytes = LogFiles::BlockBytes) {
     QStringList lines;
-    LogFiles::forEachLine(bytes, [&](QStringView line) { lines.append(line.toString()); }, chunkBytes);
+    LogFiles::forEachLine(path, [&](QStringView line) { lines.append(line.toString()); }, blockBytes);
     return lines;
 }
 } // namespace
@@ -18,40 +21,64 @@ QStringList walk(QByteArrayView bytes, qsizetype chunkBytes = LogFiles::ChunkByt
 class TestLogFiles : public QObject {
     Q_OBJECT
 
+private:
+    QTemporaryDir FDir;
+    QString write(const QByteArray &bytes) {
+        const QString path = FDir.filePath(QStringLiteral("log.txt"));
+        TextFile::saveBytes(path, bytes);
+        return path;
+    }
+
 private Q_SLOTS:
-    void linesMatchTheTextFileSplitAtEveryChunkSize_data() {
+    void linesMatchTheOnePieceLoadAtEveryBlockSize_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("CR LF") << QByteArray("UTC Time  : 12:00:00 07/03/16\r\nPDOP      :  3\r\n");
         QTest::newRow("lone CR and lone LF") << QByteArray("a\rb\nc\r\n\r\nd\n\ne");
         QTest::newRow("CR at the very end") << QByteArray("ab\r\ncd\r");
         QTest::newRow("empty lines only") << QByteArray("\r\n\r\n\n\r");
         QTest::newRow("no terminator") << QByteArray("one line");
+        QTest::newRow("a line longer than a block") << QByteArray("x").repeated(50) + "\r\ny\r\n";
         QTest::newRow("high bytes as ANSI") << QByteArray("caf\xe9\r\n\xff\xfe later\r\n");
+        QTest::newRow("a NUL ends the text") << QByteArray("a\r\nb\0c\r\nd\r\n", 11);
+        QTest::newRow("a NUL after a CR") << QByteArray("a\r\0\nb", 5);
         QTest::newRow("nothing") << QByteArray();
     }
-    void linesMatchTheTextFileSplitAtEveryChunkSize() {
-        // The chunked walk must give exactly the lines of the one-piece load.
+    void linesMatchTheOnePieceLoadAtEveryBlockSize() {
+        // The walk in blocks must give exactly the lines of the one-piece load.
         QFETCH(QByteArray, bytes);
-        const QStringList expected = TextFile::splitLines(TextFile::decode(bytes));
-        for (qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5),
-                                qsizetype(8), LogFiles::ChunkBytes})
-            QCOMPARE(walk(bytes, chunk), expected);
-    }
-
-    void chunksNeverCutACrLfPair() {
-        const QByteArray bytes("ab\r\ncd\r\n");
-        QCOMPARE(LogFiles::chunkEnd(bytes, 0, 2), 4);
-        QCOMPARE(LogFiles::chunkEnd(bytes, 0, 3), 4);
-        QCOMPARE(LogFiles::chunkEnd(bytes, 0, 4), 8);
-        QCOMPARE(LogFiles::chunkEnd(bytes, 4, 100), 8);
+        const QString path = write(bytes);
+        const QStringList expected = TextFile::loadLines(path, true);
+        for (qsizetype block : {qsizetype(4), qsizetype(5), qsizetype(6), qsizetype(7), qsizetype(11),
+                                qsizetype(16), LogFiles::BlockBytes})
+            QCOMPARE(walk(path, block), expected);
     }
 
     void aLargeDayWalksLikeTheOnePieceLoad() {
         QByteArray bytes;
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < 30000; ++i)
             bytes += QByteArray::number(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
-        QVERIFY(bytes.size() > LogFiles::ChunkBytes);
-        QCOMPARE(walk(bytes), TextFile::splitLines(TextFile::decode(bytes)));
+        QVERIFY(bytes.size() > 2 * LogFiles::BlockBytes);
+        const QString path = write(bytes);
+        QCOMPARE(walk(path), TextFile::loadLines(path, true));
+    }
+
+    void unreadableFilesThrow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "missing.txt";
+        QTest::newRow("a folder") << "folder";
+    }
+    void unreadableFilesThrow() {
+        QFETCH(QString, name);
+        QDir(FDir.path()).mkpath("folder");
+        const QString path = FDir.filePath(name);
+        try {
+            walk(path);
+            QFAIL("no error");
+        } catch (const EFileError &e) {
+            QCOMPARE(e.path(), path);
+            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
+                     qPrintable(e.message()));
+        }
     }
 
     void byteOrderMarksDecideTheEncoding_data() {
@@ -64,19 +91,17 @@ private Q_SLOTS:
     }
     void byteOrderMarksDecideTheEncoding() {
         QFETCH(QByteArray, bytes);
-        QCOMPARE(walk(bytes),
-                 (QStringList{QStringLiteral("Position  : 52\u00b030' N"), "UTC Time  : 12:00:00 07/03/16"}));
+        const QString path = write(bytes);
+        for (qsizetype block : {qsizetype(4), LogFiles::BlockBytes})
+            QCOMPARE(walk(path, block),
+                     (QStringList{QStringLiteral("Position  : 52\u00b030' N"), "UTC Time  : 12:00:00 07/03/16"}));
     }
 
-    void nulEndsTheText_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("ANSI") << QByteArray("a\r\nb\0c\r\nd\r\n", 11);
+    void nulEndsTextWithAMark() {
         QStringEncoder le(QStringEncoder::Utf16LE);
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + QByteArray(le(QStringView(u"a\r\nb\0c\r\nd\r\n", 11)));
-    }
-    void nulEndsTheText() {
-        QFETCH(QByteArray, bytes);
-        QCOMPARE(walk(bytes), (QStringList{"a", "b"}));
+        const QString path =
+            write(QByteArray("\xFF\xFE") + QByteArray(le(QStringView(u"a\r\nb\0c\r\nd\r\n", 11))));
+        QCOMPARE(walk(path), (QStringList{"a", "b"}));
     }
 
     void readingOrder_data() {
