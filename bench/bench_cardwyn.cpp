@@ -1,0 +1,128 @@
+// The monitor's costs on generated receiver output:
+// - per received line through the packetiser and the line handler, window offscreen;
+// - the minute-mark write of a full day's list;
+// - the memory a full day's list holds against the size of its file.
+// Usage: QT_QPA_PLATFORM=offscreen bench_cardwyn
+#include "CardwynForm.h"
+#include "ComDataPacket.h"
+#include "ComPort.h"
+#include "DayCount.h"
+#include "DayLog.h"
+#include "ErrorBox.h"
+#include "ReceiverOutput.h"
+#include "RegistryVariables.h"
+#include "qvxCheckBox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace Cardwyn;
+
+namespace {
+std::string generated(qint64 seconds) {
+    RxGen::TGeneratorOptions o;
+    o.start = QDateTime(QDate(2016, 3, 7), QTime(0, 0), QTimeZone::utc());
+    o.durationSeconds = seconds;
+    o.seed = 7;
+    return RxGen::generate(o);
+}
+
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// Feeds the bytes in pieces the size a serial read brings, as the port would.
+double microsecondsPerLine(TFormMain &form, const std::string &bytes, qsizetype lines) {
+    constexpr qsizetype Read = 64;
+    QElapsedTimer timer;
+    timer.start();
+    for (size_t at = 0; at < bytes.size(); at += Read)
+        form.ComDataPacket->feed(QByteArray(bytes.data() + at, qsizetype(std::min<size_t>(Read, bytes.size() - at))));
+    return timer.nsecsElapsed() / 1000.0 / lines;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("settings")));
+    RegistryVariables::initialise(QStringLiteral("/bench/Cardwyn"));
+    ErrorBox::setPresenter([](const QString &, const QString &text) { std::printf("error: %s\n", qPrintable(text)); });
+    Clock::setSource([] { return QDateTime(QDate(2016, 3, 7), QTime(12, 0), QTimeZone::utc()); });
+
+    // 1. Per line, one hour of output (about 25,000 lines).
+    {
+        const std::string hour = generated(3600);
+        const qsizetype lines = qsizetype(std::count(hour.begin(), hour.end(), '\n'));
+        for (bool logging : {false, true}) {
+            TFormOptions options;
+            options.logFolder = temp.path();
+            options.port = QStringLiteral("/dev/null-bench");
+            TFormMain form(options);
+            form.CheckBoxLogToDisk->setChecked(logging);
+            double best = 1e9;
+            for (int round = 0; round < 3; ++round)
+                best = std::min(best, microsecondsPerLine(form, hour, lines));
+            std::printf("per line, packetiser + handler, logging %-3s : %6.2f us  (%lld lines an hour, best of 3)\n",
+                        logging ? "on" : "off", best, static_cast<long long>(lines));
+        }
+    }
+
+    // 2 and 3. A full day's list: its write at a minute mark and the memory it holds.
+    {
+        const std::string day = generated(86400);
+        const long before = residentKiB();
+        TDayLog log(temp.path());
+        log.open();
+        size_t start = 0;
+        for (size_t end; (end = day.find("\r\n", start)) != std::string::npos; start = end + 2)
+            log.append(QString::fromLatin1(day.data() + start, qsizetype(end - start)));
+        const long after = residentKiB();
+        const double fileMB = log.lines().byteSize() / 1e6;
+        std::printf("full day: %lld lines, %.1f MB file\n", static_cast<long long>(log.lines().count()), fileMB);
+        std::printf("memory held by the list: %.1f MB allocated = %.2f x file; resident growth %.1f MB = %.2f x file\n",
+                    log.lines().memoryHeld() / 1e6, log.lines().memoryHeld() / 1e6 / fileMB,
+                    (after - before) * 1024 / 1e6, (after - before) * 1024 / 1e6 / fileMB);
+
+        std::vector<double> ms;
+        for (int round = 0; round < 7; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            log.minuteMark(u"UTC Time  : 12:00:00 07.03.16", true);
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        if (log.failing())
+            std::printf("write failed: %s\n", qPrintable(log.failure()));
+        std::sort(ms.begin(), ms.end());
+        std::printf("minute-mark write of the full day: median %.1f ms, best %.1f ms, worst %.1f ms (7 writes)\n",
+                    ms[ms.size() / 2], ms.front(), ms.back());
+        const qint64 size = QFileInfo(log.logFilePath()).size();
+        std::printf("file on disk: %lld bytes, list: %lld bytes\n", static_cast<long long>(size),
+                    static_cast<long long>(log.lines().byteSize()));
+
+        // A restart late in the day continues that file.
+        QElapsedTimer timer;
+        timer.start();
+        TDayLog again(temp.path());
+        again.open();
+        std::printf("continuing the full day's file at start: %lld ms, %lld lines\n",
+                    static_cast<long long>(timer.elapsed()), static_cast<long long>(again.lines().count()));
+    }
+    return 0;
+}

@@ -1,0 +1,511 @@
+// The monitor's serial link through real pseudo-terminals: port settings stored at the
+// first run and loaded later, Run / Stop, Setup, the silence watchdog, the close order,
+// and received bytes becoming lines, labels and day log bytes.
+#include "CardwynForm.h"
+#include "ComDataPacket.h"
+#include "ComLed.h"
+#include "ComPort.h"
+#include "DayCount.h"
+#include "ErrorBox.h"
+#include "PtyPair.h"
+#include "RegistryAccess.h"
+#include "RegistryVariables.h"
+#include "TestSupport.h"
+#include "Timer.h"
+#include "qvxCheckBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Cardwyn;
+
+namespace {
+const QString ComPortKey = QStringLiteral("Software\\Ostwyn\\Cardwyn\\ComPort");
+
+#ifdef Q_OS_WIN
+const QString DesignedPort = QStringLiteral("COM4");
+#else
+const QString DesignedPort = QStringLiteral("/dev/ttyUSB0");
+#endif
+
+std::optional<QString> storedText(const QString &name) {
+    auto key = Registry::Key::open(TRegistryRoot::CurrentUser, ComPortKey, false);
+    return key ? key->readText(name) : std::nullopt;
+}
+bool storedValueExists(const QString &name) {
+    auto key = Registry::Key::open(TRegistryRoot::CurrentUser, ComPortKey, false);
+    return key && key->hasValue(name);
+}
+} // namespace
+
+class TestCardwynLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstRunStoresTheDesignedSettings();
+    void portGivenForTheRunIsUsedButNotStored();
+    void failedFirstStoreIsReportedAndTheDayLogIsStillSetUp();
+    void laterRunsLoadTheStoredSettings_data();
+    void laterRunsLoadTheStoredSettings();
+    void storedSettingsWithoutLogToDiskAreOverwritten();
+    void logToDiskIsStoredAtCloseAndRestoredNextRun();
+    void runAfterFirstShowOpensThePortAndStopClosesIt();
+    void openFailureReachesTheErrorBox();
+    void setupThenCancelStores4800WithoutFlowControlAndReopens();
+    void setupWithOkKeepsTheChoicesButNotARunOnlyPort();
+    void silentPortIsRestartedOnceByTheWatchdog();
+    void watchdogAfterStopDoesNothing();
+    void bytesAtTheFarEndBecomeLines();
+    void overlongStreamWithoutLineEndsIsBounded();
+    void closeStopsThePortBeforeTheLastWrite();
+    void aGeneratedHourReachesTheDayLogByteForByte();
+
+private:
+    std::unique_ptr<TFormMain> makeForm(std::optional<QString> port);
+    std::unique_ptr<TFormMain> runningForm(TPtyPair &pty);
+    void storeLogToDisk() {
+        auto s = monitorSettings();
+        s->setValue(QStringLiteral("LogToDisk"), 1);
+        s->sync();
+    }
+    QString todaysLog() const { return FLogs + QLatin1Char('/') + DayCount::dayLogName(UtcNow()); }
+
+    QTemporaryDir FTemp;
+    QString FLogs;
+    QStringList FErrors;
+    QList<int> FSlept;
+    int FDialogs = 0;
+    std::function<bool(TComPort &)> FDialog;
+};
+
+void TestCardwynLink::initTestCase() {
+    QVERIFY(FTemp.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
+    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+}
+
+void TestCardwynLink::init() {
+    clearMonitorSettings();
+    FLogs = FTemp.filePath(QStringLiteral("logs-%1").arg(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(FLogs));
+    FErrors.clear();
+    FSlept.clear();
+    FDialogs = 0;
+    FDialog = [](TComPort &) { return false; };
+    ErrorBox::setPresenter([this](const QString &, const QString &text) { FErrors << text; });
+    Clock::setSource([] { return QDateTime(QDate(2016, 3, 7), QTime(12, 0, 30), Qt::UTC); });
+}
+
+void TestCardwynLink::cleanup() {
+    ErrorBox::setPresenter({});
+    Clock::setSource({});
+}
+
+std::unique_ptr<TFormMain> TestCardwynLink::makeForm(std::optional<QString> port) {
+    TFormOptions options;
+    options.logFolder = FLogs;
+    options.port = port;
+    options.sleep = [this](int ms) { FSlept << ms; };
+    options.setupDialog = [this](TComPort &p, QWidget *) {
+        ++FDialogs;
+        return FDialog(p);
+    };
+    return std::make_unique<TFormMain>(options);
+}
+
+std::unique_ptr<TFormMain> TestCardwynLink::runningForm(TPtyPair &pty) {
+    auto form = makeForm(pty.slavePath());
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    // TimerRun presses Run 20 ms after the first show.
+    if (!QTest::qWaitFor([&] { return form->ComPort->Connected(); }, 2000))
+        return nullptr;
+    return form;
+}
+
+void TestCardwynLink::firstRunStoresTheDesignedSettings() {
+    QVERIFY(!RegistryValueExists(QStringLiteral("LogToDisk")));
+    auto form = makeForm(std::nullopt);
+    QCOMPARE(storedText("Port"), DesignedPort);
+    QCOMPARE(storedText("BaudRate"), QStringLiteral("4800"));
+    QCOMPARE(storedText("StopBits"), QStringLiteral("1"));
+    QCOMPARE(storedText("DataBits"), QStringLiteral("8"));
+    QCOMPARE(storedText("Parity"), QStringLiteral("None"));
+    QCOMPARE(storedText("FlowControl"), QStringLiteral("None"));
+    QVERIFY(!storedValueExists("CustomBaudRate"));
+    QCOMPARE(form->ComPort->Port(), DesignedPort);
+    QVERIFY(form->ComPort->DTR());
+    // The check box writes only at close.
+    QVERIFY(!RegistryValueExists(QStringLiteral("LogToDisk")));
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestCardwynLink::portGivenForTheRunIsUsedButNotStored() {
+    auto form = makeForm(QStringLiteral("/dev/ttyS7"));
+    QCOMPARE(form->ComPort->Port(), QStringLiteral("/dev/ttyS7"));
+    QCOMPARE(storedText("Port"), DesignedPort);
+}
+
+void TestCardwynLink::failedFirstStoreIsReportedAndTheDayLogIsStillSetUp() {
+    // A settings folder that may not be written (as root: a step run as "nobody").
+    const QString folder = QFileInfo(monitorSettings()->fileName()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    std::unique_ptr<TFormMain> form;
+    {
+        TUnprivileged nobody;
+        form = makeForm(std::nullopt);
+    }
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    if (storedValueExists("Port"))
+        QSKIP("the settings store could not be made unwritable here");
+    QCOMPARE(FErrors, QStringList{QStringLiteral("COM Port Error: Failed to store settings.")});
+    QCOMPARE(form->dayLog().logFileName(), QStringLiteral("2016-03-07_rx_data.txt"));
+    QCOMPARE(form->ShownFixState(), TFixState(3));
+    form->ComDataPacketPacket(QStringLiteral("Position  : handled"));
+    QCOMPARE(form->dayLog().lines().count(), 1);
+    QVERIFY(form->close());
+    QCOMPARE(fileBytes(todaysLog()), QByteArray("Position  : handled\r\n"));
+}
+
+void TestCardwynLink::laterRunsLoadTheStoredSettings_data() {
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<TBaudRate>("baud");
+    QTest::addColumn<TParity>("parity");
+    QTest::addColumn<TFlowControl>("flow");
+    const QVariantMap all{{"Port", "/dev/ttyACM3"}, {"BaudRate", "19200"}, {"StopBits", "2"},
+                          {"DataBits", "7"},        {"Parity", "even"},     {"FlowControl", "Hardware"}};
+    QTest::newRow("all values, letter case ignored")
+        << all << "/dev/ttyACM3" << TBaudRate::br19200 << TParity::Even << TFlowControl::Hardware;
+    QVariantMap trailing = all;
+    trailing["BaudRate"] = "4800 ";
+    QTest::newRow("a baud text with a trailing space gives 9600")
+        << trailing << "/dev/ttyACM3" << TBaudRate::br9600 << TParity::Even << TFlowControl::Hardware;
+    QVariantMap wrongType = all;
+    wrongType["Parity"] = QStringList{"Even", "Odd"};
+    QTest::newRow("a value of the wrong type stops the load there")
+        << wrongType << "/dev/ttyACM3" << TBaudRate::br19200 << TParity::None << TFlowControl::None;
+    QVariantMap custom = all;
+    custom["BaudRate"] = "Custom";
+    QTest::newRow("custom without its number stops the load after the rate")
+        << custom << "/dev/ttyACM3" << TBaudRate::Custom << TParity::None << TFlowControl::None;
+    QTest::newRow("missing values give the defaults")
+        << QVariantMap{{"BaudRate", "600"}} << "" << TBaudRate::br600 << TParity::None << TFlowControl::None;
+}
+
+void TestCardwynLink::laterRunsLoadTheStoredSettings() {
+    QFETCH(QVariantMap, stored);
+    QFETCH(QString, port);
+    QFETCH(TBaudRate, baud);
+    QFETCH(TParity, parity);
+    QFETCH(TFlowControl, flow);
+    storeLogToDisk();
+    {
+        auto s = monitorSettings();
+        s->beginGroup(QStringLiteral("ComPort"));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            s->setValue(it.key(), it.value());
+        s->endGroup();
+        s->sync();
+    }
+    auto form = makeForm(std::nullopt);
+    QCOMPARE(form->ComPort->Port(), port);
+    QCOMPARE(form->ComPort->BaudRate(), baud);
+    QCOMPARE(form->ComPort->Parity(), parity);
+    QCOMPARE(form->ComPort->FlowControl(), flow);
+    QVERIFY(FErrors.isEmpty()); // load failures are silent
+    // Nothing was stored over the values read.
+    QCOMPARE(storedText("BaudRate"), stored.value("BaudRate").toString());
+}
+
+void TestCardwynLink::storedSettingsWithoutLogToDiskAreOverwritten() {
+    {
+        auto s = monitorSettings();
+        s->setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("115200"));
+        s->setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS1"));
+        s->sync();
+    }
+    auto form = makeForm(std::nullopt);
+    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800);
+    QCOMPARE(storedText("BaudRate"), QStringLiteral("4800"));
+    QCOMPARE(storedText("Port"), DesignedPort);
+}
+
+void TestCardwynLink::logToDiskIsStoredAtCloseAndRestoredNextRun() {
+    {
+        auto form = makeForm(std::nullopt);
+        form->CheckBoxLogToDisk->setChecked(false);
+        QVERIFY(form->close());
+    }
+    QVERIFY(RegistryValueExists(QStringLiteral("LogToDisk")));
+    QCOMPARE(monitorSettings()->value(QStringLiteral("LogToDisk")).toInt(), 0);
+    QVERIFY(!QFile::exists(todaysLog())); // logging was off at close
+    auto form = makeForm(std::nullopt);
+    QVERIFY(!form->CheckBoxLogToDisk->isChecked());
+}
+
+void TestCardwynLink::runAfterFirstShowOpensThePortAndStopClosesIt() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = makeForm(pty.slavePath());
+    QVERIFY(!form->ComPort->Connected());
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 2000);
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(form->Running());
+
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QVERIFY(!form->ComPort->Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
+    QVERIFY(!form->Running());
+
+    // By the port's state: a port closed behind the button's back is opened by the next press.
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QVERIFY(form->ComPort->Connected());
+    form->ComPort->Close();
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QVERIFY(form->ComPort->Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestCardwynLink::openFailureReachesTheErrorBox() {
+    auto form = makeForm(QStringLiteral("COM4"));
+    form->show();
+    QTRY_COMPARE(FErrors, QStringList{QStringLiteral("COM Port Error: Unable to open com port on COM4.")});
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
+    QVERIFY(!form->Running());
+    // Pressing Run again tries again and fails again, the window carries on.
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QCOMPARE(FErrors.size(), 2);
+    QVERIFY(form->isVisible());
+}
+
+void TestCardwynLink::setupThenCancelStores4800WithoutFlowControlAndReopens() {
+    storeLogToDisk();
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    {
+        auto s = monitorSettings();
+        s->setValue(QStringLiteral("ComPort/Port"), pty.slavePath());
+        s->setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("9600"));
+        s->setValue(QStringLiteral("ComPort/FlowControl"), QStringLiteral("Software"));
+        s->sync();
+    }
+    auto form = makeForm(std::nullopt);
+    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br9600);
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 2000);
+
+    bool openDuringDialog = true;
+    TBaudRate shownBaud{};
+    TFlowControl shownFlow{};
+    FDialog = [&](TComPort &port) {
+        openDuringDialog = port.Connected();
+        shownBaud = port.BaudRate();
+        shownFlow = port.FlowControl();
+        return false;
+    };
+    QSignalSpy opened(form->ComPort, &TComPort::OnAfterOpen);
+    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
+    QCOMPARE(FDialogs, 1);
+    QVERIFY(!openDuringDialog);
+    QCOMPARE(shownBaud, TBaudRate::br4800);
+    QCOMPARE(shownFlow, TFlowControl::None);
+    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800);
+    QCOMPARE(storedText("BaudRate"), QStringLiteral("4800"));
+    QCOMPARE(storedText("FlowControl"), QStringLiteral("None"));
+    QCOMPARE(storedText("Port"), pty.slavePath());
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(form->ComPort->Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(FErrors.isEmpty());
+
+    // Setup while stopped stores and leaves the port closed.
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    FDialog = [](TComPort &port) {
+        port.setBaudRate(TBaudRate::br38400); // as OK applies it
+        return true;
+    };
+    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
+    QCOMPARE(storedText("BaudRate"), QStringLiteral("38400"));
+    QVERIFY(!form->ComPort->Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
+}
+
+void TestCardwynLink::setupWithOkKeepsTheChoicesButNotARunOnlyPort() {
+    auto form = makeForm(QStringLiteral("/dev/ttyRunOnly"));
+    FDialog = [](TComPort &port) {
+        port.setParity(TParity::Odd);
+        return true;
+    };
+    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
+    QCOMPARE(storedText("Parity"), QStringLiteral("Odd"));
+    QCOMPARE(storedText("Port"), DesignedPort);
+    QCOMPARE(form->ComPort->Port(), QStringLiteral("/dev/ttyRunOnly"));
+
+    // A port picked in the dialog is the user's choice, and stored.
+    FDialog = [](TComPort &port) {
+        port.setPort(QStringLiteral("/dev/ttyPicked"));
+        return true;
+    };
+    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
+    QCOMPARE(storedText("Port"), QStringLiteral("/dev/ttyPicked"));
+}
+
+void TestCardwynLink::silentPortIsRestartedOnceByTheWatchdog() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QSignalSpy closed(form->ComPort, &TComPort::OnAfterClose);
+    QSignalSpy opened(form->ComPort, &TComPort::OnAfterOpen);
+    QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
+    QTRY_COMPARE(form->Label0->text(), QStringLiteral("UTC Time  : 12:00:31 07.03.16"));
+    QVERIFY(form->TimerWatchdog->enabled());
+
+    // 1800 ms of silence.
+    QTRY_COMPARE_WITH_TIMEOUT(form->RetryCount(), 1, 4000);
+    QCOMPARE(form->ComLedWatchdog->toolTip(), QStringLiteral("1 retries"));
+    QVERIFY(form->ComLedWatchdog->State());
+    QCOMPARE(FSlept, QList<int>{1800});
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(form->ComPort->Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(form->Running());
+    // Still silent: the watchdog waits for the next line before it can fire again.
+    QVERIFY(!form->TimerWatchdog->enabled());
+
+    // The reopened port receives; the next line puts the LED out and re-arms the watchdog.
+    QVERIFY(pty.write("Position  : back\r\n"));
+    QTRY_COMPARE(form->Label1->text(), QStringLiteral("Position  : back"));
+    QVERIFY(!form->ComLedWatchdog->State());
+    QCOMPARE(form->ComLedWatchdog->toolTip(), QStringLiteral("1 retries"));
+    QVERIFY(form->TimerWatchdog->enabled());
+}
+
+void TestCardwynLink::watchdogAfterStopDoesNothing() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
+    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    form->TimerWatchdogTimer();
+    QCOMPARE(form->RetryCount(), 0);
+    QVERIFY(!form->ComLedWatchdog->State());
+    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(FSlept.isEmpty());
+    QVERIFY(!form->TimerWatchdog->enabled());
+}
+
+void TestCardwynLink::bytesAtTheFarEndBecomeLines() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QSignalSpy packets(form->ComDataPacket, &TComDataPacket::OnPacket);
+    // CR LF split across writes, an empty line, a lone CR and a lone LF inside lines.
+    QVERIFY(pty.write("UTC Time  : 12:00:3"));
+    QTest::qWait(30);
+    QVERIFY(pty.write("2 07.03.16\r"));
+    QTest::qWait(30);
+    QVERIFY(pty.write("\nPosition  : a\r\n\r\nlone\rCR\r\nlone\nLF\r\nPDOP      :  3\r\n"));
+    QTRY_COMPARE(packets.size(), 6);
+    const QStringList expected{"UTC Time  : 12:00:32 07.03.16", "Position  : a", "", "lone\rCR", "lone\nLF",
+                               "PDOP      :  3"};
+    QCOMPARE(form->dayLog().lines().toStringList(), expected);
+    QCOMPARE(form->Label0->text(), expected[0]);
+    QCOMPARE(form->Label1->text(), expected[1]);
+    QCOMPARE(form->Label2->text(), expected[5]);
+
+    // Text left unfinished at Stop is joined to what comes after Run.
+    QVERIFY(pty.write("Sat PRN   : 12,"));
+    QTRY_COMPARE(form->ComDataPacket->bufferedSize(), qsizetype(15));
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QVERIFY(form->ComPort->Connected());
+    QVERIFY(pty.write("05\r\n"));
+    QTRY_COMPARE(form->Label3->text(), QStringLiteral("Sat PRN   : 12,05"));
+}
+
+void TestCardwynLink::overlongStreamWithoutLineEndsIsBounded() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QSignalSpy packets(form->ComDataPacket, &TComDataPacket::OnPacket);
+    const QByteArray garbage(1 << 20, 'x'); // a megabyte with no CR LF
+    QVERIFY(pty.write(garbage, 20000));
+    QVERIFY(pty.write("\r\nUTC Time  : 12:00:33 07.03.16\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 2, 10000);
+    const QString first = packets[0][0].toString();
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first.size() <= TComDataPacket::DefaultMaxBufferSize);
+    QCOMPARE(packets[1][0].toString(), QStringLiteral("UTC Time  : 12:00:33 07.03.16"));
+    QCOMPARE(form->Label0->text(), QStringLiteral("UTC Time  : 12:00:33 07.03.16"));
+    QCOMPARE(form->ComDataPacket->bufferedSize(), qsizetype(0));
+}
+
+void TestCardwynLink::closeStopsThePortBeforeTheLastWrite() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QVERIFY(pty.write("Position  : last\r\n"));
+    QTRY_COMPARE(form->dayLog().lines().count(), 1);
+    bool fileExistedAtPortClose = true;
+    connect(form->ComPort, &TComPort::OnAfterClose, this,
+            [&] { fileExistedAtPortClose = QFile::exists(todaysLog()); });
+    QTest::mouseClick(form->ButtonClose, Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!fileExistedAtPortClose);
+    QCOMPARE(fileBytes(todaysLog()), QByteArray("Position  : last\r\n"));
+    QVERIFY(form->Running()); // closing leaves FRunning as it was
+}
+
+void TestCardwynLink::aGeneratedHourReachesTheDayLogByteForByte() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    // One hour of bursts: time, position, PDOP, numbers, levels, fix, average position,
+    // with bytes above 127 in the position text.
+    QByteArray sent;
+    for (int second = 0; second < 3600; ++second) {
+        const QByteArray time = QStringLiteral("UTC Time  : 12:%1:%2 07.03.16")
+                                    .arg(second / 60, 2, 10, QLatin1Char('0'))
+                                    .arg(second % 60, 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        sent += time + "\r\n";
+        sent += "Position  : 5130.1234N 00007.5678W 45m \xB0\xE9\r\n";
+        sent += "PDOP      :  " + QByteArray::number(second % 9 + 1) + "\r\n";
+        sent += "Sat PRN   : 12,05,00,17,00,22\r\n";
+        sent += "Sat level : " + QByteArray::number(second % 13) + ",3,0,8,0,11\r\n";
+        sent += "Fix, Mode : 3D , Fine\r\n";
+        sent += "Avg. Posn.: 5130.1200N 00007.5600W 44m\r\n";
+    }
+    for (qsizetype at = 0; at < sent.size(); at += 64 * 1024)
+        QVERIFY(pty.write(sent.mid(at, 64 * 1024), 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(form->dayLog().lines().count(), qsizetype(3600 * 7), 20000);
+    // The minute marks have written as it went; the close writes the rest.
+    QVERIFY(QFile::exists(todaysLog()));
+    QVERIFY(form->close());
+    QCOMPARE(fileBytes(todaysLog()), sent);
+}
+
+QTEST_MAIN(TestCardwynLink)
+#include "tst_CardwynLink.moc"
