@@ -1,14 +1,21 @@
 // Tessmoor: analysis of the receiver's day logs.
+#include "ErrorBox.h"
+#include "PngExport.h"
 #include "ReportCommand.h"
-
-#include <cstdio>
+#include "TessmoorForm.h"
 
 int main(int argc, char *argv[]) {
     // --report, --csv and --help run without a window or display.
     if (const std::optional<int> status = Tessmoor::runCommandLine(argc, argv))
         return *status;
+    // --png draws the window's picture without a display.
+    if (const std::optional<int> status = Tessmoor::runPngCommandLine(argc, argv))
+        return *status;
 
     // Window mode: no option, or a first argument naming the data folder.
-    std::fputs("Tessmoor: the window is not built yet; see Tessmoor --help for the report modes.\n", stderr);
-    return 0;
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Tessmoor"));
+    Tessmoor::TFormMain form;
+    form.show();
+    return app.exec();
 }

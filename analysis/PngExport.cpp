@@ -1,0 +1,68 @@
+#include "PngExport.h"
+
+#include "DayCount.h"
+#include "Errors.h"
+#include "TessmoorForm.h"
+#include "TextFile.h"
+#include "Timer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+
+#include <cstdio>
+
+namespace Tessmoor {
+
+void saveWindowPng(TFormMain &form, const QString &path) {
+    form.redrawCharts();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    form.grab().save(&buffer, "PNG");
+    TextFile::saveBytes(path, bytes);
+}
+
+void renderLogsPng(const QStringList &files, const QString &path) {
+    QStringList names;
+    for (const QString &file : files)
+        names.append(QFileInfo(file).absoluteFilePath());
+    const TAnalysisResult result = analyseLogs(names, QDir::currentPath() + QLatin1Char('/'));
+
+    TFormMain form(QStringList{});
+    form.setAttribute(Qt::WA_DontShowOnScreen);
+    form.show();
+    form.TimerRun->setEnabled(false); // a picture of these files, not of yesterday
+    form.applyAnalysis(result);
+    if (result.firstDay != 0) {
+        const QSignalBlocker quiet(form.DateTimePicker); // shows the day, loads nothing
+        form.DateTimePicker->setDate(DayCount::toDate(result.firstDay));
+    }
+    QCoreApplication::processEvents();
+    saveWindowPng(form, path);
+}
+
+std::optional<int> runPngCommandLine(int argc, char *argv[]) {
+    if (argc < 2 || QString::fromLocal8Bit(argv[1]) != QLatin1String("--png"))
+        return std::nullopt;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(2);
+    if (arguments.size() < 2) {
+        std::fputs("Tessmoor: --png needs OUT.png and at least one FILE; see Tessmoor --help\n", stderr);
+        return 2;
+    }
+    try {
+        renderLogsPng(arguments.mid(1), arguments.first());
+        return 0;
+    } catch (const EError &e) {
+        std::fprintf(stderr, "Tessmoor: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+}
+
+} // namespace Tessmoor

@@ -1,0 +1,25 @@
+#pragma once
+// Pictures of the analysis window for daily reports: the charts, summary and notes as the
+// window shows them.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Tessmoor {
+
+class TFormMain;
+
+// Saves the window as it stands to a PNG file; throws EFileError when it cannot be written.
+void saveWindowPng(TFormMain &form, const QString &path);
+
+// Shows the given day logs (names relative to the working folder or absolute) in a window
+// at its first size that never appears on screen, and saves that picture. Throws
+// EFileError when a log cannot be read or the picture cannot be written.
+void renderLogsPng(const QStringList &files, const QString &path);
+
+// `Tessmoor --png OUT.png FILE...`: returns nothing when argv asks for something else;
+// otherwise renders on the offscreen platform (no display needed) and returns the exit
+// status: 0 written, 1 a file could not be read or written, 2 wrong arguments.
+std::optional<int> runPngCommandLine(int argc, char *argv[]);
+
+} // namespace Tessmoor

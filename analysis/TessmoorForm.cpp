@@ -1,0 +1,315 @@
+#include "TessmoorForm.h"
+
+#include "Charts.h"
+#include "DayCount.h"
+#include "Errors.h"
+#include "Timer.h"
+
+#include "QCustomPlot.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QToolButton>
+
+namespace Tessmoor {
+namespace {
+// The first client size; the control strip keeps its distance from the bottom edge.
+constexpr int DesignWidth = 772;
+constexpr int DesignHeight = 556;
+constexpr int ChartsTop = 8;
+
+const char *const CaptionProperty = "tessmoorCaption";
+
+const QColor StrengthColour(0, 128, 255);
+const QColor NumGoodColour(0, 64, 0);
+const QColor FixColour(0, 128, 0);
+const QColor PdopColour(128, 0, 128);
+const QColor SignalColour(0, 128, 0);
+const QColor ModeColour(0, 128, 192);
+
+// A label's caption keeps CR as its line break (as the analysis writes it); the label
+// shows it with line feeds, which is what it breaks lines at.
+void setCaption(QLabel *label, const QString &caption) {
+    label->setProperty(CaptionProperty, caption);
+    QString shown = caption;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    label->setText(shown);
+    label->adjustSize();
+}
+
+QString caption(const QLabel *label) {
+    return label->property(CaptionProperty).toString();
+}
+
+QString modeTitle(bool controlMode) {
+    return controlMode
+               ? QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)")
+               : QStringLiteral("Percent satellites with signal and lock mode (Inactive/coarse/fine)");
+}
+} // namespace
+
+TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
+    : QWidget(parent), FArguments(arguments), FWait([](int ms) { QThread::msleep(ms); }) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Velkor TX90M - Signal Quality Analysis - from Ostwyn"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    resize(DesignWidth, DesignHeight);
+
+    createCharts();
+    createControls();
+
+    TimerRun = new TTimer(20, this);
+    TimerAutoRefresh = new TTimer(2000, this);
+    connect(TimerRun, &TTimer::OnTimer, this, &TFormMain::TimerRunTimer);
+    connect(TimerAutoRefresh, &TTimer::OnTimer, this, &TFormMain::TimerAutoRefreshTimer);
+
+    PopupMenu = new QMenu(this);
+    PopupCopy = PopupMenu->addAction(QStringLiteral("Copy"));
+    PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
+    connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
+    connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
+
+    // Files may be dropped anywhere: no child takes a drop for itself.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->setAcceptDrops(false);
+    setAcceptDrops(true);
+    // The window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+
+    placeControls();
+    FormResize();
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - QPoint(DesignWidth / 2, DesignHeight / 2));
+}
+
+TFormMain::~TFormMain() {
+    qApp->removeEventFilter(this);
+}
+
+void TFormMain::createCharts() {
+    ChartStrength = new QCustomPlot(this);
+    ChartStrength->setObjectName(QStringLiteral("ChartStrength"));
+    Charts::setup(ChartStrength,
+                  QStringLiteral("Average signal strength and number of good satellites (signal >= 4)"));
+    Series3 = Charts::addSeries(ChartStrength, QStringLiteral("Strength"), StrengthColour, false);
+    Series4 = Charts::addSeries(ChartStrength, QStringLiteral("Num good"), NumGoodColour, false);
+    Series1 = Charts::addSeries(ChartStrength, QStringLiteral("2D/3D fix"), FixColour, true);
+    ChartStrength->yAxis->setRange(0, 10);
+    Charts::setAutomatic(ChartStrength->yAxis2, true);
+
+    ChartPDOP = new QCustomPlot(this);
+    ChartPDOP->setObjectName(QStringLiteral("ChartPDOP"));
+    Charts::setup(ChartPDOP, QStringLiteral("Dilution of precision (PDOP) - smaller is better"), 71);
+    FastLineSeries1 = Charts::addSeries(ChartPDOP, QStringLiteral("PDOP"), PdopColour, false);
+    ChartPDOP->yAxis->setTickLabelColor(PdopColour);
+    Charts::setAutomatic(ChartPDOP->yAxis, true);
+
+    ChartMode = new QCustomPlot(this);
+    ChartMode->setObjectName(QStringLiteral("ChartMode"));
+    Charts::setup(ChartMode, modeTitle(false));
+    FastLineSeries2 = Charts::addSeries(ChartMode, QStringLiteral("Signal"), SignalColour, false);
+    Series2 = Charts::addSeries(ChartMode, QStringLiteral("Mode"), ModeColour, true);
+    ChartMode->yAxis->setTickLabelColor(SignalColour);
+    ChartMode->yAxis->setRange(0, 100);
+    ChartMode->yAxis2->setRange(0, 100);
+    ChartMode->yAxis2->setTickLengthIn(0);
+
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        chart->setGeometry(8, ChartsTop, DesignWidth - 14, 158);
+}
+
+void TFormMain::createControls() {
+    auto button = [this](const char *name, const QString &text, QRect geometry) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(geometry);
+        return b;
+    };
+    ButtonToday = button("ButtonToday", QStringLiteral("Today"), {8, 492, 81, 25});
+    ButtonYesterday = button("ButtonYesterday", QStringLiteral("Yesterday"), {8, 523, 81, 25});
+    ButtonClose = button("ButtonClose", QStringLiteral("Close"), {683, 523, 81, 25});
+
+    DateTimePicker = new QDateEdit(this);
+    DateTimePicker->setObjectName(QStringLiteral("DateTimePicker"));
+    DateTimePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker->setCalendarPopup(true);
+    DateTimePicker->setDate(DayCount::toDate(UtcNow()));
+    DateTimePicker->setGeometry(104, 492, 89, 21);
+
+    auto arrow = [this](const char *name, Qt::ArrowType type, QRect geometry) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setArrowType(type);
+        b->setGeometry(geometry);
+        return b;
+    };
+    BitBtnPrev = arrow("BitBtnPrev", Qt::LeftArrow, {104, 523, 25, 25});
+    BitBtnNext = arrow("BitBtnNext", Qt::RightArrow, {135, 523, 25, 25});
+    BitBtnPrev->setToolTip(QStringLiteral(
+        "You may also type \"<\"  \">\" (or \",\"  \".\") to change the date backward or forwards"));
+    BitBtnNext->setToolTip(BitBtnPrev->toolTip());
+
+    CheckBoxAutoRefresh = new QCheckBox(QStringLiteral("Auto refresh"), this);
+    CheckBoxAutoRefresh->setObjectName(QStringLiteral("CheckBoxAutoRefresh"));
+    CheckBoxAutoRefresh->setGeometry(176, 527, 97, 17);
+
+    LabelSummary = new QLabel(this);
+    LabelSummary->setObjectName(QStringLiteral("LabelSummary"));
+    setCaption(LabelSummary, QStringLiteral("Summary"));
+    LabelNotes = new QLabel(this);
+    LabelNotes->setObjectName(QStringLiteral("LabelNotes"));
+    setCaption(LabelNotes, QStringLiteral("Notes"));
+
+    connect(ButtonToday, &QPushButton::clicked, this, &TFormMain::ButtonTodayClick);
+    connect(ButtonYesterday, &QPushButton::clicked, this, &TFormMain::ButtonYesterdayClick);
+    connect(BitBtnPrev, &QToolButton::clicked, this, &TFormMain::BitBtnDayChangeClick);
+    connect(BitBtnNext, &QToolButton::clicked, this, &TFormMain::BitBtnDayChangeClick);
+    connect(DateTimePicker, &QDateEdit::dateChanged, this, &TFormMain::DateTimePickerChange);
+    connect(CheckBoxAutoRefresh, &QCheckBox::clicked, this, &TFormMain::CheckBoxAutoRefreshClick);
+    connect(ButtonClose, &QPushButton::clicked, this, &TFormMain::ButtonCloseClick);
+}
+
+// The strip keeps its distance from the bottom edge (Close from the bottom right corner);
+// the charts stretch with the width, 8 pixels from the left edge and 6 from the right.
+void TFormMain::placeControls() {
+    const int dy = height() - DesignHeight;
+    const std::pair<QWidget *, QPoint> strip[] = {
+        {ButtonToday, {8, 492}},
+        {ButtonYesterday, {8, 523}},
+        {DateTimePicker, {104, 492}},
+        {BitBtnPrev, {104, 523}},
+        {BitBtnNext, {135, 523}},
+        {CheckBoxAutoRefresh, {176, 527}},
+        {LabelSummary, {297, 490}},
+        {LabelNotes, {297, 537}},
+        {ButtonClose, {683 + width() - DesignWidth, 523}},
+    };
+    for (const auto &[control, designed] : strip)
+        control->move(designed.x(), designed.y() + dy);
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        chart->resize(width() - 14, chart->height());
+}
+
+void TFormMain::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+    FormResize();
+}
+
+void TFormMain::FormResize() {
+    const int top = ChartStrength->y();
+    const int h = (ButtonToday->y() - top - 8) / 3;
+    const int w = ChartStrength->width();
+    ChartPDOP->resize(w, h);
+    ChartStrength->resize(w, h);
+    ChartMode->resize(w, h);
+    ChartPDOP->move(ChartPDOP->x(), top + h);
+    ChartMode->move(ChartMode->x(), top + 2 * h);
+    ArrangeChartAxes();
+}
+
+void TFormMain::ArrangeChartAxes() {
+    Charts::setCustomLabels(
+        ChartStrength->yAxis2,
+        {{0, QStringLiteral("  No fix")}, {0.8, QStringLiteral("  2D")}, {1.6, QStringLiteral("  3D")}},
+        ChartStrength->graph(2)->pen().color());
+    QList<std::pair<double, QString>> modeLabels{{0, QStringLiteral("  Inactive")}};
+    if (FControlMode)
+        modeLabels.append({20, QStringLiteral("  Control")});
+    else
+        modeLabels.append({{10, QStringLiteral("  Coarse")}, {20, QStringLiteral("  Fine")}});
+    Charts::setCustomLabels(ChartMode->yAxis2, modeLabels, ChartMode->graph(1)->pen().color());
+    Charts::setTitle(ChartMode, modeTitle(FControlMode));
+
+    const std::initializer_list<QCustomPlot *> charts{ChartStrength, ChartPDOP, ChartMode};
+    for (QCustomPlot *chart : {ChartMode, ChartPDOP, ChartStrength})
+        Charts::redrawNow(chart);
+
+    // Margins only grow, until the plot rectangles start and end at the same x.
+    int left = 0;
+    int right = std::numeric_limits<int>::max();
+    for (QCustomPlot *chart : charts) {
+        left = std::max(left, Charts::plotLeft(chart));
+        right = std::min(right, Charts::plotRight(chart));
+    }
+    for (QCustomPlot *chart : charts) {
+        bool changed = false;
+        if (const int d = left - Charts::plotLeft(chart); d > 0) {
+            Charts::growLeftMargin(chart, d);
+            changed = true;
+        }
+        if (const int d = Charts::plotRight(chart) - right; d > 0) {
+            Charts::growRightMargin(chart, d);
+            changed = true;
+        }
+        if (changed)
+            chart->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void TFormMain::SetDayRange(QCustomPlot *chart, double firstDay, double lastDay) {
+    Charts::setDayRange(chart, firstDay, lastDay);
+}
+
+void TFormMain::redrawCharts() {
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        Charts::redrawNow(chart);
+}
+
+void TFormMain::LoadLogs(const QStringList &names) {
+    TAnalysisResult result;
+    try {
+        result = analyseLogs(names, FDataFolder);
+    } catch (const EFileError &) {
+        return; // a log that cannot be read (not written yet, or gone) leaves the view as it was
+    }
+    applyAnalysis(result);
+}
+
+void TFormMain::applyAnalysis(const TAnalysisResult &result) {
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        Charts::setAutomatic(chart->xAxis, true);
+    Charts::setAutomatic(ChartPDOP->yAxis, false);
+    ChartPDOP->yAxis->setRangeLower(0);
+    ChartPDOP->yAxis->setRangeUpper(10);
+
+    const std::array<QCPGraph *, SeriesCount> series{Series3,         Series4,         Series1,
+                                                     FastLineSeries1, FastLineSeries2, Series2};
+    for (int i = 0; i < SeriesCount; ++i)
+        Charts::setPoints(series[i], result.series[i]);
+    FControlMode = result.controlMode;
+    setCaption(LabelNotes, result.notes);
+    setCaption(LabelSummary, result.summary);
+
+    if (result.firstDay != 0) {
+        SetDayRange(ChartStrength, result.firstDay, result.lastDay);
+        SetDayRange(ChartPDOP, result.firstDay, result.lastDay);
+        SetDayRange(ChartMode, result.firstDay, result.lastDay);
+    }
+    ArrangeChartAxes();
+
+    QCPAxis *fixAxis = ChartStrength->yAxis2;
+    Charts::setAutomatic(fixAxis, false);
+    fixAxis->setRangeLower(0);
+    fixAxis->setRangeUpper(ChartStrength->yAxis->range().upper);
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString TFormMain::summaryCaption() const {
+    return caption(LabelSummary);
+}
+
+QString TFormMain::notesCaption() const {
+    return caption(LabelNotes);
+}
+
+} // namespace Tessmoor

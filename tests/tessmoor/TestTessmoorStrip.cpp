@@ -1,0 +1,380 @@
+// The analysis window's control strip: start-up folder, day buttons and keys, auto refresh,
+// dropped files, Copy and Close.
+#include "Charts.h"
+#include "DataFolder.h"
+#include "DayCount.h"
+#include "QCustomPlot.h"
+#include "TessmoorForm.h"
+#include "TestLogs.h"
+#include "Timer.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Tessmoor;
+using TestLogs::TLogShape;
+
+namespace {
+// Records that a key press reached a control.
+class TKeySpy : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress)
+            ++presses;
+        return false;
+    }
+};
+
+QString folderOf(const QTemporaryDir &dir) {
+    return dir.path() + QLatin1Char('/');
+}
+} // namespace
+
+class TestTessmoorStrip : public QObject {
+    Q_OBJECT
+    QDateTime FNow;
+    QTemporaryDir FDir;
+    const QDate FToday{2024, 3, 10};
+
+    QString log(const QDate &date, const TLogShape &shape = {}) {
+        return TestLogs::writeDayLog(FDir.path(), date, shape);
+    }
+    // A window reading from FDir, started as at its first tick (it shows yesterday).
+    void start(TFormMain &form) {
+        form.TimerRunTimer();
+        QCOMPARE(form.dataFolder(), folderOf(FDir));
+    }
+    static int linesIn(const TFormMain &form) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("(\\d+) lines")).match(form.notesCaption());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(FDir.isValid());
+        Clock::setSource([this] { return FNow; });
+    }
+    void init() {
+        FNow = QDateTime(FToday, QTime(10, 0), Qt::UTC);
+        for (const QString &name : QDir(FDir.path()).entryList(QDir::Files))
+            QFile::remove(FDir.filePath(name));
+    }
+    void cleanupTestCase() { Clock::setSource({}); }
+
+    void dataFolder_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("fromArgument");
+        QTest::newRow("no argument") << QStringList{} << false;
+        QTest::newRow("folder with trailing delimiter") << QStringList{folderOf(FDir)} << true;
+        QTest::newRow("folder without trailing delimiter") << QStringList{FDir.path(), "ignored"} << true;
+        QTest::newRow("names no folder") << QStringList{FDir.filePath("nowhere")} << false;
+        QTest::newRow("empty argument") << QStringList{QString()} << false;
+    }
+
+    void dataFolder() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, fromArgument);
+        const QString exe = QCoreApplication::applicationDirPath();
+        QCOMPARE(dataFolderFor(arguments, exe), fromArgument ? folderOf(FDir) : exe + QLatin1Char('/'));
+    }
+
+    void aRelativeArgumentStaysRelativeToTheWorkingFolder() {
+        QVERIFY(QDir(FDir.path()).mkpath("logs"));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(FDir.path());
+        QCOMPARE(dataFolderFor({"logs"}, "/opt/tessmoor"), QStringLiteral("logs/"));
+        QDir::setCurrent(before);
+    }
+
+    void startUpShowsYesterdayFromTheFirstArgumentShortlyAfterTheFirstShow_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("with trailing delimiter") << folderOf(FDir);
+        QTest::newRow("without trailing delimiter") << FDir.path();
+    }
+
+    void startUpShowsYesterdayFromTheFirstArgumentShortlyAfterTheFirstShow() {
+        QFETCH(QString, argument);
+        log(FToday.addDays(-1));
+        TFormMain form({argument});
+        QCOMPARE(form.notesCaption(), QStringLiteral("Notes"));
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.notesCaption() != QLatin1String("Notes"), 2000);
+        QCOMPARE(form.dataFolder(), folderOf(FDir));
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
+        QCOMPARE(form.fileList(), QStringList{"2024-03-09_rx_data.txt"});
+        QVERIFY(!form.TimerRun->enabled());
+    }
+
+    void todayAndYesterdayFollowTheUtcDate() {
+        // 01:30 on the 11th two hours ahead of UTC is still the 10th in UTC.
+        FNow = QDateTime(FToday.addDays(1), QTime(1, 30), Qt::OffsetFromUTC, 7200);
+        log(FToday);
+        TFormMain form({FDir.path()});
+        start(form);
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
+        QTest::mouseClick(form.ButtonToday, Qt::LeftButton);
+        QCOMPARE(form.DateTimePicker->date(), FToday);
+        QVERIFY(form.notesCaption().startsWith(QStringLiteral("2024-Mar-10")));
+        QTest::mouseClick(form.ButtonYesterday, Qt::LeftButton);
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
+    }
+
+    void dayStepping() {
+        log(FToday.addDays(-2));
+        log(FToday.addDays(-1));
+        TFormMain form({FDir.path()});
+        start(form);
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
+        const QString yesterdayNotes = form.notesCaption();
+        QVERIFY(yesterdayNotes.startsWith(QStringLiteral("2024-Mar-09")));
+
+        // Onto today, whose log is missing: the picker moves, the view stays.
+        QTest::mouseClick(form.BitBtnNext, Qt::LeftButton);
+        QCOMPARE(form.DateTimePicker->date(), FToday);
+        QCOMPARE(form.fileList(), QStringList{"2024-03-10_rx_data.txt"});
+        QCOMPARE(form.notesCaption(), yesterdayNotes);
+        // Next stops at the current UTC day.
+        QTest::mouseClick(form.BitBtnNext, Qt::LeftButton);
+        QCOMPARE(form.DateTimePicker->date(), FToday);
+
+        QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
+        QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-2));
+        QVERIFY(form.notesCaption().startsWith(QStringLiteral("2024-Mar-08")));
+
+        // No log for the day before: the date stays, and the day is read again.
+        TLogShape longer;
+        longer.minutes = 7;
+        log(FToday.addDays(-2), longer);
+        QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-2));
+        QCOMPARE(linesIn(form), 7 * 60 * 5);
+    }
+
+    void aDateChosenInThePickerIsLoaded() {
+        log(FToday.addDays(-5));
+        TFormMain form({FDir.path()});
+        start(form);
+        form.DateTimePicker->setDate(FToday.addDays(-5)); // as the user's change arrives
+        QCOMPARE(form.fileList(), QStringList{"2024-03-05_rx_data.txt"});
+        QVERIFY(form.notesCaption().startsWith(QStringLiteral("2024-Mar-05")));
+    }
+
+    void keys_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pickerFocused");
+        QTest::addColumn<int>("step");
+        QTest::newRow("comma while the picker has the focus") << "," << true << -1;
+        QTest::newRow("comma") << "," << false << -1;
+        QTest::newRow("less-than") << "<" << false << -1;
+        QTest::newRow("full stop") << "." << false << 1;
+        QTest::newRow("greater-than while the picker has the focus") << ">" << true << 1;
+    }
+
+    void keys() {
+        QFETCH(QString, typed);
+        QFETCH(bool, pickerFocused);
+        QFETCH(int, step);
+        for (int day = -3; day <= -1; ++day)
+            log(FToday.addDays(day));
+        TFormMain form({FDir.path()});
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.TimerRun->setEnabled(false);
+        start(form);
+        // Room for two steps either way, so a key handled twice would show.
+        FNow = FNow.addDays(2);
+        QWidget *target = pickerFocused ? static_cast<QWidget *>(form.DateTimePicker) : form.ButtonToday;
+        target->setFocus();
+        TKeySpy spy;
+        target->installEventFilter(&spy);
+        QTest::keyClick(target, typed.at(0).toLatin1());
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1 + step));
+        QCOMPARE(spy.presses, 1); // the key went on to the control
+    }
+
+    void f5ReadsTheShownDayAgain() {
+        log(FToday.addDays(-1));
+        TFormMain form({FDir.path()});
+        start(form);
+        QCOMPARE(linesIn(form), 5 * 60 * 5);
+        TLogShape longer;
+        longer.minutes = 6;
+        log(FToday.addDays(-1), longer);
+        QTest::keyClick(form.BitBtnPrev, Qt::Key_F5);
+        QCOMPARE(linesIn(form), 6 * 60 * 5);
+        QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
+    }
+
+    void autoRefresh_data() {
+        QTest::addColumn<QTime>("checkedAt");
+        QTest::addColumn<int>("quietTicks");
+        // Ticks come every 2 s after the box is checked; the first after 12:01:00 reloads.
+        QTest::newRow("checked at 12:00:59") << QTime(12, 0, 59) << 0;
+        QTest::newRow("checked at 12:00:01") << QTime(12, 0, 1) << 29;
+    }
+
+    void autoRefresh() {
+        QFETCH(QTime, checkedAt);
+        QFETCH(int, quietTicks);
+        const QDate localDay = FToday;
+        FNow = QDateTime(localDay, checkedAt, Qt::LocalTime);
+        const QDate shown = FNow.toUTC().date().addDays(-1);
+        log(shown);
+        TFormMain form({FDir.path()});
+        QList<std::pair<QDateTime, int>> waits; // when each wait began, and for how long
+        int linesWhenWaiting = -1;
+        form.setWait([&](int ms) {
+            waits.append({FNow, ms});
+            linesWhenWaiting = linesIn(form);
+            FNow = FNow.addMSecs(ms);
+        });
+        start(form);
+        QCOMPARE(linesIn(form), 5 * 60 * 5);
+
+        form.CheckBoxAutoRefresh->click();
+        QVERIFY(form.TimerAutoRefresh->enabled());
+        QCOMPARE(form.TimerAutoRefresh->interval(), 2000);
+        TLogShape longer;
+        longer.minutes = 6;
+        log(shown, longer);
+        for (int tick = 0; tick < quietTicks; ++tick) {
+            FNow = FNow.addSecs(2);
+            form.TimerAutoRefreshTimer();
+        }
+        QVERIFY(waits.isEmpty());
+        QCOMPARE(FNow.time().minute(), 0);
+        QCOMPARE(linesIn(form), 5 * 60 * 5);
+
+        FNow = FNow.addSecs(2); // the first tick in 12:01
+        form.TimerAutoRefreshTimer();
+        QCOMPARE(waits.size(), 1);
+        QCOMPARE(waits[0].second, 1500);
+        QCOMPARE(waits[0].first.time(), QTime(12, 1, 1));
+        QCOMPARE(linesWhenWaiting, 5 * 60 * 5); // read after the wait, not before
+        QCOMPARE(linesIn(form), 6 * 60 * 5);
+        QCOMPARE(form.DateTimePicker->date(), shown);
+
+        FNow = FNow.addSecs(2);
+        form.TimerAutoRefreshTimer();
+        QCOMPARE(waits.size(), 1); // once a minute
+
+        form.CheckBoxAutoRefresh->click();
+        QVERIFY(!form.TimerAutoRefresh->enabled());
+    }
+
+    void dropOfTwoLogsFromAnotherFolderShowsOnePeriod() {
+        QTemporaryDir elsewhere;
+        const QString second = TestLogs::writeDayLog(elsewhere.path(), FToday.addDays(-3));
+        const QString first = TestLogs::writeDayLog(elsewhere.path(), FToday.addDays(-4));
+        TFormMain form({FDir.path()});
+        start(form);
+        const QDate picked = form.DateTimePicker->date();
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QVERIFY(drop.isAccepted());
+
+        QCOMPARE(form.fileList(), (QStringList{second, first}));
+        QVERIFY(form.notesCaption().startsWith(QStringLiteral("2024-Mar-06 from 10:00 to 10:04")));
+        QCOMPARE(linesIn(form), 2 * 5 * 60 * 5);
+        const auto [from, to] = Charts::dayRange(form.ChartStrength);
+        QVERIFY(qAbs(from - DayCount::fromDate(FToday.addDays(-4))) < 1e-9);
+        QVERIFY(qAbs(to - (DayCount::fromDate(FToday.addDays(-3)) + 0.999)) < 1e-9);
+        QCOMPARE(form.DateTimePicker->date(), picked);
+    }
+
+    void dropsAreTakenAnywhereButOnlyForFiles() {
+        TFormMain form({FDir.path()});
+        for (QWidget *child : form.findChildren<QWidget *>())
+            QVERIFY2(!child->acceptDrops(), qPrintable(child->objectName())); // so the window takes them
+        QVERIFY(form.acceptDrops());
+
+        QMimeData text;
+        text.setText(QStringLiteral("2024-03-09_rx_data.txt"));
+        text.setUrls({QUrl(QStringLiteral("https://example.org/2024-03-09_rx_data.txt"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(&form, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QVERIFY(form.fileList().isEmpty());
+    }
+
+    void copy_data() {
+        QTest::addColumn<bool>("load");
+        QTest::addColumn<bool>("withPdop");
+        QTest::newRow("before any load") << false << false;
+        QTest::newRow("without PDOP figures") << true << false;
+        QTest::newRow("with PDOP figures") << true << true;
+    }
+
+    void copy() {
+        QFETCH(bool, load);
+        QFETCH(bool, withPdop);
+        TLogShape shape;
+        shape.withPdop = withPdop;
+        log(FToday.addDays(-1), shape);
+        TFormMain form({FDir.path()});
+        if (load)
+            start(form);
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+        form.PopupCopy->trigger();
+        const QString row = QGuiApplication::clipboard()->text();
+        if (!load) {
+            QCOMPARE(row, QStringLiteral("Summary\tNotes\r\n"));
+            return;
+        }
+        const QStringList lines = form.summaryCaption().split(QLatin1Char('\r'));
+        QCOMPARE(lines.size(), withPdop ? 3 : 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Fixes:")));
+        QVERIFY(lines[1].startsWith(QStringLiteral("Control:")));
+        QString expected = lines[0] + QLatin1Char('\t') + lines[1];
+        if (withPdop) {
+            QVERIFY(lines[2].startsWith(QStringLiteral("Average PDOP: 3.00")));
+            expected += QLatin1Char(' ') + lines[2];
+        }
+        QCOMPARE(row, expected + QLatin1Char('\t') + form.notesCaption() + QStringLiteral("\r\n"));
+    }
+
+    void theDayStepButtonsExplainTheKeys() {
+        TFormMain form(QStringList{});
+        const QString hint = QStringLiteral(
+            "You may also type \"<\"  \">\" (or \",\"  \".\") to change the date backward or forwards");
+        QCOMPARE(form.BitBtnPrev->toolTip(), hint);
+        QCOMPARE(form.BitBtnNext->toolTip(), hint);
+        QVERIFY(!form.CheckBoxAutoRefresh->isChecked());
+        QCOMPARE(form.LabelSummary->text(), QStringLiteral("Summary"));
+    }
+
+    void closeClosesTheWindow() {
+        TFormMain form(QStringList{});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.TimerRun->setEnabled(false);
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+    }
+};
+
+QTEST_MAIN(TestTessmoorStrip)
+#include "TestTessmoorStrip.moc"

@@ -1,0 +1,261 @@
+// The analysis window's charts: layout, plot alignment, custom labels, day ranges, loads.
+#include "Charts.h"
+#include "DayCount.h"
+#include "Errors.h"
+#include "PngExport.h"
+#include "QCustomPlot.h"
+#include "TessmoorForm.h"
+#include "TestLogs.h"
+#include "Timer.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Tessmoor;
+using TestLogs::TLogShape;
+using Labels = QList<std::pair<double, QString>>;
+
+namespace {
+const QDate Day(2024, 3, 10);
+
+void showQuietly(TFormMain &form) {
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.TimerRun->setEnabled(false); // the tests choose what is loaded
+}
+
+QList<QCustomPlot *> chartsOf(const TFormMain &form) {
+    return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
+}
+} // namespace
+
+class TestTessmoorWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+
+    QString log(const QDate &date, const TLogShape &shape = {}) {
+        return TestLogs::writeDayLog(FDir.path(), date, shape);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    void theFirstSizeGivesChartsOf158PixelsAt8_166And324() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        QCOMPARE(form.size(), QSize(772, 556));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Velkor TX90M - Signal Quality Analysis - from Ostwyn"));
+        QCOMPARE(form.ChartStrength->geometry(), QRect(8, 8, 758, 158));
+        QCOMPARE(form.ChartPDOP->geometry(), QRect(8, 166, 758, 158));
+        QCOMPARE(form.ChartMode->geometry(), QRect(8, 324, 758, 158));
+        QCOMPARE(form.ButtonToday->geometry(), QRect(8, 492, 81, 25));
+        QCOMPARE(form.ButtonClose->geometry(), QRect(683, 523, 81, 25));
+        QCOMPARE(form.LabelNotes->pos(), QPoint(297, 537));
+    }
+
+    void resizingKeepsTheStripAtTheBottomAndSharesTheRestBetweenTheCharts() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.resize(900, 701);
+        QTRY_COMPARE(form.ButtonToday->y(), 492 + 145);
+        const int h = (637 - 8 - 8) / 3; // 207
+        QCOMPARE(form.ChartStrength->geometry(), QRect(8, 8, 886, h));
+        QCOMPARE(form.ChartPDOP->geometry(), QRect(8, 8 + h, 886, h));
+        QCOMPARE(form.ChartMode->geometry(), QRect(8, 8 + 2 * h, 886, h));
+        QCOMPARE(form.ButtonClose->pos(), QPoint(683 + 128, 523 + 145));
+        QCOMPARE(form.DateTimePicker->pos(), QPoint(104, 492 + 145));
+        QCOMPARE(form.LabelSummary->pos(), QPoint(297, 490 + 145));
+    }
+
+    void plotRectanglesLineUpAfterALoadWithWiderPdopLabels() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        // Labels such as "10.000" make the PDOP chart's left axis the widest of the three.
+        form.ChartPDOP->yAxis->setNumberFormat(QStringLiteral("f"));
+        form.ChartPDOP->yAxis->setNumberPrecision(3);
+        const int pdopBefore = Charts::leftMargin(form.ChartPDOP);
+        const int strengthBefore = Charts::leftMargin(form.ChartStrength);
+        const int modeBefore = Charts::leftMargin(form.ChartMode);
+        form.LoadLogs({log(Day)});
+        form.redrawCharts();
+        for (QCustomPlot *chart : chartsOf(form)) {
+            QCOMPARE(Charts::plotLeft(chart), Charts::plotLeft(form.ChartPDOP));
+            QCOMPARE(Charts::plotRight(chart), Charts::plotRight(form.ChartPDOP));
+        }
+        QCOMPARE(Charts::leftMargin(form.ChartPDOP), pdopBefore);
+        QVERIFY(Charts::leftMargin(form.ChartStrength) > strengthBefore);
+        QVERIFY(Charts::leftMargin(form.ChartMode) > modeBefore);
+
+        // A resize that keeps the edges together leaves every margin as it is.
+        QList<std::pair<int, int>> margins;
+        for (QCustomPlot *chart : chartsOf(form))
+            margins.append({Charts::leftMargin(chart), Charts::rightMargin(chart)});
+        form.resize(900, 600);
+        QTRY_COMPARE(form.ChartStrength->width(), 886);
+        form.redrawCharts();
+        for (int i = 0; i < 3; ++i) {
+            QCustomPlot *chart = chartsOf(form)[i];
+            QCOMPARE(std::make_pair(Charts::leftMargin(chart), Charts::rightMargin(chart)), margins[i]);
+            QCOMPARE(Charts::plotLeft(chart), Charts::plotLeft(form.ChartPDOP));
+            QCOMPARE(Charts::plotRight(chart), Charts::plotRight(form.ChartPDOP));
+        }
+    }
+
+    void customLabelsAndTheModeTitleFollowTheControlMode() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        const Labels fixLabels{{0, "  No fix"}, {0.8, "  2D"}, {1.6, "  3D"}};
+
+        TLogShape control;
+        control.controlMode = true;
+        form.LoadLogs({log(Day, control)});
+        QVERIFY(form.controlMode());
+        QCOMPARE(Charts::customLabels(form.ChartMode->yAxis2),
+                 (Labels{{0, "  Inactive"}, {20, "  Control"}}));
+        QCOMPARE(Charts::title(form.ChartMode),
+                 QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)"));
+        QCOMPARE(form.ChartMode->yAxis2->tickLabelColor(), QColor(0, 128, 192));
+        QCOMPARE(Charts::customLabels(form.ChartStrength->yAxis2), fixLabels);
+        QCOMPARE(form.ChartStrength->yAxis2->tickLabelColor(), QColor(0, 128, 0));
+
+        form.LoadLogs({log(Day.addDays(1))});
+        QVERIFY(!form.controlMode());
+        QCOMPARE(Charts::customLabels(form.ChartMode->yAxis2),
+                 (Labels{{0, "  Inactive"}, {10, "  Coarse"}, {20, "  Fine"}}));
+        QCOMPARE(Charts::title(form.ChartMode),
+                 QStringLiteral("Percent satellites with signal and lock mode (Inactive/coarse/fine)"));
+        QCOMPARE(Charts::customLabels(form.ChartStrength->yAxis2), fixLabels);
+
+        // Only labels within the axis range are drawn.
+        form.redrawCharts();
+        QCOMPARE(form.ChartMode->yAxis2->tickVectorLabels(),
+                 (QVector<QString>{"  Inactive", "  Coarse", "  Fine"}));
+        form.ChartMode->yAxis2->setRange(5, 100);
+        form.ChartMode->replot(QCustomPlot::rpImmediateRefresh);
+        QCOMPARE(form.ChartMode->yAxis2->tickVectorLabels(), (QVector<QString>{"  Coarse", "  Fine"}));
+    }
+
+    void theFixAxisSpansTheLeftAxisOnceALoadHasFinished() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        QVERIFY(Charts::isAutomatic(form.ChartStrength->yAxis2));
+        QVERIFY(Charts::isAutomatic(form.ChartPDOP->yAxis));
+        form.LoadLogs({log(Day)});
+        QVERIFY(!Charts::isAutomatic(form.ChartStrength->yAxis2));
+        QCOMPARE(form.ChartStrength->yAxis2->range().lower, 0.0);
+        QCOMPARE(form.ChartStrength->yAxis2->range().upper, 10.0);
+        QVERIFY(!Charts::isAutomatic(form.ChartPDOP->yAxis));
+        QCOMPARE(form.ChartPDOP->yAxis->range().upper, 10.0);
+        QVERIFY(!form.Series1->data()->isEmpty());
+    }
+
+    void dayRange_data() {
+        QTest::addColumn<QList<int>>("days");
+        QTest::addColumn<int>("startHour");
+        QTest::addColumn<double>("expectedFirst");
+        QTest::addColumn<double>("expectedLast");
+        const double d = DayCount::fromDate(Day);
+        QTest::newRow("one day") << QList<int>{0} << 10 << d << d + 0.999;
+        QTest::newRow("three days") << QList<int>{0, 1, 2} << 10 << d << d + 2.999;
+        // Only hour-00 time lines: no last day, so the first day alone.
+        QTest::newRow("last day 0") << QList<int>{0} << 0 << d << d + 0.999;
+    }
+
+    void dayRange() {
+        QFETCH(QList<int>, days);
+        QFETCH(int, startHour);
+        QFETCH(double, expectedFirst);
+        QFETCH(double, expectedLast);
+        QTemporaryDir dir;
+        QStringList names;
+        TLogShape shape;
+        shape.startHour = startHour;
+        for (int offset : days)
+            names << TestLogs::writeDayLog(dir.path(), Day.addDays(offset), shape);
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        // A later range before: the new one must still come out the right way round.
+        Charts::setDayRange(form.ChartMode, expectedFirst + 100, expectedFirst + 200);
+        form.LoadLogs(names);
+        for (QCustomPlot *chart : chartsOf(form)) {
+            QVERIFY(!Charts::isAutomatic(chart->xAxis));
+            const auto [first, last] = Charts::dayRange(chart);
+            QVERIFY2(qAbs(first - expectedFirst) < 1e-9, qPrintable(chart->objectName()));
+            QVERIFY2(qAbs(last - expectedLast) < 1e-9, qPrintable(chart->objectName()));
+        }
+        form.redrawCharts();
+        const QVector<QString> times = form.ChartStrength->xAxis->tickVectorLabels();
+        QVERIFY(!times.isEmpty());
+        for (const QString &t : times)
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(t).hasMatch(),
+                     qPrintable(t));
+    }
+
+    void aLogWithoutTimeLinesLeavesTheBottomAxesAutomatic() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.LoadLogs({log(Day)});
+        QVERIFY(!Charts::isAutomatic(form.ChartPDOP->xAxis));
+        TLogShape noTime;
+        noTime.withTime = false;
+        form.LoadLogs({TestLogs::writeLines(FDir.filePath("no-time.txt"), TestLogs::dayLines(Day, noTime))});
+        for (QCustomPlot *chart : chartsOf(form)) {
+            QVERIFY(Charts::isAutomatic(chart->xAxis));
+            QVERIFY(chart->graph(0)->data()->isEmpty());
+        }
+    }
+
+    void setDayRangeWithFirstDayZeroLeavesTheAxisAlone() {
+        TFormMain form(QStringList{});
+        const QCPRange before = form.ChartPDOP->xAxis->range();
+        form.SetDayRange(form.ChartPDOP, 0, 45000);
+        QCOMPARE(form.ChartPDOP->xAxis->range(), before);
+        QVERIFY(Charts::isAutomatic(form.ChartPDOP->xAxis));
+    }
+
+    void aFailedLoadChangesNothing() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        TLogShape control;
+        control.controlMode = true;
+        const QString good = log(Day, control);
+        form.LoadLogs({good});
+        const QString notes = form.notesCaption();
+        const QString summary = form.summaryCaption();
+        const int points = form.Series3->dataCount();
+        const QCPRange range = form.ChartMode->xAxis->range();
+        QVERIFY(notes != QLatin1String("Notes"));
+
+        form.LoadLogs({good, FDir.filePath("missing_rx_data.txt")});
+        QCOMPARE(form.notesCaption(), notes);
+        QCOMPARE(form.summaryCaption(), summary);
+        QCOMPARE(form.Series3->dataCount(), points);
+        QCOMPARE(form.ChartMode->xAxis->range(), range);
+        QVERIFY(form.controlMode());
+        QCOMPARE(Charts::title(form.ChartMode),
+                 QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)"));
+    }
+
+    void pngExportDrawsTheLogsAtTheWindowsFirstSize() {
+        TLogShape control;
+        control.controlMode = true;
+        const QString out = FDir.filePath("report.png");
+        renderLogsPng({log(Day, control)}, out);
+        const QImage picture(out);
+        QCOMPARE(picture.size(), QSize(772, 556));
+        // The PDOP line is drawn in its colour somewhere in the middle chart.
+        bool purple = false;
+        for (int y = 166; y < 324 && !purple; ++y)
+            for (int x = 8; x < 766 && !purple; ++x)
+                purple = picture.pixelColor(x, y) == QColor(128, 0, 128);
+        QVERIFY(purple);
+
+        QVERIFY_THROWS_EXCEPTION(EFileError, renderLogsPng({FDir.filePath("missing_rx_data.txt")}, out));
+    }
+};
+
+QTEST_MAIN(TestTessmoorWindow)
+#include "TestTessmoorWindow.moc"
