@@ -377,4 +377,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestTessmoorStrip)
-#include "TestTessmoorStrip.moc"
+#include "tst_TessmoorStrip.moc"

@@ -255,7 +255,34 @@ private Q_SLOTS:
 
         QVERIFY_THROWS_EXCEPTION(EFileError, renderLogsPng({FDir.filePath("missing_rx_data.txt")}, out));
     }
+
+    void theExecutableWritesThePngWithoutADisplay() {
+        const QString logPath = log(Day.addDays(5));
+        const QString inProcess = FDir.filePath("in-process.png");
+        renderLogsPng({logPath}, inProcess);
+
+        QProcess tessmoor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        tessmoor.setProcessEnvironment(env);
+        const QString out = FDir.filePath("command.png");
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, logPath});
+        QVERIFY(tessmoor.waitForFinished(30000));
+        QCOMPARE(tessmoor.exitCode(), 0);
+        QCOMPARE(QImage(out), QImage(inProcess));
+
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, FDir.filePath("missing_rx_data.txt")});
+        QVERIFY(tessmoor.waitForFinished(30000));
+        QCOMPARE(tessmoor.exitCode(), 1);
+        QVERIFY(tessmoor.readAllStandardError().contains("missing_rx_data.txt"));
+
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out});
+        QVERIFY(tessmoor.waitForFinished(30000));
+        QCOMPARE(tessmoor.exitCode(), 2);
+    }
 };
 
 QTEST_MAIN(TestTessmoorWindow)
-#include "TestTessmoorWindow.moc"
+#include "tst_TessmoorWindow.moc"
