@@ -1,0 +1,35 @@
+#pragma once
+// The emulator's command line. Without options the program behaves as it always has:
+// the capture in the working folder, the stored port, sending on the user's Send.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Corvaine {
+
+inline constexpr int DefaultTickMs = 1000;
+inline const char *const DefaultReplayFile = "VELKORTX90L5B.txt";
+
+struct TCorvaineOptions {
+    QString replayFile = QString::fromLatin1(DefaultReplayFile);
+    std::optional<QString> port; // this run only, never stored
+    bool sendAtStart = false;
+    int tickMs = DefaultTickMs; // shortened by tests only
+};
+
+struct TCommandLine {
+    enum TAction { Run, ShowHelp, ShowVersion, Fail };
+    TAction action = Run;
+    TCorvaineOptions options;
+    QString helpText;
+    QString error; // for Fail: what was wrong, one line
+};
+
+// The port an argument names: a relative path (with a slash) is taken from the working
+// folder; a bare name such as "ttyUSB0" or "COM3" stays as the port knows it.
+QString portName(const QString &argument);
+
+// Parses the arguments (the program's name first, as in argv).
+TCommandLine parseCommandLine(const QStringList &arguments);
+
+} // namespace Corvaine

@@ -1,0 +1,49 @@
+// Corvaine: replays a captured receiver output over a serial port.
+#include "CommandLine.h"
+#include "CorvaineForm.h"
+#include "ErrorBox.h"
+#include "TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+    // The command line is read before any window system is needed, so --help and a wrong
+    // option answer on a machine without a display too.
+    Corvaine::TCommandLine commandLine;
+    {
+        QCoreApplication parsing(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Corvaine"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+        commandLine = Corvaine::parseCommandLine(QCoreApplication::arguments());
+    }
+    switch (commandLine.action) {
+    case Corvaine::TCommandLine::ShowHelp:
+        std::fputs(qPrintable(commandLine.helpText), stdout);
+        return 0;
+    case Corvaine::TCommandLine::ShowVersion:
+        std::printf("Corvaine %s\n", APP_VERSION);
+        return 0;
+    case Corvaine::TCommandLine::Fail:
+        std::fprintf(stderr, "Corvaine: %s\n%s", qPrintable(commandLine.error),
+                     qPrintable(commandLine.helpText));
+        return 2;
+    case Corvaine::TCommandLine::Run:
+        break;
+    }
+
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Corvaine"));
+    TApplication::setApplicationDisplayName(QStringLiteral("Velkor Emulator"));
+    TApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+
+    Corvaine::TFormCorvaine form(commandLine.options);
+    TerminationSignals::onSignal([&form] { form.close(); });
+    form.show();
+    if (commandLine.options.sendAtStart)
+        QTimer::singleShot(0, form.ButtonSend, &QPushButton::click);
+    return app.exec();
+}

@@ -1,0 +1,477 @@
+// The emulator's window on a real pseudo-terminal: what the buttons and ticks put on the
+// wire, the states of Send, the Com Setup sequence and the stored port settings.
+#include "CorvaineForm.h"
+
+#include "ComPort.h"
+#include "ComSetupDialog.h"
+#include "ErrorBox.h"
+#include "PtyPair.h"
+#include "Timer.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using Corvaine::TCorvaineOptions;
+using Corvaine::TFormCorvaine;
+
+namespace {
+
+const QString TimeLine1 = QStringLiteral("UTC Time  : 10:20:30 05.06.24");
+const QString TimeLine2 = QStringLiteral("UTC Time  : 10:20:31 05.06.24");
+
+QByteArray crlf(const QStringList &lines) {
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toLatin1() + "\r\n";
+    return out;
+}
+
+// Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
+void whenSetupDialogShows(std::function<void(TComSetupDialog *)> act) {
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto *dialog = qobject_cast<TComSetupDialog *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(dialog);
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestCorvaineForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void theWindowIsBuiltAsDesigned();
+    void controlsFollowTheirAnchorsWhenTheWindowIsResized();
+    void theCaptureInTheWorkingFolderFillsTheMemo();
+    void theSampleCaptureBesideTheProgramIsReplayedFromThere();
+    void withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSendsNothing();
+    void aFileWithoutTimeLinesGoesOutWholeOnEveryTickAndTheLabelShowsItsLastLine();
+    void aLastTimeLineEndsItsTickAndTheNextTickStartsAtTheFirstLine();
+    void lowerCaseUtcDoesNotEndABurst();
+    void anEmptyLineGoesOutAsCrLf();
+    void stopThenSendStartsAgainAtTheFirstLine();
+    void anIdleTickPutsTheReplayBackToTheFirstLine();
+    void failedStartThenSendReturnsToIdleWithoutAMessage();
+    void aWriteFailureKeepsTheLineIndexAndTheNextTickSendsThatLine();
+    void comSetupThenCancelStores4800BaudAndNoFlowControl();
+    void comSetupWhileSendingSendsTheMissedLineAfterTheDialog();
+    void comSetupOkStoresTheChosenSettings();
+    void theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty();
+    void storedSettingsAreLoadedAtStart();
+    void aPortGivenForTheRunIsUsedButNotStored();
+    void theTimerSendsOneBurstPerTick();
+    void closeClosesTheWindowAndThePort();
+
+private:
+    // A window on a capture of these lines, its port on the pty, its timer out of the way
+    // (the test ticks by hand) unless tickMs says otherwise.
+    std::unique_ptr<TFormCorvaine> makeForm(const QStringList &lines, int tickMs = 3600 * 1000);
+    QString writeCapture(const QStringList &lines);
+    QSettings storedSettings() const;
+    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> FFolder; // capture files and settings of one test
+    std::unique_ptr<TPtyPair> FPty;
+    QStringList FMessages;
+};
+
+void TestCorvaineForm::init() {
+    FFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(FFolder->isValid());
+    // A fresh settings store for each test: the first run has nothing stored.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       FFolder->filePath(QStringLiteral("config")));
+    FPty = std::make_unique<TPtyPair>();
+    QVERIFY(FPty->isValid());
+    FMessages.clear();
+    ErrorBox::setPresenter([this](const QString &, const QString &text) { FMessages << text; });
+}
+
+void TestCorvaineForm::cleanup() {
+    ErrorBox::setPresenter({});
+    FPty.reset();
+    FFolder.reset();
+}
+
+QString TestCorvaineForm::writeCapture(const QStringList &lines) {
+    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return path;
+    f.write(crlf(lines));
+    return path;
+}
+
+std::unique_ptr<TFormCorvaine> TestCorvaineForm::makeForm(const QStringList &lines, int tickMs) {
+    TCorvaineOptions options;
+    options.replayFile =
+        lines.isEmpty() ? FFolder->filePath(QStringLiteral("absent.txt")) : writeCapture(lines);
+    options.port = FPty->portName();
+    options.tickMs = tickMs;
+    auto form = std::make_unique<TFormCorvaine>(options);
+    form->show();
+    return form;
+}
+
+QSettings TestCorvaineForm::storedSettings() const {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostwyn"),
+                     QStringLiteral("Corvaine"));
+}
+
+void TestCorvaineForm::theWindowIsBuiltAsDesigned() {
+    auto form = makeForm({"a"});
+    QCOMPARE(form->windowTitle(), QStringLiteral("Velkor Emulator"));
+    QCOMPARE(form->size(), QSize(527, 336));
+    QCOMPARE(form->MemoLog->geometry(), QRect(16, 16, 497, 185));
+    QCOMPARE(form->LabelSent->pos(), QPoint(80, 224));
+    QCOMPARE(form->LabelSent->text(), QStringLiteral("Sent strings appear here."));
+    QCOMPARE(form->ButtonComSetup->geometry(), QRect(16, 264, 73, 25));
+    QCOMPARE(form->ButtonComSetup->text(), QStringLiteral("Com Setup"));
+    QCOMPARE(form->ButtonSend->geometry(), QRect(16, 303, 73, 25));
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
+    QCOMPARE(form->ButtonClose->geometry(), QRect(446, 303, 73, 25));
+    QCOMPARE(form->ButtonClose->text(), QStringLiteral("Close"));
+    QVERIFY(form->TimerSeconds->enabled());
+    QVERIFY(!form->sending());
+    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->ComPort->DTR());
+    QCOMPARE(form->ComPort->FlowControl(), TFlowControl::None);
+
+    TFormCorvaine designed; // the real interval when no test shortens it
+    QCOMPARE(designed.TimerSeconds->interval(), 1000);
+    QVERIFY(designed.TimerSeconds->enabled());
+}
+
+void TestCorvaineForm::controlsFollowTheirAnchorsWhenTheWindowIsResized() {
+    auto form = makeForm({"a"});
+    form->resize(727, 436); // 200 wider, 100 taller
+    QCOMPARE(form->MemoLog->geometry(), QRect(16, 16, 697, 285));
+    QCOMPARE(form->LabelSent->pos(), QPoint(80, 324));
+    QCOMPARE(form->ButtonComSetup->geometry(), QRect(16, 364, 73, 25));
+    QCOMPARE(form->ButtonSend->geometry(), QRect(16, 403, 73, 25));
+    QCOMPARE(form->ButtonClose->geometry(), QRect(646, 403, 73, 25));
+    form->resize(527, 336);
+    QCOMPARE(form->MemoLog->geometry(), QRect(16, 16, 497, 185));
+    QCOMPARE(form->ButtonClose->geometry(), QRect(446, 303, 73, 25));
+}
+
+void TestCorvaineForm::theCaptureInTheWorkingFolderFillsTheMemo() {
+    QFile f(FFolder->filePath(QStringLiteral("VELKORTX90L5B.txt")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(crlf({"first", TimeLine1}));
+    f.close();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(FFolder->path());
+    TFormCorvaine form; // default options: the capture by its name, in the working folder
+    QDir::setCurrent(before);
+    QCOMPARE(form.replay().lines(), (QStringList{"first", TimeLine1}));
+    QCOMPARE(form.MemoLog->toPlainText(), QStringLiteral("first\n") + TimeLine1);
+}
+
+void TestCorvaineForm::theSampleCaptureBesideTheProgramIsReplayedFromThere() {
+#ifndef CORVAINE_DIR
+    QSKIP("the sample capture is made with the generator, which is not part of this build");
+#else
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(CORVAINE_DIR));
+    TCorvaineOptions options;
+    options.port = FPty->portName();
+    TFormCorvaine form(options);
+    QDir::setCurrent(before);
+    const QStringList &lines = form.replay().lines();
+    QVERIFY(lines.size() > 3600);
+    QVERIFY(lines.first().startsWith(QLatin1String("UTC Time  :")));
+    click(form.ButtonSend);
+    form.TimerSecondsTimer();
+    form.TimerSecondsTimer();
+    // The second tick sends one whole second: its lines after the time line, then the next time line.
+    const QByteArray wire = FPty->readAll();
+    qsizetype next = 1;
+    while (next < lines.size() && !lines.at(next).startsWith(QLatin1String("UTC")))
+        ++next;
+    QVERIFY(next > 1);
+    QCOMPARE(wire, crlf(lines.mid(0, next + 1)));
+    QCOMPARE(form.LabelSent->text(), lines.at(next));
+#endif
+}
+
+void TestCorvaineForm::withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSendsNothing() {
+    auto form = makeForm({});
+    QVERIFY(form->MemoLog->toPlainText().isEmpty());
+    click(form->ButtonSend);
+    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->sending());
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Stop"));
+    form->TimerSecondsTimer();
+    form->TimerSecondsTimer();
+    QVERIFY(FPty->readAll().isEmpty());
+    QCOMPARE(form->LabelSent->text(), QStringLiteral("Sent strings appear here."));
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TestCorvaineForm::aFileWithoutTimeLinesGoesOutWholeOnEveryTickAndTheLabelShowsItsLastLine() {
+    const QStringList lines{"Sat PRN   : 01,02", "Sat level : 5,6", "Fix, Mode : 3D , Fine"};
+    auto form = makeForm(lines);
+    click(form->ButtonSend);
+    for (int tick = 0; tick < 3; ++tick) {
+        form->TimerSecondsTimer();
+        QCOMPARE(FPty->readAll(), crlf(lines));
+        QCOMPARE(form->LabelSent->text(), lines.last());
+        QCOMPARE(form->replay().lineIndex(), 0);
+    }
+}
+
+void TestCorvaineForm::aLastTimeLineEndsItsTickAndTheNextTickStartsAtTheFirstLine() {
+    auto form = makeForm({"a", TimeLine1, "b", TimeLine2});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+    QCOMPARE(form->LabelSent->text(), TimeLine1);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"b", TimeLine2}));
+    QCOMPARE(form->LabelSent->text(), TimeLine2);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+}
+
+void TestCorvaineForm::lowerCaseUtcDoesNotEndABurst() {
+    auto form = makeForm({"utc Time  : 10:20:30 05.06.24", "b", TimeLine1, "c"});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"utc Time  : 10:20:30 05.06.24", "b", TimeLine1}));
+    QCOMPARE(form->LabelSent->text(), TimeLine1);
+}
+
+void TestCorvaineForm::anEmptyLineGoesOutAsCrLf() {
+    auto form = makeForm({"", TimeLine1});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), QByteArray("\r\n") + TimeLine1.toLatin1() + "\r\n");
+}
+
+void TestCorvaineForm::stopThenSendStartsAgainAtTheFirstLine() {
+    auto form = makeForm({"a", TimeLine1, "b", TimeLine2});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+    click(form->ButtonSend); // Stop
+    QVERIFY(!form->sending());
+    QVERIFY(!form->ComPort->Connected());
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
+    click(form->ButtonSend); // Send straight away, before any idle tick
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+}
+
+void TestCorvaineForm::anIdleTickPutsTheReplayBackToTheFirstLine() {
+    auto form = makeForm({"a", TimeLine1, "b", TimeLine2});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    click(form->ButtonSend);
+    QCOMPARE(form->replay().lineIndex(), 2);
+    form->TimerSecondsTimer();
+    QCOMPARE(form->replay().lineIndex(), 0);
+    QVERIFY(FPty->readAll(10).size() > 0); // only the first burst went out
+    form->TimerSecondsTimer();
+    QVERIFY(FPty->readAll().isEmpty());
+}
+
+void TestCorvaineForm::failedStartThenSendReturnsToIdleWithoutAMessage() {
+    auto form = makeForm({"a", TimeLine1});
+    form->ComPort->setPort(FFolder->filePath(QStringLiteral("no-such-port")));
+    click(form->ButtonSend);
+    QCOMPARE(FMessages, QStringList{QStringLiteral("COM Port Error: Unable to open com port on %1.")
+                                        .arg(FFolder->filePath(QStringLiteral("no-such-port")))});
+    // Failed start: sending wanted, port closed, caption still "Send"; ticks fail silently.
+    QVERIFY(form->sending());
+    QVERIFY(!form->ComPort->Connected());
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
+    form->TimerSecondsTimer();
+    QCOMPARE(form->replay().lineIndex(), 0);
+    QCOMPARE(FMessages.size(), 1);
+
+    click(form->ButtonSend);
+    QVERIFY(!form->sending());
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
+    QCOMPARE(FMessages.size(), 1);
+
+    click(form->ButtonSend); // a second press tries again
+    QCOMPARE(FMessages.size(), 2);
+}
+
+void TestCorvaineForm::aWriteFailureKeepsTheLineIndexAndTheNextTickSendsThatLine() {
+    auto form = makeForm({"a", TimeLine1, "b", TimeLine2});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+    form->ComPort->Close(); // every write now fails
+    form->TimerSecondsTimer();
+    form->TimerSecondsTimer();
+    QCOMPARE(form->replay().lineIndex(), 2);
+    QCOMPARE(form->LabelSent->text(), TimeLine1);
+    QVERIFY(FMessages.isEmpty());
+    form->ComPort->Open();
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"b", TimeLine2}));
+}
+
+void TestCorvaineForm::comSetupThenCancelStores4800BaudAndNoFlowControl() {
+    auto form = makeForm({"a"});
+    form->ComPort->setBaudRate(TBaudRate::br19200);
+    form->ComPort->setFlowControl(TFlowControl::Hardware);
+    QString shownBaud, shownFlow;
+    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+        shownBaud = dialog->ComboBoxBaudRate->currentText();
+        shownFlow = dialog->ComboBoxFlowControl->currentText();
+        dialog->reject();
+    });
+    click(form->ButtonComSetup);
+    QCOMPARE(shownBaud, QStringLiteral("4800"));
+    QCOMPARE(shownFlow, QStringLiteral("None"));
+    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800);
+    QCOMPARE(form->ComPort->FlowControl(), TFlowControl::None);
+    QSettings stored = storedSettings();
+    stored.beginGroup(QStringLiteral("ComPort"));
+    QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
+    QCOMPARE(stored.value(QStringLiteral("FlowControl")).toString(), QStringLiteral("None"));
+    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), FPty->portName());
+    QVERIFY(!form->ComPort->Connected()); // it was closed before, so it stays closed
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TestCorvaineForm::comSetupWhileSendingSendsTheMissedLineAfterTheDialog() {
+    auto form = makeForm({"a", TimeLine1, "b", TimeLine2});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+    bool portClosedDuringDialog = false;
+    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+        portClosedDuringDialog = !form->ComPort->Connected();
+        form->TimerSecondsTimer(); // a tick that falls in the dialog's time
+        dialog->reject();
+    });
+    click(form->ButtonComSetup);
+    QVERIFY(portClosedDuringDialog);
+    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->sending());
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Stop"));
+    QCOMPARE(form->replay().lineIndex(), 2);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"b", TimeLine2}));
+}
+
+void TestCorvaineForm::comSetupOkStoresTheChosenSettings() {
+    auto form = makeForm({"a"});
+    TPtyPair other;
+    QVERIFY(other.isValid());
+    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+        dialog->ComboBoxPort->setEditText(other.portName());
+        dialog->ComboBoxBaudRate->setCurrentText(QStringLiteral("19200"));
+        dialog->ComboBoxParity->setCurrentText(QStringLiteral("Even"));
+        dialog->accept();
+    });
+    click(form->ButtonComSetup);
+    QCOMPARE(form->ComPort->Port(), other.portName());
+    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br19200);
+    QSettings stored = storedSettings();
+    stored.beginGroup(QStringLiteral("ComPort"));
+    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), other.portName());
+    QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("19200"));
+    QCOMPARE(stored.value(QStringLiteral("Parity")).toString(), QStringLiteral("Even"));
+    QCOMPARE(stored.value(QStringLiteral("DataBits")).toString(), QStringLiteral("8"));
+    QCOMPARE(stored.value(QStringLiteral("StopBits")).toString(), QStringLiteral("1"));
+}
+
+void TestCorvaineForm::theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty() {
+    TCorvaineOptions options;
+    options.replayFile = writeCapture({"a", TimeLine1});
+    TFormCorvaine form(options);
+    QVERIFY(QFile::exists(storedSettings().fileName()));
+    QVERIFY(form.ComPort->Port().isEmpty());
+    QCOMPARE(form.ComPort->BaudRate(), TBaudRate::br9600);
+    QCOMPARE(form.ComPort->DataBits(), TDataBits::db8);
+    QCOMPARE(form.ComPort->StopBits(), TStopBits::sb1);
+    QCOMPARE(form.ComPort->Parity(), TParity::None);
+    click(form.ButtonSend);
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY(FMessages.first().startsWith(QLatin1String("COM Port Error: Unable to open com port")));
+}
+
+void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
+    {
+        QSettings stored = storedSettings();
+        stored.beginGroup(QStringLiteral("ComPort"));
+        stored.setValue(QStringLiteral("Port"), FPty->portName());
+        stored.setValue(QStringLiteral("BaudRate"), QStringLiteral("4800"));
+        stored.setValue(QStringLiteral("StopBits"), QStringLiteral("2"));
+        stored.setValue(QStringLiteral("DataBits"), QStringLiteral("7"));
+        stored.setValue(QStringLiteral("Parity"), QStringLiteral("odd"));
+        stored.setValue(QStringLiteral("FlowControl"), QStringLiteral("None"));
+    }
+    TCorvaineOptions options;
+    options.replayFile = writeCapture({"a", TimeLine1});
+    TFormCorvaine form(options);
+    QCOMPARE(form.ComPort->Port(), FPty->portName());
+    QCOMPARE(form.ComPort->BaudRate(), TBaudRate::br4800);
+    QCOMPARE(form.ComPort->StopBits(), TStopBits::sb2);
+    QCOMPARE(form.ComPort->DataBits(), TDataBits::db7);
+    QCOMPARE(form.ComPort->Parity(), TParity::Odd);
+    click(form.ButtonSend);
+    form.TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+}
+
+void TestCorvaineForm::aPortGivenForTheRunIsUsedButNotStored() {
+    {
+        QSettings stored = storedSettings();
+        stored.setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS7"));
+    }
+    auto form = makeForm({"a", TimeLine1}); // --port names the pty
+    QCOMPARE(form->ComPort->Port(), FPty->portName());
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+    form.reset();
+    QCOMPARE(storedSettings().value(QStringLiteral("ComPort/Port")).toString(), QStringLiteral("/dev/ttyS7"));
+}
+
+void TestCorvaineForm::theTimerSendsOneBurstPerTick() {
+    auto form = makeForm({"a", TimeLine1, "b", TimeLine2}, 20);
+    QVERIFY(FPty->readAll(30).isEmpty()); // idle ticks send nothing
+    click(form->ButtonSend);
+    const QByteArray expected = crlf({"a", TimeLine1, "b", TimeLine2, "a", TimeLine1});
+    QByteArray wire;
+    QTRY_VERIFY_WITH_TIMEOUT((wire += FPty->readAll(0), wire.size() >= expected.size()), 5000);
+    QVERIFY(wire.startsWith(expected));
+}
+
+void TestCorvaineForm::closeClosesTheWindowAndThePort() {
+    auto form = makeForm({"a", TimeLine1});
+    click(form->ButtonSend);
+    QVERIFY(form->ComPort->Connected());
+    QSignalSpy closed(form->ComPort, &TComPort::OnAfterClose);
+    click(form->ButtonClose);
+    QVERIFY(!form->isVisible());
+    form.reset(); // no close query: the port closes with the window's components
+    QCOMPARE(closed.size(), 1);
+}
+
+QTEST_MAIN(TestCorvaineForm)
+#include "tst_CorvaineForm.moc"
