@@ -3,7 +3,6 @@
 #include "ComPort.h"
 #include "ComSetupDialog.h"
 #include "ErrorBox.h"
-#include "RegistryAccess.h"
 #include "Timer.h"
 
 #include <QLabel>
@@ -24,17 +23,6 @@ const char *const DesignedPort = "/dev/ttyS0";
 
 QString settingsPath() {
     return QString::fromLatin1(SettingsPath);
-}
-
-// Loading reads the port settings from a key that exists afterwards, even at the first
-// run when nothing has been stored yet.
-void createSettingsKey(const TComPort &port) {
-    const auto rootPath = Registry::parseRootPath(settingsPath());
-    if (!rootPath)
-        return;
-    if (auto key =
-            Registry::Key::open(rootPath->root, rootPath->path + QLatin1Char('\\') + port.objectName(), true))
-        key->flush();
 }
 
 } // namespace
@@ -98,7 +86,6 @@ void TFormCorvaine::FormCreate(const TCorvaineOptions &options) {
     FReplay.load(options.replayFile);
     MemoLog->setPlainText(FReplay.lines().join(QLatin1Char('\n')));
     try {
-        createSettingsKey(*ComPort);
         ComPort->LoadSettings(settingsPath());
     } catch (const std::exception &) {
         // Unreadable settings: what was read stays applied, the rest keeps its designed value.

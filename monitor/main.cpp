@@ -3,16 +3,12 @@
 #include "CommandLine.h"
 #include "ErrorBox.h"
 #include "RegistryVariables.h"
+#include "TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-#include <csignal>
-#include <unistd.h>
-#endif
 
 namespace {
 // --help and --version answer without a display, before any window system is needed.
@@ -23,33 +19,6 @@ bool asksForText(int argc, char **argv) {
     return false;
 }
 
-#ifdef Q_OS_UNIX
-// A terminal's Ctrl+C or the session's SIGTERM closes the window as the Close button would,
-// so the lines since the last minute mark reach the day log.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
-void closeOnSignals(QWidget &window) {
-    if (::pipe(signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char byte;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        window.close();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
-#endif
 
 void describeApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Cardwyn"));
@@ -85,9 +54,9 @@ int main(int argc, char **argv) {
     Cardwyn::TFormOptions formOptions;
     formOptions.port = options.port;
     Cardwyn::TFormMain form(formOptions);
-#ifdef Q_OS_UNIX
-    closeOnSignals(form);
-#endif
+    // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
+    // minute mark reach the day log.
+    TerminationSignals::onSignal([&form] { form.close(); });
     form.show();
     return app.exec();
 }
