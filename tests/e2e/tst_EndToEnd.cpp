@@ -138,7 +138,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     const QString logFolder = FTemp.filePath(QStringLiteral("logs"));
     QVERIFY(QDir().mkpath(logFolder));
     Cardwyn::TFormOptions monitorOptions;
-    monitorOptions.port = monitorEnd.portName();
+    monitorOptions.port = monitorEnd.slavePath();
     monitorOptions.logFolder = logFolder;
     monitorOptions.sleep = [](int) {};
     monitorOptions.setupDialog = [](TComPort &, QWidget *) { return false; };
@@ -150,7 +150,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
 
     Corvaine::TCorvaineOptions emulatorOptions;
     emulatorOptions.replayFile = capturePath;
-    emulatorOptions.port = emulatorEnd.portName();
+    emulatorOptions.port = emulatorEnd.slavePath();
     emulatorOptions.tickMs = 5; // 240 seconds' bursts in about a second and a half
     Corvaine::TFormCorvaine emulator(emulatorOptions);
     emulator.show();

@@ -123,7 +123,7 @@ std::unique_ptr<TFormCorvaine> TestCorvaineForm::makeForm(const QStringList &lin
     TCorvaineOptions options;
     options.replayFile =
         lines.isEmpty() ? FFolder->filePath(QStringLiteral("absent.txt")) : writeCapture(lines);
-    options.port = FPty->portName();
+    options.port = FPty->slavePath();
     options.tickMs = tickMs;
     auto form = std::make_unique<TFormCorvaine>(options);
     form->show();
@@ -192,7 +192,7 @@ void TestCorvaineForm::theSampleCaptureBesideTheProgramIsReplayedFromThere() {
     const QString before = QDir::currentPath();
     QDir::setCurrent(QStringLiteral(CORVAINE_DIR));
     TCorvaineOptions options;
-    options.port = FPty->portName();
+    options.port = FPty->slavePath();
     TFormCorvaine form(options);
     QDir::setCurrent(before);
     const QStringList &lines = form.replay().lines();
@@ -351,7 +351,7 @@ void TestCorvaineForm::comSetupThenCancelStores4800BaudAndNoFlowControl() {
     stored.beginGroup(QStringLiteral("ComPort"));
     QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
     QCOMPARE(stored.value(QStringLiteral("FlowControl")).toString(), QStringLiteral("None"));
-    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), FPty->portName());
+    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), FPty->slavePath());
     QVERIFY(!form->ComPort->Connected()); // it was closed before, so it stays closed
     QVERIFY(FMessages.isEmpty());
 }
@@ -382,17 +382,17 @@ void TestCorvaineForm::comSetupOkStoresTheChosenSettings() {
     TPtyPair other;
     QVERIFY(other.isValid());
     whenSetupDialogShows([&](TComSetupDialog *dialog) {
-        dialog->ComboBoxPort->setEditText(other.portName());
+        dialog->ComboBoxPort->setEditText(other.slavePath());
         dialog->ComboBoxBaudRate->setCurrentText(QStringLiteral("19200"));
         dialog->ComboBoxParity->setCurrentText(QStringLiteral("Even"));
         dialog->accept();
     });
     click(form->ButtonComSetup);
-    QCOMPARE(form->ComPort->Port(), other.portName());
+    QCOMPARE(form->ComPort->Port(), other.slavePath());
     QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br19200);
     QSettings stored = storedSettings();
     stored.beginGroup(QStringLiteral("ComPort"));
-    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), other.portName());
+    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), other.slavePath());
     QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("19200"));
     QCOMPARE(stored.value(QStringLiteral("Parity")).toString(), QStringLiteral("Even"));
     QCOMPARE(stored.value(QStringLiteral("DataBits")).toString(), QStringLiteral("8"));
@@ -418,7 +418,7 @@ void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
     {
         QSettings stored = storedSettings();
         stored.beginGroup(QStringLiteral("ComPort"));
-        stored.setValue(QStringLiteral("Port"), FPty->portName());
+        stored.setValue(QStringLiteral("Port"), FPty->slavePath());
         stored.setValue(QStringLiteral("BaudRate"), QStringLiteral("4800"));
         stored.setValue(QStringLiteral("StopBits"), QStringLiteral("2"));
         stored.setValue(QStringLiteral("DataBits"), QStringLiteral("7"));
@@ -428,7 +428,7 @@ void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
     TCorvaineOptions options;
     options.replayFile = writeCapture({"a", TimeLine1});
     TFormCorvaine form(options);
-    QCOMPARE(form.ComPort->Port(), FPty->portName());
+    QCOMPARE(form.ComPort->Port(), FPty->slavePath());
     QCOMPARE(form.ComPort->BaudRate(), TBaudRate::br4800);
     QCOMPARE(form.ComPort->StopBits(), TStopBits::sb2);
     QCOMPARE(form.ComPort->DataBits(), TDataBits::db7);
@@ -444,7 +444,7 @@ void TestCorvaineForm::aPortGivenForTheRunIsUsedButNotStored() {
         stored.setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS7"));
     }
     auto form = makeForm({"a", TimeLine1}); // --port names the pty
-    QCOMPARE(form->ComPort->Port(), FPty->portName());
+    QCOMPARE(form->ComPort->Port(), FPty->slavePath());
     click(form->ButtonSend);
     form->TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));

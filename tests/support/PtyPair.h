@@ -1,15 +1,18 @@
 #pragma once
 // A pseudo-terminal pair for tests: the slave is a real serial device for QSerialPort,
-// the test speaks at the master end.
+// the test speaks and listens at the master end. The test keeps the slave open too, so
+// the far end stays alive while the port under test closes and reopens.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 class TPtyPair {
@@ -18,6 +21,10 @@ public:
         char name[256] = {};
         if (::openpty(&FMaster, &FSlave, name, nullptr, nullptr) == 0) {
             FSlavePath = QString::fromLocal8Bit(name);
+            termios tio{};
+            ::tcgetattr(FSlave, &tio);
+            ::cfmakeraw(&tio); // bytes pass unchanged: no CR/LF translation, no echo
+            ::tcsetattr(FSlave, TCSANOW, &tio);
             ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
         }
     }
@@ -74,6 +81,28 @@ public:
         }
         return got;
     }
+
+    // Everything that arrives until the wire has been quiet for quietMs.
+    QByteArray readAll(int quietMs = 60) {
+        QByteArray out;
+        QDeadlineTimer quiet(quietMs);
+        for (;;) {
+            char buf[4096];
+            const ssize_t n = ::read(FMaster, buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, n);
+                quiet.setRemainingTime(quietMs);
+            } else if (quiet.hasExpired()) {
+                break;
+            } else {
+                QThread::msleep(2);
+            }
+        }
+        return out;
+    }
+
+    // The far end's descriptor, non-blocking.
+    int masterFd() const { return FMaster; }
 
 private:
     int FMaster = -1;
