@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "WindowSystemOptions.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 
@@ -43,21 +45,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             .arg(DefaultTickMs),
         QStringLiteral("ms"));
     parser.addOptions({portOption, sendOption, replayOption, tickOption});
-    // The window system's own options ("-platform offscreen", "-geometry +0+0") are taken
-    // by the application object; they are known here only so they pass.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
-                             "geometry", "qwindowgeometry", "qwindowicon", "qwindowtitle", "title", "style",
-                             "stylesheet", "session", "qmljsdebugger"}) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+    WindowSystemOptions::addTo(parser);
 
     TCommandLine result;
     result.helpText = parser.helpText();

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "WindowSystemOptions.h"
+
 #include <QCommandLineParser>
 
 namespace Cardwyn {
@@ -18,6 +20,7 @@ void describe(QCommandLineParser &parser) {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
     parser.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version and exit.")));
+    WindowSystemOptions::addTo(parser);
 }
 } // namespace
 

@@ -7,19 +7,8 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
-#include <cstring>
-
 
 namespace {
-// --help and --version answer without a display, before any window system is needed.
-bool asksForText(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--version"))
-            return true;
-    return false;
-}
-
-
 void describeApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Cardwyn"));
     QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
@@ -27,15 +16,26 @@ void describeApplication() {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (asksForText(argc, argv)) {
-        QCoreApplication app(argc, argv);
+    // The command line is read before any window system is needed, so --help, --version
+    // and a wrong option answer on a machine without a display too.
+    Cardwyn::TCommandLine options;
+    QString usage;
+    {
+        QCoreApplication parsing(argc, argv);
         describeApplication();
-        const Cardwyn::TCommandLine options = Cardwyn::parseCommandLine(app.arguments());
+        options = Cardwyn::parseCommandLine(QCoreApplication::arguments());
+        usage = Cardwyn::commandLineUsage(); // names the program as it was called
+    }
+    if (!options.error.isEmpty()) {
+        QTextStream(stderr) << "Cardwyn: " << options.error << "\n\n" << usage;
+        return 2;
+    }
+    if (options.help || options.version) {
         QTextStream out(stdout);
         if (options.version)
             out << "Cardwyn " << APP_VERSION << '\n';
         else
-            out << Cardwyn::commandLineUsage();
+            out << usage;
         return 0;
     }
 
@@ -43,13 +43,6 @@ int main(int argc, char **argv) {
     describeApplication();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Cardwyn"));
     RegistryVariables::initialise();
-
-    // Qt's own options (-platform and the like) are gone from the arguments by now.
-    const Cardwyn::TCommandLine options = Cardwyn::parseCommandLine(app.arguments());
-    if (!options.error.isEmpty()) {
-        QTextStream(stderr) << "Cardwyn: " << options.error << "\n\n" << Cardwyn::commandLineUsage();
-        return 2;
-    }
 
     Cardwyn::TFormOptions formOptions;
     formOptions.port = options.port;

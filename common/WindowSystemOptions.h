@@ -1,0 +1,10 @@
+#pragma once
+// The window system's own command-line options ("-platform offscreen", "-geometry +0+0"),
+// which the application object takes. A program that reads its command line before that
+// object exists (so that --help and a wrong option answer without a display) declares
+// them with this, so they pass.
+class QCommandLineParser;
+
+namespace WindowSystemOptions {
+void addTo(QCommandLineParser &parser);
+} // namespace WindowSystemOptions
