@@ -74,6 +74,9 @@ void setup(QCustomPlot *chart, const QString &title, int legendGap) {
     dateTicker->setDateTimeSpec(Qt::UTC);
     bottom->setTicker(dateTicker);
     setAutomatic(bottom, true);
+    // Until a load brings points an automatic axis has nothing to follow, and the
+    // component's few seconds would read "00:00" at every tick: an empty chart spans a day.
+    bottom->setRange(0, 0.999 * SecondsPerDay);
 
     QCPAxis *left = chart->yAxis;
     hideLine(left);

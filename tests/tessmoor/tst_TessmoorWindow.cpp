@@ -138,6 +138,19 @@ private Q_SLOTS:
         QCOMPARE(form.ChartMode->yAxis2->tickVectorLabels(), (QVector<QString>{"  Coarse", "  Fine"}));
     }
 
+    void beforeAnyLoadTheTimeAxesReadAsTimesOfDay() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.redrawCharts();
+        for (QCustomPlot *chart : chartsOf(form)) {
+            QVERIFY(Charts::isAutomatic(chart->xAxis));
+            const QVector<QString> times = chart->xAxis->tickVectorLabels();
+            QVERIFY(times.size() > 1);
+            // Not one time repeated along the axis.
+            QCOMPARE(QSet<QString>(times.cbegin(), times.cend()).size(), times.size());
+        }
+    }
+
     void theFixAxisSpansTheLeftAxisOnceALoadHasFinished() {
         TFormMain form(QStringList{});
         showQuietly(form);
