@@ -170,7 +170,11 @@ void TFormMain::createLink() {
 }
 
 void TFormMain::FormCreate() {
-    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont)); // the desktop's own font
+    // The desktop's own font, at the 12 pixels the layout was drawn for: the positions are
+    // fixed, and a larger desktop size would push text under its neighbours.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(12);
+    setFont(font);
     ComDataPacket->setStopString(QStringLiteral("\r\n"));
     const std::optional<QString> storeFailure = loadOrStoreComPort();
     FStoredPort = ComPort->Port();

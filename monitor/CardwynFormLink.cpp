@@ -90,7 +90,15 @@ void TFormMain::TimerWatchdogTimer() {
     ComLedWatchdog->setToolTip(QStringLiteral("%1 retries").arg(FRetryCount));
     ComLedWatchdog->setState(true);
     ComLedWatchdog->repaint();
-    ButtonRunClick();
+    if (ComPort->Lost()) {
+        // The device went away and the port closed itself: that is the first press done.
+        // Pressing would open the port now and the second press close it for good, though
+        // the device may be back by then.
+        ButtonRun->setText(QStringLiteral("Run"));
+        FRunning = false;
+    } else {
+        ButtonRunClick();
+    }
     FOptions.sleep(1800);
     ButtonRunClick();
 }

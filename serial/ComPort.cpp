@@ -151,6 +151,7 @@ void TComPort::applySettings() {
 void TComPort::Open() {
     if (Connected())
         return;
+    FLost = false;
     applySettings();
     if (FPort.trimmed().isEmpty() || !FSerial.open(QIODevice::ReadWrite))
         raise(QStringLiteral("Unable to open com port"));
@@ -162,6 +163,7 @@ void TComPort::Open() {
 }
 
 void TComPort::Close() {
+    FLost = false;
     if (!Connected())
         return;
     FSerial.close();
@@ -218,8 +220,11 @@ void TComPort::handleError(QSerialPort::SerialPortError error) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (FSerial.isOpen() && deviceGone(FSerial.error()))
-                Close();
+            if (FSerial.isOpen() && deviceGone(FSerial.error())) {
+                FSerial.close();
+                FLost = true;
+                Q_EMIT OnAfterClose();
+            }
         },
         Qt::QueuedConnection);
 }

@@ -49,6 +49,9 @@ public:
     void Open();
     // Stops delivery and closes the port; does nothing when already closed.
     void Close();
+    // True when the port closed itself because its device went away, until it is opened
+    // or closed again.
+    bool Lost() const { return FLost; }
 
     // Writes the bytes and returns once they have left for the device. Throws EError when the
     // port is closed, the write fails, or no byte gets out for writeStallTimeout(); the bytes
@@ -93,5 +96,6 @@ private:
     TParity FParity = TParity::None;
     TFlowControl FFlowControl = TFlowControl::None;
     bool FDTR = true;
+    bool FLost = false;
     int FWriteStallMs = 5000;
 };

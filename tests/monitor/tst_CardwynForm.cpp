@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void controlsStandAtTheirDesignedPlaces_data();
     void controlsStandAtTheirDesignedPlaces();
     void statusLabelsAndEditUseCourierNew12Pixels();
+    void otherControlsUseTheDesktopFontAtTheDesigned12Pixels();
     void firstShowFlattensTheBarsUnderTheirLabels();
     void ledIconsAreDrawnInTheStateColours_data();
     void ledIconsAreDrawnInTheStateColours();
@@ -189,6 +191,18 @@ void TestCardwynForm::statusLabelsAndEditUseCourierNew12Pixels() {
         QCOMPARE(w->font().pixelSize(), 12);
     }
     QVERIFY(form->LabelSummary->font().family() != QStringLiteral("Courier New"));
+}
+
+void TestCardwynForm::otherControlsUseTheDesktopFontAtTheDesigned12Pixels() {
+    // The layout is fixed in pixels: a desktop set to a larger font must not push the
+    // summary, the buttons and the check box out of their places.
+    auto form = makeForm();
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    for (QWidget *w : std::initializer_list<QWidget *>{form.get(), form->LabelSummary, form->ButtonSetup,
+                                                       form->CheckBoxLogToDisk, form->LabelSats[0]}) {
+        QCOMPARE(w->font().family(), desktop.family());
+        QCOMPARE(w->font().pixelSize(), 12);
+    }
 }
 
 void TestCardwynForm::firstShowFlattensTheBarsUnderTheirLabels() {

@@ -15,6 +15,7 @@
 #include "qvxCheckBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void setupWithOkKeepsTheChoicesButNotARunOnlyPort();
     void silentPortIsRestartedOnceByTheWatchdog();
     void watchdogAfterStopDoesNothing();
+    void deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain();
     void bytesAtTheFarEndBecomeLines();
     void overlongStreamWithoutLineEndsIsBounded();
     void closeStopsThePortBeforeTheLastWrite();
@@ -409,6 +411,38 @@ void TestCardwynLink::watchdogAfterStopDoesNothing() {
     QVERIFY(!form->ComPort->Connected());
     QVERIFY(FSlept.isEmpty());
     QVERIFY(!form->TimerWatchdog->enabled());
+}
+
+void TestCardwynLink::deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain() {
+    // The port is named by a link, as a USB adapter's by-id name is; the adapter drops out
+    // and comes back under the same name while the receiver's last line is still recent.
+    const QString link = FTemp.filePath(QStringLiteral("ttyReceiver"));
+    QFile::remove(link);
+    auto first = std::make_unique<TPtyPair>();
+    QVERIFY(first->isValid());
+    QVERIFY(QFile::link(first->slavePath(), link));
+    auto form = makeForm(link);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(form->ComPort->Connected());
+    QVERIFY(first->write("UTC Time  : 12:00:31 07.03.16\r\n"));
+    QTRY_VERIFY(form->TimerWatchdog->enabled());
+
+    first->closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->ComPort->Connected(), 3000);
+    TPtyPair second;
+    QVERIFY(second.isValid());
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(second.slavePath(), link));
+
+    QTRY_COMPARE_WITH_TIMEOUT(form->RetryCount(), 1, 4000);
+    QCOMPARE(FSlept, QList<int>{1800});
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(form->ComPort->Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(form->Running());
+    QVERIFY(second.write("Position  : back\r\n"));
+    QTRY_COMPARE(form->Label1->text(), QStringLiteral("Position  : back"));
 }
 
 void TestCardwynLink::bytesAtTheFarEndBecomeLines() {

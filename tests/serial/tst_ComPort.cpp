@@ -166,6 +166,18 @@ private Q_SLOTS:
         pty.closeMaster();
         QTRY_VERIFY_WITH_TIMEOUT(!port.Connected(), 3000);
         QCOMPARE(closed.size(), 1);
+        QVERIFY(port.Lost());
+        port.Close();
+        QVERIFY(!port.Lost());
+    }
+
+    void aPortClosedByItsOwnerIsNotLost() {
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        TComPort port(pty.slavePath());
+        port.Open();
+        port.Close();
+        QVERIFY(!port.Lost());
     }
 
     void receivedBytesArriveInOrder() {
