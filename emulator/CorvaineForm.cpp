@@ -47,6 +47,8 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     LabelSent = new QLabel(QStringLiteral("Sent strings appear here."), this);
     LabelSent->setObjectName(QStringLiteral("LabelSent"));
+    // It shows lines of a capture, which is any text: never read them as markup.
+    LabelSent->setTextFormat(Qt::PlainText);
     LabelSent->adjustSize();
     ButtonComSetup = new QPushButton(QStringLiteral("Com Setup"), this);
     ButtonComSetup->setObjectName(QStringLiteral("ButtonComSetup"));

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSendsNothing();
     void aFileWithoutTimeLinesGoesOutWholeOnEveryTickAndTheLabelShowsItsLastLine();
     void aLastTimeLineEndsItsTickAndTheNextTickStartsAtTheFirstLine();
+    void theLabelShowsTheSentLineAsItStandsEvenWhenItLooksLikeMarkup();
     void lowerCaseUtcDoesNotEndABurst();
     void anEmptyLineGoesOutAsCrLf();
     void stopThenSendStartsAgainAtTheFirstLine();
@@ -236,6 +237,18 @@ void TestCorvaineForm::aFileWithoutTimeLinesGoesOutWholeOnEveryTickAndTheLabelSh
         QCOMPARE(form->LabelSent->text(), lines.last());
         QCOMPARE(form->replay().lineIndex(), 0);
     }
+}
+
+void TestCorvaineForm::theLabelShowsTheSentLineAsItStandsEvenWhenItLooksLikeMarkup() {
+    // A capture is any text file: a line with what looks like a tag must not be rendered.
+    const QString line = QStringLiteral("UTC <b>10:20:30</b> &amp; <i>05.06.24</i>");
+    auto form = makeForm({line});
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({line}));
+    const int shownWidth = form->LabelSent->sizeHint().width();
+    QVERIFY2(shownWidth >= form->LabelSent->fontMetrics().horizontalAdvance(line),
+             "the label drew the line as markup, not as its characters");
 }
 
 void TestCorvaineForm::aLastTimeLineEndsItsTickAndTheNextTickStartsAtTheFirstLine() {
