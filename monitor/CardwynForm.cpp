@@ -63,6 +63,8 @@ TFormMain::TFormMain(TFormOptions options, QWidget *parent)
 TFormMain::~TFormMain() = default;
 
 void TFormMain::setLabel(QLabel *label, const QString &text) {
+    // Received lines are shown as the characters that came in, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->adjustSize(); // labels size themselves to their text
 }

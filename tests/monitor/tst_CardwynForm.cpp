@@ -283,6 +283,9 @@ void TestCardwynForm::statusLinesGoToTheirLabels_data() {
     QTest::newRow("satellite levels") << "Sat level : 7,0,3" << "Label4";
     QTest::newRow("fix and mode") << "Fix, Mode : 3D , Fine" << "Label5";
     QTest::newRow("average position") << "Avg. Posn.: 5130.1200N 00007.5600W 44m" << "Edit6";
+    // Lines come from outside: shown as the characters received, never as markup.
+    QTest::newRow("time line that looks like markup") << "UTC Time  : <b>12:00:05</b> &amp; <img src=x>" << "Label0";
+    QTest::newRow("fix line that looks like markup") << "Fix, Mode : <font color=red>3D</font>" << "Label5";
     QTest::newRow("lower-case label") << "utc time  : 12:00:05 07.03.16" << "";
     QTest::newRow("unknown line") << "Receiver restarted" << "";
     QTest::newRow("empty line") << "" << "";
@@ -305,8 +308,10 @@ void TestCardwynForm::statusLinesGoToTheirLabels() {
         expected[names.indexOf(control)] = line;
     feed(*form, {line});
     QCOMPARE(texts(), expected);
-    if (auto *label = form->findChild<QLabel *>(control))
+    if (auto *label = form->findChild<QLabel *>(control)) {
         QCOMPARE(label->size(), label->sizeHint());
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
 }
 
 void TestCardwynForm::satelliteLinesDriveBarsLabelsAndSummary() {
