@@ -112,6 +112,22 @@ private Q_SLOTS:
         }
     }
 
+    void aFileThatOpensButCannotBeReadThrows() {
+#ifdef Q_OS_LINUX
+        // Reading this process's memory at offset 0 fails after a successful open.
+        const QString path = QStringLiteral("/proc/self/mem");
+        try {
+            walk(path);
+            QFAIL("no error");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot read file \"%1\". ").arg(path)),
+                     qPrintable(e.message()));
+        }
+#else
+        QSKIP("needs a file that opens but fails to read");
+#endif
+    }
+
     void byteOrderMarksDecideTheEncoding_data() {
         QTest::addColumn<QByteArray>("bytes");
         const QString text = QStringLiteral("Position  : 52\u00b030' N\r\nUTC Time  : 12:00:00 07/03/16\r\n");
