@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -46,17 +47,91 @@ QStringList readingOrder(const QStringList &names) {
 
 namespace {
 
+template <class Char> inline bool isLineBreak(Char c) { return c == Char(u'\r') || c == Char(u'\n'); }
 
-// The end of the complete lines among the first `end` bytes: just after the last CR or
-// LF, except that a CR in the very last byte may pair with an LF still unread; 0 when
+// The end of the complete lines among the first `end` characters: just after the last CR
+// or LF, except that a CR in the very last place may pair with an LF still unread; 0 when
 // no line is complete.
-qsizetype completeLinesEnd(const char *p, qsizetype end) {
+template <class Char> qsizetype completeLinesEnd(const Char *p, qsizetype end) {
     qsizetype i = end;
-    if (i > 0 && p[i - 1] == '\r')
+    if (i > 0 && p[i - 1] == Char(u'\r'))
         --i;
-    while (i > 0 && p[i - 1] != '\n' && p[i - 1] != '\r')
+    while (i > 0 && !isLineBreak(p[i - 1]))
         --i;
     return i;
+}
+
+// Hands the whole lines among p[0, end) to emit(from, to) and moves what is left of an
+// unfinished line to the front; returns its length. `last`: nothing follows p[end).
+// An unfinished line longer than LongestLine is handed on cut, and `skipping` drops the
+// rest of it, here and in the following calls, up to and including its line break.
+template <class Char, class Emit>
+qsizetype cutLines(Char *p, qsizetype end, bool last, bool &skipping, Emit &&emit) {
+    qsizetype start = 0;
+    if (skipping) {
+        while (start < end && !isLineBreak(p[start]))
+            ++start;
+        if (start == end)
+            return 0;
+        if (p[start] == Char(u'\r') && start + 1 == end && !last) {
+            p[0] = Char(u'\r'); // its LF may follow
+            return 1;
+        }
+        start += p[start] == Char(u'\r') && start + 1 < end && p[start + 1] == Char(u'\n') ? 2 : 1;
+        skipping = false;
+    }
+    const qsizetype cut = last ? end : start + completeLinesEnd(p + start, end - start);
+    if (cut > start)
+        emit(start, cut);
+    if (last)
+        return 0;
+    const qsizetype held = end - cut;
+    if (held > LongestLine) {
+        emit(cut, cut + LongestLine);
+        skipping = true;
+        if (p[end - 1] != Char(u'\r'))
+            return 0;
+        p[0] = Char(u'\r'); // the line's own break, its LF may follow
+        return 1;
+    }
+    std::memmove(p, p + cut, size_t(held) * sizeof(Char));
+    return held;
+}
+
+// The rest of a file whose text begins with a byte-order mark, `first` being the bytes
+// read so far: decoded as it is read, so that it too is never held whole.
+void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
+                            const std::function<void(QStringView)> &f, qsizetype blockBytes) {
+    const qsizetype mark = TextFile::byteOrderMarkLength(first);
+    const QStringDecoder::Encoding encoding = mark == 3                              ? QStringDecoder::Utf8
+                                              : static_cast<unsigned char>(first[0]) == 0xFF ? QStringDecoder::Utf16LE
+                                                                                             : QStringDecoder::Utf16BE;
+    QStringDecoder decoder(encoding);
+    QByteArray bytes = first.sliced(mark);
+    QString text;
+    qsizetype held = 0;
+    bool skipping = false;
+    for (;;) {
+        const QString decoded = decoder(bytes);
+        bool last = bytes.isEmpty();
+        text.resize(held + decoded.size());
+        std::copy(decoded.cbegin(), decoded.cend(), text.begin() + held);
+        qsizetype end = text.size();
+        if (const qsizetype nul = QStringView(text).sliced(held).indexOf(QChar(0)); nul >= 0) {
+            end = held + nul;
+            last = true;
+        }
+        QChar *p = text.data();
+        held = cutLines(p, end, last, skipping,
+                        [&](qsizetype from, qsizetype to) { f(QStringView(p + from, to - from)); });
+        if (last)
+            return;
+        bytes.resize(blockBytes);
+        const qint64 got = file.read(bytes.data(), blockBytes);
+        if (got < 0)
+            TextFile::throwFileError("read", path, file.errorString());
+        bytes.resize(got);
+    }
 }
 
 } // namespace
@@ -68,6 +143,7 @@ void forEachTextPiece(const QString &path, const std::function<void(QStringView)
     blockBytes = std::max<qsizetype>(blockBytes, 4); // room for any byte-order mark
     QByteArray buffer;
     qsizetype held = 0; // an unfinished line carried over from the block before
+    bool skipping = false;
     bool firstBlock = true;
     for (;;) {
         if (buffer.size() < held + blockBytes)
@@ -77,15 +153,8 @@ void forEachTextPiece(const QString &path, const std::function<void(QStringView)
             TextFile::throwFileError("read", path, file.errorString());
         if (firstBlock) {
             firstBlock = false;
-            if (TextFile::byteOrderMarkLength(QByteArrayView(buffer.data(), got)) > 0) {
-                // Text with a mark is rare; it is decoded in one piece.
-                QByteArray bytes = buffer.left(got) + file.readAll();
-                if (file.error() != QFileDevice::NoError)
-                    TextFile::throwFileError("read", path, file.errorString());
-                const QString text = TextFile::decode(bytes);
-                f(TextFile::untilNul(text));
-                return;
-            }
+            if (TextFile::byteOrderMarkLength(QByteArrayView(buffer.data(), got)) > 0)
+                return forEachMarkedTextPiece(file, path, buffer.left(got), f, blockBytes);
         }
         qsizetype end = held + got;
         bool last = got == 0;
@@ -94,13 +163,12 @@ void forEachTextPiece(const QString &path, const std::function<void(QStringView)
             end = static_cast<const char *>(nul) - buffer.constData();
             last = true;
         }
-        const qsizetype cut = last ? end : completeLinesEnd(buffer.constData(), end);
-        if (cut > 0)
-            f(TextFile::fromAnsi(QByteArrayView(buffer.constData(), cut)));
+        char *p = buffer.data();
+        held = cutLines(p, end, last, skipping, [&](qsizetype from, qsizetype to) {
+            f(TextFile::fromAnsi(QByteArrayView(p + from, to - from)));
+        });
         if (last)
             return;
-        held = end - cut;
-        std::memmove(buffer.data(), buffer.constData() + cut, size_t(held));
     }
 }
 

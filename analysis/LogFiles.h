@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <functional>
 
 namespace Tessmoor::LogFiles {
@@ -27,8 +28,15 @@ QStringList readingOrder(const QStringList &names);
 // processor's cache and come from the heap's free lists rather than fresh pages.
 inline constexpr qsizetype BlockBytes = 48 * 1024;
 
+// The most of one line that a load looks at. A day log's lines are about a hundred
+// characters; a longer line is garbage, handed on cut to this length and counted once,
+// its rest skipped unread up to its line break, so that a file without line breaks
+// needs no more memory than a block and this.
+inline constexpr qsizetype LongestLine = 64 * 1024;
+
 // Calls f(QStringView text) with the text of a day log in consecutive pieces that each
-// end just after a line break, except the last, which ends with the text. The text is
+// end just after a line break, except the last, which ends with the text, and except a
+// line that grows beyond LongestLine unfinished, which comes alone, cut to that length. The text is
 // decoded by byte-order mark or else as ANSI, and ends at its first NUL. The file is
 // read start to end through one open handle, in blocks into one reused buffer that
 // carries an unfinished line over, so a day is never held whole nor copied twice.
@@ -38,9 +46,15 @@ void forEachTextPiece(const QString &path, const std::function<void(QStringView)
                       qsizetype blockBytes = BlockBytes);
 
 // Calls f(QStringView line) for every line of a day log as a load reads it: split at
-// CR LF, lone CR and lone LF, a final line break adding no empty line.
+// CR LF, lone CR and lone LF, a final line break adding no empty line; a line longer than
+// LongestLine cut to that length, whatever the block size.
 template <class F> void forEachLine(const QString &path, F &&f, qsizetype blockBytes = BlockBytes) {
-    forEachTextPiece(path, [&](QStringView text) { TextFile::forEachLine(text, f); }, blockBytes);
+    forEachTextPiece(
+        path,
+        [&](QStringView text) {
+            TextFile::forEachLine(text, [&](QStringView line) { f(line.first(std::min(line.size(), LongestLine))); });
+        },
+        blockBytes);
 }
 
 } // namespace Tessmoor::LogFiles

@@ -62,6 +62,37 @@ private Q_SLOTS:
         QCOMPARE(walk(path), TextFile::loadLines(path, true));
     }
 
+    void aLineLongerThanTheLongestIsCutAndItsRestSkipped_data() {
+        // Garbage without line breaks must not be held whole: the reader hands on the
+        // line's first LongestLine characters and skips to its break.
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        const QByteArray lng = QByteArray("F").repeated(LogFiles::LongestLine) + QByteArray("x").repeated(3 * LogFiles::LongestLine);
+        const QString cut = QString(LogFiles::LongestLine, u'F');
+        QTest::newRow("no line break at all") << lng << QStringList{cut};
+        QTest::newRow("ended by CR LF") << "a\r\n" + lng + "\r\nb\r\n" << QStringList{"a", cut, "b"};
+        QTest::newRow("ended by a lone CR") << lng + "\rb\r\nc" << QStringList{cut, "b", "c"};
+        QTest::newRow("ended by a lone LF") << lng + "\n\nb" << QStringList{cut, "", "b"};
+        QTest::newRow("ended by a CR at the end") << lng + "\r" << QStringList{cut};
+        QTest::newRow("a NUL in the skipped rest") << lng + QByteArray("\0\r\nb", 4) << QStringList{cut};
+        QTest::newRow("one character over") << "a\n" + QByteArray("F").repeated(LogFiles::LongestLine) + "y\r\nb"
+                                             << QStringList{"a", cut, "b"};
+        QTest::newRow("exactly the longest")
+            << QByteArray("F").repeated(LogFiles::LongestLine) + "\r\nb" << QStringList{cut, "b"};
+    }
+    void aLineLongerThanTheLongestIsCutAndItsRestSkipped() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        const QString path = write(bytes);
+        // 52429 and 65537 end a block just after the break of some rows.
+        for (qsizetype block : {qsizetype(1000), qsizetype(52429), qsizetype(65537), LogFiles::BlockBytes})
+            QCOMPARE(walk(path, block), lines);
+        // The same with a byte-order mark, which is decoded as it is read.
+        const QString marked = write("\xEF\xBB\xBF" + bytes);
+        for (qsizetype block : {qsizetype(1000), qsizetype(52429), LogFiles::BlockBytes})
+            QCOMPARE(walk(marked, block), lines);
+    }
+
     void unreadableFilesThrow_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("missing") << "missing.txt";
@@ -79,6 +110,22 @@ private Q_SLOTS:
             QVERIFY2(e.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
                      qPrintable(e.message()));
         }
+    }
+
+    void aFileThatOpensButCannotBeReadThrows() {
+#ifdef Q_OS_LINUX
+        // Reading this process's memory at offset 0 fails after a successful open.
+        const QString path = QStringLiteral("/proc/self/mem");
+        try {
+            walk(path);
+            QFAIL("no error");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot read file \"%1\". ").arg(path)),
+                     qPrintable(e.message()));
+        }
+#else
+        QSKIP("needs a file that opens but fails to read");
+#endif
     }
 
     void byteOrderMarksDecideTheEncoding_data() {
