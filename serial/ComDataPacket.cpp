@@ -23,7 +23,11 @@ void TComDataPacket::setStopString(const QString &stop) {
     FStopBytes = TextFile::toAnsi(stop);
 }
 
-void TComDataPacket::setMaxBufferSize(qsizetype bytes) { FMaxBufferSize = qMax<qsizetype>(bytes, 1); }
+// 0 (or less) asks for "no limit"; garbage must still not exhaust memory, so it gives the
+// default bound, which no real line reaches.
+void TComDataPacket::setMaxBufferSize(qsizetype bytes) {
+    FMaxBufferSize = bytes > 0 ? bytes : DefaultMaxBufferSize;
+}
 
 void TComDataPacket::feed(const QByteArray &bytes) {
     if (bytes.isEmpty())

@@ -137,6 +137,24 @@ private Q_SLOTS:
         QCOMPARE(packet.bufferedSize(), 101);
     }
 
+    void noLimitAsked_data() {
+        QTest::addColumn<qsizetype>("asked");
+        QTest::newRow("zero") << qsizetype(0);
+        QTest::newRow("negative") << qsizetype(-1);
+    }
+    void noLimitAsked() {
+        // "No limit" keeps the default bound: real lines whole, garbage bounded.
+        QFETCH(qsizetype, asked);
+        TComDataPacket packet;
+        QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
+        packet.setMaxBufferSize(asked);
+        QCOMPARE(packet.MaxBufferSize(), TComDataPacket::DefaultMaxBufferSize);
+        const QByteArray line = "Sat level : 1,2,3,4,5,6,7,8";
+        packet.feed(line + "\r\n");
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QString::fromLatin1(line));
+    }
+
     void aLineOfExactlyTheBoundIsNotCut() {
         TComDataPacket packet;
         QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
