@@ -2,7 +2,7 @@
 // - per received line through the packetiser and the line handler, window offscreen;
 // - the minute-mark write of a full day's list;
 // - the memory a full day's list holds against the size of its file.
-// Usage: QT_QPA_PLATFORM=offscreen bench_cardwyn
+// Usage: bench_cardwyn (runs offscreen unless QT_QPA_PLATFORM names another platform)
 #include "CardwynForm.h"
 #include "ComDataPacket.h"
 #include "ComPort.h"
@@ -59,6 +59,9 @@ double microsecondsPerLine(TFormMain &form, const std::string &bytes, qsizetype 
 } // namespace
 
 int main(int argc, char **argv) {
+    // The figures are for the window offscreen, and a bench run needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("settings")));
