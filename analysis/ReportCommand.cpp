@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #ifdef Q_OS_WIN
@@ -36,7 +37,12 @@ QByteArray utcText(double dayCount) {
 } // namespace
 
 bool isCommandOption(const QString &argument) {
-    return argument == ReportOption || argument == CsvOption || argument == u"--help" || argument == u"-h";
+    if (argument == ReportOption || argument == CsvOption || argument == u"--help" || argument == u"-h"
+        || argument == u"--version")
+        return true;
+    // A mistyped option would otherwise open the window on the program's folder; a folder
+    // that really bears such a name is still the data folder.
+    return argument.startsWith(u"--") && argument != u"--png" && !QFileInfo(argument).isDir();
 }
 
 QString usageText() {
@@ -45,7 +51,7 @@ QString usageText() {
         "       Tessmoor --report FILE...\n"
         "       Tessmoor --csv FILE...\n"
         "       Tessmoor --png OUT.png FILE...\n"
-        "       Tessmoor --help\n"
+        "       Tessmoor --help | --version\n"
         "\n"
         "Shows how well a Velkor TX90M receiver tracked satellites, from its day logs\n"
         "(yyyy-mm-dd_rx_data.txt), condensed to one point per minute.\n"
@@ -63,6 +69,7 @@ QString usageText() {
         "                    the PNG picture OUT.png at the window's first size (772 x 556);\n"
         "                    no display is needed.\n"
         "  --help            Show this text.\n"
+        "  --version         Show the version.\n"
         "\n"
         "Each FILE is a path, relative to the working folder. Several FILEs are read in\n"
         "ascending name order, ignoring case, and analysed as one period. When a FILE\n"
@@ -92,6 +99,10 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
     const QString option = arguments.value(0);
     if (option == u"--help" || option == u"-h") {
         write(out, usageText());
+        return 0;
+    }
+    if (option == u"--version") {
+        write(out, QStringLiteral("Tessmoor " APP_VERSION "\n"));
         return 0;
     }
     if (option != ReportOption && option != CsvOption) {

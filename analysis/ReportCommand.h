@@ -14,7 +14,8 @@ namespace Tessmoor {
 // so that the window opens. Creates no QApplication and needs no display.
 std::optional<int> runCommandLine(int argc, char *argv[]);
 
-// True when `argument` (argv[1]) selects one of the modes above.
+// True when `argument` (argv[1]) selects one of the modes above, or is an unknown option
+// ("--..." naming no folder) that runCommand reports.
 bool isCommandOption(const QString &argument);
 
 // One mode on the given devices; `arguments` excludes the program name. Writes to `out`

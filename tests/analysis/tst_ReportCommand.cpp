@@ -5,7 +5,9 @@
 #include "ReportCommand.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -127,31 +129,45 @@ private Q_SLOTS:
 
     void wrongArguments_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("report without a file") << QStringList{"--report"};
-        QTest::newRow("csv without a file") << QStringList{"--csv"};
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("report without a file") << QStringList{"--report"} << QByteArray("needs at least one FILE");
+        QTest::newRow("csv without a file") << QStringList{"--csv"} << QByteArray("needs at least one FILE");
+        QTest::newRow("a mistyped option") << QStringList{"--reprot", "2016-03-07_rx_data.txt"}
+                                           << QByteArray("unknown option \"--reprot\"");
     }
     void wrongArguments() {
         QFETCH(QStringList, arguments);
-        const TRun run = runInProcess(arguments);
+        QFETCH(QByteArray, message);
+        // Through the executable: a wrong option must end there, not open a window.
+        const TRun run = runExecutable(arguments, FDir.path());
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QByteArray());
-        QVERIFY(run.err.contains("needs at least one FILE"));
+        QVERIFY2(run.err.contains(message), run.err.constData());
     }
 
     void helpExplainsEveryMode() {
         const TRun run = runExecutable({"--help"}, FDir.path());
         QCOMPARE(run.status, 0);
-        for (const char *word : {"--report FILE", "--csv FILE", "--help", "DATAFOLDER", "series,utc,daycount,value"})
+        for (const char *word :
+             {"--report FILE", "--csv FILE", "--png OUT.png", "--version", "DATAFOLDER", "series,utc,daycount,value"})
             QVERIFY2(run.out.contains(word), word);
+        const TRun version = runExecutable({"--version"}, FDir.path());
+        QCOMPARE(version.status, 0);
+        QVERIFY2(version.out.startsWith("Tessmoor "), version.out.constData());
     }
 
     void windowModeIsLeftToTheWindow_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no argument") << QStringList{};
         QTest::newRow("a data folder") << QStringList{"/data/logs"};
+        QTest::newRow("a folder named like an option") << QStringList{"--logs"};
     }
     void windowModeIsLeftToTheWindow() {
         QFETCH(QStringList, arguments);
+        QVERIFY(QDir(FDir.path()).mkpath("--logs"));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(FDir.path());
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
         QList<QByteArray> storage{"Tessmoor"};
         for (const QString &a : arguments)
             storage.append(a.toLocal8Bit());
