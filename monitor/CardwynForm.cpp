@@ -33,6 +33,22 @@ const QString DesignedPort = QStringLiteral("COM4");
 const QString DesignedPort = QStringLiteral("/dev/ttyUSB0");
 #endif
 
+// The summary's room ends at the buttons, and its widest line is that of eight good
+// satellites. A desktop face wider than the one the layout was drawn with is narrowed
+// there, as little as will do, rather than run under the buttons.
+void fitSummaryFont(QLabel *summary, QFont font, int room) {
+    const QString shown = summary->text();
+    summary->setText(QStringLiteral("Good signal on 8 satellites."));
+    for (int stretch = QFont::Unstretched; stretch >= QFont::Condensed; stretch -= 3) {
+        font.setStretch(stretch);
+        summary->setFont(font);
+        if (summary->sizeHint().width() <= room)
+            break;
+    }
+    summary->setText(shown);
+    summary->adjustSize();
+}
+
 QFont statusFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter); // a fixed-pitch stand-in where Courier New is missing
@@ -177,6 +193,8 @@ void TFormMain::FormCreate() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(12);
     setFont(font);
+    // Two pixels clear of the buttons, as the bars stand two pixels clear of their labels.
+    fitSummaryFont(LabelSummary, font, ButtonSetup->x() - 2 - LabelSummary->x());
     ComDataPacket->setStopString(QStringLiteral("\r\n"));
     const std::optional<QString> storeFailure = loadOrStoreComPort();
     FStoredPort = ComPort->Port();

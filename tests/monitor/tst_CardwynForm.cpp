@@ -48,6 +48,7 @@ private Q_SLOTS:
     void statusLinesGoToTheirLabels();
     void satelliteLinesDriveBarsLabelsAndSummary();
     void summaryKeepsItsTextWhenAllLevelsAreZero();
+    void widestSummaryStaysClearOfTheButtons();
     void level40PinsTheBarUnderTheAveragePositionLine();
     void receiveLedBlinksOnceForABurstAndTheWatchdogIsArmed();
     void everyLineReachesTheDayLog();
@@ -344,6 +345,16 @@ void TestCardwynForm::summaryKeepsItsTextWhenAllLevelsAreZero() {
     QCOMPARE(form->LabelSummary->text(), summary);
     for (int n = 0; n < SatSlots; ++n)
         QCOMPARE(form->Shapes[n]->height(), 1);
+}
+
+void TestCardwynForm::widestSummaryStaysClearOfTheButtons() {
+    auto form = makeForm();
+    form->show();
+    feed(*form, {"Sat PRN   : 01,02,03,04,05,06,07,08", "Sat level : 12,12,12,12,12,12,12,12"});
+    QVERIFY(form->LabelSummary->text().endsWith(QStringLiteral("Good signal on 8 satellites.")));
+    QCOMPARE(form->LabelSummary->pos(), QPoint(192, 140));
+    QVERIFY2(form->LabelSummary->geometry().right() < form->ButtonSetup->x(),
+             qPrintable(QStringLiteral("summary ends at %1").arg(form->LabelSummary->geometry().right())));
 }
 
 void TestCardwynForm::level40PinsTheBarUnderTheAveragePositionLine() {
