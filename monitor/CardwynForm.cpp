@@ -33,22 +33,6 @@ const QString DesignedPort = QStringLiteral("COM4");
 const QString DesignedPort = QStringLiteral("/dev/ttyUSB0");
 #endif
 
-// The summary's room ends at the buttons, and its widest line is that of eight good
-// satellites. A desktop face wider than the one the layout was drawn with is narrowed
-// there, as little as will do, rather than run under the buttons.
-void fitSummaryFont(QLabel *summary, QFont font, int room) {
-    const QString shown = summary->text();
-    summary->setText(QStringLiteral("Good signal on 8 satellites."));
-    for (int stretch = QFont::Unstretched; stretch >= QFont::Condensed; stretch -= 3) {
-        font.setStretch(stretch);
-        summary->setFont(font);
-        if (summary->sizeHint().width() <= room)
-            break;
-    }
-    summary->setText(shown);
-    summary->adjustSize();
-}
-
 QFont statusFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter); // a fixed-pitch stand-in where Courier New is missing
@@ -83,6 +67,30 @@ void TFormMain::setLabel(QLabel *label, const QString &text) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->adjustSize(); // labels size themselves to their text
+}
+
+void TFormMain::setSummary(const QString &summary) {
+    // The summary's lines are joined by CR; a label breaks lines at LF.
+    QString text = summary;
+    text.replace(QChar(13), QChar(10));
+    setLabel(LabelSummary, text);
+}
+
+void TFormMain::fitSummaryFont(QFont font) {
+    // The summary's room ends two pixels before the buttons, as the bars stand two pixels
+    // clear of their labels. A desktop face wider than the one the layout was drawn with is
+    // narrowed there, as little as will do, rather than run under the buttons.
+    const int room = ButtonSetup->x() - 2 - LabelSummary->x();
+    const QString shown = LabelSummary->text();
+    // The widest summary: every slot listed, with signal, good, at a two-digit level.
+    setSummary(satelliteSummary(SatSlots, SatSlots, SatSlots * 99, SatSlots, QLatin1Char('.')));
+    for (int stretch = QFont::Unstretched; stretch >= QFont::Condensed; stretch -= 3) {
+        font.setStretch(stretch);
+        LabelSummary->setFont(font);
+        if (LabelSummary->sizeHint().width() <= room)
+            break;
+    }
+    setLabel(LabelSummary, shown);
 }
 
 void TFormMain::createControls() {
@@ -193,8 +201,7 @@ void TFormMain::FormCreate() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(12);
     setFont(font);
-    // Two pixels clear of the buttons, as the bars stand two pixels clear of their labels.
-    fitSummaryFont(LabelSummary, font, ButtonSetup->x() - 2 - LabelSummary->x());
+    fitSummaryFont(font);
     ComDataPacket->setStopString(QStringLiteral("\r\n"));
     const std::optional<QString> storeFailure = loadOrStoreComPort();
     FStoredPort = ComPort->Port();

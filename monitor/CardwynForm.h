@@ -105,6 +105,8 @@ private:
     }
     static void ErrorBoxGuard(const std::function<void()> &f);
     static void setLabel(QLabel *label, const QString &text);
+    void setSummary(const QString &summary);
+    void fitSummaryFont(QFont font);
 
     TFormOptions FOptions;
     QString FStoredPort; // the port name the settings hold while a run-only port is in use

@@ -70,12 +70,8 @@ void TFormMain::UpdateSatelliteDisplay() {
         setLabel(LabelSats[n], view.labels[n]);
         PlaceBar(Shapes[n], view.levels[n]);
     }
-    if (view.summary) {
-        // The summary's lines are joined by CR; a label breaks lines at LF.
-        QString text = *view.summary;
-        text.replace(QChar(13), QChar(10));
-        setLabel(LabelSummary, text);
-    }
+    if (view.summary)
+        setSummary(*view.summary);
 }
 
 void TFormMain::PlaceBar(TShape *Shape, int Level) {
