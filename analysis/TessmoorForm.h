@@ -65,6 +65,10 @@ public:
     void SetDayRange(QCustomPlot *chart, double firstDay, double lastDay);
     // Lays out and draws the three charts at once (before a picture is taken).
     void redrawCharts();
+    // Shows the span between two day counts on all three charts (their time axes move
+    // together); reversed ends are swapped, and a span shorter than the charts' smallest
+    // zoom widens about its middle. Double-click or Home returns to the loaded days.
+    void zoomCharts(double fromDayCount, double toDayCount);
 
     const QString &dataFolder() const { return FDataFolder; }
     const QStringList &fileList() const { return FFileList; }
