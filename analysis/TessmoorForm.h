@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QCPGraph;
 class QCustomPlot;
+class QKeyEvent;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -22,6 +23,8 @@ class QToolButton;
 class TTimer;
 
 namespace Tessmoor {
+
+class TChartLink;
 
 class TFormMain : public QWidget {
     Q_OBJECT
@@ -49,6 +52,7 @@ public:
     QCheckBox *CheckBoxAutoRefresh;
     QLabel *LabelSummary;
     QLabel *LabelNotes;
+    QLabel *LabelPeriod; // the span the charts show, named by its days
     QPushButton *ButtonClose;
     TTimer *TimerRun;
     TTimer *TimerAutoRefresh;
@@ -76,6 +80,8 @@ public:
     // The labels' captions as the analysis made them (lines separated by CR).
     QString summaryCaption() const;
     QString notesCaption() const;
+    // The span the charts show, named by its days (LabelPeriod's whole text).
+    QString periodCaption() const;
 
     // The auto refresh's wait before it re-reads; tests put in one that does not sleep.
     using Wait = std::function<void(int milliseconds)>;
@@ -112,6 +118,12 @@ private:
     void FormKeyDown(QKeyEvent *event);
     void FormKeyPress(QKeyEvent *event);
     bool isFirstKeyReceiver(QObject *watched, QEvent *event);
+    // The charts' interaction (TessmoorFormCharts.cpp).
+    void createChartInteraction();
+    void chartsLoaded();
+    void chartKeyDown(QKeyEvent *event);
+    void showPeriod();
+    void placePeriodLabel();
 
     QStringList FArguments;
     QString FDataFolder;
@@ -123,6 +135,8 @@ private:
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
+    TChartLink *FChartLink = nullptr;
+    bool FHasPeriod = false;
 };
 
 } // namespace Tessmoor
