@@ -35,7 +35,7 @@ private:
     std::function<void()> FChanged;
 };
 
-constexpr int PeriodGap = 24; // pixels between the notes and the period
+constexpr int PeriodGap = 16; // pixels between the notes and the period
 } // namespace
 
 void TFormMain::createChartInteraction() {
@@ -53,13 +53,23 @@ void TFormMain::createChartInteraction() {
     placePeriodLabel();
 }
 
-// Beside the notes and clear of Close: in a narrow window the text is cut short with an
-// ellipsis and shows whole as the label's tooltip.
+// Beside the notes and clear of Close: where the room is short the period is named more
+// briefly, and the label's tooltip names it in full.
 void TFormMain::placePeriodLabel() {
     const int left = LabelNotes->geometry().right() + 1 + PeriodGap;
     const int room = std::max(0, ButtonClose->x() - PeriodGap / 2 - left);
-    const QString text = LabelPeriod->toolTip();
-    LabelPeriod->setText(LabelPeriod->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    QString text;
+    if (FHasPeriod) {
+        const QCPRange range = ChartStrength->xAxis->range();
+        for (TimeAxis::TPeriodForm form :
+             {TimeAxis::TPeriodForm::Full, TimeAxis::TPeriodForm::WithoutYear, TimeAxis::TPeriodForm::Span}) {
+            text = TimeAxis::periodText(range.lower, range.upper, locale(), form);
+            if (LabelPeriod->fontMetrics().horizontalAdvance(text) <= room)
+                break;
+        }
+        text = LabelPeriod->fontMetrics().elidedText(text, Qt::ElideRight, room);
+    }
+    LabelPeriod->setText(text);
     LabelPeriod->adjustSize();
     LabelPeriod->move(left, LabelNotes->y());
 }

@@ -333,6 +333,7 @@ private Q_SLOTS:
         QCOMPARE(labelsOf(form.ChartMode), labelsOf(form.ChartStrength));
         QCOMPARE(form.periodCaption(), period);
         // The label stays clear of Close, whatever it has to leave out.
+        QVERIFY(!form.LabelPeriod->text().isEmpty());
         QVERIFY(form.LabelPeriod->geometry().right() < form.ButtonClose->x());
         QVERIFY(form.LabelPeriod->x() > form.LabelNotes->geometry().right());
     }
