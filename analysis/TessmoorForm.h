@@ -121,6 +121,7 @@ private:
     // The charts' interaction (TessmoorFormCharts.cpp).
     void createChartInteraction();
     void chartsLoaded();
+    void chartsArranged();
     void chartKeyDown(QKeyEvent *event);
     void showPeriod();
     void placePeriodLabel();

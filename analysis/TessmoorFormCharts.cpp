@@ -90,8 +90,13 @@ void TFormMain::chartsLoaded() {
     FHasPeriod = false;
     for (int i = 0; i < ChartStrength->graphCount(); ++i)
         FHasPeriod = FHasPeriod || !ChartStrength->graph(i)->data()->isEmpty();
-    FChartLink->takeHome();
+    FChartLink->takeHome(FHasPeriod);
     showPeriod();
+}
+
+void TFormMain::chartsArranged() {
+    if (FChartLink)
+        FChartLink->arranged();
 }
 
 void TFormMain::chartKeyDown(QKeyEvent *event) {

@@ -16,7 +16,7 @@ void TTimeTicker::generate(const QCPRange &range, const QLocale &locale, QChar, 
     const TimeAxis::TTickPlan kind = TimeAxis::planTicks(range.lower, range.upper, 2);
     const QFontMetrics metrics(FAxis->tickLabelFont());
     const int perLabel = metrics.horizontalAdvance(TimeAxis::widestLabel(kind, locale)) + LabelGap;
-    const int width = FAxis->axisRect() ? FAxis->axisRect()->width() : 0;
+    const int width = FRoom && *FRoom > 0 ? *FRoom : FAxis->axisRect() ? FAxis->axisRect()->width() : 0;
     const TimeAxis::TTickPlan plan = TimeAxis::planTicks(range.lower, range.upper, width / perLabel);
     ticks = plan.ticks;
     if (subTicks)

@@ -357,6 +357,45 @@ private Q_SLOTS:
         QVERIFY(form.periodCaption().startsWith(QLatin1String("2026-Jan-15 ")));
     }
 
+    void aReloadOfTheSameDayKeepsTheZoomAndAnotherDayShowsItsWholeDay() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        const QString day = log(Day);
+        form.LoadLogs({day});
+        const QCPRange whole = form.ChartStrength->xAxis->range();
+        const double d = DayCount::fromDate(Day);
+        form.zoomCharts(d + 0.4, d + 0.45);
+        const QCPRange zoomed = form.ChartStrength->xAxis->range();
+        // What the auto refresh and F5 do: the same file again.
+        form.LoadLogs({day});
+        QCOMPARE(form.ChartMode->xAxis->range(), zoomed);
+        verifyLinked(form);
+        QTest::keyClick(&form, Qt::Key_Home);
+        QCOMPARE(form.ChartMode->xAxis->range(), whole);
+
+        form.zoomCharts(d + 0.4, d + 0.45);
+        form.LoadLogs({log(Day.addDays(1))});
+        QVERIFY(near(Charts::dayRange(form.ChartMode).first, d + 1));
+        QVERIFY(near(Charts::dayRange(form.ChartMode).second, d + 2));
+        verifyLinked(form);
+    }
+
+    void theLabelsStayEqualAtEveryWidth() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.LoadLogs(month(31));
+        for (int width = 772; width <= 1600; width += 41) {
+            form.resize(width, 556);
+            QTRY_COMPARE(form.ChartMode->width(), width - 14);
+            // The labels as drawn after the resize and the redraws it queued, no more.
+            QCoreApplication::processEvents();
+            const QVector<QString> labels = labelsOf(form.ChartStrength);
+            QVERIFY(labels.size() >= 4);
+            QCOMPARE(labelsOf(form.ChartPDOP), labels);
+            QCOMPARE(labelsOf(form.ChartMode), labels);
+        }
+    }
+
     void aWiderWindowKeepsTheLabelsEqualAndTheWholePeriodInView() {
         TFormMain form(QStringList{});
         showQuietly(form);
