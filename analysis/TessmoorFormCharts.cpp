@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace Tessmoor {
