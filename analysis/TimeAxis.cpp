@@ -113,12 +113,13 @@ QString tickLabel(double seconds, const TTickPlan &plan, const QLocale &locale) 
     return at.toString(QStringLiteral("hh:mm"));
 }
 
-QString widestLabel(const TTickPlan &plan, const QLocale &locale) {
-    if (!plan.dates)
+QString widestLabel(double lower, double upper, const QLocale &locale) {
+    if (!spansDays(lower, upper))
         return QStringLiteral("00:00");
+    const bool withYear = utc(lower).date().year() != utc(upper).date().year();
     QString widest;
     for (int month = 1; month <= 12; ++month) {
-        const QString label = locale.toString(QDate(2026, month, 28), dateLabelFormat(locale, plan.withYear));
+        const QString label = locale.toString(QDate(2026, month, 28), dateLabelFormat(locale, withYear));
         if (label.size() > widest.size())
             widest = label;
     }

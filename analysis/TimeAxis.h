@@ -32,8 +32,9 @@ TTickPlan planTicks(double lower, double upper, int maxTicks);
 // date: "dd MMM" for most, "MMM dd" where the month comes first.
 QString dateLabelFormat(const QLocale &locale, bool withYear);
 QString tickLabel(double seconds, const TTickPlan &plan, const QLocale &locale);
-// The widest label that the plan's kind of ticks may show, to space them in pixels.
-QString widestLabel(const TTickPlan &plan, const QLocale &locale);
+// The widest label that ticks over this range may show, to space them in pixels: dates
+// carry their year here whenever the range's ends lie in different years.
+QString widestLabel(double lower, double upper, const QLocale &locale);
 
 // How fully the period is named: where room is short, the year or the day is left out.
 enum class TPeriodForm { Full, WithoutYear, Span };

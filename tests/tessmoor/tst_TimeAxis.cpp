@@ -88,6 +88,18 @@ private Q_SLOTS:
         }
     }
 
+    void theWidestLabelIsOfTheRangesKind() {
+        QCOMPARE(TimeAxis::widestLabel(at("2026-01-05T00:00:00"), at("2026-01-06T00:00:00"), QLocale::c()),
+                 QStringLiteral("00:00"));
+        QCOMPARE(
+            TimeAxis::widestLabel(at("2026-01-05T00:00:00"), at("2026-01-08T00:00:00"), QLocale::c()).size(),
+            6); // "28 Jan"
+        // A span into a new year may label its ticks with years.
+        QCOMPARE(
+            TimeAxis::widestLabel(at("2025-12-20T00:00:00"), at("2026-01-10T00:00:00"), QLocale::c()).size(),
+            11); // "28 Jan 2026"
+    }
+
     void aRangeThatIsNotARangeHasNoTicks() {
         QVERIFY(TimeAxis::planTicks(qQNaN(), 100, 5).ticks.isEmpty());
         QVERIFY(TimeAxis::planTicks(0, qInf(), 5).ticks.isEmpty());
