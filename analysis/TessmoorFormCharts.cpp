@@ -8,10 +8,12 @@
 #include "TimeAxis.h"
 #include "TimeChart.h"
 
+#include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -44,6 +46,12 @@ void TFormMain::createChartInteraction() {
                                  static_cast<TTimeChart *>(ChartPDOP), static_cast<TTimeChart *>(ChartMode)},
                                 this);
     connect(FChartLink, &TChartLink::rangeShown, this, &TFormMain::showPeriod);
+    // A re-read of the shown day (auto refresh, F5) keeps the user's zoom; choosing a day
+    // shows the whole of it, even when it is the day shown. These run after the load.
+    for (QAbstractButton *dayChoice :
+         std::initializer_list<QAbstractButton *>{ButtonToday, ButtonYesterday, BitBtnPrev, BitBtnNext})
+        connect(dayChoice, &QAbstractButton::clicked, FChartLink, &TChartLink::goHome);
+    connect(DateTimePicker, &QDateEdit::dateChanged, FChartLink, &TChartLink::goHome);
 
     LabelPeriod = new QLabel(this);
     LabelPeriod->setObjectName(QStringLiteral("LabelPeriod"));

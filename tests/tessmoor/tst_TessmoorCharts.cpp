@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Tessmoor;
@@ -372,6 +373,13 @@ private Q_SLOTS:
         verifyLinked(form);
         QTest::keyClick(&form, Qt::Key_Home);
         QCOMPARE(form.ChartMode->xAxis->range(), whole);
+
+        // Choosing a day shows the whole of it, even the day shown (here no log is found, so
+        // the shown day stays).
+        form.zoomCharts(d + 0.4, d + 0.45);
+        QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
+        QCOMPARE(form.ChartMode->xAxis->range(), whole);
+        verifyLinked(form);
 
         form.zoomCharts(d + 0.4, d + 0.45);
         form.LoadLogs({log(Day.addDays(1))});
