@@ -3,6 +3,7 @@
 // the bottom axes' labels over a day, a few days and a month.
 #include "Charts.h"
 #include "DayCount.h"
+#include "PngExport.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
@@ -10,6 +11,7 @@
 #include "Timer.h"
 
 #include <QContextMenuEvent>
+#include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -402,6 +404,33 @@ private Q_SLOTS:
             QCOMPARE(labelsOf(form.ChartPDOP), labels);
             QCOMPARE(labelsOf(form.ChartMode), labels);
         }
+    }
+
+    void thePictureOfSeveralDaysShowsTheWindowsDateLabels() {
+        const QStringList files = month(3);
+        const QString picture = FDir.filePath("three-days.png");
+        QProcess tessmoor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        tessmoor.setProcessEnvironment(env);
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE), QStringList{"--png", picture} + files);
+        QVERIFY(tessmoor.waitForFinished(30000));
+        QCOMPARE(tessmoor.exitCode(), 0);
+
+        // The window with the same files, at the same size and date, as a user sees it.
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.LoadLogs(files);
+        {
+            const QSignalBlocker quiet(form.DateTimePicker);
+            form.DateTimePicker->setDate(QDate(2026, 1, 1));
+        }
+        QCoreApplication::processEvents();
+        const QString window = FDir.filePath("three-days-window.png");
+        saveWindowPng(form, window);
+        QCOMPARE(QStringList(labelsOf(form.ChartMode).toList()),
+                 (QStringList{"01 Jan", "02 Jan", "03 Jan", "04 Jan"}));
+        QCOMPARE(QImage(picture), QImage(window));
     }
 
     void aWiderWindowKeepsTheLabelsEqualAndTheWholePeriodInView() {
