@@ -3,8 +3,8 @@
 #include "DayCount.h"
 #include "DayLog.h"
 #include "Errors.h"
-#include "TextFile.h"
 #include "TestSupport.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +18,13 @@ using namespace Cardwyn;
 
 namespace {
 
-void putFile(const QString &path, const QByteArray &bytes) { QVERIFY(writeFile(path, bytes)); }
+void putFile(const QString &path, const QByteArray &bytes) {
+    QVERIFY(writeFile(path, bytes));
+}
 
-QByteArray crlf(const QStringList &lines) { return TextFile::encodeLines(lines); }
+QByteArray crlf(const QStringList &lines) {
+    return TextFile::encodeLines(lines);
+}
 } // namespace
 
 class TestDayLog : public QObject {
@@ -34,7 +38,9 @@ private Q_SLOTS:
     void noWriteWhileUncheckedThenTheCatchUpWriteHoldsEverything();
     void closeWithLoggingOffWritesNothing();
     void linesAreWrittenByteForByte();
-    void fileWithUtf8MarkIsWrittenBackWithoutIt();
+    void byteOrderMarkedLogIsMovedAsideNotRewritten_data();
+    void byteOrderMarkedLogIsMovedAsideNotRewritten();
+    void closingTwiceWritesOnce();
     void dayChangeWritesTheOldDaysLinesToTheOldFile();
     void dayChangeWithLoggingOffStartsAfreshAsBefore();
     void dayChangeWhoseOldWriteFailsKeepsTheLinesPending();
@@ -106,7 +112,8 @@ void TestDayLog::noWriteWhileUncheckedThenTheCatchUpWriteHoldsEverything() {
     log.open();
     QStringList all;
     for (int minute = 1; minute <= 10; ++minute) {
-        const QString line = QStringLiteral("UTC Time  : 12:%1:00 07.03.16").arg(minute, 2, 10, QLatin1Char('0'));
+        const QString line =
+            QStringLiteral("UTC Time  : 12:%1:00 07.03.16").arg(minute, 2, 10, QLatin1Char('0'));
         all << QStringLiteral("PDOP      :  2") << line;
         log.append(all[all.size() - 2]);
         log.minuteMark(all[all.size() - 2], false);
@@ -143,7 +150,8 @@ void TestDayLog::linesAreWrittenByteForByte() {
     for (const QString &line : received)
         log.append(line);
     log.close(true);
-    QCOMPARE(fileBytes(path(today())), QByteArray("\r\nlone\rCR\r\nlone\nLF\r\nhigh \xE9\xFF bytes\r\nx\r\r\n"));
+    QCOMPARE(fileBytes(path(today())),
+             QByteArray("\r\nlone\rCR\r\nlone\nLF\r\nhigh \xE9\xFF bytes\r\nx\r\r\n"));
 
     // Loaded again, a lone CR or LF breaks the line, as any reader splits it.
     TDayLog again(FFolder);
@@ -152,20 +160,55 @@ void TestDayLog::linesAreWrittenByteForByte() {
              QStringList({"", "lone", "CR", "lone", "LF", QStringLiteral("high \xE9\xFF bytes"), "x", ""}));
 }
 
-void TestDayLog::fileWithUtf8MarkIsWrittenBackWithoutIt() {
-    putFile(path(today()), "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\nlast without terminator");
+void TestDayLog::byteOrderMarkedLogIsMovedAsideNotRewritten_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                         "e\r\nlast without terminator");
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE"
+                                             "A\0\r\0\n\0\xFF\xFE",
+                                             10);
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF"
+                                             "\0A\0\r\0\n",
+                                             8);
+}
+
+void TestDayLog::byteOrderMarkedLogIsMovedAsideNotRewritten() {
+    QFETCH(QByteArray, earlier);
+    putFile(path(today()), earlier);
     TDayLog log(FFolder);
     log.open();
-    QCOMPARE(log.lines().toStringList(), QStringList({QStringLiteral("Grüße"), "last without terminator"}));
+    // Decoded and written back in the ANSI code page, such a file would lose bytes.
+    QCOMPARE(log.lines().count(), 0);
+    QCOMPARE(fileBytes(path(today())), earlier);
+
+    const QString mark = QStringLiteral("UTC Time  : 12:01:00 07.03.16");
+    log.append(mark);
+    log.minuteMark(mark, true);
+    QVERIFY2(!log.failing(), qPrintable(log.failure()));
+    QCOMPARE(fileBytes(path(today())), crlf({mark}));
+    QCOMPARE(fileBytes(path(today()) + QStringLiteral(".unreadable-1")), earlier);
+    QCOMPARE(log.stats().movedAside, 1);
+}
+
+void TestDayLog::closingTwiceWritesOnce() {
+    putFile(path(today()), "A\r\n");
+    TDayLog log(FFolder);
+    log.open();
+    log.append(QStringLiteral("B"));
     log.close(true);
-    QCOMPARE(fileBytes(path(today())), QByteArray("Gr\xFC\xDF" "e\r\nlast without terminator\r\n"));
+    QCOMPARE(fileBytes(path(today())), QByteArray("A\r\nB\r\n"));
+    const qint64 written = log.stats().bytesWritten;
+    log.close(true);
+    QCOMPARE(fileBytes(path(today())), QByteArray("A\r\nB\r\n"));
+    QCOMPARE(log.stats().bytesWritten, written);
 }
 
 void TestDayLog::dayChangeWritesTheOldDaysLinesToTheOldFile() {
     setNow(QDate(2016, 3, 7), QTime(23, 59, 59, 500));
     TDayLog log(FFolder);
     log.open();
-    const QStringList before{"UTC Time  : 23:59:00 07.03.16", "Position  : a", "UTC Time  : 23:59:59 07.03.16"};
+    const QStringList before{"UTC Time  : 23:59:00 07.03.16", "Position  : a",
+                             "UTC Time  : 23:59:59 07.03.16"};
     for (const QString &line : before) {
         log.append(line);
         log.minuteMark(line, true);
@@ -248,7 +291,8 @@ void TestDayLog::dayChangeToAnExistingFileContinuesIt() {
     QCOMPARE(log.logFileName(), QStringLiteral("2016-03-07_rx_data.txt"));
     log.append(QStringLiteral("UTC Time  : 23:59:00 07.03.16"));
     log.minuteMark(QStringLiteral("UTC Time  : 23:59:00 07.03.16"), true);
-    QCOMPARE(fileBytes(path("2016-03-07_rx_data.txt")), QByteArray("A\r\nB\r\nUTC Time  : 23:59:00 07.03.16\r\n"));
+    QCOMPARE(fileBytes(path("2016-03-07_rx_data.txt")),
+             QByteArray("A\r\nB\r\nUTC Time  : 23:59:00 07.03.16\r\n"));
 }
 
 void TestDayLog::clockSetBackToAPendingDayContinuesThoseLines() {
@@ -368,7 +412,8 @@ void TestDayLog::failedCloseThrowsWithTheFullPathAndClosingAgainRetries() {
             message = e.message();
         }
     }
-    QVERIFY(message.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(QFileInfo(path(today())).absoluteFilePath())));
+    QVERIFY(message.startsWith(
+        QStringLiteral("Cannot create file \"%1\"").arg(QFileInfo(path(today())).absoluteFilePath())));
     QVERIFY2(message.contains(QStringLiteral("ermission denied")), qPrintable(message));
     QCOMPARE(log.lines().count(), 1);
 
