@@ -139,18 +139,24 @@ QByteArray encodeLines(const QStringList &lines) {
 namespace {
 qint64 GWriteLimit = -1;
 
-// Writes all of `data` in one call; false with the reason when not all of it got in.
+// Writes all of `data`, in one call unless the system takes less; false with the reason when
+// not all of it got in.
 bool writeFully(QFileDevice &file, QByteArrayView data, QString &reason) {
     const qint64 allowed = GWriteLimit >= 0 ? std::min<qint64>(GWriteLimit, data.size()) : data.size();
-    const qint64 written = allowed > 0 ? file.write(data.data(), allowed) : 0;
-    if (written < 0) {
-        reason = file.errorString();
-        return false;
+    qint64 done = 0;
+    while (done < allowed) {
+        // A short write (a full disk) says why only when the rest is tried.
+        const qint64 written = file.write(data.data() + done, allowed - done);
+        if (written <= 0) {
+            reason = file.errorString();
+            return false;
+        }
+        done += written;
     }
     if (GWriteLimit >= 0)
-        GWriteLimit -= written;
-    if (written < data.size()) {
-        reason = written < allowed ? file.errorString() : QStringLiteral("No space left on device");
+        GWriteLimit -= done;
+    if (done < data.size()) {
+        reason = QStringLiteral("No space left on device");
         return false;
     }
     return true;
