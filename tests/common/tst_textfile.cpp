@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +143,17 @@ private Q_SLOTS:
         }
         QCOMPARE(readAll(path), QByteArray("old\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+    }
+
+    void saveThroughALinkReplacesTheFileItLeadsTo() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("real.txt");
+        const QString link = dir.filePath("link.txt");
+        writeAll(target, "old\r\n");
+        QVERIFY(QFile::link(target, link));
+        TextFile::saveLines(link, {"new"});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readAll(target), QByteArray("new\r\n"));
     }
 
     void appendGoesOnlyToTheFileLastWritten() {
