@@ -175,8 +175,10 @@ void TDayLog::close(bool logging) {
     } else {
         FStats.linesDropped += unsavedLines();
     }
-    FCurrent.lines.clear();
-    FCurrent.unwritten = 0;
+    // The day's name stays for a rescue after the close; its lines are gone.
+    TDay closed;
+    closed.fileName = FCurrent.fileName;
+    FCurrent = std::move(closed);
     FPending.clear();
     FClosed = true;
 }

@@ -863,6 +863,13 @@ void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
     QCOMPARE(fileBytes(log.writeRescue()),
              QByteArray("A\r\nUTC Time  : 23:59:00 07.03.16\r\nold \xE9\r\nfirst of the day\r\n"
                         "UTC Time  : 00:01:00 08.03.16\r\n"));
+
+    // Once everything is on disk, a rescue holds nothing.
+    log.close(true);
+    const qint64 rescued = log.stats().linesRescued;
+    QCOMPARE(fileBytes(log.writeRescue()), QByteArray());
+    QCOMPARE(log.stats().linesRescued, rescued);
+    QCOMPARE(log.unsavedLines(), 0);
 }
 
 void TestDayLog::rescueGoesToTheTemporaryFolderWhenTheLogFolderRefuses() {
