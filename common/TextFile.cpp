@@ -262,7 +262,8 @@ TFileStamp fileStamp(const QString &path) {
 TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
     const QFileInfo info(path);
     // A link is kept: the file it leads to is replaced.
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QString target =
+        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     // A free name beside the target, so that the replace stays on one file system.
     QFile temp;
     for (int n = 0;; ++n) {
