@@ -279,8 +279,9 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
     QString reason;
     TFileStamp stamp;
     if (writeChunks(temp, chunks, reason)) {
-        stamp = fileStamp(temp);
         temp.close();
+        // Taken after the close: some systems set the modification time only then.
+        stamp = fileStamp(temp.fileName());
         if (replaceFile(temp.fileName(), target, reason))
             return stamp;
     }
@@ -300,17 +301,18 @@ bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
         return true;
     QString reason;
     if (file.seek(stamp.size) && writeFully(file, bytes, reason) && syncToDisk(file, reason)) {
-        stamp = fileStamp(file);
+        file.close();
+        // Taken after the close: some systems set the modification time only then.
+        stamp = fileStamp(path);
         return true;
     }
     if (reason.isEmpty())
         reason = file.errorString();
     // Whatever part of the new lines got in is cut off again: the file stays as last written.
     QString ignored;
-    if (file.resize(stamp.size) && syncToDisk(file, ignored))
-        stamp = fileStamp(file);
-    else
-        stamp = TFileStamp();
+    const bool cutBack = file.resize(stamp.size) && syncToDisk(file, ignored);
+    file.close();
+    stamp = cutBack ? fileStamp(path) : TFileStamp();
     throwFileError("create", path, reason);
 }
 
