@@ -141,6 +141,7 @@ QByteArray encodeLines(const QStringList &lines) {
 
 namespace {
 qint64 GWriteLimit = -1;
+bool GSyncFails = false;
 
 // Writes all of `data`, in one call unless the system takes less; false with the reason when
 // not all of it got in.
@@ -167,6 +168,10 @@ bool writeFully(QFileDevice &file, QByteArrayView data, QString &reason) {
 
 // Makes the written data durable: a write is done only when the disk holds it.
 bool syncToDisk(QFileDevice &file, QString &reason) {
+    if (GSyncFails) {
+        reason = QStringLiteral("Input/output error");
+        return false;
+    }
 #ifdef Q_OS_WIN
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
     if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) {
@@ -329,6 +334,10 @@ void createNew(const QString &path, const QList<QByteArray> &chunks) {
 
 void setWriteLimit(qint64 bytes) {
     GWriteLimit = bytes;
+}
+
+void setSyncFails(bool fails) {
+    GSyncFails = fails;
 }
 
 void saveBytes(const QString &path, const QByteArray &bytes) {
