@@ -1,6 +1,9 @@
 #pragma once
 // The emulator's command line. Without options the program behaves as it always has:
 // the capture in the working folder, the stored port, sending on the user's Send.
+#include "Faults.h"
+#include "LineReplay.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,7 +17,12 @@ struct TCorvaineOptions {
     QString replayFile = QString::fromLatin1(DefaultReplayFile);
     std::optional<QString> port; // this run only, never stored
     bool sendAtStart = false;
-    int tickMs = DefaultTickMs; // shortened by tests only
+    int tickMs = DefaultTickMs; // the length of a second; shortened by tests only
+    TReplayOptions replay;
+    TFaultOptions faults;
+    // The wait before the first attempt to reopen a lost port, and its ceiling.
+    int retryFirstMs = 1000;
+    int retryMaxMs = 30000;
 };
 
 struct TCommandLine {
