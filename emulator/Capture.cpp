@@ -20,6 +20,7 @@ void TCapture::clear() {
     FStarts.clear();
     FStarts.shrink_to_fit();
     FCount = 0;
+    FLongLines = 0;
     FDataEnd = 0;
     FEncoding = TEncoding::Ansi;
 }
@@ -113,6 +114,10 @@ bool TCapture::index() {
     FStarts.push_back(FDataEnd);
     FStarts.shrink_to_fit();
     FCount = static_cast<qsizetype>(FStarts.size()) - 1;
+    // With its terminator a line of the longest length takes two units more.
+    const qint64 longest = (MaxLineLength + 2) * unit;
+    for (qsizetype i = 0; i < FCount; ++i)
+        FLongLines += FStarts[i + 1] - FStarts[i] > longest;
     return true;
 }
 
@@ -141,7 +146,14 @@ QString TCapture::decode(QByteArrayView bytes) const {
 QString TCapture::line(qsizetype index) const {
     if (index < 0 || index >= FCount)
         return {};
-    QString text = decode(readRange(FStarts[index], FStarts[index + 1]));
+    const qint64 start = FStarts[index];
+    const qint64 end = FStarts[index + 1];
+    const qint64 longest = (MaxLineLength + 2) * unitSize();
+    QString text = decode(readRange(start, qMin(end, start + longest)));
+    if (end - start > longest) {
+        text.truncate(MaxLineLength);
+        return text;
+    }
     // Strip the one terminator the line was indexed with: LF, CR or CR LF.
     if (text.endsWith(u'\n')) {
         text.chop(1);

@@ -33,8 +33,13 @@ public:
     bool isEmpty() const { return FCount == 0; }
     TEncoding encoding() const { return FEncoding; }
 
-    // The line without its terminator; an empty text when the file no longer holds it.
+    // The line without its terminator, at most MaxLineLength characters of it; an empty
+    // text when the file no longer holds it.
     QString line(qsizetype index) const;
+    // Lines longer than MaxLineLength characters (bytes in a UTF-8 file): they go out and
+    // show cut at that length, so a file without line breaks costs no more than any capture.
+    qsizetype longLines() const { return FLongLines; }
+    static constexpr qsizetype MaxLineLength = 65536;
     // Whether the line begins with "UTC" (letter case as written), read without decoding
     // the whole line: the replay asks this of every line it passes.
     bool startsWithUtc(qsizetype index) const;
@@ -51,6 +56,7 @@ private:
     // Byte offset of each line's first unit, then one more entry: the end of the data.
     std::vector<qint64> FStarts;
     qsizetype FCount = 0;
+    qsizetype FLongLines = 0;
 };
 
 } // namespace Corvaine

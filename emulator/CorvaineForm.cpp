@@ -184,6 +184,8 @@ void TFormCorvaine::showReplay() {
                       ? QStringLiteral("No burst at or after %1: sending starts at the first line").arg(time)
                       : QStringLiteral("From %1").arg(time));
     }
+    if (const qsizetype cut = FReplay.capture().longLines())
+        parts << QStringLiteral("%1 lines longer than 64 KB are cut").arg(cut);
     const QString faults = FReplay.faults().describe();
     if (!faults.isEmpty())
         parts << QStringLiteral("Faults: %1").arg(faults);

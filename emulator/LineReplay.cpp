@@ -57,6 +57,7 @@ void TLineReplay::restart() {
     FBurstNumber = 0;
     FLineNumber = 0;
     FStartedAt = Clock::utcNow();
+    FStampOffsetMs.reset();
 }
 
 bool TLineReplay::advance() {
@@ -112,12 +113,18 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
             return result;
         }
     }
+    // The ticks come at some fraction of each second, with a little jitter either way;
+    // time lines are stamped with the second nearest to that fraction, so a late tick does
+    // not repeat the second before it, nor an early one skip a second.
+    if (!FStampOffsetMs)
+        FStampOffsetMs = 500 - now.time().msec();
+    const QDateTime stamp = now.addMSecs(*FStampOffsetMs);
     try {
         for (;;) {
             QString line = FCapture.line(FLineIndex);
             const bool endOfBurst = endsBurst(line);
             if (FOptions.restamp)
-                line = restamped(line, now);
+                line = restamped(line, stamp);
             QByteArray bytes = wireBytes(line);
             const qsizetype kept = FFaults.keptLength(FLineNumber, line.size());
             if (kept < line.size())

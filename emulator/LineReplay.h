@@ -105,6 +105,7 @@ private:
     quint64 FBurstNumber = 0;
     quint64 FLineNumber = 0;
     QDateTime FStartedAt;
+    std::optional<int> FStampOffsetMs; // set by the first burst after each start
 };
 
 } // namespace Corvaine

@@ -91,8 +91,10 @@ private Q_SLOTS:
     void aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak_data();
     void aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak();
     void aLargeCaptureIndexesAsTheWholeTextWouldSplit();
+    void aLineBeyond64KbIsCutAndCounted();
     void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data();
     void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone();
+    void restampingKeepsOneSecondPerTickThroughTheTimersJitter();
     void onceStopsAfterTheLastLine();
     void startAtBeginsAtTheFirstBurstAtOrAfterThatTime_data();
     void startAtBeginsAtTheFirstBurstAtOrAfterThatTime();
@@ -307,6 +309,30 @@ void TestLineReplay::aLargeCaptureIndexesAsTheWholeTextWouldSplit() {
     QVERIFY(!capture.startsWithUtc(0));
 }
 
+void TestLineReplay::aLineBeyond64KbIsCutAndCounted() {
+    // A file without line breaks (or with absurdly long lines) costs no more than a capture.
+    const qsizetype max = TCapture::MaxLineLength;
+    QByteArray bytes =
+        QByteArray(3 * max, 'x') + "\r\n" + QByteArray(max, 'y') + "\nUTC 1\r\n" + QByteArray(max + 7, 'z');
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TLineReplay replay;
+    replay.load(path);
+    QCOMPARE(replay.capture().size(), 4);
+    QCOMPARE(replay.capture().longLines(), 2);
+    QCOMPARE(replay.capture().line(0), QString(max, u'x'));
+    QCOMPARE(replay.capture().line(1), QString(max, u'y')); // exactly the longest: whole
+    QCOMPARE(replay.capture().line(2), QStringLiteral("UTC 1"));
+    QCOMPARE(replay.capture().line(3), QString(max, u'z'));
+    TRecorder rec;
+    replay.sendBurst(rec.writer());
+    QCOMPARE(rec.wire(), QByteArray(max, 'x') + "\r\n" + QByteArray(max, 'y') + "\r\nUTC 1\r\n");
+}
+
 void TestLineReplay::restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("sent");
@@ -343,6 +369,32 @@ void TestLineReplay::restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone()
     QCOMPARE(rec.wire(), crlf({"Position  : a", sent}));
     QCOMPARE(burst.shownLine, std::optional<QString>(sent));
     QCOMPARE(replay.capture().line(1), line); // the capture itself is never changed
+}
+
+void TestLineReplay::restampingKeepsOneSecondPerTickThroughTheTimersJitter() {
+    // Ticks near the turn of a second, some late, some early: each gets its own second.
+    TMovingClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0), Qt::UTC));
+    TLineReplay replay;
+    replay.setLines(seconds(10));
+    Corvaine::TReplayOptions options;
+    options.restamp = true;
+    replay.setOptions(options);
+    replay.restart();
+    QStringList stamps;
+    for (int ms : {990, 2010, 2985, 4020, 4999, 5980, 7100, 7900}) {
+        clock.FNow = clock.FStart.addMSecs(ms);
+        TRecorder rec;
+        replay.sendBurst(rec.writer());
+        stamps << QString::fromLatin1(rec.writes.last()).mid(12, 8);
+    }
+    QCOMPARE(stamps, (QStringList{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04", "10:00:05",
+                                  "10:00:06", "10:00:07"}));
+    // A new start takes the fraction of its own first tick.
+    replay.restart();
+    clock.FNow = clock.FStart.addMSecs(20300);
+    TRecorder rec;
+    replay.sendBurst(rec.writer());
+    QCOMPARE(QString::fromLatin1(rec.writes.last()).mid(12, 8), QStringLiteral("10:00:20"));
 }
 
 void TestLineReplay::onceStopsAfterTheLastLine() {
