@@ -4,6 +4,8 @@
 // after some seconds of sending, against the capture's size. A one-minute capture shows what
 // the program costs on its own.
 // Usage: bench_corvaine [folder]   (default: a temporary folder filled by rxgen)
+#include "Capture.h"
+#include "LineReplay.h"
 #include "PtyPair.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <poll.h>
 
 namespace {
@@ -40,13 +43,20 @@ bool generate(const QString &path, const QString &duration) {
     return rxgen.waitForFinished(600000) && rxgen.exitCode() == 0;
 }
 
+// CPU milliseconds of this thread: the cost of a step apart from other load on the machine.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct TResult {
     double firstByteMs = -1;
     qint64 peakKb = -1;
     qint64 bursts = 0;
 };
 
-TResult measure(const QString &capture, const QString &configDir, int sendSeconds) {
+TResult measure(const QString &capture, const QString &configDir, int sendSeconds, const QStringList &extra) {
     TResult result;
     TPtyPair pty;
     if (!pty.isValid())
@@ -59,9 +69,15 @@ TResult measure(const QString &capture, const QString &configDir, int sendSecond
     corvaine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    corvaine.start(QStringLiteral(CORVAINE_EXE),
-                   {QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--send"),
-                    QStringLiteral("--speed"), QStringLiteral("10"), QStringLiteral("--replay"), capture});
+    const QStringList arguments = QStringList{QStringLiteral("--port"),
+                                              pty.slavePath(),
+                                              QStringLiteral("--send"),
+                                              QStringLiteral("--speed"),
+                                              QStringLiteral("10"),
+                                              QStringLiteral("--replay"),
+                                              capture} +
+                                  extra;
+    corvaine.start(QStringLiteral(CORVAINE_EXE), arguments);
     if (!corvaine.waitForStarted(10000))
         return result;
     const qint64 pid = corvaine.processId();
@@ -101,10 +117,17 @@ int main(int argc, char *argv[]) {
     struct TCase {
         const char *name;
         const char *duration;
+        QStringList extra;
     };
-    const TCase cases[] = {{"one minute", "1m"}, {"full day", "1d"}, {"100 MB", "110h"}};
-    std::printf("%-12s %10s %14s %14s %8s %12s\n", "capture", "MB", "first byte ms", "peak RSS MB", "x size",
-                "bursts in 3 s");
+    // The start time sought last: a second before the capture's end, found on its next day.
+    const QStringList late{QStringLiteral("--start-at"), QStringLiteral("11:58:00")};
+    const TCase cases[] = {{"one minute", "1m", {}},
+                           {"full day", "1d", {}},
+                           {"100 MB", "110h", {}},
+                           {"day, late", "1d", late},
+                           {"100 MB, late", "110h", late}};
+    std::printf("%-12s %8s %10s %10s %14s %12s %8s %8s\n", "capture", "MB", "index ms", "seek ms",
+                "first byte ms", "peak RSS MB", "x size", "bursts");
     for (const TCase &c : cases) {
         const QString path =
             QDir(folder).filePath(QStringLiteral("capture-%1.txt").arg(QLatin1String(c.duration)));
@@ -113,16 +136,33 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         const double mb = QFileInfo(path).size() / 1e6;
-        const TResult r = measure(path, config, 3);
+        // In this process: the index of line starts, and the --start-at search over it.
+        double cpu = threadCpuMs();
+        Corvaine::TCapture capture;
+        capture.load(path);
+        const double indexMs = threadCpuMs() - cpu;
+        double seekMs = 0;
+        if (!c.extra.isEmpty()) {
+            cpu = threadCpuMs();
+            Corvaine::TLineReplay::findStart(capture, QTime::fromString(c.extra.last(), u"HH:mm:ss"));
+            seekMs = threadCpuMs() - cpu;
+        }
+        capture.clear();
+        // The real program.
+        const TResult r = measure(path, config, 3, c.extra);
         const double peakMb = r.peakKb / 1024.0;
         const double sizeMb = QFileInfo(path).size() / 1048576.0;
-        std::printf("%-12s %10.1f %14.0f %14.1f %8s %12lld\n", c.name, mb, r.firstByteMs, peakMb,
+        std::printf("%-12s %8.1f %10.0f %10.0f %14.0f %12.1f %8s %8lld\n", c.name, mb, indexMs, seekMs,
+                    r.firstByteMs, peakMb,
                     sizeMb >= 1 ? qPrintable(QString::number(peakMb / sizeMb, 'f', 2)) : "-",
                     static_cast<long long>(r.bursts));
         std::fflush(stdout);
     }
     std::printf(
+        "index ms, seek ms: CPU time of indexing the capture and of the --start-at search, in this process;\n"
+        "bursts: received in the 3 s after the first byte.\n"
         "first byte: from the program's start to the first byte at the far end (its first tick comes\n"
-        "after one tick interval, 100 ms at --speed 10); peak RSS: VmHWM while sending.\n");
+        "after one tick interval, 100 ms at --speed 10); peak RSS: VmHWM while sending; \"late\": with\n"
+        "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n");
     return 0;
 }

@@ -147,10 +147,15 @@ QString TCapture::line(qsizetype index) const {
     if (index < 0 || index >= FCount)
         return {};
     const qint64 start = FStarts[index];
-    const qint64 end = FStarts[index + 1];
     const qint64 longest = (MaxLineLength + 2) * unitSize();
-    QString text = decode(readRange(start, qMin(end, start + longest)));
-    if (end - start > longest) {
+    return lineFrom(readRange(start, qMin(FStarts[index + 1], start + longest)),
+                    FStarts[index + 1] - start > longest);
+}
+
+QString TCapture::lineFrom(QByteArrayView raw, bool cut) const {
+    const qint64 longest = (MaxLineLength + 2) * unitSize();
+    QString text = decode(raw.first(qMin<qsizetype>(raw.size(), longest)));
+    if (cut || raw.size() > longest) {
         text.truncate(MaxLineLength);
         return text;
     }
@@ -163,6 +168,32 @@ QString TCapture::line(qsizetype index) const {
         text.chop(1);
     }
     return text;
+}
+
+void TCapture::scan(qsizetype first, const std::function<bool(qsizetype, const QString &)> &f) const {
+    qsizetype i = qMax<qsizetype>(first, 0);
+    while (i < FCount) {
+        // Lines i to end - 1: as many whole lines as fit in a chunk, at least one.
+        qsizetype end = i + 1;
+        while (end < FCount && FStarts[end + 1] - FStarts[i] <= ChunkBytes)
+            ++end;
+        const qint64 base = FStarts[i];
+        if (FStarts[end] - base > ChunkBytes) { // one line longer than a chunk
+            if (!f(i, line(i)))
+                return;
+            i = end;
+            continue;
+        }
+        const QByteArray chunk = readRange(base, FStarts[end]);
+        for (; i < end; ++i) {
+            const qint64 from = FStarts[i] - base;
+            const qint64 to = FStarts[i + 1] - base;
+            if (to > chunk.size())
+                return; // the file is no longer what was indexed
+            if (!f(i, lineFrom(QByteArrayView(chunk).sliced(from, to - from), false)))
+                return;
+        }
+    }
 }
 
 bool TCapture::startsWithUtc(qsizetype index) const {

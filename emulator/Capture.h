@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // show cut at that length, so a file without line breaks costs no more than any capture.
     qsizetype longLines() const { return FLongLines; }
     static constexpr qsizetype MaxLineLength = 65536;
+    // Calls f(index, line) for the lines from `first` on, in order, until f returns false;
+    // reads the file in large pieces, for a pass over many lines.
+    void scan(qsizetype first, const std::function<bool(qsizetype, const QString &)> &f) const;
     // Whether the line begins with "UTC" (letter case as written), read without decoding
     // the whole line: the replay asks this of every line it passes.
     bool startsWithUtc(qsizetype index) const;
@@ -49,6 +53,9 @@ private:
     int unitSize() const;
     QByteArray readRange(qint64 from, qint64 to) const;
     QString decode(QByteArrayView bytes) const;
+    // The line from its bytes with their terminator; `cut` when they are the first part of
+    // a longer line.
+    QString lineFrom(QByteArrayView raw, bool cut) const;
 
     std::unique_ptr<QIODevice> FDevice;
     TEncoding FEncoding = TEncoding::Ansi;

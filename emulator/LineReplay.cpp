@@ -179,17 +179,15 @@ std::optional<qsizetype> TLineReplay::findStart(const TCapture &capture, QTime t
     std::optional<int> first;
     qsizetype firstIndex = 0;
     int last = 0;
-    for (qsizetype i = 0; i < capture.size(); ++i) {
-        if (!capture.startsWithUtc(i))
-            continue;
-        const QString line = capture.line(i);
+    std::optional<qsizetype> found;
+    capture.scan(0, [&](qsizetype i, const QString &line) {
         if (ReceiverLines::monitorLineKind(line) != ReceiverLines::LineKind::Time ||
             !ReceiverLines::hasTimeLayout(line))
-            continue;
+            return true;
         const auto f = ReceiverLines::timeFields(line);
         const int h = f.hour.toInt(), m = f.minute.toInt(), s = f.second.toInt();
         if (h > 23 || m > 59 || s > 59)
-            continue;
+            return true;
         const int second = h * 3600 + m * 60 + s;
         if (!first) {
             first = second;
@@ -199,8 +197,11 @@ std::optional<qsizetype> TLineReplay::findStart(const TCapture &capture, QTime t
         // Seconds since the capture's first time, around the clock.
         auto sinceFirst = [&first](int t) { return (t - *first + SecondsPerDay) % SecondsPerDay; };
         if (sinceFirst(second) >= sinceFirst(target))
-            return i;
-    }
+            found = i;
+        return !found;
+    });
+    if (found)
+        return found;
     // A time nearer before the capture's start than after its end: the first burst is
     // the first after it.
     auto ahead = [](int from, int to) { return (to - from + SecondsPerDay) % SecondsPerDay; };

@@ -74,6 +74,18 @@ QStringList linesOf(const TCapture &capture) {
     return lines;
 }
 
+QStringList scanned(const TCapture &capture, qsizetype first) {
+    QStringList lines;
+    qsizetype expected = first;
+    capture.scan(first, [&](qsizetype i, const QString &line) {
+        if (i != expected++)
+            return false;
+        lines << line;
+        return true;
+    });
+    return lines;
+}
+
 } // namespace
 
 class TestLineReplay : public QObject {
@@ -305,8 +317,11 @@ void TestLineReplay::aLargeCaptureIndexesAsTheWholeTextWouldSplit() {
     f.close();
     TCapture capture;
     QVERIFY(capture.load(path));
-    QCOMPARE(linesOf(capture), TextFile::splitLines(TextFile::decode(bytes)));
+    const QStringList expected = TextFile::splitLines(TextFile::decode(bytes));
+    QCOMPARE(linesOf(capture), expected);
     QVERIFY(!capture.startsWithUtc(0));
+    QCOMPARE(scanned(capture, 0), expected); // the pass in pieces reads the same lines
+    QCOMPARE(scanned(capture, 5000), expected.mid(5000));
 }
 
 void TestLineReplay::aLineBeyond64KbIsCutAndCounted() {
@@ -328,6 +343,7 @@ void TestLineReplay::aLineBeyond64KbIsCutAndCounted() {
     QCOMPARE(replay.capture().line(1), QString(max, u'y')); // exactly the longest: whole
     QCOMPARE(replay.capture().line(2), QStringLiteral("UTC 1"));
     QCOMPARE(replay.capture().line(3), QString(max, u'z'));
+    QCOMPARE(scanned(replay.capture(), 0), linesOf(replay.capture()));
     TRecorder rec;
     replay.sendBurst(rec.writer());
     QCOMPARE(rec.wire(), QByteArray(max, 'x') + "\r\n" + QByteArray(max, 'y') + "\r\nUTC 1\r\n");
