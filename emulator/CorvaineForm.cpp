@@ -185,7 +185,7 @@ void TFormCorvaine::showReplay() {
                       : QStringLiteral("From %1").arg(time));
     }
     if (const qsizetype cut = FReplay.capture().longLines())
-        parts << QStringLiteral("%1 lines longer than 64 KB are cut").arg(cut);
+        parts << QStringLiteral("Lines longer than 64 KB, cut: %1").arg(cut);
     const QString faults = FReplay.faults().describe();
     if (!faults.isEmpty())
         parts << QStringLiteral("Faults: %1").arg(faults);

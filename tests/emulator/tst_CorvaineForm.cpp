@@ -586,6 +586,13 @@ void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
     options.replay.startAt.reset();
     TFormCorvaine plain(options);
     QCOMPARE(plain.LabelReplay->text(), QString());
+
+    QFile f(options.replayFile);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(QByteArray(100000, 'x') + "\r\n");
+    f.close();
+    TFormCorvaine cut(options);
+    QCOMPARE(cut.LabelReplay->text(), QStringLiteral("Lines longer than 64 KB, cut: 1"));
 }
 
 void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {

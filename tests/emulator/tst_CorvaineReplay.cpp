@@ -3,6 +3,7 @@
 #include "CorvaineForm.h"
 
 #include "ComPort.h"
+#include "ComSetupDialog.h"
 #include "DayCount.h"
 #include "ErrorBox.h"
 #include "PtyPair.h"
@@ -57,6 +58,20 @@ struct TMovingClock {
     QDateTime FStart, FNow;
 };
 
+// Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
+void whenSetupDialogShows(std::function<void(TComSetupDialog *)> act) {
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto *dialog = qobject_cast<TComSetupDialog *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(dialog);
+        }
+    });
+    poll->start();
+}
+
 } // namespace
 
 class TestCorvaineReplay : public QObject {
@@ -73,6 +88,7 @@ private Q_SLOTS:
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst();
     void aPortThatStaysAwayIsRetriedAtAGrowingInterval();
     void stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainAtTheFirstLine();
+    void comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses();
 
 private:
     QString writeCapture(const QStringList &lines);
@@ -356,6 +372,39 @@ void TestCorvaineReplay::stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainA
     QVERIFY(form->ComPort->Connected());
     form->TimerSecondsTimer();
     QCOMPARE(back.readAll(), crlf(capture.mid(0, 1))); // every start of sending begins at the first line
+}
+
+void TestCorvaineReplay::comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses() {
+    const QString link = FFolder->filePath(QStringLiteral("ttyA"));
+    QVERIFY(QFile::link(FPty->slavePath(), link));
+    const QStringList capture = seconds(5);
+    TCorvaineOptions options;
+    options.port = link;
+    options.tickMs = 3600 * 1000;
+    options.retryFirstMs = 20;
+    options.retryMaxMs = 40;
+    auto form = makeForm(options, capture);
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf(capture.mid(0, 1)));
+    FPty->closeMaster();
+    QTRY_VERIFY(form->portLost());
+    TPtyPair back;
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(back.slavePath(), link));
+    bool openedInDialog = false;
+    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+        QTest::qWait(200); // several retries fall due meanwhile
+        openedInDialog = form->ComPort->Connected();
+        dialog->reject();
+    });
+    QTest::mouseClick(form->ButtonComSetup, Qt::LeftButton);
+    QVERIFY(!openedInDialog);
+    QTRY_VERIFY(form->ComPort->Connected());
+    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800); // Setup's settings, as the dialog left them
+    form->TimerSecondsTimer();
+    QCOMPARE(back.readAll(), crlf(capture.mid(1, 4)));
+    QVERIFY(FMessages.isEmpty());
 }
 
 QTEST_MAIN(TestCorvaineReplay)
