@@ -104,6 +104,7 @@ private Q_SLOTS:
     void aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak();
     void aLargeCaptureIndexesAsTheWholeTextWouldSplit();
     void aLineBeyond64KbIsCutAndCounted();
+    void aCaptureCutShortWhileReplayingSendsWhatIsLeft();
     void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data();
     void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone();
     void restampingKeepsOneSecondPerTickThroughTheTimersJitter();
@@ -347,6 +348,30 @@ void TestLineReplay::aLineBeyond64KbIsCutAndCounted() {
     TRecorder rec;
     replay.sendBurst(rec.writer());
     QCOMPARE(rec.wire(), QByteArray(max, 'x') + "\r\n" + QByteArray(max, 'y') + "\r\nUTC 1\r\n");
+}
+
+void TestLineReplay::aCaptureCutShortWhileReplayingSendsWhatIsLeft() {
+    // Another program truncates the capture after it was indexed: the lines no longer in
+    // the file go out empty, nothing fails and nothing is read beyond the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(crlf(seconds(3)));
+    f.close();
+    TLineReplay replay;
+    replay.load(path);
+    QCOMPARE(replay.capture().size(), 9);
+    QVERIFY(QFile::resize(path, 40)); // the first line and a part of the second stay
+    TRecorder rec;
+    for (int tick = 0; tick < 4; ++tick)
+        QCOMPARE(replay.sendBurst(rec.writer()).outcome, TBurst::Sent);
+    QCOMPARE(rec.wire().left(31), crlf({"UTC Time  : 00:00:00 01/01/24"}));
+    // With the later time lines gone, a tick runs from the second line to the end.
+    QCOMPARE(rec.writes.size(), 1 + 8 + 1 + 8);
+    QCOMPARE(rec.writes.at(1), seconds(1).at(1).left(40 - 31).toLatin1() + "\r\n"); // what is left of it
+    QCOMPARE(rec.writes.at(2), QByteArray("\r\n"));
+    QCOMPARE(scanned(replay.capture(), 0).size(), 1); // the pass in pieces stops at the end
 }
 
 void TestLineReplay::restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data() {
