@@ -39,7 +39,9 @@ std::optional<double> percentage(QString text) {
     return value;
 }
 
-std::optional<QTime> timeOfDay(const QString &text) {
+} // namespace
+
+std::optional<QTime> parseTimeOfDay(const QString &text) {
     static const QRegularExpression pattern(QStringLiteral("^([0-9][0-9]):([0-9][0-9]):([0-9][0-9])$"));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
@@ -49,8 +51,6 @@ std::optional<QTime> timeOfDay(const QString &text) {
         return std::nullopt;
     return time;
 }
-} // namespace
-
 QString portName(const QString &argument) {
 #ifdef Q_OS_WIN
     return argument;
@@ -204,7 +204,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         return fail(QStringLiteral("--loop and --once exclude each other."));
     o.replay.loop = !parser.isSet(onceOption);
     if (parser.isSet(startAtOption)) {
-        const auto time = timeOfDay(parser.value(startAtOption));
+        const auto time = parseTimeOfDay(parser.value(startAtOption));
         if (!time)
             return fail(QStringLiteral("The start time must be hh:nn:ss (00:00:00 to 23:59:59), not '%1'.")
                             .arg(parser.value(startAtOption)));

@@ -37,6 +37,9 @@ struct TCommandLine {
 // folder; a bare name such as "ttyUSB0" or "COM3" stays as the port knows it.
 QString portName(const QString &argument);
 
+// A time of day written hh:nn:ss (00:00:00 to 23:59:59); nothing for any other text.
+std::optional<QTime> parseTimeOfDay(const QString &text);
+
 // Parses the arguments (the program's name first, as in argv).
 TCommandLine parseCommandLine(const QStringList &arguments);
 

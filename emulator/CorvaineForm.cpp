@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -83,6 +84,17 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     ButtonSend->setObjectName(QStringLiteral("ButtonSend"));
     ButtonClose = new QPushButton(QStringLiteral("Close"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+    LabelStartAt = new QLabel(QStringLiteral("From"), this);
+    LabelStartAt->setObjectName(QStringLiteral("LabelStartAt"));
+    LabelStartAt->adjustSize();
+    EditStartAt = new QLineEdit(this);
+    EditStartAt->setObjectName(QStringLiteral("EditStartAt"));
+    EditStartAt->setPlaceholderText(QStringLiteral("hh:nn:ss"));
+    EditStartAt->setMaxLength(8);
+    EditStartAt->setToolTip(QStringLiteral("Each start of sending begins at the first burst at or after this "
+                                           "time (hh:nn:ss); empty: at the first line"));
+    if (options.replay.startAt)
+        EditStartAt->setText(options.replay.startAt->toString(QStringLiteral("HH:mm:ss")));
     LabelSpeed = new QLabel(QStringLiteral("Bursts/s"), this);
     LabelSpeed->setObjectName(QStringLiteral("LabelSpeed"));
     LabelSpeed->adjustSize();
@@ -106,7 +118,9 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     FAnchors.place(MemoLog, QRect(16, 16, 497, 185),
                    Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     FAnchors.place(LabelSent, QRect(QPoint(80, 224), QSize()), leftBottom);
-    FAnchors.place(LabelReplay, QRect(104, 262, 409, 30), leftBottom | Qt::RightEdge);
+    FAnchors.place(LabelStartAt, QRect(QPoint(104, 269), QSize()), leftBottom);
+    FAnchors.place(EditStartAt, QRect(136, 264, 64, 25), leftBottom);
+    FAnchors.place(LabelReplay, QRect(212, 244, 301, 48), leftBottom | Qt::RightEdge);
     FAnchors.place(ButtonComSetup, QRect(16, 264, 73, 25), leftBottom);
     FAnchors.place(ButtonSend, QRect(16, 303, 73, 25), leftBottom);
     FAnchors.place(LabelSpeed, QRect(QPoint(104, 308), QSize()), leftBottom);
@@ -139,6 +153,7 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     connect(SpinBoxSpeed, &QDoubleSpinBox::valueChanged, this, &TFormCorvaine::SpinBoxSpeedChange);
     connect(CheckBoxRestamp, &QCheckBox::toggled, this, &TFormCorvaine::CheckBoxRestampClick);
     connect(CheckBoxLoop, &QCheckBox::toggled, this, &TFormCorvaine::CheckBoxLoopClick);
+    connect(EditStartAt, &QLineEdit::editingFinished, this, &TFormCorvaine::EditStartAtEditingFinished);
 }
 
 void TFormCorvaine::FormCreate(const TCorvaineOptions &options) {
@@ -178,12 +193,10 @@ int TFormCorvaine::tickInterval(double speed) const {
 
 void TFormCorvaine::showReplay() {
     QStringList parts;
-    if (const auto &startAt = FReplay.options().startAt) {
-        const QString time = startAt->toString(QStringLiteral("HH:mm:ss"));
-        parts << (FReplay.startAtMissed()
-                      ? QStringLiteral("No burst at or after %1: sending starts at the first line").arg(time)
-                      : QStringLiteral("From %1").arg(time));
-    }
+    const auto &startAt = FReplay.options().startAt;
+    if (startAt && FReplay.startAtMissed())
+        parts << QStringLiteral("No burst at or after %1: sending starts at the first line")
+                     .arg(startAt->toString(QStringLiteral("HH:mm:ss")));
     if (const qsizetype cut = FReplay.capture().longLines())
         parts << QStringLiteral("Lines longer than 64 KB, cut: %1").arg(cut);
     const QString faults = FReplay.faults().describe();
@@ -345,6 +358,21 @@ void TFormCorvaine::CheckBoxLoopClick(bool checked) {
     TReplayOptions options = FReplay.options();
     options.loop = checked;
     FReplay.setOptions(options);
+}
+
+void TFormCorvaine::EditStartAtEditingFinished() {
+    const QString text = EditStartAt->text().trimmed();
+    const auto time = parseTimeOfDay(text);
+    if (!text.isEmpty() && !time) {
+        // Not a time: the start stays as it was, and the box says what it wants.
+        EditStartAt->setStyleSheet(QStringLiteral("color: red"));
+        return;
+    }
+    EditStartAt->setStyleSheet(QString());
+    TReplayOptions options = FReplay.options();
+    options.startAt = time;
+    FReplay.setOptions(options);
+    showReplay();
 }
 
 } // namespace Corvaine

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QPushButton;
 class TComPort;
@@ -37,6 +38,8 @@ public:
     QPushButton *ButtonComSetup;
     QPushButton *ButtonSend;
     QPushButton *ButtonClose;
+    QLabel *LabelStartAt;
+    QLineEdit *EditStartAt;
     QLabel *LabelSpeed;
     QDoubleSpinBox *SpinBoxSpeed;
     QCheckBox *CheckBoxRestamp;
@@ -62,6 +65,7 @@ public:
     void SpinBoxSpeedChange(double speed);
     void CheckBoxRestampClick(bool checked);
     void CheckBoxLoopClick(bool checked);
+    void EditStartAtEditingFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

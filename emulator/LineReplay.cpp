@@ -22,14 +22,17 @@ QString messageOf(const std::exception &e) {
 void TLineReplay::load(const QString &path) {
     FCapture.load(path);
     findStartIndex();
+    restart();
 }
 
 void TLineReplay::setLines(const QStringList &lines) {
     FCapture.setLines(lines);
     findStartIndex();
+    restart();
 }
 
 void TLineReplay::setOptions(const TReplayOptions &options) {
+    // A new start time counts from the next start of sending; a replay under way goes on.
     const bool newStart = options.startAt != FOptions.startAt;
     FOptions = options;
     if (newStart)
@@ -44,9 +47,6 @@ void TLineReplay::findStartIndex() {
         FStartAtMissed = !found;
         FStartIndex = found.value_or(0);
     }
-    FLineIndex = FStartIndex;
-    FEnded = false;
-    FMidBurst = false;
 }
 
 void TLineReplay::restart() {

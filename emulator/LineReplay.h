@@ -53,6 +53,7 @@ public:
     void setLines(const QStringList &lines);
     const TCapture &capture() const { return FCapture; }
 
+    // A changed start time applies from the next restart().
     void setOptions(const TReplayOptions &options);
     const TReplayOptions &options() const { return FOptions; }
     void setFaults(const TFaultOptions &faults) { FFaults = TFaults(faults); }

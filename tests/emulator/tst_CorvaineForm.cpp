@@ -13,6 +13,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSettings>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void theActiveFaultsAndTheStartTimeAreShown();
     void theSpeedRestampAndLoopControlsSetTheReplay();
     void onceStopsSendingAfterTheLastLine();
+    void theStartTimeBoxSetsWhereTheNextSendBegins();
 
 private:
     // A window on a capture of these lines, its port on the pty, its timer out of the way
@@ -575,8 +577,9 @@ void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
     options.replay.startAt = QTime(10, 20, 0);
     TFormCorvaine form(options);
     QCOMPARE(form.LabelReplay->text(),
-             QStringLiteral("From 10:20:00; Faults: drop 5% of bursts, silent 5 s every 1 min, garbage after "
+             QStringLiteral("Faults: drop 5% of bursts, silent 5 s every 1 min, garbage after "
                             "every 100 bursts, cut 2.5% of lines, seed 42"));
+    QCOMPARE(form.EditStartAt->text(), QStringLiteral("10:20:00"));
 
     options.faults = {};
     options.replay.startAt = QTime(11, 0, 0);
@@ -634,6 +637,44 @@ void TestCorvaineForm::onceStopsSendingAfterTheLastLine() {
     click(form.ButtonSend); // Send again: from the first line
     form.TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+}
+
+void TestCorvaineForm::theStartTimeBoxSetsWhereTheNextSendBegins() {
+    const QStringList lines{"UTC Time  : 10:20:30 05.06.24", "a", "UTC Time  : 10:20:31 05.06.24", "b",
+                            "UTC Time  : 10:20:32 05.06.24", "c"};
+    auto form = makeForm(lines);
+    auto enter = [&form](const QString &text) {
+        form->EditStartAt->setFocus();
+        form->EditStartAt->selectAll();
+        QTest::keyClicks(form->EditStartAt, text);
+        QTest::keyClick(form->EditStartAt, Qt::Key_Return);
+    };
+    enter(QStringLiteral("10:20:31"));
+    QCOMPARE(form->replay().options().startAt, std::optional<QTime>(QTime(10, 20, 31)));
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf(lines.mid(2, 3)));
+
+    enter(QStringLiteral("10:20:32")); // while sending: the replay under way goes on
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf(lines.mid(5, 1)));
+    click(form->ButtonSend);
+    click(form->ButtonSend); // the next start begins there
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf(lines.mid(4, 1)));
+
+    enter(QStringLiteral("25:00:00")); // no time: nothing changes, the box shows it
+    QCOMPARE(form->replay().options().startAt, std::optional<QTime>(QTime(10, 20, 32)));
+    QVERIFY(form->EditStartAt->styleSheet().contains(QLatin1String("red")));
+    enter(QStringLiteral("11:00:00"));
+    QCOMPARE(form->LabelReplay->text(),
+             QStringLiteral("No burst at or after 11:00:00: sending starts at the first line"));
+    form->EditStartAt->clear();
+    form->EditStartAt->setFocus();
+    QTest::keyClick(form->EditStartAt, Qt::Key_Return);
+    QVERIFY(!form->replay().options().startAt);
+    QCOMPARE(form->LabelReplay->text(), QString());
 }
 
 QTEST_MAIN(TestCorvaineForm)
