@@ -76,8 +76,9 @@ void TMonitorCore::receiveText(const QString &line) {
 
 void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
     using ReceiverLines::LineKind;
+    // The day log keeps the bytes as received: no decoding can alter them.
+    FDayLog.append(QByteArrayView(raw));
     const QString line = TextFile::fromAnsi(raw);
-    FDayLog.append(line);
 
     // Every line switches both LEDs, whatever they show (a lamp switched by hand included).
     FReceiveLed = true;
@@ -110,7 +111,7 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
         break;
     }
 
-    FDayLog.minuteMark(line, FLogging);
+    FDayLog.minuteMark(QByteArrayView(raw), FLogging);
     const int day = FDayLog.logDay();
     FDayLog.checkDay(FLogging);
     if (FDayLog.logDay() != day)
