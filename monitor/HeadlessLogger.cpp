@@ -52,6 +52,9 @@ void THeadlessLogger::quietStatus(const QString &status) {
 }
 
 void THeadlessLogger::logStatus(const QString &failure) {
+    // The last write's failure has a line of its own.
+    if (FStopped)
+        return;
     if (!failure.isEmpty())
         say(QStringLiteral("day log write failed, lines kept for the next minute mark: %1").arg(failure));
     else if (FLogFailing)
@@ -74,11 +77,7 @@ int THeadlessLogger::stop() {
     }
     FExitCode = 1;
     try {
-        const QString rescue = FCore->writeRescue();
-        if (!rescue.isEmpty())
-            say(QStringLiteral("the unsaved lines are in %1").arg(rescue));
-        else
-            say(QStringLiteral("no unsaved lines could be rescued"));
+        say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()));
     } catch (const EError &e) {
         say(QStringLiteral("the unsaved lines could not be rescued: %1").arg(e.message()));
     }

@@ -157,8 +157,6 @@ void TMonitorCore::closeDayLog() {
     FDayLog.close(FLogging);
 }
 
-QString TMonitorCore::writeRescue() {
-    return QString();
-}
+QString TMonitorCore::writeRescue() { return FDayLog.writeRescue(); }
 
 } // namespace Cardwyn
