@@ -46,6 +46,7 @@ private Q_SLOTS:
     void severalFixLinesWithin50msChangeTheIconOnce();
     void statusLinesGoToTheirLabels_data();
     void statusLinesGoToTheirLabels();
+    void positionLinesAreReadableInFull();
     void satelliteLinesDriveBarsLabelsAndSummary();
     void summarySaysSoWhenAllLevelsAreZero();
     void widestSummaryStaysClearOfTheButtons();
@@ -331,6 +332,20 @@ void TestCardwynForm::statusLinesGoToTheirLabels() {
         QCOMPARE(label->size(), label->sizeHint());
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
+}
+
+void TestCardwynForm::positionLinesAreReadableInFull() {
+    auto form = makeForm();
+    form->show();
+    const QString position = "Position  : Lat 40 34.0833 N, Lon 000 11.5583 W, Alt   47.5 m";
+    const QString average = "Avg. Posn.: Lat 40 34.0833 N, Lon 000 11.5583 W, Alt   47.5 m";
+    feed(*form, {position, average});
+    // Wider than the window at this font: the whole text is in the tooltip.
+    QVERIFY(form->Label1->x() + form->Label1->width() > form->width() ||
+            form->Edit6->fontMetrics().horizontalAdvance(average) > form->Edit6->width());
+    QCOMPARE(form->Label1->toolTip(), position);
+    QCOMPARE(form->Edit6->toolTip(), average);
+    QCOMPARE(form->Edit6->text(), average);
 }
 
 void TestCardwynForm::satelliteLinesDriveBarsLabelsAndSummary() {
