@@ -95,7 +95,9 @@ void TestCardwynForm::cleanup() {
 std::unique_ptr<TFormMain> TestCardwynForm::makeForm() {
     TFormOptions options;
     options.logFolder = FLogs;
-    options.port = QStringLiteral("COM4"); // no such device here: Run fails with a message
+    // No such device here: Run fails with a message. A name of its own, as another suite may
+    // be trying COM4 at the same moment (the port takes a lock on the name).
+    options.port = QStringLiteral("COM17");
     options.setupDialog = [](TComPort &, QWidget *) { return false; };
     return std::make_unique<TFormMain>(options);
 }
@@ -446,7 +448,7 @@ void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() 
     auto form = makeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(form->core().retrying()); // Run found no COM4
+    QTRY_VERIFY(form->core().retrying()); // Run found no COM17
     QVERIFY(FErrors.isEmpty());
     feed(*form, {"Position  : kept"});
     QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0555) == 0);
