@@ -70,6 +70,13 @@ int THeadlessLogger::stop() {
     try {
         FCore->closeDayLog();
         say(QStringLiteral("day log written: %1").arg(FCore->dayLog().logFilePath()));
+        const TDayLogStats &stats = FCore->dayLog().stats();
+        say(QStringLiteral(
+                "this run wrote %1 bytes of day logs in %2 appends and %3 whole writes; %4 failed writes")
+                .arg(stats.bytesWritten)
+                .arg(stats.appends)
+                .arg(stats.rewrites)
+                .arg(stats.writeFailures));
         FExitCode = 0;
         return FExitCode;
     } catch (const EError &e) {

@@ -157,6 +157,8 @@ void TMonitorCore::closeDayLog() {
     FDayLog.close(FLogging);
 }
 
-QString TMonitorCore::writeRescue() { return FDayLog.writeRescue(); }
+QString TMonitorCore::writeRescue() {
+    return FDayLog.writeRescue();
+}
 
 } // namespace Cardwyn

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void silentReceiverIsRestartedAtGrowingIntervals();
     void silenceShowsTheGreyIconAndStatusUntilALineComes();
     void watchdogAfterStopDoesNothing();
+    void watchdogLeavesThePortAloneWhileSetupShows();
     void deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain();
     void cablePulledLongerThanTheWatchdogIsReopenedByItself();
     void portMissingAtStartIsOpenedWhenItAppears();
@@ -518,6 +519,30 @@ void TestCardwynLink::watchdogAfterStopDoesNothing() {
     QVERIFY(!form->ComPort->Connected());
     QVERIFY(!form->core().retrying());
     QVERIFY(!form->TimerWatchdog->enabled());
+}
+
+void TestCardwynLink::watchdogLeavesThePortAloneWhileSetupShows() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
+    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    // The dialog stays open for several watchdog intervals.
+    bool openedDuringDialog = false;
+    FDialog = [&](TComPort &port) {
+        QTest::qWait(4 * Timings.watchdog);
+        openedDuringDialog = port.Connected();
+        return false;
+    };
+    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
+    QVERIFY(!openedDuringDialog);
+    QCOMPARE(form->RetryCount(), 0);
+    // Setup's own reopen: the link runs as before.
+    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->Running());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TestCardwynLink::deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain() {
