@@ -141,6 +141,7 @@ QByteArray encodeLines(const QStringList &lines) {
 
 namespace {
 qint64 GWriteLimit = -1;
+bool GSyncFails = false;
 
 // Writes all of `data`, in one call unless the system takes less; false with the reason when
 // not all of it got in.
@@ -167,6 +168,10 @@ bool writeFully(QFileDevice &file, QByteArrayView data, QString &reason) {
 
 // Makes the written data durable: a write is done only when the disk holds it.
 bool syncToDisk(QFileDevice &file, QString &reason) {
+    if (GSyncFails) {
+        reason = QStringLiteral("Input/output error");
+        return false;
+    }
 #ifdef Q_OS_WIN
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
     if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) {
@@ -262,7 +267,8 @@ TFileStamp fileStamp(const QString &path) {
 TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
     const QFileInfo info(path);
     // A link is kept: the file it leads to is replaced.
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QString target =
+        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     // A free name beside the target, so that the replace stays on one file system.
     QFile temp;
     for (int n = 0;; ++n) {
@@ -278,8 +284,9 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
     QString reason;
     TFileStamp stamp;
     if (writeChunks(temp, chunks, reason)) {
-        stamp = fileStamp(temp);
         temp.close();
+        // Taken after the close: some systems set the modification time only then.
+        stamp = fileStamp(temp.fileName());
         if (replaceFile(temp.fileName(), target, reason))
             return stamp;
     }
@@ -299,17 +306,18 @@ bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
         return true;
     QString reason;
     if (file.seek(stamp.size) && writeFully(file, bytes, reason) && syncToDisk(file, reason)) {
-        stamp = fileStamp(file);
+        file.close();
+        // Taken after the close: some systems set the modification time only then.
+        stamp = fileStamp(path);
         return true;
     }
     if (reason.isEmpty())
         reason = file.errorString();
     // Whatever part of the new lines got in is cut off again: the file stays as last written.
     QString ignored;
-    if (file.resize(stamp.size) && syncToDisk(file, ignored))
-        stamp = fileStamp(file);
-    else
-        stamp = TFileStamp();
+    const bool cutBack = file.resize(stamp.size) && syncToDisk(file, ignored);
+    file.close();
+    stamp = cutBack ? fileStamp(path) : TFileStamp();
     throwFileError("create", path, reason);
 }
 
@@ -326,6 +334,10 @@ void createNew(const QString &path, const QList<QByteArray> &chunks) {
 
 void setWriteLimit(qint64 bytes) {
     GWriteLimit = bytes;
+}
+
+void setSyncFails(bool fails) {
+    GSyncFails = fails;
 }
 
 void saveBytes(const QString &path, const QByteArray &bytes) {

@@ -108,5 +108,7 @@ void createNew(const QString &path, const QList<QByteArray> &chunks);
 // full disk; the next write beyond that fails with "No space left on device" after writing
 // what fits. A negative value lifts the limit.
 void setWriteLimit(qint64 bytes);
+// For tests: every later sync to disk fails with "Input/output error", as on a failing disk.
+void setSyncFails(bool fails);
 
 } // namespace TextFile

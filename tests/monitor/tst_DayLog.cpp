@@ -99,6 +99,7 @@ void TestDayLog::init() {
 
 void TestDayLog::cleanup() {
     TextFile::setWriteLimit(-1);
+    TextFile::setSyncFails(false);
     Clock::setSource({});
     ::chmod(QFile::encodeName(FFolder).constData(), 0777);
     FTemp.reset();
@@ -691,13 +692,23 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported_data() {
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<bool>("atClose");
     QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("syncFails");
     // A file in CR LF throughout is appended to; one with lone LF is rewritten whole first.
     for (const bool atClose : {false, true}) {
         const char *when = atClose ? "close" : "minute mark";
-        QTest::addRow("%s, append, nothing fits", when) << QByteArray("A\r\nB\r\n") << atClose << qint64(0);
-        QTest::addRow("%s, append, part fits", when) << QByteArray("A\r\nB\r\n") << atClose << qint64(7);
-        QTest::addRow("%s, rewrite, nothing fits", when) << QByteArray("A\nB\n") << atClose << qint64(0);
-        QTest::addRow("%s, rewrite, part fits", when) << QByteArray("A\nB\n") << atClose << qint64(5);
+        QTest::addRow("%s, append, nothing fits", when)
+            << QByteArray("A\r\nB\r\n") << atClose << qint64(0) << false;
+        QTest::addRow("%s, append, part fits", when)
+            << QByteArray("A\r\nB\r\n") << atClose << qint64(7) << false;
+        QTest::addRow("%s, rewrite, nothing fits", when)
+            << QByteArray("A\nB\n") << atClose << qint64(0) << false;
+        QTest::addRow("%s, rewrite, part fits", when)
+            << QByteArray("A\nB\n") << atClose << qint64(5) << false;
+        // Every byte written, but the disk does not confirm it.
+        QTest::addRow("%s, append, sync fails", when)
+            << QByteArray("A\r\nB\r\n") << atClose << qint64(-1) << true;
+        QTest::addRow("%s, rewrite, sync fails", when)
+            << QByteArray("A\nB\n") << atClose << qint64(-1) << true;
     }
 }
 
@@ -705,6 +716,7 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported() {
     QFETCH(QByteArray, earlier);
     QFETCH(bool, atClose);
     QFETCH(qint64, limit);
+    QFETCH(bool, syncFails);
     putFile(path(today()), earlier);
     TDayLog log(FFolder);
     int statusChanges = 0;
@@ -712,6 +724,7 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported() {
     log.open();
     const QStringList received{"Position  : x", "UTC Time  : 12:01:00 07.03.16"};
     TextFile::setWriteLimit(limit);
+    TextFile::setSyncFails(syncFails);
     QString message;
     for (const QString &line : received) {
         log.append(line);
@@ -729,7 +742,8 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported() {
     }
     QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path(today()))),
              qPrintable(message));
-    QVERIFY2(message.contains("No space left on device"), qPrintable(message));
+    QVERIFY2(message.contains(syncFails ? "Input/output error" : "No space left on device"),
+             qPrintable(message));
     QCOMPARE(log.failure(), message);
     QCOMPARE(statusChanges, 1);
     QCOMPARE(log.stats().writeFailures, 1);
@@ -740,6 +754,7 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported() {
 
     // Space again: the next write (the close retried, or the next mark) makes the file whole.
     TextFile::setWriteLimit(-1);
+    TextFile::setSyncFails(false);
     const QString next = QStringLiteral("UTC Time  : 12:02:00 07.03.16");
     if (atClose) {
         log.close(true);
