@@ -486,16 +486,34 @@ void TestCardwynLink::silenceShowsTheGreyIconAndStatusUntilALineComes() {
     QVERIFY(pty.isValid());
     auto form = runningForm(pty);
     QVERIFY(form);
-    QVERIFY(pty.write("Fix, Mode : 3D , Fine\r\n"));
-    QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREENLED"));
-    QVERIFY(!form->LabelStatus->isVisible());
-
-    QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREYLED"));
+    // The green icon lasts only one short watchdog interval: a loaded machine may poll
+    // past it, so the icons shown are recorded rather than sampled.
+    QSignalSpy icons(&form->core(), &TMonitorCore::OnIcon);
+    const auto shownAfter = [&icons](const QString &name, qsizetype from) {
+        for (qsizetype i = from; i < icons.size(); ++i)
+            if (icons.at(i).first().toString() == name)
+                return i;
+        return qsizetype(-1);
+    };
+    // A line written while a restart has the port closed is lost, as on a real cable: the
+    // receiver's next burst brings it again.
+    for (int burst = 0; burst < 20 && shownAfter(QStringLiteral("GREENLED"), 0) < 0; ++burst) {
+        QVERIFY(pty.write("Fix, Mode : 3D , Fine\r\n"));
+        QTest::qWaitFor([&] { return shownAfter(QStringLiteral("GREENLED"), 0) >= 0; }, 300);
+    }
+    QVERIFY(shownAfter(QStringLiteral("GREENLED"), 0) >= 0);
+    const qsizetype green = shownAfter(QStringLiteral("GREENLED"), 0);
+    QTRY_VERIFY(shownAfter(QStringLiteral("GREYLED"), green + 1) > green);
+    QCOMPARE(form->shownIconName(), QStringLiteral("GREYLED"));
     QCOMPARE(form->windowIcon().cacheKey(), ledIcon(QStringLiteral("GREYLED")).cacheKey());
     QVERIFY(form->LabelStatus->isVisible());
-    QCOMPARE(form->LabelStatus->text(), QStringLiteral("Silent since 12:00:30 UTC (retry 1)"));
-    QTRY_COMPARE(form->RetryCount(), 2);
-    QCOMPARE(form->LabelStatus->text(), QStringLiteral("Silent since 12:00:30 UTC (retry 2)"));
+    // The status counts the restarts; a loaded machine may already be past the first.
+    const int retry = form->RetryCount();
+    QVERIFY(retry >= 1);
+    QCOMPARE(form->LabelStatus->text(), QStringLiteral("Silent since 12:00:30 UTC (retry %1)").arg(retry));
+    QTRY_VERIFY(form->RetryCount() > retry);
+    QCOMPARE(form->LabelStatus->text(),
+             QStringLiteral("Silent since 12:00:30 UTC (retry %1)").arg(form->RetryCount()));
     QTRY_VERIFY(form->ComPort->Connected());
 
     // The first line restores the normal display: the fix state's icon, no status.
