@@ -41,7 +41,7 @@ inline constexpr qsizetype LongestLine = 64 * 1024;
 // read start to end through one open handle, in blocks into one reused buffer that
 // carries an unfinished line over, so a day is never held whole nor copied twice.
 // Throws EFileError (full path and the system's reason) when the file cannot be opened
-// or read.
+// or read, or is no regular file (a folder, pipe or device).
 void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f,
                       qsizetype blockBytes = BlockBytes);
 
