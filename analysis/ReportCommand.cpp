@@ -1,6 +1,8 @@
 #include "ReportCommand.h"
 
 #include "CopyRow.h"
+#include "DayTable.h"
+#include "EventList.h"
 #include "DayCount.h"
 #include "Errors.h"
 #include "NumberFormat.h"
@@ -21,6 +23,12 @@ namespace {
 
 const QString ReportOption = QStringLiteral("--report");
 const QString CsvOption = QStringLiteral("--csv");
+const QString DaysOption = QStringLiteral("--days");
+const QString EventsOption = QStringLiteral("--events");
+
+bool isFileMode(const QString &option) {
+    return option == ReportOption || option == CsvOption || option == DaysOption || option == EventsOption;
+}
 
 void write(QIODevice &device, const QString &text) { device.write(text.toUtf8()); }
 
@@ -37,8 +45,7 @@ QByteArray utcText(double dayCount) {
 } // namespace
 
 bool isCommandOption(const QString &argument) {
-    if (argument == ReportOption || argument == CsvOption || argument == u"--help" || argument == u"-h"
-        || argument == u"--version")
+    if (isFileMode(argument) || argument == u"--help" || argument == u"-h" || argument == u"--version")
         return true;
     // A mistyped option would otherwise open the window on the program's folder; a folder
     // that really bears such a name is still the data folder.
@@ -50,6 +57,8 @@ QString usageText() {
         "Usage: Tessmoor [DATAFOLDER]\n"
         "       Tessmoor --report FILE...\n"
         "       Tessmoor --csv FILE...\n"
+        "       Tessmoor --days FILE...\n"
+        "       Tessmoor --events FILE...\n"
         "       Tessmoor --png OUT.png FILE...\n"
         "       Tessmoor --help | --version\n"
         "\n"
@@ -64,6 +73,15 @@ QString usageText() {
         "  --csv FILE...     Print the per-minute points of the FILEs as CSV with the header\n"
         "                    series,utc,daycount,value (utc as yyyy-mm-ddThh:nn:ss, daycount\n"
         "                    in days since 1899-12-30).\n"
+        "  --days FILE...    Print one CSV row per FILE, each analysed alone, in ascending\n"
+        "                    name order, with the header\n"
+        "                    file,date,lines,fix_none,fix_2d,fix_3d,control_inactive,\n"
+        "                    control_coarse,control_fine,pdop_average,seeking_percent,\n"
+        "                    logged_minutes,longest_gap_minutes\n"
+        "  --events FILE...  Print the events of the FILEs as one period, CSV with the header\n"
+        "                    kind,start,end,minutes: gap (no time line for more than 8\n"
+        "                    minutes), no-3d (fix below 3D) and not-fine (lock mode neither\n"
+        "                    Fine nor Control), the last two when they last 60 s or more.\n"
         "  --png OUT.png FILE...\n"
         "                    Draw the window's charts, summary and notes for the FILEs into\n"
         "                    the PNG picture OUT.png at the window's first size (772 x 556);\n"
@@ -105,7 +123,7 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
         write(out, QStringLiteral("Tessmoor " APP_VERSION "\n"));
         return 0;
     }
-    if (option != ReportOption && option != CsvOption) {
+    if (!isFileMode(option)) {
         write(err, QStringLiteral("Tessmoor: unknown option \"%1\"; see Tessmoor --help\n").arg(option));
         return 2;
     }
@@ -116,8 +134,17 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
     }
     try {
         // An empty data folder: relative names are read from the working folder.
+        if (option == DaysOption) {
+            out.write(daysCsv(analyseDays(files)));
+            return 0;
+        }
         const TAnalysisResult result = analyseLogs(files, QString());
-        out.write(option == ReportOption ? copyRow(result.summary, result.notes).toUtf8() : seriesCsv(result));
+        if (option == ReportOption)
+            out.write(copyRow(result.summary, result.notes).toUtf8());
+        else if (option == EventsOption)
+            out.write(eventsCsv(result.timeLines.events));
+        else
+            out.write(seriesCsv(result));
         return 0;
     } catch (const EError &e) {
         write(err, QStringLiteral("Tessmoor: %1\n").arg(e.message()));
