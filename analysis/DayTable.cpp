@@ -18,13 +18,23 @@ std::optional<double> TDayRow::percentFine() const {
     return all > 0 ? std::optional<double>(100.0 * double(modes[2]) / double(all)) : std::nullopt;
 }
 
-double TDayRow::percentLogged() const { return 100.0 * double(loggedMinutes) / 1440.0; }
+double TDayRow::percentLogged() const {
+    return 100.0 * double(loggedMinutes) / 1440.0;
+}
 
 QStringList dayColumns() {
-    return {QStringLiteral("file"),           QStringLiteral("date"),           QStringLiteral("lines"),
-            QStringLiteral("fix_none"),       QStringLiteral("fix_2d"),         QStringLiteral("fix_3d"),
-            QStringLiteral("control_inactive"), QStringLiteral("control_coarse"), QStringLiteral("control_fine"),
-            QStringLiteral("pdop_average"),   QStringLiteral("seeking_percent"), QStringLiteral("logged_minutes"),
+    return {QStringLiteral("file"),
+            QStringLiteral("date"),
+            QStringLiteral("lines"),
+            QStringLiteral("fix_none"),
+            QStringLiteral("fix_2d"),
+            QStringLiteral("fix_3d"),
+            QStringLiteral("control_inactive"),
+            QStringLiteral("control_coarse"),
+            QStringLiteral("control_fine"),
+            QStringLiteral("pdop_average"),
+            QStringLiteral("seeking_percent"),
+            QStringLiteral("logged_minutes"),
             QStringLiteral("longest_gap_minutes")};
 }
 

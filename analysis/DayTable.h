@@ -15,8 +15,8 @@ struct TDayRow {
     QString file; // the name without its folder
     QString date; // yyyy-mm-dd of the first valid time line; empty without one
     qint64 lines = 0;
-    std::array<qint64, 3> fixes{}; // none, 2D, 3D
-    std::array<qint64, 3> modes{}; // inactive, coarse, fine (in control mode: inactive, 0, control)
+    std::array<qint64, 3> fixes{};        // none, 2D, 3D
+    std::array<qint64, 3> modes{};        // inactive, coarse, fine (in control mode: inactive, 0, control)
     std::optional<double> pdopAverage;    // as the summary prints it, two decimals
     std::optional<qint64> seekingPercent; // as the summary prints it, whole
     qint64 loggedMinutes = 0;

@@ -13,7 +13,9 @@ namespace Tessmoor {
 QString eventTimeText(qint64 seconds);
 
 // A time in seconds as a day count.
-inline double eventDayCount(qint64 seconds) { return double(seconds) / 86400.0; }
+inline double eventDayCount(qint64 seconds) {
+    return double(seconds) / 86400.0;
+}
 
 // Header "kind,start,end,minutes", then one line per event in the given order; LF, UTF-8.
 QByteArray eventsCsv(const QList<TEvent> &events);

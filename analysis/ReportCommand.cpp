@@ -1,10 +1,10 @@
 #include "ReportCommand.h"
 
 #include "CopyRow.h"
-#include "DayTable.h"
-#include "EventList.h"
 #include "DayCount.h"
+#include "DayTable.h"
 #include "Errors.h"
+#include "EventList.h"
 #include "NumberFormat.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,9 @@ bool isFileMode(const QString &option) {
     return option == ReportOption || option == CsvOption || option == DaysOption || option == EventsOption;
 }
 
-void write(QIODevice &device, const QString &text) { device.write(text.toUtf8()); }
+void write(QIODevice &device, const QString &text) {
+    device.write(text.toUtf8());
+}
 
 QByteArray utcText(double dayCount) {
     const QDateTime t = DayCount::toDateTime(dayCount);

@@ -175,6 +175,51 @@ private Q_SLOTS:
                      qPrintable(r.summary));
     }
 
+    // A value below 1 is no reading: it stands for its minute (drawn at 10) only when
+    // nothing from 1 to 10 was read in that minute.
+    void pdopMinimum_data() {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<double>("point");
+        QTest::newRow("0 among 2s") << QStringList{" 2", " 2", " 0", " 2"} << 2.0;
+        QTest::newRow("0 first, then 2s") << QStringList{" 0", " 2", " 2"} << 2.0;
+        QTest::newRow("only 0s") << QStringList{" 0", " 0"} << 10.0;
+        QTest::newRow("negative alone") << QStringList{"-3"} << 10.0;
+        QTest::newRow("negative among 5s") << QStringList{" 5", "-1", " 5"} << 5.0;
+        QTest::newRow("0 and 10") << QStringList{" 0", "10"} << 10.0;
+        QTest::newRow("0, 1 and unreadable") << QStringList{" 0", " 1", "7."} << 1.0;
+        QTest::newRow("0 and 11") << QStringList{" 0", "11"} << 10.0;
+    }
+    void pdopMinimum() {
+        QFETCH(QStringList, values);
+        QFETCH(double, point);
+        TLogFixture log;
+        log.pdop.clear();
+        log.time(12, 0, 0);
+        for (const QString &v : values)
+            log.add(QStringLiteral("PDOP      : ") + v);
+        log.time(12, 1, 0).time(12, 1, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        QCOMPARE(points(r, SeriesPdop), (TPoints{{t, 10}, {t, point}}));
+    }
+
+    // Three line means of 1/3 do not add up exactly: the strength is summed and divided
+    // in single precision, 0.3333333433 rather than 0.3333333333.
+    void strengthMeanIsTakenInSinglePrecision() {
+        TLogFixture log;
+        log.time(12, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            log.add(QStringLiteral("Sat level : 1,0,0"));
+        log.time(12, 1, 0).time(12, 1, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        const TPoints strength = points(r, SeriesStrength);
+        QCOMPARE(strength.size(), 2);
+        QCOMPARE(strength[1].first, t);
+        QCOMPARE(QString::number(strength[1].second, 'f', 10), QStringLiteral("0.3333333433"));
+        QCOMPARE(strength[1].second, double(1.0f / 3.0f));
+    }
+
     void averagePdopRoundsHalfAwayFromZero() {
         TLogFixture log;
         for (int i = 0; i < 7; ++i)
