@@ -52,7 +52,8 @@ template <class F> void forEachLine(const QString &path, F &&f, qsizetype blockB
     forEachTextPiece(
         path,
         [&](QStringView text) {
-            TextFile::forEachLine(text, [&](QStringView line) { f(line.first(std::min(line.size(), LongestLine))); });
+            TextFile::forEachLine(
+                text, [&](QStringView line) { f(line.first(std::min(line.size(), LongestLine))); });
         },
         blockBytes);
 }

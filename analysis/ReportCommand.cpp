@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "EventList.h"
 #include "NumberFormat.h"
+#include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,7 @@
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace Tessmoor {
@@ -155,13 +157,25 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
 }
 
 std::optional<int> runCommandLine(int argc, char *argv[]) {
-    if (argc < 2 || !isCommandOption(QString::fromLocal8Bit(argv[1])))
+    // Decided before any application object exists, so that these modes never load the
+    // window system (no platform plugin, no fonts).
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw.append(QString::fromLocal8Bit(argv[i]));
+    raw = WindowSystemOptions::without(raw);
+    if (raw.isEmpty() || !isCommandOption(raw.first()))
         return std::nullopt;
     // A core application only: arguments in full Unicode, no display needed.
     QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    const QStringList arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1));
 #ifdef Q_OS_WIN
+    // A windowed program has no console of its own: write to the one it was started from,
+    // unless the output already goes to a file or a pipe.
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN &&
+        AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
     // The row ends in CR LF exactly; no newline translation.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
