@@ -63,6 +63,7 @@ TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJo
     GridDays->verticalHeader()->hide();
     GridDays->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     GridDays->setSortingEnabled(true);
+    GridDays->sortByColumn(0, Qt::AscendingOrder); // name order, as the command line gives
 
     ChartDays = new QCustomPlot(this);
     ChartDays->setObjectName(QStringLiteral("ChartDays"));
