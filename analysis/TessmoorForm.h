@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QCPGraph;
 class QCustomPlot;
+class QKeyEvent;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -39,6 +40,7 @@ struct TLoadOutcome {
     bool missing = false; // a picked day without a log
     TAnalysisResult result;
 };
+class TChartLink;
 
 class TFormMain : public QWidget {
     Q_OBJECT
@@ -70,6 +72,7 @@ public:
     QLabel *LabelCoverage; // how much of the shown days the log covers
     QLabel *LabelFolder;   // where the logs are read from
     QLabel *LabelNoLog;    // over the charts when the picked day has no log
+    QLabel *LabelPeriod; // the span the charts show, named by its days
     QPushButton *ButtonClose;
     TTimer *TimerRun;
     TTimer *TimerAutoRefresh;
@@ -92,6 +95,10 @@ public:
     void SetDayRange(QCustomPlot *chart, double firstDay, double lastDay);
     // Lays out and draws the three charts at once (before a picture is taken).
     void redrawCharts();
+    // Shows the span between two day counts on all three charts (their time axes move
+    // together); reversed ends are swapped, and a span shorter than the charts' smallest
+    // zoom widens about its middle. Double-click or Home returns to the loaded days.
+    void zoomCharts(double fromDayCount, double toDayCount);
 
     const QString &dataFolder() const { return FDataFolder; }
     const QStringList &fileList() const { return FFileList; }
@@ -99,6 +106,8 @@ public:
     // The labels' captions as the analysis made them (lines separated by CR).
     QString summaryCaption() const;
     QString notesCaption() const;
+    // The span the charts show, named by its days (LabelPeriod's whole text).
+    QString periodCaption() const;
 
     // How a load reads its files; tests put in a slow one.
     using Loader = std::function<TAnalysisResult(const QStringList &names, const QString &dataFolder)>;
@@ -106,8 +115,6 @@ public:
 
     // The events of the shown period, and the gaps drawn as bands.
     const QList<TEvent> &events() const { return FEvents; }
-    // Shows the days from `from` to `to` (day counts) on all three charts.
-    void zoomCharts(double from, double to);
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
@@ -157,6 +164,12 @@ private:
     void FormKeyDown(QKeyEvent *event);
     void FormKeyPress(QKeyEvent *event);
     bool isFirstKeyReceiver(QObject *watched, QEvent *event);
+    // The charts' interaction (TessmoorFormCharts.cpp).
+    void createChartInteraction();
+    void chartsLoaded();
+    void chartKeyDown(QKeyEvent *event);
+    void showPeriod();
+    void placePeriodLabel();
 
     QStringList FArguments;
     QString FDataFolder;
@@ -176,6 +189,8 @@ private:
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
+    TChartLink *FChartLink = nullptr;
+    bool FHasPeriod = false;
 };
 
 } // namespace Tessmoor

@@ -86,6 +86,7 @@ void TFormMain::showNoLog(const QString &name) {
         Charts::setDayRange(chart, day, day);
         chart->replot(QCustomPlot::rpQueuedReplot);
     }
+    chartsLoaded(); // Home returns to the empty day
     FEvents.clear();
     if (FEventsView)
         FEventsView->setEvents(FEvents);
@@ -130,14 +131,6 @@ void TFormMain::showFolder(const QStringList &names, const QString &dataFolder) 
         (ChartStrength->width() - fontMetrics().horizontalAdvance(Charts::title(ChartStrength))) / 2 - 24);
     LabelFolder->setText(fontMetrics().elidedText(QStringLiteral("Folder: ") + text, Qt::ElideMiddle, room));
     placeStripLabels();
-}
-
-void TFormMain::zoomCharts(double from, double to) {
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
-        Charts::setAutomatic(chart->xAxis, false);
-        chart->xAxis->setRange(Charts::toChartTime(from), Charts::toChartTime(to));
-        chart->replot(QCustomPlot::rpQueuedReplot);
-    }
 }
 
 void TFormMain::PopupEventsClick() {
