@@ -17,9 +17,9 @@ namespace Tessmoor {
 
 namespace {
 
-// About a megabyte of text per piece: a day log makes some twenty, so both cores share
-// even one day, while a piece and its records stay small.
-constexpr qsizetype PieceChars = 512 * 1024;
+// About 128 KB of text per piece: a day log makes some 170, so both cores share even one
+// day, and a piece and its records come from the heap's free lists, not fresh pages.
+constexpr qsizetype PieceChars = 64 * 1024;
 
 struct TPieceText {
     int fileIndex = 0;
@@ -31,7 +31,7 @@ TParsedPiece parse(TPieceText &piece) {
     TParsedPiece parsed;
     parsed.fileIndex = piece.fileIndex;
     parsed.linesCut = piece.linesCut;
-    parsed.records.reserve(piece.text.size() / 40);
+    parsed.records.reserve(size_t(piece.text.size() / 24));
     TLineParser parser;
     TextFile::forEachLine(QStringView(piece.text), [&](QStringView line) {
         ++parsed.lineCount;

@@ -13,7 +13,7 @@ namespace Tessmoor {
 
 struct TParsedPiece {
     int fileIndex = 0; // into the list of paths
-    QList<TLineRecord> records;
+    std::vector<TLineRecord> records;
     qint64 lineCount = 0; // every line of the piece, of any kind
     qint64 linesCut = 0;  // lines handed on cut to LogFiles::LongestLine
 };

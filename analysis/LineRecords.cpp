@@ -72,7 +72,7 @@ inline qint16 entryCount(int entries) {
 
 } // namespace
 
-void TLineParser::timeLine(QStringView line, QList<TLineRecord> &records) {
+void TLineParser::timeLine(QStringView line, std::vector<TLineRecord> &records) {
     const ReceiverLines::TimeFields f = ReceiverLines::timeFields(line);
     const std::optional<int> hour = readInt(f.hour);
     const std::optional<int> minute = readInt(f.minute);
@@ -106,10 +106,10 @@ void TLineParser::timeLine(QStringView line, QList<TLineRecord> &records) {
         else if (isText(f.second, u'0', u'1'))
             r.flags |= TLineRecord::Second01;
     }
-    records.append(r);
+    records.push_back(r);
 }
 
-void TLineParser::addLine(QStringView line, QList<TLineRecord> &records) {
+void TLineParser::addLine(QStringView line, std::vector<TLineRecord> &records) {
     const LineKind kind = ReceiverLines::analysisLineKind(line);
     switch (kind) {
     case LineKind::Time:
@@ -120,7 +120,7 @@ void TLineParser::addLine(QStringView line, QList<TLineRecord> &records) {
         TLineRecord r{kind == LineKind::Pdop ? TLineRecord::Pdop : TLineRecord::PdopSats};
         // Two columns hold at most "99" or "-9".
         r.a = static_cast<qint16>(readInt(line.mid(12, 2)).value_or(11));
-        records.append(r);
+        records.push_back(r);
         break;
     }
     case LineKind::SatPrn: {
@@ -134,7 +134,7 @@ void TLineParser::addLine(QStringView line, QList<TLineRecord> &records) {
         TLineRecord r{TLineRecord::SatPrn};
         r.a = entryCount(entries);
         r.b = inUse;
-        records.append(r);
+        records.push_back(r);
         break;
     }
     case LineKind::SatLevel: {
@@ -156,7 +156,7 @@ void TLineParser::addLine(QStringView line, QList<TLineRecord> &records) {
         r.b = withSignal;
         r.c = good;
         r.d = entries > 0 ? double(lineSum) / entries : 0.0;
-        records.append(r);
+        records.push_back(r);
         break;
     }
     case LineKind::FixMode: {
@@ -168,7 +168,7 @@ void TLineParser::addLine(QStringView line, QList<TLineRecord> &records) {
                                                                                   : TLineRecord::Inactive;
         TLineRecord r{TLineRecord::FixMode};
         r.flags = quint8(fix | mode << 2);
-        records.append(r);
+        records.push_back(r);
         break;
     }
     default:

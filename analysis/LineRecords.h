@@ -6,6 +6,7 @@
 // in reading order is then quick.
 #include <QList>
 #include <QStringView>
+#include <vector>
 
 namespace Tessmoor {
 
@@ -30,10 +31,10 @@ struct TLineRecord {
 class TLineParser {
 public:
     // Adds the record of one line, if it is of a kind the analysis reads.
-    void addLine(QStringView line, QList<TLineRecord> &records);
+    void addLine(QStringView line, std::vector<TLineRecord> &records);
 
 private:
-    void timeLine(QStringView line, QList<TLineRecord> &records);
+    void timeLine(QStringView line, std::vector<TLineRecord> &records);
     struct {
         int day = 0, month = 0, year = 0; // 0: none yet (no valid date has day 0)
         int dayNumber = 0;

@@ -300,7 +300,7 @@ TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
     TLogAnalyser analyser;
     forEachParsedPiece(paths, [&](TParsedPiece &piece) {
         analyser.countLines(piece.lineCount, piece.linesCut);
-        for (const TLineRecord &r : std::as_const(piece.records))
+        for (const TLineRecord &r : piece.records)
             analyser.add(r);
     });
     return analyser.finish(locale);
