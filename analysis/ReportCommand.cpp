@@ -5,6 +5,7 @@
 #include "DayTable.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "LogFiles.h"
 #include "NumberFormat.h"
 #include "WindowSystemOptions.h"
 
@@ -88,8 +89,8 @@ QString usageText() {
         "                    Fine nor Control), the last two when they last 60 s or more.\n"
         "  --png OUT.png FILE...\n"
         "                    Draw the window's charts, summary and notes for the FILEs into\n"
-        "                    the PNG picture OUT.png at the window's first size (772 x 556);\n"
-        "                    no display is needed.\n"
+        "                    the PNG picture OUT.png at the window's first size (772 x 556,\n"
+        "                    wider when the summary needs it); no display is needed.\n"
         "  --help            Show this text.\n"
         "  --version         Show the version.\n"
         "\n"
@@ -143,6 +144,11 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
+        if (result.linesCut > 0)
+            write(err, QStringLiteral(
+                           "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
+                           .arg(result.linesCut)
+                           .arg(LogFiles::LongestLine));
         if (option == ReportOption)
             out.write(copyRow(result.summary, result.notes).toUtf8());
         else if (option == EventsOption)

@@ -112,6 +112,8 @@ void TFormMain::showCoverage(const TAnalysisResult &result) {
     // Today's log cannot cover the rest of the day yet.
     end = std::max(std::min(end, qint64(std::floor(UtcNow() * 86400.0))), std::min(end, t.last));
     FCoverageText = coverageText(t.coverage(start, end));
+    if (result.linesCut > 0)
+        FCoverageText += QStringLiteral(", %1 long lines cut").arg(result.linesCut);
 }
 
 // Where the shown logs come from: the data folder, or the folder of dropped files.

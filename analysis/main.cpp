@@ -40,7 +40,8 @@ int main(int argc, char *argv[]) {
     if (!window.load()) {
         window.setFileName(QStringLiteral("TessmoorWindow"));
         if (!window.load()) {
-            std::fprintf(stderr, "Tessmoor: cannot load its window module: %s\n", qPrintable(window.errorString()));
+            std::fprintf(stderr, "Tessmoor: cannot load its window module: %s\n",
+                         qPrintable(window.errorString()));
             return 1;
         }
     }

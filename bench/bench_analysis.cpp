@@ -29,7 +29,8 @@ constexpr int Days = 31;
 QStringList dayNames(int days) {
     QStringList names;
     for (int d = 0; d < days; ++d)
-        names.append(FirstDay.addDays(d).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_rx_data.txt"));
+        names.append(FirstDay.addDays(d).toString(QStringLiteral("yyyy-MM-dd")) +
+                     QStringLiteral("_rx_data.txt"));
     return names;
 }
 
@@ -104,7 +105,8 @@ QStringList pathsOf(const QString &folder, const QStringList &names) {
 }
 
 QList<double> timeWc(const QString &folder, const QStringList &names, int runs) {
-    return timeProcess(QStringLiteral("wc"), QStringList{QStringLiteral("-l")} + pathsOf(folder, names), runs);
+    return timeProcess(QStringLiteral("wc"), QStringList{QStringLiteral("-l")} + pathsOf(folder, names),
+                       runs);
 }
 
 // `Tessmoor --report` and `--days` as whole processes against `wc -l` on the same files.
@@ -114,10 +116,11 @@ void reportCommands(const char *what, const QString &folder, const QStringList &
     const double wcBest = *std::min_element(wc.begin(), wc.end());
     std::printf("%s, whole process (best of %d):  wc -l %.1f ms\n", what, runs, wcBest);
     for (const char *option : {"--report", "--days", "--events"}) {
-        const QList<double> ms = timeProcess(QStringLiteral(TESSMOOR_EXE), QStringList{QString::fromLatin1(option)} + paths, runs);
+        const QList<double> ms =
+            timeProcess(QStringLiteral(TESSMOOR_EXE), QStringList{QString::fromLatin1(option)} + paths, runs);
         const double best = *std::min_element(ms.begin(), ms.end());
-        std::printf("  Tessmoor %-9s best %8.1f ms  median %8.1f ms  = %.2fx wc -l (best), %.2fx (median)\n", option,
-                    best, median(ms), best / wcBest, median(ms) / median(wc));
+        std::printf("  Tessmoor %-9s best %8.1f ms  median %8.1f ms  = %.2fx wc -l (best), %.2fx (median)\n",
+                    option, best, median(ms), best / wcBest, median(ms) / median(wc));
     }
 }
 
@@ -158,8 +161,8 @@ void reportOutOfOrder(const QString &folder) {
         const QList<double> ms = timeAnalysis(folder, {name}, 3, &lines, &cpu);
         const double best = *std::min_element(ms.begin(), ms.end());
         const double mb = QFileInfo(folder + name).size() / 1e6;
-        std::printf("  %5.1f MB, %lld lines: best %7.1f ms, %.2f ms per MB\n", mb, static_cast<long long>(lines),
-                    best, best / mb);
+        std::printf("  %5.1f MB, %lld lines: best %7.1f ms, %.2f ms per MB\n", mb,
+                    static_cast<long long>(lines), best, best / mb);
         QFile::remove(folder + name);
     }
 }
@@ -193,8 +196,10 @@ void report(const char *what, const QString &folder, const QStringList &names, i
     const double best = *std::min_element(ms.begin(), ms.end());
     const double wcBest = *std::min_element(wc.begin(), wc.end());
     std::printf("%s: %lld lines, %.1f MB\n", what, static_cast<long long>(lines), bytes / 1e6);
-    std::printf("  analysis  first %8.1f ms (cpu %.1f)  then best %8.1f ms  median %8.1f ms (cpu best %.1f, median %.1f; %d runs)\n",
-                first[0], firstCpu[0], best, median(ms), *std::min_element(cpu.begin(), cpu.end()), median(cpu), runs);
+    std::printf("  analysis  first %8.1f ms (cpu %.1f)  then best %8.1f ms  median %8.1f ms (cpu best %.1f, "
+                "median %.1f; %d runs)\n",
+                first[0], firstCpu[0], best, median(ms), *std::min_element(cpu.begin(), cpu.end()),
+                median(cpu), runs);
     std::printf("  wc -l     best %8.1f ms  median %8.1f ms\n", wcBest, median(wc));
     std::printf("  ratio to wc -l: best %.1fx, median %.1fx\n", best / wcBest, median(ms) / median(wc));
     std::printf("  peak memory above start: %.1f MB = %.2f x bytes read\n", peakKb / 1024.0,
@@ -218,10 +223,10 @@ int main(int argc, char *argv[]) {
         gen.setProcessChannelMode(QProcess::ForwardedChannels);
         gen.start(QStringLiteral(RXGEN_EXE),
                   {QStringLiteral("--start"), FirstDay.toString(Qt::ISODate) + QStringLiteral("T00:00:00"),
-                   QStringLiteral("--duration"), QStringLiteral("%1d").arg(Days), QStringLiteral("--days-dir"),
-                   folder, QStringLiteral("--drop-seconds"), QStringLiteral("0.0005"),
-                   QStringLiteral("--drop-minute-marks"), QStringLiteral("0.005"), QStringLiteral("--malformed"),
-                   QStringLiteral("0.0005")});
+                   QStringLiteral("--duration"), QStringLiteral("%1d").arg(Days),
+                   QStringLiteral("--days-dir"), folder, QStringLiteral("--drop-seconds"),
+                   QStringLiteral("0.0005"), QStringLiteral("--drop-minute-marks"), QStringLiteral("0.005"),
+                   QStringLiteral("--malformed"), QStringLiteral("0.0005")});
         if (!gen.waitForFinished(-1) || gen.exitCode() != 0) {
             std::fprintf(stderr, "rxgen failed\n");
             return 1;
