@@ -5,6 +5,7 @@
 #include "DayCount.h"
 #include "Errors.h"
 #include "GapBands.h"
+#include "SpacedLabels.h"
 #include "TimeChart.h"
 #include "Timer.h"
 
@@ -120,6 +121,7 @@ void TFormMain::createCharts() {
     Series1 = Charts::addSeries(ChartStrength, QStringLiteral("2D/3D fix"), FixColour, true);
     ChartStrength->yAxis->setRange(0, 10);
     Charts::setAutomatic(ChartStrength->yAxis2, true);
+    SpacedLabels::attach(ChartStrength->yAxis2);
 
     ChartPDOP = new TTimeChart(this);
     ChartPDOP->setObjectName(QStringLiteral("ChartPDOP"));

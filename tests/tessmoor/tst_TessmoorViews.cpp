@@ -74,8 +74,11 @@ private Q_SLOTS:
             QVERIFY(qAbs(shown[0].first - band[0].first) < 1e-9);
             QVERIFY(qAbs(shown[0].second - band[0].second) < 1e-9);
             // Behind the series: on a layer drawn before theirs.
-            QCPAbstractItem *item = chart->item(0);
-            QVERIFY(item->layer()->index() < chart->graph(0)->layer()->index());
+            QCPAbstractItem *band = nullptr;
+            for (int i = 0; i < chart->itemCount() && !band; ++i)
+                band = qobject_cast<QCPItemRect *>(chart->item(i));
+            QVERIFY(band);
+            QVERIFY(band->layer()->index() < chart->graph(0)->layer()->index());
         }
         // Silent before 10:00, for 15 minutes between the pieces, and after 10:25.
         QCOMPARE(form.LabelCoverage->text(), QStringLiteral("Logged 0:10 of 24:00\n(3 gaps, longest 13:35)"));
@@ -172,6 +175,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 5000);
         QTest::qWait(50);
         QCOMPARE(form.notesCaption(), notes);
+    }
+
+    void theFixLabelsStandApart() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
+        form.redrawCharts();
+        form.ChartStrength->replot();
+        QList<QCPItemText *> labels;
+        for (int i = 0; i < form.ChartStrength->itemCount(); ++i)
+            if (auto *text = qobject_cast<QCPItemText *>(form.ChartStrength->item(i)))
+                labels.append(text);
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels[0]->text(), QStringLiteral("  No fix"));
+        QCOMPARE(labels[2]->text(), QStringLiteral("  3D"));
+        const int lineHeight = QFontMetrics(form.ChartStrength->yAxis2->tickLabelFont()).height();
+        for (int i = 1; i < 3; ++i)
+            QVERIFY(labels[i - 1]->position->pixelPosition().y() - labels[i]->position->pixelPosition().y() >=
+                    lineHeight - 0.5);
+        // "No fix" stays level with 0, in the series' colour.
+        QCOMPARE(labels[0]->position->pixelPosition().y(), form.ChartStrength->yAxis2->coordToPixel(0));
+        QCOMPARE(labels[0]->color(), QColor(0, 128, 0));
     }
 
     void theMinimumSizeKeepsTheStripClearOfItself() {
