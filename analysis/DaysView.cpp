@@ -82,10 +82,7 @@ TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJo
     }
     ChartDays->legend->setVisible(true);
     ChartDays->yAxis->setRange(0, 100);
-    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
-    ticker->setDateTimeFormat(QStringLiteral("MM-dd"));
-    ticker->setDateTimeSpec(Qt::UTC);
-    ChartDays->xAxis->setTicker(ticker);
+    ChartDays->xAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
 
     auto *range = new QHBoxLayout;
     range->addWidget(new QLabel(QStringLiteral("From"), this));
@@ -173,6 +170,13 @@ void TFormDays::setRows(const QList<TDayRow> &rows) {
     }
     for (int g = 0; g < 3; ++g)
         ChartDays->graph(g)->setData(keys[g], values[g], true);
+    // One label a day, thinned to about a dozen.
+    auto ticker = ChartDays->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    ticker->clear();
+    const qsizetype step = std::max<qsizetype>(1, (keys[2].size() + 11) / 12);
+    for (qsizetype i = 0; i < keys[2].size(); i += step)
+        ticker->addTick(keys[2][i],
+                        QDateTime::fromSecsSinceEpoch(qint64(keys[2][i]), Qt::UTC).toString(u"MM-dd"));
     if (!keys[2].isEmpty())
         ChartDays->xAxis->setRange(keys[2].constFirst() - 43200, keys[2].constLast() + 43200);
     ChartDays->replot(QCustomPlot::rpQueuedReplot);
