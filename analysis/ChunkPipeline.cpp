@@ -17,21 +17,25 @@ namespace Tessmoor {
 
 namespace {
 
-// About 128 KB of text per piece: a day log makes some 170, so both cores share even one
+// About 64 KB of a file per piece: a day log makes some 340, so both cores share even one
 // day, and a piece and its records come from the heap's free lists, not fresh pages.
-constexpr qsizetype PieceChars = 64 * 1024;
+constexpr qsizetype PieceBytes = 64 * 1024;
 
 struct TPieceText {
     int fileIndex = 0;
-    QString text; // whole lines, each ended by a line break
+    QByteArray ansi; // whole lines, each ended by a line break, undecoded
+    QString text;    // the same, of a file with a byte-order mark
     qint64 linesCut = 0;
+    qsizetype size() const { return ansi.size() + text.size(); }
 };
 
 TParsedPiece parse(TPieceText &piece) {
     TParsedPiece parsed;
     parsed.fileIndex = piece.fileIndex;
     parsed.linesCut = piece.linesCut;
-    parsed.records.reserve(size_t(piece.text.size() / 24));
+    parsed.records.reserve(size_t(piece.size() / 24));
+    if (!piece.ansi.isEmpty())
+        piece.text = TextFile::fromAnsi(piece.ansi); // decoded here, on a worker
     TLineParser parser;
     TextFile::forEachLine(QStringView(piece.text), [&](QStringView line) {
         ++parsed.lineCount;
@@ -134,23 +138,26 @@ void readAll(const QStringList &paths, TPipeline &pipeline) {
             piece = TPieceText();
             piece.fileIndex = i;
         };
-        LogFiles::forEachTextPiece(paths[i], [&](QStringView text) {
+        // A piece that does not end with a line break (a line cut to its longest part, or
+        // the file's last line without one) ends a line all the same.
+        auto add = [&](auto &buffer, auto text, auto lineFeed) {
             if (stopped)
                 return;
-            piece.text += text;
-            if (!text.isEmpty() && text.back() != u'\n' && text.back() != u'\r') {
-                // A line cut to its longest part, or the file's last line without a break:
-                // it ends here either way.
-                piece.text += u'\n';
+            buffer.append(text);
+            if (!text.isEmpty() && text.back() != lineFeed && text.back() != decltype(lineFeed)('\r')) {
+                buffer.append(lineFeed);
                 if (text.size() == LogFiles::LongestLine)
                     ++piece.linesCut;
             }
-            if (piece.text.size() >= PieceChars)
+            if (piece.size() >= PieceBytes)
                 handOn();
-        });
+        };
+        LogFiles::forEachPiece(
+            paths[i], [&](QByteArrayView bytes) { add(piece.ansi, bytes, '\n'); },
+            [&](QStringView text) { add(piece.text, text, QChar(u'\n')); });
         if (stopped)
             return;
-        if (!piece.text.isEmpty() || piece.linesCut > 0)
+        if (piece.size() > 0 || piece.linesCut > 0)
             handOn();
         if (stopped)
             return;

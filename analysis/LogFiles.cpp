@@ -140,6 +140,12 @@ void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
 } // namespace
 
 void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
+    forEachPiece(
+        path, [&](QByteArrayView bytes) { f(TextFile::fromAnsi(bytes)); }, f, blockBytes);
+}
+
+void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
+                  const std::function<void(QStringView)> &f, qsizetype blockBytes) {
     // A pipe or a device may block at open or never end: only files are day logs.
     if (const QFileInfo info(path); info.exists() && !info.isFile())
         TextFile::throwFileError("open", path, QStringLiteral("It is not a regular file."));
@@ -170,9 +176,8 @@ void forEachTextPiece(const QString &path, const std::function<void(QStringView)
             last = true;
         }
         char *p = buffer.data();
-        held = cutLines(p, end, last, skipping, [&](qsizetype from, qsizetype to) {
-            f(TextFile::fromAnsi(QByteArrayView(p + from, to - from)));
-        });
+        held = cutLines(p, end, last, skipping,
+                        [&](qsizetype from, qsizetype to) { ansi(QByteArrayView(p + from, to - from)); });
         if (last)
             return;
     }

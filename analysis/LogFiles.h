@@ -45,6 +45,12 @@ inline constexpr qsizetype LongestLine = 64 * 1024;
 void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f,
                       qsizetype blockBytes = BlockBytes);
 
+// The same pieces, but those of a file without a byte-order mark handed on undecoded as
+// ANSI bytes (every ANSI code page keeps CR, LF and NUL single bytes), so that the caller
+// can decode them where it likes; a marked file's pieces come decoded to `text`.
+void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
+                  const std::function<void(QStringView)> &text, qsizetype blockBytes = BlockBytes);
+
 // Calls f(QStringView line) for every line of a day log as a load reads it: split at
 // CR LF, lone CR and lone LF, a final line break adding no empty line; a line longer than
 // LongestLine cut to that length, whatever the block size.
