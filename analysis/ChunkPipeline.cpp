@@ -57,24 +57,25 @@ public:
     // Reader: waits while too many pieces are under way; false when the load was stopped.
     bool put(TPieceText &&piece) {
         std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [&] { return FStop || FNextToPut - FNextToTake < FMaxUnderWay; });
+        FRoom.wait(lock, [&] { return FStop || FNextToPut - FNextToTake < FMaxUnderWay; });
         if (FStop)
             return false;
         FTexts.push_back({FNextToPut++, std::move(piece)});
-        FChanged.notify_all();
+        FWork.notify_one();
         return true;
     }
     void readerDone(std::exception_ptr error) {
         std::lock_guard lock(FMutex);
         FReaderDone = true;
         FReaderError = error;
-        FChanged.notify_all();
+        FWork.notify_all();
+        FDone.notify_all();
     }
 
     // Worker: the next text to parse; false when there is none and none will come.
     bool takeText(qint64 &number, TPieceText &text) {
         std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [&] { return FStop || !FTexts.empty() || FReaderDone; });
+        FWork.wait(lock, [&] { return FStop || !FTexts.empty() || FReaderDone; });
         if (FStop || FTexts.empty())
             return false;
         number = FTexts.front().first;
@@ -85,14 +86,15 @@ public:
     void parsed(qint64 number, TParsedPiece &&piece) {
         std::lock_guard lock(FMutex);
         FParsed[number] = std::move(piece);
-        FChanged.notify_all();
+        if (number == FNextToTake)
+            FDone.notify_one();
     }
 
     // Caller: the next piece in order; false at the end. Rethrows the reader's error once
     // every piece before it has been folded.
     bool takeParsed(TParsedPiece &piece) {
         std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [&] {
+        FDone.wait(lock, [&] {
             return FParsed.contains(FNextToTake) || (FReaderDone && FNextToTake == FNextToPut);
         });
         if (!FParsed.contains(FNextToTake)) {
@@ -103,19 +105,23 @@ public:
         piece = std::move(FParsed[FNextToTake]);
         FParsed.erase(FNextToTake);
         ++FNextToTake;
-        FChanged.notify_all();
+        FRoom.notify_one();
         return true;
     }
 
     void stop() {
         std::lock_guard lock(FMutex);
         FStop = true;
-        FChanged.notify_all();
+        FRoom.notify_all();
+        FWork.notify_all();
+        FDone.notify_all();
     }
 
 private:
     std::mutex FMutex;
-    std::condition_variable FChanged;
+    std::condition_variable FRoom; // the reader waits for room
+    std::condition_variable FWork; // workers wait for text
+    std::condition_variable FDone; // the caller waits for the next piece in order
     const qint64 FMaxUnderWay;
     qint64 FNextToPut = 0;
     qint64 FNextToTake = 0;
