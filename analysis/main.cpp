@@ -35,15 +35,23 @@ int main(int argc, char *argv[]) {
     if (const std::optional<int> status = Tessmoor::runCommandLine(argc, argv))
         return *status;
 
-    // Beside the program when built or installed together; else wherever the system finds it.
-    QLibrary window(programFolder(argc > 0 ? argv[0] : "") + QStringLiteral("/TessmoorWindow"));
-    if (!window.load()) {
-        window.setFileName(QStringLiteral("TessmoorWindow"));
-        if (!window.load()) {
-            std::fprintf(stderr, "Tessmoor: cannot load its window module: %s\n",
-                         qPrintable(window.errorString()));
-            return 1;
+    // Beside the program when built; beside it or in <libdir>/tessmoor when installed.
+    const QString folder = programFolder(argc > 0 ? argv[0] : "");
+    QLibrary window;
+    bool loaded = false;
+    for (const QString &path : {folder + QStringLiteral("/TessmoorWindow"),
+                                folder + QStringLiteral("/" TESSMOOR_MODULE_DIR "/TessmoorWindow")}) {
+        window.setFileName(path);
+        if (window.load()) {
+            loaded = true;
+            break;
         }
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "Tessmoor: cannot load its window module TessmoorWindow from %s or %s: %s\n",
+                     qPrintable(folder), qPrintable(folder + QStringLiteral("/" TESSMOOR_MODULE_DIR)),
+                     qPrintable(window.errorString()));
+        return 1;
     }
     using TWindowMain = int (*)(int, char *[]);
     const auto windowMain = reinterpret_cast<TWindowMain>(window.resolve("tessmoorWindowMain"));
