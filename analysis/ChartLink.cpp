@@ -3,6 +3,7 @@
 #include "Charts.h"
 #include "TimeAxis.h"
 #include "TimeChart.h"
+#include "TimeTicker.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,6 +22,7 @@ TChartLink::TChartLink(const QList<TTimeChart *> &charts, QObject *parent)
                 [this, chart](const QCPRange &range) { follow(chart, range); });
         connect(chart, &TTimeChart::userRangeChanged, this, [this, chart] { userChanged(chart); });
         connect(chart, &TTimeChart::resetRequested, this, &TChartLink::reset);
+        chart->xAxis->setTicker(QSharedPointer<TTimeTicker>::create(chart->xAxis, FTickRoom));
     }
     if (!FCharts.isEmpty())
         FHome = FCharts.first()->xAxis->range();
@@ -47,6 +49,7 @@ void TChartLink::userChanged(TTimeChart *source) {
     const QCPRange limited = withinLimits(range);
     if (limited != range)
         show(limited);
+    FChosen = limited;
 }
 
 QCPRange TChartLink::withinLimits(QCPRange range) const {
@@ -66,17 +69,42 @@ void TChartLink::show(const QCPRange &range) {
     FCharts.first()->xAxis->setRange(range); // the others follow
     for (TTimeChart *chart : FCharts)
         chart->replot(QCustomPlot::rpQueuedReplot);
+    FChosen = range;
 }
 
-void TChartLink::takeHome() {
-    if (!FCharts.isEmpty())
-        FHome = FCharts.first()->xAxis->range();
+// The auto refresh re-reads the shown day every minute: the user's zoom survives it.
+void TChartLink::takeHome(bool keepView) {
+    if (FCharts.isEmpty())
+        return;
     for (TTimeChart *chart : FCharts)
         chart->hideReadout();
+    const QCPRange loaded = FCharts.first()->xAxis->range();
+    const bool sameSpan = loaded == FHome;
+    FHome = loaded;
+    if (keepView && sameSpan && FChosen)
+        show(*FChosen);
+    else
+        FChosen.reset();
 }
 
 void TChartLink::goHome() {
     show(FHome);
+    FChosen.reset();
+}
+
+void TChartLink::arranged() {
+    int left = 0;
+    int right = std::numeric_limits<int>::max();
+    for (TTimeChart *chart : FCharts) {
+        left = std::max(left, Charts::plotLeft(chart));
+        right = std::min(right, Charts::plotRight(chart));
+    }
+    const int room = std::max(0, right - left);
+    if (room == *FTickRoom)
+        return;
+    *FTickRoom = room;
+    for (TTimeChart *chart : FCharts)
+        chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TChartLink::fitData() {

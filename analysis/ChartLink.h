@@ -1,11 +1,14 @@
 #pragma once
 // Keeps time charts on one time span: a range set on one (by the user or the program) is
-// set on the others. It also holds the span that the last load showed ("home"), to which
-// Home and a double-click return, and fits the span to the data on request.
+// set on the others, and their bottom axes share one width for their ticks, so they read
+// alike. It also holds the span that the last load showed ("home"), to which Home and a
+// double-click return, and fits the span to the data on request.
 #include "QCustomPlot.h"
 
 #include <QList>
 #include <QObject>
+#include <memory>
+#include <optional>
 
 namespace Tessmoor {
 
@@ -19,8 +22,9 @@ public:
 
     TChartLink(const QList<TTimeChart *> &charts, QObject *parent);
 
-    // Takes the first chart's present range as the home span (after a load).
-    void takeHome();
+    // Takes the first chart's present range as the home span (after a load). A reload of
+    // the same span keeps the view that the user chose, if `keepView`.
+    void takeHome(bool keepView);
     QCPRange home() const { return FHome; }
     void goHome();
     // From the first to the last point of all series; nothing when there are none.
@@ -29,6 +33,9 @@ public:
     void zoomTo(double lower, double upper);
     // Home: back to the home span; F: fit the data. True when the key was one of them.
     bool keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // After the charts' plot rectangles have been lined up: their common width spaces the
+    // ticks of all of them.
+    void arranged();
 
 Q_SIGNALS:
     void rangeShown(const QCPRange &range);
@@ -42,6 +49,8 @@ private:
 
     QList<TTimeChart *> FCharts;
     QCPRange FHome;
+    std::optional<QCPRange> FChosen; // the view the user chose, while it is not home
+    std::shared_ptr<int> FTickRoom = std::make_shared<int>(0);
     bool FFollowing = false;
 };
 

@@ -52,6 +52,7 @@ void renderLogsPng(const QStringList &files, const QString &path) {
     form.show();
     form.TimerRun->setEnabled(false); // a picture of these files, not of yesterday
     form.applyAnalysis(result);
+    form.showFolder(names, QString()); // as a load in the window names it
     if (result.firstDay != 0) {
         const QSignalBlocker quiet(form.DateTimePicker); // shows the day, loads nothing
         form.DateTimePicker->setDate(DayCount::toDate(result.firstDay));

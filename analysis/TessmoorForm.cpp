@@ -315,6 +315,7 @@ void TFormMain::ArrangeChartAxes() {
         if (changed)
             chart->replot(QCustomPlot::rpQueuedReplot);
     }
+    chartsArranged();
 }
 
 void TFormMain::SetDayRange(QCustomPlot *chart, double firstDay, double lastDay) {

@@ -72,7 +72,7 @@ public:
     QLabel *LabelCoverage; // how much of the shown days the log covers
     QLabel *LabelFolder;   // where the logs are read from
     QLabel *LabelNoLog;    // over the charts when the picked day has no log
-    QLabel *LabelPeriod; // the span the charts show, named by its days
+    QLabel *LabelPeriod;   // the span the charts show, named by its days
     QPushButton *ButtonClose;
     TTimer *TimerRun;
     TTimer *TimerAutoRefresh;
@@ -108,6 +108,9 @@ public:
     QString notesCaption() const;
     // The span the charts show, named by its days (LabelPeriod's whole text).
     QString periodCaption() const;
+
+    // Names the folder the shown logs were read from.
+    void showFolder(const QStringList &names, const QString &dataFolder);
 
     // How a load reads its files; tests put in a slow one.
     using Loader = std::function<TAnalysisResult(const QStringList &names, const QString &dataFolder)>;
@@ -157,7 +160,6 @@ private:
     void setBusy(bool busy);
     void showNoLog(const QString &name);
     void showCoverage(const TAnalysisResult &result);
-    void showFolder(const QStringList &names, const QString &dataFolder);
     void placeStripLabels();
     void setCaptions(const QString &summary, const QString &notes);
     void updateMinimumSize();
@@ -167,6 +169,7 @@ private:
     // The charts' interaction (TessmoorFormCharts.cpp).
     void createChartInteraction();
     void chartsLoaded();
+    void chartsArranged();
     void chartKeyDown(QKeyEvent *event);
     void showPeriod();
     void placePeriodLabel();

@@ -8,12 +8,15 @@
 #include "TimeAxis.h"
 #include "TimeChart.h"
 
+#include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace Tessmoor {
@@ -35,7 +38,7 @@ private:
     std::function<void()> FChanged;
 };
 
-constexpr int PeriodGap = 24; // pixels between the notes and the period
+constexpr int PeriodGap = 16; // pixels between the notes and the period
 } // namespace
 
 void TFormMain::createChartInteraction() {
@@ -43,6 +46,12 @@ void TFormMain::createChartInteraction() {
                                  static_cast<TTimeChart *>(ChartPDOP), static_cast<TTimeChart *>(ChartMode)},
                                 this);
     connect(FChartLink, &TChartLink::rangeShown, this, &TFormMain::showPeriod);
+    // A re-read of the shown day (auto refresh, F5) keeps the user's zoom; choosing a day
+    // shows the whole of it, even when it is the day shown. These run after the load.
+    for (QAbstractButton *dayChoice :
+         std::initializer_list<QAbstractButton *>{ButtonToday, ButtonYesterday, BitBtnPrev, BitBtnNext})
+        connect(dayChoice, &QAbstractButton::clicked, FChartLink, &TChartLink::goHome);
+    connect(DateTimePicker, &QDateEdit::dateChanged, FChartLink, &TChartLink::goHome);
 
     LabelPeriod = new QLabel(this);
     LabelPeriod->setObjectName(QStringLiteral("LabelPeriod"));
@@ -53,13 +62,23 @@ void TFormMain::createChartInteraction() {
     placePeriodLabel();
 }
 
-// Beside the notes and clear of Close: in a narrow window the text is cut short with an
-// ellipsis and shows whole as the label's tooltip.
+// Beside the notes and clear of Close: where the room is short the period is named more
+// briefly, and the label's tooltip names it in full.
 void TFormMain::placePeriodLabel() {
     const int left = LabelNotes->geometry().right() + 1 + PeriodGap;
     const int room = std::max(0, ButtonClose->x() - PeriodGap / 2 - left);
-    const QString text = LabelPeriod->toolTip();
-    LabelPeriod->setText(LabelPeriod->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    QString text;
+    if (FHasPeriod) {
+        const QCPRange range = ChartStrength->xAxis->range();
+        for (TimeAxis::TPeriodForm form :
+             {TimeAxis::TPeriodForm::Full, TimeAxis::TPeriodForm::WithoutYear, TimeAxis::TPeriodForm::Span}) {
+            text = TimeAxis::periodText(range.lower, range.upper, locale(), form);
+            if (LabelPeriod->fontMetrics().horizontalAdvance(text) <= room)
+                break;
+        }
+        text = LabelPeriod->fontMetrics().elidedText(text, Qt::ElideRight, room);
+    }
+    LabelPeriod->setText(text);
     LabelPeriod->adjustSize();
     LabelPeriod->move(left, LabelNotes->y());
 }
@@ -80,8 +99,13 @@ void TFormMain::chartsLoaded() {
     FHasPeriod = false;
     for (int i = 0; i < ChartStrength->graphCount(); ++i)
         FHasPeriod = FHasPeriod || !ChartStrength->graph(i)->data()->isEmpty();
-    FChartLink->takeHome();
+    FChartLink->takeHome(FHasPeriod);
     showPeriod();
+}
+
+void TFormMain::chartsArranged() {
+    if (FChartLink)
+        FChartLink->arranged();
 }
 
 void TFormMain::chartKeyDown(QKeyEvent *event) {

@@ -113,37 +113,46 @@ QString tickLabel(double seconds, const TTickPlan &plan, const QLocale &locale) 
     return at.toString(QStringLiteral("hh:mm"));
 }
 
-QString widestLabel(const TTickPlan &plan, const QLocale &locale) {
-    if (!plan.dates)
+QString widestLabel(double lower, double upper, const QLocale &locale) {
+    if (!spansDays(lower, upper))
         return QStringLiteral("00:00");
+    const bool withYear = utc(lower).date().year() != utc(upper).date().year();
     QString widest;
     for (int month = 1; month <= 12; ++month) {
-        const QString label = locale.toString(QDate(2026, month, 28), dateLabelFormat(locale, plan.withYear));
+        const QString label = locale.toString(QDate(2026, month, 28), dateLabelFormat(locale, withYear));
         if (label.size() > widest.size())
             widest = label;
     }
     return widest;
 }
 
-QString periodText(double lower, double upper, const QLocale &locale) {
+QString periodText(double lower, double upper, const QLocale &locale, TPeriodForm form) {
     if (!std::isfinite(lower) || !std::isfinite(upper) || upper <= lower)
         return {};
     const qint64 from = wholeSeconds(lower);
     const qint64 to = wholeSeconds(upper);
     // Days written as the notes write them.
-    const auto day = [&locale](qint64 seconds) {
-        return DayCount::format(QStringLiteral("yyyy-mmm-dd"), DayCount::fromDateTime(utc(double(seconds))),
-                                locale);
+    const QString dayPattern =
+        form == TPeriodForm::Full ? QStringLiteral("yyyy-mmm-dd") : QStringLiteral("mmm-dd");
+    const auto day = [&locale, &dayPattern](qint64 seconds) {
+        return DayCount::format(dayPattern, DayCount::fromDateTime(utc(double(seconds))), locale);
     };
     const auto time = [](qint64 seconds) { return utc(double(seconds)).toString(QStringLiteral("hh:mm")); };
+    const bool span = form == TPeriodForm::Span;
     if (isMidnight(from) && isMidnight(to) && to > from) {
         const qint64 days = (to - from) / 86400;
+        const QString count = days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days);
+        if (span)
+            return count;
         if (days == 1)
-            return QStringLiteral("%1, 1 day").arg(day(from));
-        return QStringLiteral("%1 to %2, %3 days").arg(day(from), day(to - 86400)).arg(days);
+            return QStringLiteral("%1, %2").arg(day(from), count);
+        return QStringLiteral("%1 to %2, %3").arg(day(from), day(to - 86400), count);
     }
     if (utc(double(from)).date() == utc(double(to)).date())
-        return QStringLiteral("%1 %2 to %3").arg(day(from), time(from), time(to));
+        return span ? QStringLiteral("%1 to %2").arg(time(from), time(to))
+                    : QStringLiteral("%1 %2 to %3").arg(day(from), time(from), time(to));
+    if (span)
+        return QStringLiteral("%1 to %2").arg(time(from), time(to));
     return QStringLiteral("%1 %2 to %3 %4").arg(day(from), time(from), day(to), time(to));
 }
 

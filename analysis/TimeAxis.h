@@ -32,12 +32,18 @@ TTickPlan planTicks(double lower, double upper, int maxTicks);
 // date: "dd MMM" for most, "MMM dd" where the month comes first.
 QString dateLabelFormat(const QLocale &locale, bool withYear);
 QString tickLabel(double seconds, const TTickPlan &plan, const QLocale &locale);
-// The widest label that the plan's kind of ticks may show, to space them in pixels.
-QString widestLabel(const TTickPlan &plan, const QLocale &locale);
+// The widest label that ticks over this range may show, to space them in pixels: dates
+// carry their year here whenever the range's ends lie in different years.
+QString widestLabel(double lower, double upper, const QLocale &locale);
+
+// How fully the period is named: where room is short, the year or the day is left out.
+enum class TPeriodForm { Full, WithoutYear, Span };
 
 // The period shown, named by its days: "2026-Jan-01 to 2026-Jan-31, 31 days" for whole days,
 // "2026-Jan-15, 1 day" for one, "2026-Jan-15 10:00 to 11:00" or "2026-Jan-14 22:00 to
-// 2026-Jan-16 03:00" for a part of days. Months are the locale's abbreviated names.
-QString periodText(double lower, double upper, const QLocale &locale);
+// 2026-Jan-16 03:00" for a part of days. Months are the locale's abbreviated names, as in
+// the notes. Without the year: "Jan-01 to Jan-31, 31 days"; the span alone: "31 days",
+// "10:00 to 11:00". Empty for an empty or endless range.
+QString periodText(double lower, double upper, const QLocale &locale, TPeriodForm form = TPeriodForm::Full);
 
 } // namespace Tessmoor::TimeAxis

@@ -87,7 +87,7 @@ void TTimeChart::contextMenuEvent(QContextMenuEvent *event) {
 
 void TTimeChart::createReadout() {
     // A layer of its own, drawn into its own buffer: following the cursor redraws only it.
-    addLayer(QLatin1String(ReadoutLayerName));
+    addLayer(QLatin1String(ReadoutLayerName), layer(layerCount() - 1), QCustomPlot::limAbove);
     FReadoutLayer = layer(QLatin1String(ReadoutLayerName));
     FReadoutLayer->setMode(QCPLayer::lmBuffered);
 

@@ -13,10 +13,10 @@ constexpr int LabelGap = 24;
 void TTimeTicker::generate(const QCPRange &range, const QLocale &locale, QChar, int, QVector<double> &ticks,
                            QVector<double> *subTicks, QVector<QString> *tickLabels) {
     // The kind of label (time or date) depends on the range only; its width sets the count.
-    const TimeAxis::TTickPlan kind = TimeAxis::planTicks(range.lower, range.upper, 2);
     const QFontMetrics metrics(FAxis->tickLabelFont());
-    const int perLabel = metrics.horizontalAdvance(TimeAxis::widestLabel(kind, locale)) + LabelGap;
-    const int width = FAxis->axisRect() ? FAxis->axisRect()->width() : 0;
+    const int perLabel =
+        metrics.horizontalAdvance(TimeAxis::widestLabel(range.lower, range.upper, locale)) + LabelGap;
+    const int width = FRoom && *FRoom > 0 ? *FRoom : FAxis->axisRect() ? FAxis->axisRect()->width() : 0;
     const TimeAxis::TTickPlan plan = TimeAxis::planTicks(range.lower, range.upper, width / perLabel);
     ticks = plan.ticks;
     if (subTicks)

@@ -3,6 +3,7 @@
 // the bottom axes' labels over a day, a few days and a month.
 #include "Charts.h"
 #include "DayCount.h"
+#include "PngExport.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
@@ -10,9 +11,11 @@
 #include "Timer.h"
 
 #include <QContextMenuEvent>
+#include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Tessmoor;
@@ -65,6 +68,12 @@ void mouse(QCustomPlot *chart, QEvent::Type type, QPoint at, Qt::MouseButton but
 
 QVector<QString> labelsOf(QCustomPlot *chart) {
     return chart->xAxis->tickVectorLabels();
+}
+
+// A load of many days goes on off the window's thread: wait until it has been applied.
+void load(TFormMain &form, const QStringList &files) {
+    form.LoadLogs(files);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
 }
 } // namespace
 
@@ -270,7 +279,7 @@ private Q_SLOTS:
     void theReadoutOverSeveralDaysGivesTheDate() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(month(3));
+        load(form, month(3));
         form.redrawCharts();
         const double at =
             Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 2)) + DayCount::fromTime(10, 3, 0));
@@ -322,7 +331,7 @@ private Q_SLOTS:
         QFETCH(QString, period);
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(month(days));
+        load(form, month(days));
         if (zoomDay > 0) {
             const double d = DayCount::fromDate(QDate(2026, 1, zoomDay));
             form.zoomCharts(d + zoomHour / 24.0, d + (zoomHour + 1) / 24.0);
@@ -333,6 +342,7 @@ private Q_SLOTS:
         QCOMPARE(labelsOf(form.ChartMode), labelsOf(form.ChartStrength));
         QCOMPARE(form.periodCaption(), period);
         // The label stays clear of Close, whatever it has to leave out.
+        QVERIFY(!form.LabelPeriod->text().isEmpty());
         QVERIFY(form.LabelPeriod->geometry().right() < form.ButtonClose->x());
         QVERIFY(form.LabelPeriod->x() > form.LabelNotes->geometry().right());
     }
@@ -340,7 +350,7 @@ private Q_SLOTS:
     void zoomingFromAMonthIntoAnHourSwitchesTheLabels() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(month(31));
+        load(form, month(31));
         form.redrawCharts();
         QVERIFY(labelsOf(form.ChartMode).first().endsWith(QLatin1String("Jan")));
         const double noon15 = Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 15)) + 0.5);
@@ -356,11 +366,89 @@ private Q_SLOTS:
         QVERIFY(form.periodCaption().startsWith(QLatin1String("2026-Jan-15 ")));
     }
 
+    void aReloadOfTheSameDayKeepsTheZoomAndAnotherDayShowsItsWholeDay() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        const QString day = log(Day);
+        form.LoadLogs({day});
+        const QCPRange whole = form.ChartStrength->xAxis->range();
+        const double d = DayCount::fromDate(Day);
+        form.zoomCharts(d + 0.4, d + 0.45);
+        const QCPRange zoomed = form.ChartStrength->xAxis->range();
+        // What the auto refresh and F5 do: the same file again.
+        form.LoadLogs({day});
+        QCOMPARE(form.ChartMode->xAxis->range(), zoomed);
+        verifyLinked(form);
+        QTest::keyClick(&form, Qt::Key_Home);
+        QCOMPARE(form.ChartMode->xAxis->range(), whole);
+
+        // Choosing a day shows the whole of it, even the day shown (here no log is found, so
+        // the shown day stays, and is shown whole and empty).
+        {
+            const QSignalBlocker quiet(form.DateTimePicker);
+            form.DateTimePicker->setDate(Day);
+        }
+        form.zoomCharts(d + 0.4, d + 0.45);
+        QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
+        QCOMPARE(form.ChartMode->xAxis->range(), whole);
+        verifyLinked(form);
+
+        form.zoomCharts(d + 0.4, d + 0.45);
+        form.LoadLogs({log(Day.addDays(1))});
+        QVERIFY(near(Charts::dayRange(form.ChartMode).first, d + 1));
+        QVERIFY(near(Charts::dayRange(form.ChartMode).second, d + 2));
+        verifyLinked(form);
+    }
+
+    void theLabelsStayEqualAtEveryWidth() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        load(form, month(31));
+        for (int width = 772; width <= 1600; width += 41) {
+            form.resize(width, 556);
+            // Never narrower than the strip's texts need.
+            QTRY_COMPARE(form.ChartMode->width(), std::max(width, form.minimumWidth()) - 14);
+            // The labels as drawn after the resize and the redraws it queued, no more.
+            QCoreApplication::processEvents();
+            const QVector<QString> labels = labelsOf(form.ChartStrength);
+            QVERIFY(labels.size() >= 4);
+            QCOMPARE(labelsOf(form.ChartPDOP), labels);
+            QCOMPARE(labelsOf(form.ChartMode), labels);
+        }
+    }
+
+    void thePictureOfSeveralDaysShowsTheWindowsDateLabels() {
+        const QStringList files = month(3);
+        const QString picture = FDir.filePath("three-days.png");
+        QProcess tessmoor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        tessmoor.setProcessEnvironment(env);
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE), QStringList{"--png", picture} + files);
+        QVERIFY(tessmoor.waitForFinished(30000));
+        QCOMPARE(tessmoor.exitCode(), 0);
+
+        // The window with the same files, at the same size and date, as a user sees it.
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        load(form, files);
+        {
+            const QSignalBlocker quiet(form.DateTimePicker);
+            form.DateTimePicker->setDate(QDate(2026, 1, 1));
+        }
+        QCoreApplication::processEvents();
+        const QString window = FDir.filePath("three-days-window.png");
+        saveWindowPng(form, window);
+        QCOMPARE(QStringList(labelsOf(form.ChartMode).toList()),
+                 (QStringList{"01 Jan", "02 Jan", "03 Jan", "04 Jan"}));
+        QCOMPARE(QImage(picture), QImage(window));
+    }
+
     void aWiderWindowKeepsTheLabelsEqualAndTheWholePeriodInView() {
         TFormMain form(QStringList{});
         showQuietly(form);
         form.resize(1400, 700);
-        form.LoadLogs(month(31));
+        load(form, month(31));
         form.redrawCharts();
         const QVector<QString> labels = labelsOf(form.ChartStrength);
         // More room, closer ticks: every other day.

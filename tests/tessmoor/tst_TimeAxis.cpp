@@ -88,6 +88,18 @@ private Q_SLOTS:
         }
     }
 
+    void theWidestLabelIsOfTheRangesKind() {
+        QCOMPARE(TimeAxis::widestLabel(at("2026-01-05T00:00:00"), at("2026-01-06T00:00:00"), QLocale::c()),
+                 QStringLiteral("00:00"));
+        QCOMPARE(
+            TimeAxis::widestLabel(at("2026-01-05T00:00:00"), at("2026-01-08T00:00:00"), QLocale::c()).size(),
+            6); // "28 Jan"
+        // A span into a new year may label its ticks with years.
+        QCOMPARE(
+            TimeAxis::widestLabel(at("2025-12-20T00:00:00"), at("2026-01-10T00:00:00"), QLocale::c()).size(),
+            11); // "28 Jan 2026"
+    }
+
     void aRangeThatIsNotARangeHasNoTicks() {
         QVERIFY(TimeAxis::planTicks(qQNaN(), 100, 5).ticks.isEmpty());
         QVERIFY(TimeAxis::planTicks(0, qInf(), 5).ticks.isEmpty());
@@ -123,28 +135,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one day") << "2026-01-15T00:00:00"
-                                 << "2026-01-16T00:00:00"
-                                 << "2026-Jan-15, 1 day";
-        QTest::newRow("a month") << "2026-01-01T00:00:00"
-                                 << "2026-02-01T00:00:00"
-                                 << "2026-Jan-01 to 2026-Jan-31, 31 days";
-        QTest::newRow("an hour") << "2026-01-15T10:00:00"
-                                 << "2026-01-15T11:00:00"
-                                 << "2026-Jan-15 10:00 to 11:00";
-        QTest::newRow("across days") << "2026-01-14T22:00:00"
-                                     << "2026-01-16T03:00:00"
-                                     << "2026-Jan-14 22:00 to 2026-Jan-16 03:00";
-        QTest::newRow("empty") << "2026-01-15T10:00:00"
-                               << "2026-01-15T10:00:00"
-                               << "";
+        QTest::addColumn<QString>("withoutYear");
+        QTest::addColumn<QString>("span");
+        auto row = [](const char *name, const char *from, const char *to, const char *full,
+                      const char *noYear, const char *span) {
+            QTest::newRow(name) << QString(from) << QString(to) << QString(full) << QString(noYear)
+                                << QString(span);
+        };
+        row("one day", "2026-01-15T00:00:00", "2026-01-16T00:00:00", "2026-Jan-15, 1 day", "Jan-15, 1 day",
+            "1 day");
+        row("a month", "2026-01-01T00:00:00", "2026-02-01T00:00:00", "2026-Jan-01 to 2026-Jan-31, 31 days",
+            "Jan-01 to Jan-31, 31 days", "31 days");
+        row("an hour", "2026-01-15T10:00:00", "2026-01-15T11:00:00", "2026-Jan-15 10:00 to 11:00",
+            "Jan-15 10:00 to 11:00", "10:00 to 11:00");
+        row("across days", "2026-01-14T22:00:00", "2026-01-16T03:00:00",
+            "2026-Jan-14 22:00 to 2026-Jan-16 03:00", "Jan-14 22:00 to Jan-16 03:00", "22:00 to 03:00");
+        row("empty", "2026-01-15T10:00:00", "2026-01-15T10:00:00", "", "", "");
     }
 
     void periodText() {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, expected);
+        QFETCH(QString, withoutYear);
+        QFETCH(QString, span);
         QCOMPARE(TimeAxis::periodText(at(from), at(to), QLocale::c()), expected);
+        QCOMPARE(TimeAxis::periodText(at(from), at(to), QLocale::c(), TimeAxis::TPeriodForm::WithoutYear),
+                 withoutYear);
+        QCOMPARE(TimeAxis::periodText(at(from), at(to), QLocale::c(), TimeAxis::TPeriodForm::Span), span);
     }
 
     void readoutText_data() {
