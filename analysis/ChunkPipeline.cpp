@@ -34,10 +34,16 @@ TParsedPiece parse(TPieceText &piece) {
     parsed.fileIndex = piece.fileIndex;
     parsed.linesCut = piece.linesCut;
     parsed.records.reserve(size_t(piece.size() / 24));
-    if (!piece.ansi.isEmpty())
-        piece.text = TextFile::fromAnsi(piece.ansi); // decoded here, on a worker
+    // Decoded here, on a worker, into memory each worker keeps: pieces of this size would
+    // otherwise each take fresh pages from the system and give them back.
+    thread_local QString decoded;
+    QStringView text = piece.text;
+    if (!piece.ansi.isEmpty()) {
+        TextFile::assignAnsi(decoded, piece.ansi);
+        text = decoded;
+    }
     TLineParser parser;
-    TextFile::forEachLine(QStringView(piece.text), [&](QStringView line) {
+    TextFile::forEachLine(text, [&](QStringView line) {
         ++parsed.lineCount;
         // The file's last line, unbroken, may still be too long.
         if (line.size() > LogFiles::LongestLine) {
