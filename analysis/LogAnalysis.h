@@ -2,6 +2,8 @@
 // The analysis of day logs, free of widgets: reads the named files, walks their lines
 // once and condenses them into one point per minute on six series, with the notes and
 // summary texts. The window only applies the result.
+#include "TimeLineTrack.h"
+
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -16,7 +18,25 @@ struct TSeriesPoint {
 };
 
 // The six series in their visiting order.
-enum TSeriesIndex { SeriesStrength, SeriesNumGood, SeriesFix, SeriesPdop, SeriesSignal, SeriesMode, SeriesCount };
+enum TSeriesIndex {
+    SeriesStrength,
+    SeriesNumGood,
+    SeriesFix,
+    SeriesPdop,
+    SeriesSignal,
+    SeriesMode,
+    SeriesCount
+};
+
+// The period's counts behind the summary.
+struct TPeriodFigures {
+    std::array<qint64, 3> fixTallies{};  // no fix, 2D, 3D
+    std::array<qint64, 3> modeTallies{}; // inactive, coarse, fine-or-control
+    qint64 pdopCount = 0;                // PDOP values from 1 to 9
+    qint64 pdopSum = 0;
+    qint64 sixEntryLines = 0;
+    qint64 eightEntryLines = 0;
+};
 
 struct TAnalysisResult {
     // Each series in ascending x, a point with an x already present after the others,
@@ -28,6 +48,9 @@ struct TAnalysisResult {
     double firstDay = 0;      // for SetDayRange; 0 means no time line was read
     double lastDay = 0;
     qsizetype lineCount = 0;
+    qint64 linesCut = 0; // lines longer than LogFiles::LongestLine, read cut to it
+    TPeriodFigures figures;
+    TTimeLineFacts timeLines; // gaps, coverage and events
 };
 
 // Series titles in visiting order: "Strength", "Num good", "2D/3D fix", "PDOP", "Signal", "Mode".
@@ -38,8 +61,10 @@ double seriesBaseline(TSeriesIndex index);
 
 // Reads and analyses the named day logs. `dataFolder` ends with a path delimiter; a name
 // that is an absolute path is read from there. One name is taken unchanged; several are
-// read in ascending order ignoring case. Throws EFileError when any file cannot be read,
-// in which case nothing else has happened. `locale` gives the month names of the notes.
+// read in ascending order ignoring case. Throws EFileError when any file cannot be read
+// or is no regular file, in which case nothing else has happened. The files are read and
+// their lines parsed on all cores; the result is the same as one walk in order. `locale` gives the month
+// names of the notes.
 TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
                             const QLocale &locale = QLocale());
 

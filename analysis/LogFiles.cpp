@@ -47,7 +47,9 @@ QStringList readingOrder(const QStringList &names) {
 
 namespace {
 
-template <class Char> inline bool isLineBreak(Char c) { return c == Char(u'\r') || c == Char(u'\n'); }
+template <class Char> inline bool isLineBreak(Char c) {
+    return c == Char(u'\r') || c == Char(u'\n');
+}
 
 // The end of the complete lines among the first `end` characters: just after the last CR
 // or LF, except that a CR in the very last place may pair with an LF still unread; 0 when
@@ -103,9 +105,10 @@ qsizetype cutLines(Char *p, qsizetype end, bool last, bool &skipping, Emit &&emi
 void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
                             const std::function<void(QStringView)> &f, qsizetype blockBytes) {
     const qsizetype mark = TextFile::byteOrderMarkLength(first);
-    const QStringDecoder::Encoding encoding = mark == 3                              ? QStringDecoder::Utf8
-                                              : static_cast<unsigned char>(first[0]) == 0xFF ? QStringDecoder::Utf16LE
-                                                                                             : QStringDecoder::Utf16BE;
+    const QStringDecoder::Encoding encoding = mark == 3 ? QStringDecoder::Utf8
+                                              : static_cast<unsigned char>(first[0]) == 0xFF
+                                                  ? QStringDecoder::Utf16LE
+                                                  : QStringDecoder::Utf16BE;
     QStringDecoder decoder(encoding);
     QByteArray bytes = first.sliced(mark);
     QString text;
@@ -137,6 +140,15 @@ void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
 } // namespace
 
 void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
+    forEachPiece(
+        path, [&](QByteArrayView bytes) { f(TextFile::fromAnsi(bytes)); }, f, blockBytes);
+}
+
+void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
+                  const std::function<void(QStringView)> &f, qsizetype blockBytes) {
+    // A pipe or a device may block at open or never end: only files are day logs.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        TextFile::throwFileError("open", path, QStringLiteral("It is not a regular file."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         TextFile::throwFileError("open", path, file.errorString());
@@ -164,9 +176,8 @@ void forEachTextPiece(const QString &path, const std::function<void(QStringView)
             last = true;
         }
         char *p = buffer.data();
-        held = cutLines(p, end, last, skipping, [&](qsizetype from, qsizetype to) {
-            f(TextFile::fromAnsi(QByteArrayView(p + from, to - from)));
-        });
+        held = cutLines(p, end, last, skipping,
+                        [&](qsizetype from, qsizetype to) { ansi(QByteArrayView(p + from, to - from)); });
         if (last)
             return;
     }

@@ -41,9 +41,15 @@ inline constexpr qsizetype LongestLine = 64 * 1024;
 // read start to end through one open handle, in blocks into one reused buffer that
 // carries an unfinished line over, so a day is never held whole nor copied twice.
 // Throws EFileError (full path and the system's reason) when the file cannot be opened
-// or read.
+// or read, or is no regular file (a folder, pipe or device).
 void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f,
                       qsizetype blockBytes = BlockBytes);
+
+// The same pieces, but those of a file without a byte-order mark handed on undecoded as
+// ANSI bytes (every ANSI code page keeps CR, LF and NUL single bytes), so that the caller
+// can decode them where it likes; a marked file's pieces come decoded to `text`.
+void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
+                  const std::function<void(QStringView)> &text, qsizetype blockBytes = BlockBytes);
 
 // Calls f(QStringView line) for every line of a day log as a load reads it: split at
 // CR LF, lone CR and lone LF, a final line break adding no empty line; a line longer than
@@ -52,7 +58,8 @@ template <class F> void forEachLine(const QString &path, F &&f, qsizetype blockB
     forEachTextPiece(
         path,
         [&](QStringView text) {
-            TextFile::forEachLine(text, [&](QStringView line) { f(line.first(std::min(line.size(), LongestLine))); });
+            TextFile::forEachLine(
+                text, [&](QStringView line) { f(line.first(std::min(line.size(), LongestLine))); });
         },
         blockBytes);
 }

@@ -2,9 +2,11 @@
 
 #include "DayCount.h"
 #include "Errors.h"
+#include "LogFiles.h"
 #include "TessmoorForm.h"
 #include "TextFile.h"
 #include "Timer.h"
+#include "WindowSystemOptions.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -27,6 +29,18 @@ void saveWindowPng(TFormMain &form, const QString &path) {
     TextFile::saveBytes(path, bytes);
 }
 
+QString suggestedPngName(const TFormMain &form) {
+    const QString first = form.fileList().value(0);
+    if (first.isEmpty())
+        return QStringLiteral("tessmoor.png");
+    const QFileInfo log(LogFiles::resolve(first, form.dataFolder()));
+    return log.absoluteDir().filePath(log.completeBaseName() + QStringLiteral(".png"));
+}
+
+QString withPngSuffix(const QString &path) {
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
+}
+
 void renderLogsPng(const QStringList &files, const QString &path) {
     QStringList names;
     for (const QString &file : files)
@@ -38,6 +52,7 @@ void renderLogsPng(const QStringList &files, const QString &path) {
     form.show();
     form.TimerRun->setEnabled(false); // a picture of these files, not of yesterday
     form.applyAnalysis(result);
+    form.showFolder(names, QString()); // as a load in the window names it
     if (result.firstDay != 0) {
         const QSignalBlocker quiet(form.DateTimePicker); // shows the day, loads nothing
         form.DateTimePicker->setDate(DayCount::toDate(result.firstDay));
@@ -47,11 +62,14 @@ void renderLogsPng(const QStringList &files, const QString &path) {
 }
 
 std::optional<int> runPngCommandLine(int argc, char *argv[]) {
-    if (argc < 2 || QString::fromLocal8Bit(argv[1]) != QLatin1String("--png"))
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw.append(QString::fromLocal8Bit(argv[i]));
+    if (WindowSystemOptions::without(raw).value(0) != QLatin1String("--png"))
         return std::nullopt;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments().mid(2);
+    const QStringList arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1)).mid(1);
     if (arguments.size() < 2) {
         std::fputs("Tessmoor: --png needs OUT.png and at least one FILE; see Tessmoor --help\n", stderr);
         return 2;

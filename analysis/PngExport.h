@@ -12,6 +12,12 @@ class TFormMain;
 // Saves the window as it stands to a PNG file; throws EFileError when it cannot be written.
 void saveWindowPng(TFormMain &form, const QString &path);
 
+// The name "Save as PNG..." offers: the first shown log's name with ".png" for ".txt",
+// beside it.
+QString suggestedPngName(const TFormMain &form);
+// The path with ".png" appended unless it already ends so (any case).
+QString withPngSuffix(const QString &path);
+
 // Shows the given day logs (names relative to the working folder or absolute) in a window
 // at its first size that never appears on screen, and saves that picture. Throws
 // EFileError when a log cannot be read or the picture cannot be written.

@@ -2,8 +2,12 @@
 
 #include "CopyRow.h"
 #include "DayCount.h"
+#include "DayTable.h"
 #include "Errors.h"
+#include "EventList.h"
+#include "LogFiles.h"
 #include "NumberFormat.h"
+#include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +17,7 @@
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace Tessmoor {
@@ -21,8 +26,16 @@ namespace {
 
 const QString ReportOption = QStringLiteral("--report");
 const QString CsvOption = QStringLiteral("--csv");
+const QString DaysOption = QStringLiteral("--days");
+const QString EventsOption = QStringLiteral("--events");
 
-void write(QIODevice &device, const QString &text) { device.write(text.toUtf8()); }
+bool isFileMode(const QString &option) {
+    return option == ReportOption || option == CsvOption || option == DaysOption || option == EventsOption;
+}
+
+void write(QIODevice &device, const QString &text) {
+    device.write(text.toUtf8());
+}
 
 QByteArray utcText(double dayCount) {
     const QDateTime t = DayCount::toDateTime(dayCount);
@@ -37,8 +50,7 @@ QByteArray utcText(double dayCount) {
 } // namespace
 
 bool isCommandOption(const QString &argument) {
-    if (argument == ReportOption || argument == CsvOption || argument == u"--help" || argument == u"-h"
-        || argument == u"--version")
+    if (isFileMode(argument) || argument == u"--help" || argument == u"-h" || argument == u"--version")
         return true;
     // A mistyped option would otherwise open the window on the program's folder; a folder
     // that really bears such a name is still the data folder.
@@ -50,6 +62,8 @@ QString usageText() {
         "Usage: Tessmoor [DATAFOLDER]\n"
         "       Tessmoor --report FILE...\n"
         "       Tessmoor --csv FILE...\n"
+        "       Tessmoor --days FILE...\n"
+        "       Tessmoor --events FILE...\n"
         "       Tessmoor --png OUT.png FILE...\n"
         "       Tessmoor --help | --version\n"
         "\n"
@@ -64,10 +78,19 @@ QString usageText() {
         "  --csv FILE...     Print the per-minute points of the FILEs as CSV with the header\n"
         "                    series,utc,daycount,value (utc as yyyy-mm-ddThh:nn:ss, daycount\n"
         "                    in days since 1899-12-30).\n"
+        "  --days FILE...    Print one CSV row per FILE, each analysed alone, in ascending\n"
+        "                    name order, with the header\n"
+        "                    file,date,lines,fix_none,fix_2d,fix_3d,control_inactive,\n"
+        "                    control_coarse,control_fine,pdop_average,seeking_percent,\n"
+        "                    logged_minutes,longest_gap_minutes\n"
+        "  --events FILE...  Print the events of the FILEs as one period, CSV with the header\n"
+        "                    kind,start,end,minutes: gap (no time line for more than 8\n"
+        "                    minutes), no-3d (fix below 3D) and not-fine (lock mode neither\n"
+        "                    Fine nor Control), the last two when they last 60 s or more.\n"
         "  --png OUT.png FILE...\n"
         "                    Draw the window's charts, summary and notes for the FILEs into\n"
-        "                    the PNG picture OUT.png at the window's first size (772 x 556);\n"
-        "                    no display is needed.\n"
+        "                    the PNG picture OUT.png at the window's first size (772 x 556,\n"
+        "                    wider when the summary needs it); no display is needed.\n"
         "  --help            Show this text.\n"
         "  --version         Show the version.\n"
         "\n"
@@ -105,7 +128,7 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
         write(out, QStringLiteral("Tessmoor " APP_VERSION "\n"));
         return 0;
     }
-    if (option != ReportOption && option != CsvOption) {
+    if (!isFileMode(option)) {
         write(err, QStringLiteral("Tessmoor: unknown option \"%1\"; see Tessmoor --help\n").arg(option));
         return 2;
     }
@@ -116,8 +139,22 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
     }
     try {
         // An empty data folder: relative names are read from the working folder.
+        if (option == DaysOption) {
+            out.write(daysCsv(analyseDays(files)));
+            return 0;
+        }
         const TAnalysisResult result = analyseLogs(files, QString());
-        out.write(option == ReportOption ? copyRow(result.summary, result.notes).toUtf8() : seriesCsv(result));
+        if (result.linesCut > 0)
+            write(err, QStringLiteral(
+                           "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
+                           .arg(result.linesCut)
+                           .arg(LogFiles::LongestLine));
+        if (option == ReportOption)
+            out.write(copyRow(result.summary, result.notes).toUtf8());
+        else if (option == EventsOption)
+            out.write(eventsCsv(result.timeLines.events));
+        else
+            out.write(seriesCsv(result));
         return 0;
     } catch (const EError &e) {
         write(err, QStringLiteral("Tessmoor: %1\n").arg(e.message()));
@@ -126,13 +163,25 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
 }
 
 std::optional<int> runCommandLine(int argc, char *argv[]) {
-    if (argc < 2 || !isCommandOption(QString::fromLocal8Bit(argv[1])))
+    // Decided before any application object exists, so that these modes never load the
+    // window system (no platform plugin, no fonts).
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw.append(QString::fromLocal8Bit(argv[i]));
+    raw = WindowSystemOptions::without(raw);
+    if (raw.isEmpty() || !isCommandOption(raw.first()))
         return std::nullopt;
     // A core application only: arguments in full Unicode, no display needed.
     QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    const QStringList arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1));
 #ifdef Q_OS_WIN
+    // A windowed program has no console of its own: write to the one it was started from,
+    // unless the output already goes to a file or a pipe.
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN &&
+        AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
     // The row ends in CR LF exactly; no newline translation.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

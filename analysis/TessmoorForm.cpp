@@ -1,8 +1,11 @@
 #include "TessmoorForm.h"
 
+#include "BackgroundJobs.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "GapBands.h"
+#include "SpacedLabels.h"
 #include "TimeChart.h"
 #include "Timer.h"
 
@@ -15,7 +18,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
 #include <QToolButton>
 
 namespace Tessmoor {
@@ -24,6 +26,9 @@ namespace {
 constexpr int DesignWidth = 772;
 constexpr int DesignHeight = 556;
 constexpr int ChartsTop = 8;
+// Below this the charts get too flat to read; the width follows the strip's texts.
+constexpr int MinimumHeight = 380;
+constexpr int MinimumWidth = 640;
 
 const char *const CaptionProperty = "tessmoorCaption";
 
@@ -56,7 +61,9 @@ QString modeTitle(bool controlMode) {
 } // namespace
 
 TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
-    : QWidget(parent), FArguments(arguments), FWait([](int ms) { QThread::msleep(ms); }) {
+    : QWidget(parent), FArguments(arguments),
+      FLoader([](const QStringList &names, const QString &folder) { return analyseLogs(names, folder); }),
+      FJobs(new TBackgroundJobs(this)) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Velkor TX90M - Signal Quality Analysis - from Ostwyn"));
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -70,14 +77,21 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
 
     TimerRun = new TTimer(20, this);
     TimerAutoRefresh = new TTimer(2000, this);
+    TimerRefreshDelay = new TTimer(1500, this);
     connect(TimerRun, &TTimer::OnTimer, this, &TFormMain::TimerRunTimer);
     connect(TimerAutoRefresh, &TTimer::OnTimer, this, &TFormMain::TimerAutoRefreshTimer);
+    connect(TimerRefreshDelay, &TTimer::OnTimer, this, &TFormMain::TimerRefreshDelayTimer);
 
     PopupMenu = new QMenu(this);
     PopupCopy = PopupMenu->addAction(QStringLiteral("Copy"));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
+    PopupMenu->addSeparator();
+    PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
+    PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
+    connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
+    connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
 
     // Files may be dropped anywhere: no child takes a drop for itself.
     for (QWidget *child : findChildren<QWidget *>())
@@ -88,6 +102,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
 
     placeControls();
     FormResize();
+    updateMinimumSize();
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(DesignWidth / 2, DesignHeight / 2));
 }
@@ -106,6 +121,7 @@ void TFormMain::createCharts() {
     Series1 = Charts::addSeries(ChartStrength, QStringLiteral("2D/3D fix"), FixColour, true);
     ChartStrength->yAxis->setRange(0, 10);
     Charts::setAutomatic(ChartStrength->yAxis2, true);
+    SpacedLabels::attach(ChartStrength->yAxis2);
 
     ChartPDOP = new TTimeChart(this);
     ChartPDOP->setObjectName(QStringLiteral("ChartPDOP"));
@@ -170,6 +186,19 @@ void TFormMain::createControls() {
     LabelNotes->setObjectName(QStringLiteral("LabelNotes"));
     setCaption(LabelNotes, QStringLiteral("Notes"));
 
+    LabelCoverage = new QLabel(this);
+    LabelCoverage->setObjectName(QStringLiteral("LabelCoverage"));
+    LabelCoverage->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    LabelFolder = new QLabel(this);
+    LabelFolder->setObjectName(QStringLiteral("LabelFolder"));
+    LabelFolder->setStyleSheet(QStringLiteral("color: #606060"));
+    LabelNoLog = new QLabel(this);
+    LabelNoLog->setObjectName(QStringLiteral("LabelNoLog"));
+    LabelNoLog->setAlignment(Qt::AlignCenter);
+    LabelNoLog->setStyleSheet(
+        QStringLiteral("background: white; border: 1px solid #a0a0a0; padding: 6px; color: #800000"));
+    LabelNoLog->hide();
+
     connect(ButtonToday, &QPushButton::clicked, this, &TFormMain::ButtonTodayClick);
     connect(ButtonYesterday, &QPushButton::clicked, this, &TFormMain::ButtonYesterdayClick);
     connect(BitBtnPrev, &QToolButton::clicked, this, &TFormMain::BitBtnDayChangeClick);
@@ -198,6 +227,37 @@ void TFormMain::placeControls() {
         control->move(designed.x(), designed.y() + dy);
     for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
         chart->resize(width() - 14, chart->height());
+    placeStripLabels();
+}
+
+// The coverage stands at the strip's right, above Close, clear of the summary; the folder
+// in the top chart's free corner; the no-log message over the middle chart.
+void TFormMain::placeStripLabels() {
+    QString shown = isLoading() ? QStringLiteral("Reading day logs...") : FCoverageText;
+    shown.replace(QStringLiteral(" ("), QStringLiteral("\n("));
+    LabelCoverage->setText(shown);
+    LabelCoverage->adjustSize();
+    LabelCoverage->move(ButtonClose->geometry().right() + 1 - LabelCoverage->width(), LabelSummary->y());
+    LabelFolder->adjustSize();
+    LabelFolder->move(ChartStrength->x() + 4, ChartStrength->y() + 2);
+    LabelFolder->raise();
+    LabelNoLog->adjustSize();
+    LabelNoLog->move(ChartPDOP->geometry().center() -
+                     QPoint(LabelNoLog->width() / 2, LabelNoLog->height() / 2));
+    LabelNoLog->raise();
+}
+
+// Small enough for a small screen, but never so small that the strip's texts and buttons
+// print over each other.
+void TFormMain::updateMinimumSize() {
+    const int closeSpace = 8 + ButtonClose->width() + (DesignWidth - ButtonClose->geometry().right() - 1);
+    int width = MinimumWidth;
+    width = std::max(width, LabelSummary->x() + LabelSummary->width() + closeSpace);
+    width = std::max(width, LabelNotes->x() + LabelNotes->width() + closeSpace);
+    if (!FCoverageText.isEmpty())
+        width = std::max(width, LabelSummary->x() + LabelSummary->width() + 16 + LabelCoverage->width() +
+                                    (DesignWidth - ButtonClose->geometry().right() - 1));
+    setMinimumSize(width, MinimumHeight);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event) {
@@ -267,16 +327,6 @@ void TFormMain::redrawCharts() {
         Charts::redrawNow(chart);
 }
 
-void TFormMain::LoadLogs(const QStringList &names) {
-    TAnalysisResult result;
-    try {
-        result = analyseLogs(names, FDataFolder);
-    } catch (const EFileError &) {
-        return; // a log that cannot be read (not written yet, or gone) leaves the view as it was
-    }
-    applyAnalysis(result);
-}
-
 void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
         Charts::setAutomatic(chart->xAxis, true);
@@ -291,6 +341,12 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     FControlMode = result.controlMode;
     setCaption(LabelNotes, result.notes);
     setCaption(LabelSummary, result.summary);
+    const QList<TEvent> gaps = result.timeLines.gaps();
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        GapBands::show(chart, gaps);
+    FEvents = result.timeLines.events;
+    LabelNoLog->hide();
+    showCoverage(result);
 
     if (result.firstDay != 0) {
         SetDayRange(ChartStrength, result.firstDay, result.lastDay);
@@ -306,6 +362,13 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
         chart->replot(QCustomPlot::rpQueuedReplot);
     chartsLoaded();
+    placeStripLabels();
+    updateMinimumSize();
+}
+
+void TFormMain::setCaptions(const QString &summary, const QString &notes) {
+    setCaption(LabelSummary, summary);
+    setCaption(LabelNotes, notes);
 }
 
 QString TFormMain::summaryCaption() const {

@@ -3,6 +3,7 @@
 // and the strip of controls that decides which day logs are shown. The analysis itself is
 // analyseLogs(); this window only applies its result.
 #include "LogAnalysis.h"
+#include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,14 +25,30 @@ class TTimer;
 
 namespace Tessmoor {
 
+class TBackgroundJobs;
+class TFormDays;
+class TFormEvents;
+
+// What a load reads, and what came of it.
+struct TLoadRequest {
+    QStringList names;
+    QString dataFolder;
+    bool dayPick = false; // the picker's day: a missing log clears the view with a message
+};
+struct TLoadOutcome {
+    bool ok = false;
+    bool missing = false; // a picked day without a log
+    TAnalysisResult result;
+};
 class TChartLink;
 
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
     // `arguments` are the command-line arguments after the program's name.
-    explicit TFormMain(const QStringList &arguments = QCoreApplication::arguments().mid(1),
-                       QWidget *parent = nullptr);
+    explicit TFormMain(
+        const QStringList &arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1)),
+        QWidget *parent = nullptr);
     ~TFormMain() override;
 
     // The charts, series and controls, as on a designed form.
@@ -52,16 +69,25 @@ public:
     QCheckBox *CheckBoxAutoRefresh;
     QLabel *LabelSummary;
     QLabel *LabelNotes;
-    QLabel *LabelPeriod; // the span the charts show, named by its days
+    QLabel *LabelCoverage; // how much of the shown days the log covers
+    QLabel *LabelFolder;   // where the logs are read from
+    QLabel *LabelNoLog;    // over the charts when the picked day has no log
+    QLabel *LabelPeriod;   // the span the charts show, named by its days
     QPushButton *ButtonClose;
     TTimer *TimerRun;
     TTimer *TimerAutoRefresh;
+    TTimer *TimerRefreshDelay; // the auto refresh reads 1.5 s after the minute has turned
     QMenu *PopupMenu;
     QAction *PopupCopy;
     QAction *PopupSavePng;
+    QAction *PopupEvents;
+    QAction *PopupDays;
 
     // Reads the named day logs and shows them; when a file cannot be read nothing changes.
+    // A load that takes longer than a moment goes on off the window's thread, with a busy
+    // indication, and its result is applied in one step when it ends.
     void LoadLogs(const QStringList &names);
+    bool isLoading() const { return FLoadsUnderWay > 0; }
     // Shows an analysis result on the charts and labels (what a successful load does).
     void applyAnalysis(const TAnalysisResult &result);
     void FormResize();
@@ -83,9 +109,20 @@ public:
     // The span the charts show, named by its days (LabelPeriod's whole text).
     QString periodCaption() const;
 
-    // The auto refresh's wait before it re-reads; tests put in one that does not sleep.
-    using Wait = std::function<void(int milliseconds)>;
-    void setWait(Wait wait) { FWait = std::move(wait); }
+    // Names the folder the shown logs were read from.
+    void showFolder(const QStringList &names, const QString &dataFolder);
+
+    // How a load reads its files; tests put in a slow one.
+    using Loader = std::function<TAnalysisResult(const QStringList &names, const QString &dataFolder)>;
+    void setLoader(Loader loader) { FLoader = std::move(loader); }
+
+    // The events of the shown period, and the gaps drawn as bands.
+    const QList<TEvent> &events() const { return FEvents; }
+    TFormEvents *eventsView() const { return FEventsView; }
+    TFormDays *daysView() const { return FDaysView; }
+    // The files the "Days..." view lists when opened: the dropped files of the last drop,
+    // else the days up to the shown one that have a log.
+    QStringList daysViewFiles() const;
 
 public Q_SLOTS:
     void TimerRunTimer();
@@ -95,8 +132,11 @@ public Q_SLOTS:
     void DateTimePickerChange();
     void CheckBoxAutoRefreshClick();
     void TimerAutoRefreshTimer();
+    void TimerRefreshDelayTimer();
     void PopupCopyClick();
     void PopupSavePngClick();
+    void PopupEventsClick();
+    void PopupDaysClick();
     void ButtonCloseClick();
 
 protected:
@@ -115,6 +155,14 @@ private:
     void setPickerDate(const QDate &date);
     void loadPickerDay();
     void stepDay(bool forward);
+    void startLoad(const TLoadRequest &request);
+    void finishLoad(const TLoadRequest &request, quint64 generation, TLoadOutcome &outcome);
+    void setBusy(bool busy);
+    void showNoLog(const QString &name);
+    void showCoverage(const TAnalysisResult &result);
+    void placeStripLabels();
+    void setCaptions(const QString &summary, const QString &notes);
+    void updateMinimumSize();
     void FormKeyDown(QKeyEvent *event);
     void FormKeyPress(QKeyEvent *event);
     bool isFirstKeyReceiver(QObject *watched, QEvent *event);
@@ -132,7 +180,15 @@ private:
     quint16 FLastMinute = 0;
     bool FControlMode = false;
     bool FStarted = false;
-    Wait FWait;
+    bool FDropped = false; // the shown period came from dropped files
+    Loader FLoader;
+    TBackgroundJobs *FJobs;
+    quint64 FLoadGeneration = 0;
+    int FLoadsUnderWay = 0;
+    QString FCoverageText;
+    QList<TEvent> FEvents;
+    TFormEvents *FEventsView = nullptr;
+    TFormDays *FDaysView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;

@@ -5,6 +5,7 @@
 #include "CopyRow.h"
 #include "DataFolder.h"
 #include "DayCount.h"
+#include "DayStep.h"
 #include "PngExport.h"
 #include "Timer.h"
 
@@ -47,7 +48,8 @@ void TFormMain::setPickerDate(const QDate &date) {
 
 void TFormMain::loadPickerDay() {
     FFileList = {DayCount::dayLogName(DayCount::fromDate(DateTimePicker->date()))};
-    LoadLogs(FFileList);
+    FDropped = false;
+    startLoad({FFileList, FDataFolder, true});
 }
 
 void TFormMain::DateTimePickerChange() {
@@ -73,14 +75,7 @@ void TFormMain::BitBtnDayChangeClick() {
 // is read again in every case.
 void TFormMain::stepDay(bool forward) {
     const QDate shown = DateTimePicker->date();
-    if (forward) {
-        if (DayCount::wholeDays(UtcNow()) > DayCount::fromDate(shown))
-            setPickerDate(shown.addDays(1));
-    } else {
-        const QDate previous = shown.addDays(-1);
-        if (QFileInfo(FDataFolder + DayCount::dayLogName(DayCount::fromDate(previous))).isFile())
-            setPickerDate(previous);
-    }
+    setPickerDate(forward ? DayStep::next(shown, UtcNow()) : DayStep::previous(shown, FDataFolder));
     loadPickerDay();
 }
 
@@ -134,7 +129,12 @@ void TFormMain::TimerAutoRefreshTimer() {
     if (minute == FLastMinute)
         return;
     FLastMinute = minute;
-    FWait(1500);
+    // The logger writes at the minute mark: read a moment later, without holding the window.
+    TimerRefreshDelay->setEnabled(true);
+}
+
+void TFormMain::TimerRefreshDelayTimer() {
+    TimerRefreshDelay->setEnabled(false);
     loadPickerDay();
 }
 
@@ -174,6 +174,7 @@ void TFormMain::dropEvent(QDropEvent *event) {
     }
     acceptFiles(event);
     FFileList = files;
+    FDropped = true;
     LoadLogs(FFileList);
 }
 
@@ -186,10 +187,10 @@ void TFormMain::PopupCopyClick() {
 }
 
 void TFormMain::PopupSavePngClick() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PNG"), QString(),
-                                                      QStringLiteral("PNG images (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save as PNG"), suggestedPngName(*this), QStringLiteral("PNG images (*.png)"));
     if (!path.isEmpty())
-        saveWindowPng(*this, path);
+        saveWindowPng(*this, withPngSuffix(path));
 }
 
 void TFormMain::ButtonCloseClick() {

@@ -1,6 +1,8 @@
 // Times the day log analysis on generated logs: one full day and 31 days, each against
 // `wc -l` on the same files (the floor: reading the bytes and finding the line breaks),
 // and its peak memory against the bytes read.
+// Also `Tessmoor --report`, `--days` and `--events` as whole processes against `wc -l`,
+// and logs whose time lines jump back and forth at growing sizes.
 // Usage: bench_analysis [folder]   (default: a temporary folder filled by rxgen)
 #include "LogAnalysis.h"
 
@@ -27,7 +29,8 @@ constexpr int Days = 31;
 QStringList dayNames(int days) {
     QStringList names;
     for (int d = 0; d < days; ++d)
-        names.append(FirstDay.addDays(d).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_rx_data.txt"));
+        names.append(FirstDay.addDays(d).toString(QStringLiteral("yyyy-MM-dd")) +
+                     QStringLiteral("_rx_data.txt"));
     return names;
 }
 
@@ -49,10 +52,11 @@ qint64 statusKb(const char *field) {
     return -1;
 }
 
-// CPU time of this thread: what the analysis costs, apart from other load on the machine.
+// CPU time of this process, all threads: what the analysis costs, apart from other load
+// on the machine.
 double threadCpuMs() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
@@ -76,20 +80,91 @@ QList<double> timeAnalysis(const QString &folder, const QStringList &names, int 
     return ms;
 }
 
-QList<double> timeWc(const QString &folder, const QStringList &names, int runs) {
+// Whole-process wall time of a program, start to exit, as a user at a prompt sees it.
+QList<double> timeProcess(const QString &program, const QStringList &arguments, int runs) {
+    QList<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer t;
+        t.start();
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+        ms.append(t.nsecsElapsed() / 1e6);
+        if (process.exitCode() != 0)
+            std::fprintf(stderr, "%s failed\n", qPrintable(program));
+    }
+    return ms;
+}
+
+QStringList pathsOf(const QString &folder, const QStringList &names) {
     QStringList paths;
     for (const QString &n : names)
         paths.append(folder + n);
-    QList<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QProcess wc;
-        QElapsedTimer t;
-        t.start();
-        wc.start(QStringLiteral("wc"), QStringList{QStringLiteral("-l")} + paths);
-        wc.waitForFinished(-1);
-        ms.append(t.nsecsElapsed() / 1e6);
+    return paths;
+}
+
+QList<double> timeWc(const QString &folder, const QStringList &names, int runs) {
+    return timeProcess(QStringLiteral("wc"), QStringList{QStringLiteral("-l")} + pathsOf(folder, names),
+                       runs);
+}
+
+// `Tessmoor --report` and `--days` as whole processes against `wc -l` on the same files.
+void reportCommands(const char *what, const QString &folder, const QStringList &names, int runs) {
+    const QStringList paths = pathsOf(folder, names);
+    const QList<double> wc = timeWc(folder, names, runs);
+    const double wcBest = *std::min_element(wc.begin(), wc.end());
+    std::printf("%s, whole process (best of %d):  wc -l %.1f ms\n", what, runs, wcBest);
+    for (const char *option : {"--report", "--days", "--events"}) {
+        const QList<double> ms =
+            timeProcess(QStringLiteral(TESSMOOR_EXE), QStringList{QString::fromLatin1(option)} + paths, runs);
+        const double best = *std::min_element(ms.begin(), ms.end());
+        std::printf("  Tessmoor %-9s best %8.1f ms  median %8.1f ms  = %.2fx wc -l (best), %.2fx (median)\n",
+                    option, best, median(ms), best / wcBest, median(ms) / median(wc));
     }
-    return ms;
+}
+
+// A day log whose time lines jump back and forth: minutes of the morning and the evening
+// alternate, so nearly every point lands before the one made last.
+void writeOutOfOrder(const QString &path, int minutes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QByteArray out;
+    for (int m = 0; m < minutes; ++m) {
+        const int minuteOfDay = (m % 2 == 0) ? 720 + m / 2 : 719 - m / 2;
+        for (int s = 0; s < 60; ++s) {
+            char line[160];
+            const int n = std::snprintf(line, sizeof line,
+                                        "UTC Time  : %02d:%02d:%02d 07/03/16\r\nPDOP      :  3\r\n"
+                                        "Sat PRN   : 12,05,07,09,00,00\r\nSat level : 5,3,6,4,0,0\r\n"
+                                        "Fix, Mode : 3D , Fine\r\n",
+                                        minuteOfDay / 60, minuteOfDay % 60, s);
+            out.append(line, n);
+        }
+        if (out.size() > (1 << 20)) {
+            f.write(out);
+            out.clear();
+        }
+    }
+    f.write(out);
+}
+
+// Time per megabyte stays flat as the input grows: no pattern is worse than linear.
+void reportOutOfOrder(const QString &folder) {
+    std::printf("out-of-order time lines (morning and evening minutes alternating):\n");
+    for (int minutes : {360, 720, 1440}) {
+        const QString name = QStringLiteral("out-of-order-%1.txt").arg(minutes);
+        writeOutOfOrder(folder + name, minutes);
+        QList<double> cpu;
+        qsizetype lines = 0;
+        const QList<double> ms = timeAnalysis(folder, {name}, 3, &lines, &cpu);
+        const double best = *std::min_element(ms.begin(), ms.end());
+        const double mb = QFileInfo(folder + name).size() / 1e6;
+        std::printf("  %5.1f MB, %lld lines: best %7.1f ms, %.2f ms per MB\n", mb,
+                    static_cast<long long>(lines), best, best / mb);
+        QFile::remove(folder + name);
+    }
 }
 
 // Run in a fresh process, so that no earlier run's freed memory hides this one's peak.
@@ -121,8 +196,10 @@ void report(const char *what, const QString &folder, const QStringList &names, i
     const double best = *std::min_element(ms.begin(), ms.end());
     const double wcBest = *std::min_element(wc.begin(), wc.end());
     std::printf("%s: %lld lines, %.1f MB\n", what, static_cast<long long>(lines), bytes / 1e6);
-    std::printf("  analysis  first %8.1f ms (cpu %.1f)  then best %8.1f ms  median %8.1f ms (cpu best %.1f, median %.1f; %d runs)\n",
-                first[0], firstCpu[0], best, median(ms), *std::min_element(cpu.begin(), cpu.end()), median(cpu), runs);
+    std::printf("  analysis  first %8.1f ms (cpu %.1f)  then best %8.1f ms  median %8.1f ms (cpu best %.1f, "
+                "median %.1f; %d runs)\n",
+                first[0], firstCpu[0], best, median(ms), *std::min_element(cpu.begin(), cpu.end()),
+                median(cpu), runs);
     std::printf("  wc -l     best %8.1f ms  median %8.1f ms\n", wcBest, median(wc));
     std::printf("  ratio to wc -l: best %.1fx, median %.1fx\n", best / wcBest, median(ms) / median(wc));
     std::printf("  peak memory above start: %.1f MB = %.2f x bytes read\n", peakKb / 1024.0,
@@ -146,10 +223,10 @@ int main(int argc, char *argv[]) {
         gen.setProcessChannelMode(QProcess::ForwardedChannels);
         gen.start(QStringLiteral(RXGEN_EXE),
                   {QStringLiteral("--start"), FirstDay.toString(Qt::ISODate) + QStringLiteral("T00:00:00"),
-                   QStringLiteral("--duration"), QStringLiteral("%1d").arg(Days), QStringLiteral("--days-dir"),
-                   folder, QStringLiteral("--drop-seconds"), QStringLiteral("0.0005"),
-                   QStringLiteral("--drop-minute-marks"), QStringLiteral("0.005"), QStringLiteral("--malformed"),
-                   QStringLiteral("0.0005")});
+                   QStringLiteral("--duration"), QStringLiteral("%1d").arg(Days),
+                   QStringLiteral("--days-dir"), folder, QStringLiteral("--drop-seconds"),
+                   QStringLiteral("0.0005"), QStringLiteral("--drop-minute-marks"), QStringLiteral("0.005"),
+                   QStringLiteral("--malformed"), QStringLiteral("0.0005")});
         if (!gen.waitForFinished(-1) || gen.exitCode() != 0) {
             std::fprintf(stderr, "rxgen failed\n");
             return 1;
@@ -157,5 +234,8 @@ int main(int argc, char *argv[]) {
     }
     report("one day", folder, dayNames(1), 9);
     report("31 days", folder, dayNames(Days), 3);
+    reportCommands("one day", folder, dayNames(1), 9);
+    reportCommands("31 days", folder, dayNames(Days), 5);
+    reportOutOfOrder(folder);
     return 0;
 }

@@ -34,6 +34,15 @@ QString fromAnsi(QByteArrayView bytes) {
 #endif
 }
 
+void assignAnsi(QString &to, QByteArrayView bytes) {
+#ifdef Q_OS_WIN
+    to = fromAnsi(bytes);
+#else
+    to.resize(0);
+    to.append(QLatin1StringView(bytes));
+#endif
+}
+
 QByteArray toAnsi(QStringView text) {
 #ifdef Q_OS_WIN
     QStringEncoder encoder(QStringEncoder::System);

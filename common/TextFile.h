@@ -15,6 +15,9 @@ namespace TextFile {
 // The "ANSI" code page: the system code page on Windows, Latin-1 elsewhere (every byte
 // maps to one character, so received bytes are written back unchanged).
 QString fromAnsi(QByteArrayView bytes);
+// Replaces `to` with the decoded bytes, reusing its memory (for a reader that decodes
+// piece after piece).
+void assignAnsi(QString &to, QByteArrayView bytes);
 QByteArray toAnsi(QStringView text);
 // Whether `bytes` decode in the ANSI code page to text that encodes back to the same bytes
 // (always so for Latin-1).

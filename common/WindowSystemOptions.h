@@ -5,6 +5,12 @@
 // them with this, so they pass.
 class QCommandLineParser;
 
+#include <QStringList>
+
 namespace WindowSystemOptions {
 void addTo(QCommandLineParser &parser);
+// The arguments without the window system's options and their values ("-platform
+// offscreen", "--geometry=+0+0", "-reverse"), for a program that reads its arguments by
+// position.
+QStringList without(const QStringList &arguments);
 } // namespace WindowSystemOptions

@@ -88,8 +88,10 @@ private Q_SLOTS:
         const TAnalysisResult r = analyse(log);
         const int bursts = 121 + lastSecond;
         QCOMPARE(r.lineCount, 5 * bursts);
-        QCOMPARE(r.notes, QStringLiteral("2016-Mar-07 from 12:00 to %1, %2 lines").arg(toTime).arg(5 * bursts));
-        QVERIFY2(r.summary.startsWith(QStringLiteral("Fixes: none/2D/3D:  0%, 0%, 100%  (0, 0, %1)\r").arg(bursts)),
+        QCOMPARE(r.notes,
+                 QStringLiteral("2016-Mar-07 from 12:00 to %1, %2 lines").arg(toTime).arg(5 * bursts));
+        QVERIFY2(r.summary.startsWith(
+                     QStringLiteral("Fixes: none/2D/3D:  0%, 0%, 100%  (0, 0, %1)\r").arg(bursts)),
                  qPrintable(r.summary));
         QCOMPARE(r.series[SeriesFix].size(), 1 + points); // the baseline, then one per point
         QCOMPARE(r.series[SeriesFix].constLast().x, log.x(12, points, 1));
@@ -130,11 +132,11 @@ private Q_SLOTS:
         const TAnalysisResult r = analyse(log);
         const double a = log.x(hour, 1, 1);
         const double b = log.x(hour, 1 + minutesApart, 1);
-        const TPoints pdop = gap ? TPoints{{a, 10}, {a, 3}, {a, 10}, {b, 10}, {b, 3}}
-                                 : TPoints{{a, 10}, {a, 3}, {b, 3}};
+        const TPoints pdop =
+            gap ? TPoints{{a, 10}, {a, 3}, {a, 10}, {b, 10}, {b, 3}} : TPoints{{a, 10}, {a, 3}, {b, 3}};
         QCOMPARE(points(r, SeriesPdop), pdop);
-        const TPoints mode = gap ? TPoints{{a, 0}, {a, 20}, {a, 0}, {b, 0}, {b, 20}}
-                                 : TPoints{{a, 0}, {a, 20}, {b, 20}};
+        const TPoints mode =
+            gap ? TPoints{{a, 0}, {a, 20}, {a, 0}, {b, 0}, {b, 20}} : TPoints{{a, 0}, {a, 20}, {b, 20}};
         QCOMPARE(points(r, SeriesMode), mode);
     }
 
@@ -149,11 +151,12 @@ private Q_SLOTS:
         QTest::newRow("a digit followed by a point is no PDOP") << "PDOP      : 7." << -1.0 << "" << false;
         QTest::newRow("a digit followed by a blank is no PDOP") << "PDOP      : 7 " << -1.0 << "" << false;
         QTest::newRow("a blank and a digit") << "PDOP      :  7" << 7.0 << "Average PDOP: 7.00" << false;
-        QTest::newRow("nothing after column 14 is read") << "PDOP      : 09.5" << 9.0 << "Average PDOP: 9.00"
-                                                         << false;
+        QTest::newRow("nothing after column 14 is read")
+            << "PDOP      : 09.5" << 9.0 << "Average PDOP: 9.00" << false;
         QTest::newRow("the PDOP-and-satellites form sets control mode")
             << "PDOP; sats:  4, 07" << 4.0 << "Average PDOP: 4.00" << true;
-        QTest::newRow("PDOP written in lower case is no PDOP line") << "pdop      :  4" << -1.0 << "" << false;
+        QTest::newRow("PDOP written in lower case is no PDOP line")
+            << "pdop      :  4" << -1.0 << "" << false;
     }
     void pdopValuesAndTheAverage() {
         QFETCH(QString, line);
@@ -171,8 +174,81 @@ private Q_SLOTS:
         if (average.isEmpty())
             QCOMPARE(r.summary.count(u'\r'), 1);
         else
-            QVERIFY2(r.summary.endsWith(u'\r' + average + QStringLiteral(",  GPS-seeking 0% (lower is better)")),
-                     qPrintable(r.summary));
+            QVERIFY2(
+                r.summary.endsWith(u'\r' + average + QStringLiteral(",  GPS-seeking 0% (lower is better)")),
+                qPrintable(r.summary));
+    }
+
+    // A value below 1 is no reading: it stands for its minute (drawn at 10) only when
+    // nothing from 1 to 10 was read in that minute.
+    void pdopMinimum_data() {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<double>("point");
+        QTest::newRow("0 among 2s") << QStringList{" 2", " 2", " 0", " 2"} << 2.0;
+        QTest::newRow("0 first, then 2s") << QStringList{" 0", " 2", " 2"} << 2.0;
+        QTest::newRow("only 0s") << QStringList{" 0", " 0"} << 10.0;
+        QTest::newRow("negative alone") << QStringList{"-3"} << 10.0;
+        QTest::newRow("negative among 5s") << QStringList{" 5", "-1", " 5"} << 5.0;
+        QTest::newRow("0 and 10") << QStringList{" 0", "10"} << 10.0;
+        QTest::newRow("0, 1 and unreadable") << QStringList{" 0", " 1", "7."} << 1.0;
+        QTest::newRow("0 and 11") << QStringList{" 0", "11"} << 10.0;
+    }
+    void pdopMinimum() {
+        QFETCH(QStringList, values);
+        QFETCH(double, point);
+        TLogFixture log;
+        log.pdop.clear();
+        log.time(12, 0, 0);
+        for (const QString &v : values)
+            log.add(QStringLiteral("PDOP      : ") + v);
+        log.time(12, 1, 0).time(12, 1, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        QCOMPARE(points(r, SeriesPdop), (TPoints{{t, 10}, {t, point}}));
+    }
+
+    // Lines beyond the longest a load looks at are read cut, and counted.
+    void longLinesAreCountedAsCut_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("lines");
+        QTest::addColumn<qint64>("cut");
+        const QByteArray longLine(70000, 'x');
+        QTest::newRow("none") << QByteArray("UTC Time  : 12:00:00 07/03/16\r\nPDOP      :  3\r\n")
+                              << qint64(2) << qint64(0);
+        QTest::newRow("one inside") << QByteArray("PDOP      :  3\r\n" + longLine + "\r\nPDOP      :  4\r\n")
+                                    << qint64(3) << qint64(1);
+        QTest::newRow("the last, unbroken")
+            << QByteArray("PDOP      :  3\n" + longLine) << qint64(2) << qint64(1);
+        QTest::newRow("two") << QByteArray(longLine + "\n" + longLine + "\n") << qint64(2) << qint64(2);
+    }
+    void longLinesAreCountedAsCut() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, lines);
+        QFETCH(qint64, cut);
+        QFile f(folder() + QStringLiteral("long.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const TAnalysisResult r = analyseLogs({QStringLiteral("long.txt")}, folder(), QLocale::c());
+        QCOMPARE(qint64(r.lineCount), lines);
+        QCOMPARE(r.linesCut, cut);
+    }
+
+    // Three line means of 1/3 do not add up exactly: the strength is summed and divided
+    // in single precision, 0.3333333433 rather than 0.3333333333.
+    void strengthMeanIsTakenInSinglePrecision() {
+        TLogFixture log;
+        log.time(12, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            log.add(QStringLiteral("Sat level : 1,0,0"));
+        log.time(12, 1, 0).time(12, 1, 1);
+        const TAnalysisResult r = analyse(log);
+        const double t = log.x(12, 1, 1);
+        const TPoints strength = points(r, SeriesStrength);
+        QCOMPARE(strength.size(), 2);
+        QCOMPARE(strength[1].first, t);
+        QCOMPARE(QString::number(strength[1].second, 'f', 10), QStringLiteral("0.3333333433"));
+        QCOMPARE(strength[1].second, double(1.0f / 3.0f));
     }
 
     void averagePdopRoundsHalfAwayFromZero() {
@@ -227,16 +303,18 @@ private Q_SLOTS:
             << fix3D + "Control: inactive/coarse/fine:  100%, 0%, 0%  (62, 0, 0)";
         QTest::newRow("Coarse with Fine counts as fine")
             << "Fix, Mode : No Fix , Coarse Fine" << 0.0 << 20.0
-            << "Fixes: none/2D/3D:  100%, 0%, 0%  (62, 0, 0)\rControl: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 62)";
-        QTest::newRow("2D and Coarse")
-            << "Fix, Mode : 2D , Coarse" << 0.8 << 10.0
-            << "Fixes: none/2D/3D:  0%, 100%, 0%  (0, 62, 0)\rControl: inactive/coarse/fine:  0%, 100%, 0%  (0, 62, 0)";
+            << "Fixes: none/2D/3D:  100%, 0%, 0%  (62, 0, 0)\rControl: inactive/coarse/fine:  0%, 0%, 100%  "
+               "(0, 0, 62)";
+        QTest::newRow("2D and Coarse") << "Fix, Mode : 2D , Coarse" << 0.8 << 10.0
+                                       << "Fixes: none/2D/3D:  0%, 100%, 0%  (0, 62, 0)\rControl: "
+                                          "inactive/coarse/fine:  0%, 100%, 0%  (0, 62, 0)";
         QTest::newRow("Control counts as fine")
             << "Fix, Mode : 3D , Control" << 1.6 << 20.0
             << fix3D + "Control: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 62)";
         QTest::newRow("keywords are compared case included")
             << "Fix, Mode : 3d , fine" << 0.0 << 0.0
-            << "Fixes: none/2D/3D:  100%, 0%, 0%  (62, 0, 0)\rControl: inactive/coarse/fine:  100%, 0%, 0%  (62, 0, 0)";
+            << "Fixes: none/2D/3D:  100%, 0%, 0%  (62, 0, 0)\rControl: inactive/coarse/fine:  100%, 0%, 0%  "
+               "(62, 0, 0)";
         QTest::newRow("the line is known by its first nine characters")
             << "Fix, Mode: 3D , Fine" << 1.6 << 20.0
             << fix3D + "Control: inactive/coarse/fine:  0%, 0%, 100%  (0, 0, 62)";
@@ -264,8 +342,9 @@ private Q_SLOTS:
         log.add(QStringLiteral("Fix, Mode : 2D , Coarse"));
         for (int i = 0; i < 39; ++i)
             log.add(QStringLiteral("Fix, Mode : 3D , Fine"));
-        QCOMPARE(analyse(log).summary, QStringLiteral("Fixes: none/2D/3D:  0%, 2%, 97%  (0, 1, 39)\r"
-                                                      "Control: inactive/coarse/fine:  0%, 2%, 97%  (0, 1, 39)"));
+        QCOMPARE(analyse(log).summary,
+                 QStringLiteral("Fixes: none/2D/3D:  0%, 2%, 97%  (0, 1, 39)\r"
+                                "Control: inactive/coarse/fine:  0%, 2%, 97%  (0, 1, 39)"));
     }
 
     void controlModeSharesCountCoarseInTheWhole() {
@@ -300,8 +379,8 @@ private Q_SLOTS:
         }
         const TAnalysisResult r = analyse(log);
         QCOMPARE(r.summary, QStringLiteral("Fix summary not available\rMode summary not available\r"
-                                           "Average PDOP: 5.00")
-                                + ending);
+                                           "Average PDOP: 5.00") +
+                                ending);
     }
 
     void levelLineWithoutTrackedSatellitesCountsOnlyInTheDivisor() {
@@ -325,8 +404,8 @@ private Q_SLOTS:
     void listEntriesThatAreNoNumbersCountAsZero() {
         TLogFixture log;
         log.time(12, 0, 0).time(12, 1, 0);
-        log.add(QStringLiteral("Sat PRN   : 12,xx,7,\"9\",,"));       // 6 entries, 3 in use
-        log.add(QStringLiteral("Sat level : 5, 4x ,3,,+6,-2"));       // 6 entries: 5 0 3 0 6 -2
+        log.add(QStringLiteral("Sat PRN   : 12,xx,7,\"9\",,")); // 6 entries, 3 in use
+        log.add(QStringLiteral("Sat level : 5, 4x ,3,,+6,-2")); // 6 entries: 5 0 3 0 6 -2
         log.add(QStringLiteral("Fix, Mode : 3D , Fine"));
         log.time(12, 1, 1);
         const TAnalysisResult r = analyse(log);
@@ -344,9 +423,10 @@ private Q_SLOTS:
             << QStringList{"2016-03-08_rx_data.txt", "2016-03-07_rx_data.txt"}
             << QStringList{"UTC Time  : 00:10:00 08/03/16", "UTC Time  : 23:50:00 07/03/16"}
             << "2016-Mar-07 from 23:50 to 00:09, 2 lines";
-        QTest::newRow("case is ignored") << QStringList{"B.txt", "a.txt"}
-                                         << QStringList{"UTC Time  : 10:00:00 07/03/16", "UTC Time  : 09:00:00 07/03/16"}
-                                         << "2016-Mar-07 from 09:00 to 09:59, 2 lines";
+        QTest::newRow("case is ignored")
+            << QStringList{"B.txt", "a.txt"}
+            << QStringList{"UTC Time  : 10:00:00 07/03/16", "UTC Time  : 09:00:00 07/03/16"}
+            << "2016-Mar-07 from 09:00 to 09:59, 2 lines";
     }
     void severalNamesAreReadInAscendingOrderIgnoringCase() {
         QFETCH(QStringList, names);
@@ -412,7 +492,8 @@ private Q_SLOTS:
         control.bursts(12, 0, 0, 12, 1, 1);
         const TAnalysisResult first = analyse(control, "control.txt");
         QVERIFY(first.controlMode);
-        QVERIFY2(first.summary.contains(u"\rControl: inactive/control:  0%, 100%  (0, 62)\r"), qPrintable(first.summary));
+        QVERIFY2(first.summary.contains(u"\rControl: inactive/control:  0%, 100%  (0, 62)\r"),
+                 qPrintable(first.summary));
 
         TLogFixture regular;
         regular.bursts(12, 0, 0, 12, 1, 1);
@@ -478,7 +559,8 @@ private Q_SLOTS:
             << QStringList{"UTC Time  : 13:30:00 31/02/16", "UTC Time  : 13:31:00 31/02/16",
                            "UTC Time  : 13:31:01 31/02/16"}
             << "13:30" << 2;
-        QTest::newRow("an hour above 23 is ignored") << QStringList{"UTC Time  : 24:02:00 07/03/16"} << "12:01" << 2;
+        QTest::newRow("an hour above 23 is ignored")
+            << QStringList{"UTC Time  : 24:02:00 07/03/16"} << "12:01" << 2;
         QTest::newRow("a cut time line is ignored") << QStringList{"UTC Time  : 1"} << "12:01" << 2;
         QTest::newRow("a regular minute still closes")
             << QStringList{"UTC Time  : 12:02:00 07/03/16", "UTC Time  : 12:02:01 07/03/16"} << "12:01" << 3;
@@ -491,7 +573,8 @@ private Q_SLOTS:
         log.bursts(12, 0, 0, 12, 1, 5);
         log.lines += tail;
         const TAnalysisResult r = analyse(log);
-        QVERIFY2(r.notes.startsWith(QStringLiteral("2016-Mar-07 from 12:00 to %1,").arg(toTime)), qPrintable(r.notes));
+        QVERIFY2(r.notes.startsWith(QStringLiteral("2016-Mar-07 from 12:00 to %1,").arg(toTime)),
+                 qPrintable(r.notes));
         QCOMPARE(r.series[SeriesFix].size(), fixPoints);
         QCOMPARE(r.firstDay, DayCount::fromDate(QDate(2016, 3, 7)));
     }
@@ -506,7 +589,8 @@ private Q_SLOTS:
         TextFile::saveLines(dir.filePath("b.txt"), {"PDOP      :  7"});
         const TAnalysisResult r = analyseLogs({"a.txt", "b.txt"}, dir.path() + u'/');
         QCOMPARE(r.lineCount, 3);
-        QVERIFY2(r.summary.endsWith(u"Average PDOP: 5.00,  GPS-seeking not available"), qPrintable(r.summary));
+        QVERIFY2(r.summary.endsWith(u"Average PDOP: 5.00,  GPS-seeking not available"),
+                 qPrintable(r.summary));
     }
 
     void pointsGoingBackInTimeAreKeptInAscendingOrder() {

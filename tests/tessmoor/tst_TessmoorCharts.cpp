@@ -69,6 +69,12 @@ void mouse(QCustomPlot *chart, QEvent::Type type, QPoint at, Qt::MouseButton but
 QVector<QString> labelsOf(QCustomPlot *chart) {
     return chart->xAxis->tickVectorLabels();
 }
+
+// A load of many days goes on off the window's thread: wait until it has been applied.
+void load(TFormMain &form, const QStringList &files) {
+    form.LoadLogs(files);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
+}
 } // namespace
 
 class TestTessmoorCharts : public QObject {
@@ -273,7 +279,7 @@ private Q_SLOTS:
     void theReadoutOverSeveralDaysGivesTheDate() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(month(3));
+        load(form, month(3));
         form.redrawCharts();
         const double at =
             Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 2)) + DayCount::fromTime(10, 3, 0));
@@ -325,7 +331,7 @@ private Q_SLOTS:
         QFETCH(QString, period);
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(month(days));
+        load(form, month(days));
         if (zoomDay > 0) {
             const double d = DayCount::fromDate(QDate(2026, 1, zoomDay));
             form.zoomCharts(d + zoomHour / 24.0, d + (zoomHour + 1) / 24.0);
@@ -344,7 +350,7 @@ private Q_SLOTS:
     void zoomingFromAMonthIntoAnHourSwitchesTheLabels() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(month(31));
+        load(form, month(31));
         form.redrawCharts();
         QVERIFY(labelsOf(form.ChartMode).first().endsWith(QLatin1String("Jan")));
         const double noon15 = Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 15)) + 0.5);
@@ -377,7 +383,11 @@ private Q_SLOTS:
         QCOMPARE(form.ChartMode->xAxis->range(), whole);
 
         // Choosing a day shows the whole of it, even the day shown (here no log is found, so
-        // the shown day stays).
+        // the shown day stays, and is shown whole and empty).
+        {
+            const QSignalBlocker quiet(form.DateTimePicker);
+            form.DateTimePicker->setDate(Day);
+        }
         form.zoomCharts(d + 0.4, d + 0.45);
         QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
         QCOMPARE(form.ChartMode->xAxis->range(), whole);
@@ -393,10 +403,11 @@ private Q_SLOTS:
     void theLabelsStayEqualAtEveryWidth() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(month(31));
+        load(form, month(31));
         for (int width = 772; width <= 1600; width += 41) {
             form.resize(width, 556);
-            QTRY_COMPARE(form.ChartMode->width(), width - 14);
+            // Never narrower than the strip's texts need.
+            QTRY_COMPARE(form.ChartMode->width(), std::max(width, form.minimumWidth()) - 14);
             // The labels as drawn after the resize and the redraws it queued, no more.
             QCoreApplication::processEvents();
             const QVector<QString> labels = labelsOf(form.ChartStrength);
@@ -420,7 +431,7 @@ private Q_SLOTS:
         // The window with the same files, at the same size and date, as a user sees it.
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs(files);
+        load(form, files);
         {
             const QSignalBlocker quiet(form.DateTimePicker);
             form.DateTimePicker->setDate(QDate(2026, 1, 1));
@@ -437,7 +448,7 @@ private Q_SLOTS:
         TFormMain form(QStringList{});
         showQuietly(form);
         form.resize(1400, 700);
-        form.LoadLogs(month(31));
+        load(form, month(31));
         form.redrawCharts();
         const QVector<QString> labels = labelsOf(form.ChartStrength);
         // More room, closer ticks: every other day.

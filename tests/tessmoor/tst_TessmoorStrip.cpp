@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -137,11 +138,16 @@ private Q_SLOTS:
         const QString yesterdayNotes = form.notesCaption();
         QVERIFY(yesterdayNotes.startsWith(QStringLiteral("2024-Mar-09")));
 
-        // Onto today, whose log is missing: the picker moves, the view stays.
+        // Onto today, whose log is missing: the picker moves, and the view says so instead
+        // of showing yesterday's charts under today's date.
         QTest::mouseClick(form.BitBtnNext, Qt::LeftButton);
         QCOMPARE(form.DateTimePicker->date(), FToday);
         QCOMPARE(form.fileList(), QStringList{"2024-03-10_rx_data.txt"});
-        QCOMPARE(form.notesCaption(), yesterdayNotes);
+        QCOMPARE(form.notesCaption(), QStringLiteral("Notes"));
+        QCOMPARE(form.Series3->dataCount(), 0);
+        QVERIFY(!form.LabelNoLog->isHidden());
+        QVERIFY2(form.LabelNoLog->text().contains(QStringLiteral("2024-03-10_rx_data.txt")),
+                 qPrintable(form.LabelNoLog->text()));
         // Next stops at the current UTC day.
         QTest::mouseClick(form.BitBtnNext, Qt::LeftButton);
         QCOMPARE(form.DateTimePicker->date(), FToday);
@@ -151,6 +157,7 @@ private Q_SLOTS:
         QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
         QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-2));
         QVERIFY(form.notesCaption().startsWith(QStringLiteral("2024-Mar-08")));
+        QVERIFY(form.LabelNoLog->isHidden());
 
         // No log for the day before: the date stays, and the day is read again.
         TLogShape longer;
@@ -233,13 +240,6 @@ private Q_SLOTS:
         const QDate shown = FNow.toUTC().date().addDays(-1);
         log(shown);
         TFormMain form({FDir.path()});
-        QList<std::pair<QDateTime, int>> waits; // when each wait began, and for how long
-        int linesWhenWaiting = -1;
-        form.setWait([&](int ms) {
-            waits.append({FNow, ms});
-            linesWhenWaiting = linesIn(form);
-            FNow = FNow.addMSecs(ms);
-        });
         start(form);
         QCOMPARE(linesIn(form), 5 * 60 * 5);
 
@@ -253,22 +253,27 @@ private Q_SLOTS:
             FNow = FNow.addSecs(2);
             form.TimerAutoRefreshTimer();
         }
-        QVERIFY(waits.isEmpty());
+        QVERIFY(!form.TimerRefreshDelay->enabled());
         QCOMPARE(FNow.time().minute(), 0);
         QCOMPARE(linesIn(form), 5 * 60 * 5);
 
         FNow = FNow.addSecs(2); // the first tick in 12:01
+        QElapsedTimer held;
+        held.start();
         form.TimerAutoRefreshTimer();
-        QCOMPARE(waits.size(), 1);
-        QCOMPARE(waits[0].second, 1500);
-        QCOMPARE(waits[0].first.time(), QTime(12, 1, 1));
-        QCOMPARE(linesWhenWaiting, 5 * 60 * 5); // read after the wait, not before
+        // The re-read waits 1.5 s on a timer: the window goes on answering meanwhile.
+        QVERIFY2(held.elapsed() < 1000, "the tick held the window");
+        QVERIFY(form.TimerRefreshDelay->enabled());
+        QCOMPARE(form.TimerRefreshDelay->interval(), 1500);
+        QCOMPARE(linesIn(form), 5 * 60 * 5); // read after the wait, not before
+        form.TimerRefreshDelayTimer();
+        QVERIFY(!form.TimerRefreshDelay->enabled()); // once
         QCOMPARE(linesIn(form), 6 * 60 * 5);
         QCOMPARE(form.DateTimePicker->date(), shown);
 
         FNow = FNow.addSecs(2);
         form.TimerAutoRefreshTimer();
-        QCOMPARE(waits.size(), 1); // once a minute
+        QVERIFY(!form.TimerRefreshDelay->enabled()); // once a minute
 
         form.CheckBoxAutoRefresh->click();
         QVERIFY(!form.TimerAutoRefresh->enabled());

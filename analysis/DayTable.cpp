@@ -1,0 +1,102 @@
+#include "DayTable.h"
+
+#include "DayCount.h"
+#include "LogFiles.h"
+#include "NumberFormat.h"
+
+#include <QFileInfo>
+
+namespace Tessmoor {
+
+std::optional<double> TDayRow::percent3D() const {
+    const qint64 all = fixes[0] + fixes[1] + fixes[2];
+    return all > 0 ? std::optional<double>(100.0 * double(fixes[2]) / double(all)) : std::nullopt;
+}
+
+std::optional<double> TDayRow::percentFine() const {
+    const qint64 all = modes[0] + modes[1] + modes[2];
+    return all > 0 ? std::optional<double>(100.0 * double(modes[2]) / double(all)) : std::nullopt;
+}
+
+double TDayRow::percentLogged() const {
+    return 100.0 * double(loggedMinutes) / 1440.0;
+}
+
+QStringList dayColumns() {
+    return {QStringLiteral("file"),
+            QStringLiteral("date"),
+            QStringLiteral("lines"),
+            QStringLiteral("fix_none"),
+            QStringLiteral("fix_2d"),
+            QStringLiteral("fix_3d"),
+            QStringLiteral("control_inactive"),
+            QStringLiteral("control_coarse"),
+            QStringLiteral("control_fine"),
+            QStringLiteral("pdop_average"),
+            QStringLiteral("seeking_percent"),
+            QStringLiteral("logged_minutes"),
+            QStringLiteral("longest_gap_minutes")};
+}
+
+TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
+    TDayRow row;
+    row.file = QFileInfo(path).fileName();
+    row.lines = result.lineCount;
+    const TPeriodFigures &f = result.figures;
+    row.fixes = f.fixTallies;
+    row.modes = f.modeTallies;
+    if (result.controlMode)
+        row.modes = {f.modeTallies[0], 0, f.modeTallies[2]};
+    if (f.pdopCount > 0) {
+        // The figures exactly as the summary prints them.
+        row.pdopAverage = NumberFormat::fixed(double(f.pdopSum) / double(f.pdopCount), 2).toDouble();
+        if (const qint64 lists = f.sixEntryLines + f.eightEntryLines; lists > 0)
+            row.seekingPercent =
+                NumberFormat::fixed(100.0 * double(f.eightEntryLines) / double(lists), 0).toLongLong();
+    }
+    const TTimeLineFacts &t = result.timeLines;
+    row.loggedMinutes = t.loggedMinutes;
+    if (t.validTimeLines > 0) {
+        const qint64 dayStart = t.first / 86400 * 86400;
+        row.date = DayCount::toDate(double(t.first / 86400)).toString(QStringLiteral("yyyy-MM-dd"));
+        row.longestGapMinutes = t.coverage(dayStart, dayStart + 86400).longestSilence / 60;
+    }
+    return row;
+}
+
+QString csvField(const QString &text) {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QStringList dayFields(const TDayRow &row) {
+    QStringList fields{csvField(row.file), row.date, QString::number(row.lines)};
+    for (qint64 n : row.fixes)
+        fields.append(QString::number(n));
+    for (qint64 n : row.modes)
+        fields.append(QString::number(n));
+    fields.append(row.pdopAverage ? NumberFormat::fixed(*row.pdopAverage, 2) : QString());
+    fields.append(row.seekingPercent ? QString::number(*row.seekingPercent) : QString());
+    fields.append(QString::number(row.loggedMinutes));
+    fields.append(row.longestGapMinutes ? QString::number(*row.longestGapMinutes) : QString());
+    return fields;
+}
+
+QList<TDayRow> analyseDays(const QStringList &paths) {
+    QList<TDayRow> rows;
+    for (const QString &path : LogFiles::readingOrder(paths))
+        rows.append(dayRow(path, analyseLogs({path}, QString())));
+    return rows;
+}
+
+QByteArray daysCsv(const QList<TDayRow> &rows) {
+    QString csv = dayColumns().join(u',') + u'\n';
+    for (const TDayRow &row : rows)
+        csv += dayFields(row).join(u',') + u'\n';
+    return csv.toUtf8();
+}
+
+} // namespace Tessmoor

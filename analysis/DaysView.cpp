@@ -1,0 +1,186 @@
+#include "DaysView.h"
+
+#include "BackgroundJobs.h"
+#include "Charts.h"
+#include "DayCount.h"
+#include "Errors.h"
+
+#include "QCustomPlot.h"
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace Tessmoor {
+
+namespace {
+
+// Numbers sort as numbers; an empty cell sorts first.
+QTableWidgetItem *cell(const QString &text, bool number) {
+    auto *item = new QTableWidgetItem;
+    if (number && !text.isEmpty()) {
+        item->setData(Qt::DisplayRole, text.toDouble());
+        item->setData(Qt::ToolTipRole, text);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    } else {
+        item->setText(text);
+    }
+    return item;
+}
+
+struct TDaysOutcome {
+    QList<TDayRow> rows;
+    QString error;
+};
+
+} // namespace
+
+TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJobs(this)) {
+    setObjectName(QStringLiteral("FormDays"));
+    setWindowTitle(QStringLiteral("Days"));
+    DateFrom = new QDateEdit(this);
+    DateFrom->setObjectName(QStringLiteral("DateFrom"));
+    DateTo = new QDateEdit(this);
+    DateTo->setObjectName(QStringLiteral("DateTo"));
+    for (QDateEdit *edit : {DateFrom, DateTo}) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+    }
+    ButtonShow = new QPushButton(QStringLiteral("Show"), this);
+    ButtonShow->setObjectName(QStringLiteral("ButtonShow"));
+    LabelStatus = new QLabel(this);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+
+    GridDays = new QTableWidget(0, int(dayColumns().size()), this);
+    GridDays->setObjectName(QStringLiteral("GridDays"));
+    GridDays->setHorizontalHeaderLabels(dayColumns());
+    GridDays->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridDays->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridDays->verticalHeader()->hide();
+    GridDays->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    GridDays->setSortingEnabled(true);
+    GridDays->sortByColumn(0, Qt::AscendingOrder); // name order, as the command line gives
+
+    ChartDays = new QCustomPlot(this);
+    ChartDays->setObjectName(QStringLiteral("ChartDays"));
+    ChartDays->setMinimumHeight(180);
+    ChartDays->plotLayout()->insertRow(0);
+    ChartDays->plotLayout()->addElement(
+        0, 0,
+        new QCPTextElement(ChartDays, QStringLiteral("Per day: 3D fix, fine lock and time logged (%)")));
+    const std::pair<const char *, QColor> graphs[] = {
+        {"3D %", QColor(0, 128, 0)}, {"fine %", QColor(0, 128, 192)}, {"logged %", QColor(128, 128, 128)}};
+    for (const auto &[name, colour] : graphs) {
+        QCPGraph *graph = ChartDays->addGraph();
+        graph->setName(QString::fromLatin1(name));
+        graph->setPen(QPen(colour, 1.5));
+        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 5));
+    }
+    ChartDays->legend->setVisible(true);
+    ChartDays->yAxis->setRange(0, 100);
+    ChartDays->xAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
+
+    auto *range = new QHBoxLayout;
+    range->addWidget(new QLabel(QStringLiteral("From"), this));
+    range->addWidget(DateFrom);
+    range->addWidget(new QLabel(QStringLiteral("to"), this));
+    range->addWidget(DateTo);
+    range->addWidget(ButtonShow);
+    range->addWidget(LabelStatus, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(range);
+    layout->addWidget(GridDays, 1);
+    layout->addWidget(ChartDays, 1);
+    resize(900, 560);
+
+    connect(ButtonShow, &QPushButton::clicked, this, &TFormDays::showRange);
+}
+
+void TFormDays::setFolder(const QString &dataFolder, const QDate &lastDay) {
+    FDataFolder = dataFolder;
+    DateTo->setDate(lastDay);
+    DateFrom->setDate(lastDay.addDays(-30));
+}
+
+void TFormDays::showRange() {
+    QStringList paths;
+    for (QDate d = DateFrom->date(); d <= DateTo->date(); d = d.addDays(1)) {
+        const QString path = FDataFolder + DayCount::dayLogName(DayCount::fromDate(d));
+        if (QFileInfo(path).isFile())
+            paths.append(path);
+    }
+    showFiles(paths);
+}
+
+void TFormDays::showFiles(const QStringList &paths) {
+    const quint64 generation = ++FGeneration;
+    FLoading = true;
+    LabelStatus->setText(QStringLiteral("Reading %1 day logs...").arg(paths.size()));
+    setCursor(Qt::BusyCursor);
+    FJobs->run<TDaysOutcome>(
+        [paths] {
+            TDaysOutcome outcome;
+            try {
+                outcome.rows = analyseDays(paths);
+            } catch (const EError &e) {
+                outcome.error = e.message();
+            }
+            return outcome;
+        },
+        [this, generation](TDaysOutcome &outcome) {
+            if (generation != FGeneration)
+                return;
+            FLoading = false;
+            unsetCursor();
+            if (!outcome.error.isEmpty()) {
+                LabelStatus->setText(outcome.error); // the table keeps what it showed
+                return;
+            }
+            setRows(outcome.rows);
+        });
+}
+
+void TFormDays::setRows(const QList<TDayRow> &rows) {
+    FRows = rows;
+    GridDays->setSortingEnabled(false);
+    GridDays->clearContents();
+    GridDays->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList fields = dayFields(rows[r]);
+        for (int c = 0; c < fields.size(); ++c)
+            GridDays->setItem(r, c, cell(c == 0 ? rows[r].file : fields[c], c >= 2));
+    }
+    GridDays->setSortingEnabled(true);
+
+    std::array<QVector<double>, 3> keys, values;
+    for (const TDayRow &row : rows) {
+        if (row.date.isEmpty())
+            continue;
+        const double x = Charts::toChartTime(DayCount::fromDate(QDate::fromString(row.date, Qt::ISODate)));
+        const std::optional<double> shares[] = {row.percent3D(), row.percentFine(), row.percentLogged()};
+        for (int g = 0; g < 3; ++g)
+            if (shares[g]) {
+                keys[g].append(x);
+                values[g].append(*shares[g]);
+            }
+    }
+    for (int g = 0; g < 3; ++g)
+        ChartDays->graph(g)->setData(keys[g], values[g], true);
+    // One label a day, thinned to about a dozen.
+    auto ticker = ChartDays->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    ticker->clear();
+    const qsizetype step = std::max<qsizetype>(1, (keys[2].size() + 11) / 12);
+    for (qsizetype i = 0; i < keys[2].size(); i += step)
+        ticker->addTick(keys[2][i],
+                        QDateTime::fromSecsSinceEpoch(qint64(keys[2][i]), Qt::UTC).toString(u"MM-dd"));
+    if (!keys[2].isEmpty())
+        ChartDays->xAxis->setRange(keys[2].constFirst() - 43200, keys[2].constLast() + 43200);
+    ChartDays->replot(QCustomPlot::rpQueuedReplot);
+    LabelStatus->setText(QStringLiteral("%1 day logs").arg(rows.size()));
+}
+
+} // namespace Tessmoor

@@ -1,0 +1,23 @@
+#pragma once
+// The period's events as `Tessmoor --events` prints them and the window's "Events..."
+// view lists them.
+#include "TimeLineTrack.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace Tessmoor {
+
+// yyyy-mm-ddThh:nn:ss (UTC) of a time in seconds since 1899-12-30.
+QString eventTimeText(qint64 seconds);
+
+// A time in seconds as a day count.
+inline double eventDayCount(qint64 seconds) {
+    return double(seconds) / 86400.0;
+}
+
+// Header "kind,start,end,minutes", then one line per event in the given order; LF, UTF-8.
+QByteArray eventsCsv(const QList<TEvent> &events);
+
+} // namespace Tessmoor

@@ -1,0 +1,44 @@
+#pragma once
+// A day log's lines as the analysis needs them: each line of a kind that the analysis
+// reads becomes one small record holding what it contributes; lines of no kind are only
+// counted. Making records is the costly part of a load and depends on nothing read
+// before, so pieces of text can be turned into records side by side; folding the records
+// in reading order is then quick.
+#include <QList>
+#include <QStringView>
+#include <vector>
+
+namespace Tessmoor {
+
+struct TLineRecord {
+    enum TKind : quint8 { Time, Pdop, PdopSats, SatPrn, SatLevel, FixMode };
+    // Time line flags.
+    enum : quint8 { DateValid = 1, LastDayQualifies = 2, Second00 = 4, Second01 = 8 };
+    // Fix-and-mode values: flags = fix | mode << 2.
+    enum : quint8 { NoFix = 0, Fix2D = 1, Fix3D = 2 };
+    enum : quint8 { Inactive = 0, Coarse = 1, FineOrControl = 2 };
+
+    TKind kind;
+    quint8 flags = 0;
+    qint16 a = 0; // PDOP value (11 when unreadable); entries of a satellite list
+    qint32 b = 0; // seconds of the day; satellites in use; levels above 0
+    qint32 c = 0; // days since 1899-12-30 (when DateValid); levels of 4 or more
+    double d = 0; // the time as a day count; a level line's mean level
+};
+
+// Turns pieces of text into records. One parser per piece: it keeps only a cache of the
+// last date it read.
+class TLineParser {
+public:
+    // Adds the record of one line, if it is of a kind the analysis reads.
+    void addLine(QStringView line, std::vector<TLineRecord> &records);
+
+private:
+    void timeLine(QStringView line, std::vector<TLineRecord> &records);
+    struct {
+        int day = 0, month = 0, year = 0; // 0: none yet (no valid date has day 0)
+        int dayNumber = 0;
+    } FDateCache;
+};
+
+} // namespace Tessmoor

@@ -1,0 +1,178 @@
+// The analysis window's loads: run off the window's thread when they take longer than a
+// moment, applied in one step; the coverage, the folder, the message for a day without a
+// log, and the events and days views.
+#include "TessmoorForm.h"
+
+#include "BackgroundJobs.h"
+#include "Charts.h"
+#include "DayCount.h"
+#include "DaysView.h"
+#include "Errors.h"
+#include "EventList.h"
+#include "EventsView.h"
+#include "GapBands.h"
+#include "LogFiles.h"
+
+#include "QCustomPlot.h"
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace Tessmoor {
+
+void TFormMain::LoadLogs(const QStringList &names) {
+    startLoad({names, FDataFolder, false});
+}
+
+void TFormMain::startLoad(const TLoadRequest &request) {
+    const quint64 generation = ++FLoadGeneration;
+    const Loader loader = FLoader;
+    auto later = std::make_shared<bool>(false); // set before the event loop can deliver
+    const bool done = FJobs->run<TLoadOutcome>(
+        [request, loader] {
+            TLoadOutcome outcome;
+            try {
+                outcome.result = loader(request.names, request.dataFolder);
+                outcome.ok = true;
+            } catch (const EError &) {
+                // Only a day without any log clears the view; a log that exists but cannot
+                // be read now leaves the view as it was.
+                outcome.missing = request.dayPick && request.names.size() == 1 &&
+                                  !QFileInfo::exists(LogFiles::resolve(request.names[0], request.dataFolder));
+            }
+            return outcome;
+        },
+        [this, request, generation, later](TLoadOutcome &outcome) {
+            if (*later && --FLoadsUnderWay == 0)
+                setBusy(false);
+            // A load that a later one has overtaken shows nothing.
+            if (generation == FLoadGeneration)
+                finishLoad(request, generation, outcome);
+        });
+    if (!done) {
+        *later = true;
+        if (FLoadsUnderWay++ == 0)
+            setBusy(true);
+    }
+}
+
+void TFormMain::finishLoad(const TLoadRequest &request, quint64, TLoadOutcome &outcome) {
+    if (outcome.ok) {
+        applyAnalysis(outcome.result);
+        showFolder(request.names, request.dataFolder);
+    } else if (outcome.missing) {
+        showNoLog(request.names.value(0));
+    }
+}
+
+void TFormMain::setBusy(bool busy) {
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    placeStripLabels();
+}
+
+// The picked day has no log: the previous day's charts must not stand under the new date.
+void TFormMain::showNoLog(const QString &name) {
+    const std::array<QCPGraph *, SeriesCount> series{Series3,         Series4,         Series1,
+                                                     FastLineSeries1, FastLineSeries2, Series2};
+    for (QCPGraph *graph : series)
+        Charts::setPoints(graph, {});
+    const double day = DayCount::fromDate(DateTimePicker->date());
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
+        GapBands::show(chart, {});
+        Charts::setDayRange(chart, day, day);
+        chart->replot(QCustomPlot::rpQueuedReplot);
+    }
+    chartsLoaded(); // Home returns to the empty day
+    FEvents.clear();
+    if (FEventsView)
+        FEventsView->setEvents(FEvents);
+    setCaptions(QStringLiteral("Summary"), QStringLiteral("Notes"));
+    FCoverageText.clear();
+    LabelNoLog->setText(
+        QStringLiteral("No day log for %1:\n%2 is not in %3")
+            .arg(DateTimePicker->date().toString(QStringLiteral("yyyy-MM-dd")), name,
+                 QDir::toNativeSeparators(FDataFolder.isEmpty() ? QDir::currentPath() : FDataFolder)));
+    LabelNoLog->show();
+    showFolder({name}, FDataFolder);
+    placeStripLabels();
+}
+
+void TFormMain::showCoverage(const TAnalysisResult &result) {
+    const TTimeLineFacts &t = result.timeLines;
+    if (t.validTimeLines == 0 || result.firstDay == 0) {
+        FCoverageText = QStringLiteral("Nothing logged (no readable time line)");
+        return;
+    }
+    const qint64 start = qint64(result.firstDay) * 86400;
+    qint64 end = (qint64(std::max(result.firstDay, result.lastDay)) + 1) * 86400;
+    // Today's log cannot cover the rest of the day yet.
+    end = std::max(std::min(end, qint64(std::floor(UtcNow() * 86400.0))), std::min(end, t.last));
+    FCoverageText = coverageText(t.coverage(start, end));
+    if (result.linesCut > 0)
+        FCoverageText += QStringLiteral(", %1 long lines cut").arg(result.linesCut);
+}
+
+// Where the shown logs come from: the data folder, or the folder of dropped files.
+void TFormMain::showFolder(const QStringList &names, const QString &dataFolder) {
+    QStringList folders;
+    for (const QString &name : names) {
+        const QString folder = QFileInfo(LogFiles::resolve(name, dataFolder)).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    const QString text = folders.size() == 1 ? QDir::toNativeSeparators(folders[0])
+                                             : QStringLiteral("%1 folders").arg(folders.size());
+    LabelFolder->setToolTip(folders.size() == 1 ? text : folders.join(u'\n'));
+    // In the corner left of the chart's centred title.
+    const int room = std::max(
+        60,
+        (ChartStrength->width() - fontMetrics().horizontalAdvance(Charts::title(ChartStrength))) / 2 - 24);
+    LabelFolder->setText(fontMetrics().elidedText(QStringLiteral("Folder: ") + text, Qt::ElideMiddle, room));
+    placeStripLabels();
+}
+
+void TFormMain::PopupEventsClick() {
+    if (!FEventsView) {
+        FEventsView = new TFormEvents(this);
+        connect(FEventsView, &TFormEvents::OnEventChosen, this, [this](const TEvent &event) {
+            // The event with a little time either side, at least a quarter of an hour in all.
+            const double length = eventDayCount(event.end) - eventDayCount(event.start);
+            const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
+            zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
+        });
+    }
+    FEventsView->setEvents(FEvents);
+    FEventsView->show();
+    FEventsView->raise();
+}
+
+QStringList TFormMain::daysViewFiles() const {
+    if (FDropped)
+        return FFileList;
+    QStringList files;
+    const QDate last = DateTimePicker->date();
+    for (QDate d = last.addDays(-30); d <= last; d = d.addDays(1)) {
+        const QString path = FDataFolder + DayCount::dayLogName(DayCount::fromDate(d));
+        if (QFileInfo(path).isFile())
+            files.append(path);
+    }
+    return files;
+}
+
+void TFormMain::PopupDaysClick() {
+    if (!FDaysView)
+        FDaysView = new TFormDays(this);
+    FDaysView->setFolder(FDataFolder, DateTimePicker->date());
+    if (FDropped)
+        FDaysView->showFiles(FFileList);
+    else
+        FDaysView->showRange();
+    FDaysView->show();
+    FDaysView->raise();
+}
+
+} // namespace Tessmoor

@@ -1,0 +1,126 @@
+#include "TimeLineTrack.h"
+
+#include <algorithm>
+
+namespace Tessmoor {
+
+QString eventKindText(TEvent::TKind kind) {
+    switch (kind) {
+    case TEvent::Gap:
+        return QStringLiteral("gap");
+    case TEvent::No3D:
+        return QStringLiteral("no-3d");
+    case TEvent::NotFine:
+        return QStringLiteral("not-fine");
+    }
+    return QString();
+}
+
+QList<TEvent> TTimeLineFacts::gaps() const {
+    QList<TEvent> result;
+    for (const TEvent &e : events)
+        if (e.kind == TEvent::Gap)
+            result.append(e);
+    return result;
+}
+
+TTimeLineFacts::TCoverage TTimeLineFacts::coverage(qint64 periodStart, qint64 periodEnd) const {
+    TCoverage c;
+    c.loggedMinutes = loggedMinutes;
+    c.periodMinutes = std::max<qint64>(0, periodEnd - periodStart) / 60;
+    auto silence = [&](qint64 seconds) {
+        if (seconds > GapSeconds)
+            ++c.gapCount;
+        c.longestSilence = std::max(c.longestSilence, seconds);
+    };
+    if (validTimeLines == 0) {
+        silence(std::max<qint64>(0, periodEnd - periodStart));
+        return c;
+    }
+    silence(std::max<qint64>(0, first - periodStart));
+    for (const TEvent &e : events)
+        if (e.kind == TEvent::Gap)
+            ++c.gapCount;
+    c.longestSilence = std::max(c.longestSilence, longestInside);
+    silence(std::max<qint64>(0, periodEnd - last));
+    return c;
+}
+
+namespace {
+QString hoursMinutes(qint64 minutes) {
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString coverageText(const TTimeLineFacts::TCoverage &c) {
+    QString gaps;
+    if (c.gapCount == 0)
+        gaps = QStringLiteral("no gap");
+    else
+        gaps = QStringLiteral("%1 %2, longest %3")
+                   .arg(c.gapCount)
+                   .arg(c.gapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"))
+                   .arg(hoursMinutes(c.longestSilence / 60));
+    return QStringLiteral("Logged %1 of %2 (%3)")
+        .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
+}
+
+void TTimeLineTrack::validTimeLine(qint64 seconds) {
+    if (FAny) {
+        const qint64 step = seconds - FFacts.last;
+        if (step > GapSeconds)
+            FFacts.events.append({TEvent::Gap, FFacts.last, seconds});
+        FFacts.longestInside = std::max(FFacts.longestInside, step);
+    } else {
+        FAny = true;
+        FFacts.first = seconds;
+    }
+    FFacts.last = seconds;
+    ++FFacts.validTimeLines;
+    const qint64 minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
+    if (FMinutes.isEmpty() || FMinutes.constLast() != minute)
+        FMinutes.append(minute);
+}
+
+void TTimeLineTrack::close(TLoss &loss, TEvent::TKind kind, qint64 end) {
+    if (end - loss.start >= EventSeconds)
+        FFacts.events.append({kind, loss.start, end});
+    loss.active = false;
+}
+
+void TTimeLineTrack::follow(TLoss &loss, bool good, TEvent::TKind kind) {
+    if (!good && !loss.active) {
+        loss.active = true;
+        loss.start = FFacts.last;
+    } else if (good && loss.active) {
+        close(loss, kind, FFacts.last);
+    }
+}
+
+void TTimeLineTrack::fixModeLine(bool is3D, bool isFine) {
+    if (!FAny)
+        return;
+    follow(FNo3D, is3D, TEvent::No3D);
+    follow(FNotFine, isFine, TEvent::NotFine);
+}
+
+TTimeLineFacts TTimeLineTrack::finish() {
+    if (FNo3D.active)
+        close(FNo3D, TEvent::No3D, FFacts.last);
+    if (FNotFine.active)
+        close(FNotFine, TEvent::NotFine, FFacts.last);
+    // Appended as they ended; listed by start, then end, then kind.
+    std::stable_sort(FFacts.events.begin(), FFacts.events.end(), [](const TEvent &a, const TEvent &b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.end != b.end)
+            return a.end < b.end;
+        return a.kind < b.kind;
+    });
+    std::sort(FMinutes.begin(), FMinutes.end());
+    FFacts.loggedMinutes = std::unique(FMinutes.begin(), FMinutes.end()) - FMinutes.begin();
+    FMinutes = {};
+    return std::move(FFacts);
+}
+
+} // namespace Tessmoor

@@ -1,0 +1,77 @@
+#pragma once
+// What the valid time lines of a load tell beyond the charts: when the log was silent
+// (gaps), how much of the period it covers, and when the fix fell below 3D or the lock
+// mode below fine. Times are whole seconds since 1899-12-30 (a day count times 86400),
+// as time lines carry whole seconds.
+#include <QList>
+#include <QString>
+
+namespace Tessmoor {
+
+// Two consecutive valid time lines further apart than this leave a gap.
+inline constexpr qint64 GapSeconds = 480;
+// A loss of 3D fix or of fine lock is listed when it lasts at least this long.
+inline constexpr qint64 EventSeconds = 60;
+
+struct TEvent {
+    // In the order rows with the same start and end are listed.
+    enum TKind { Gap, No3D, NotFine };
+    TKind kind;
+    qint64 start; // seconds
+    qint64 end;
+    qint64 minutes() const { return (end - start) / 60; }
+    bool operator==(const TEvent &) const = default;
+};
+
+QString eventKindText(TEvent::TKind kind); // "gap", "no-3d", "not-fine"
+
+struct TTimeLineFacts {
+    qint64 validTimeLines = 0;
+    qint64 first = 0;         // first valid time line, in reading order
+    qint64 last = 0;          // last valid time line, in reading order
+    qint64 loggedMinutes = 0; // distinct minutes holding a valid time line
+    qint64 longestInside = 0; // longest step forward between consecutive valid time lines
+    QList<TEvent> events;     // sorted by start, end, kind
+    QList<TEvent> gaps() const;
+
+    // How much of the days [periodStart, periodEnd) the log covers. The longest silence
+    // runs from periodStart to the first valid time line, between consecutive ones, or from
+    // the last to periodEnd (none when the last lies beyond it); silences of more than
+    // GapSeconds are counted as gaps. Nothing logged: the whole period is one silence.
+    struct TCoverage {
+        qint64 loggedMinutes = 0;
+        qint64 periodMinutes = 0;
+        int gapCount = 0;
+        qint64 longestSilence = 0; // seconds
+    };
+    TCoverage coverage(qint64 periodStart, qint64 periodEnd) const;
+};
+
+// "Logged 21:00 of 24:00 (1 gap, longest 3:00)": hours and minutes, hours past 24 for
+// several days.
+QString coverageText(const TTimeLineFacts::TCoverage &coverage);
+
+// Follows the valid time lines and the fix-and-mode lines of a load in reading order.
+class TTimeLineTrack {
+public:
+    void validTimeLine(qint64 seconds);
+    // A fix-and-mode line; those before the first valid time line are ignored.
+    void fixModeLine(bool is3D, bool isFine);
+    TTimeLineFacts finish();
+
+private:
+    struct TLoss {
+        bool active = false;
+        qint64 start = 0;
+    };
+    void follow(TLoss &loss, bool good, TEvent::TKind kind);
+    void close(TLoss &loss, TEvent::TKind kind, qint64 end);
+
+    TTimeLineFacts FFacts;
+    bool FAny = false;
+    TLoss FNo3D;
+    TLoss FNotFine;
+    QList<qint64> FMinutes; // minute numbers, appended when they change; sorted once at the end
+};
+
+} // namespace Tessmoor

@@ -1,0 +1,290 @@
+// `Tessmoor --days` and `Tessmoor --events` through the real executable: day logs with
+// gaps at the start, in the middle and at the end, a control-mode day, a file without a
+// time line, and losses of fix just under and just over a minute.
+#include "TextFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QtTest>
+
+namespace {
+
+// A day log written by hand: bursts of a time line and the lines after it.
+class TDayLog {
+public:
+    explicit TDayLog(QDate date = QDate(2016, 3, 7)) : FDate(date) {}
+    QStringList lines;
+    QString pdop = QStringLiteral("PDOP      :  3");
+    QString prn = QStringLiteral("Sat PRN   : 12,05,07,09,00,00");
+    QString fix = QStringLiteral("Fix, Mode : 3D , Fine");
+
+    // Bursts every `step` seconds from `from` up to and including `to`.
+    TDayLog &bursts(const QString &from, const QString &to, int step = 30) {
+        const QDateTime end(FDate, QTime::fromString(to, u"HH:mm:ss"), Qt::UTC);
+        for (QDateTime t(FDate, QTime::fromString(from, u"HH:mm:ss"), Qt::UTC); t <= end;
+             t = t.addSecs(step)) {
+            lines.append(QStringLiteral("UTC Time  : ") + t.toString(u"HH:mm:ss dd/MM/yy"));
+            for (const QString &line : {pdop, prn, fix})
+                if (!line.isEmpty())
+                    lines.append(line);
+        }
+        return *this;
+    }
+    TDayLog &add(const QString &line) {
+        lines.append(line);
+        return *this;
+    }
+
+private:
+    QDate FDate;
+};
+
+struct TRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+TRun runTessmoor(const QStringList &arguments, const QString &workingFolder) {
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TESSMOOR_EXE), arguments);
+    if (!process.waitForFinished(20000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+const QByteArray DaysHeader =
+    "file,date,lines,fix_none,fix_2d,fix_3d,control_inactive,control_coarse,control_fine,"
+    "pdop_average,seeking_percent,logged_minutes,longest_gap_minutes\n";
+
+} // namespace
+
+class TestDaysEvents : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+
+    // Lines per burst with the default pdop, prn and fix lines.
+    static qint64 bursts(const QString &from, const QString &to, int step = 30) {
+        return QTime::fromString(from, u"HH:mm:ss").secsTo(QTime::fromString(to, u"HH:mm:ss")) / step + 1;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    void daysGiveOneRowPerFile_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QByteArray>("row"); // after the file name
+
+        const qint64 start = bursts("00:20:00", "23:59:30");
+        QTest::newRow("a gap at the start") << TDayLog().bursts("00:20:00", "23:59:30").lines
+                                            << QByteArray("2016-03-07," + QByteArray::number(4 * start) +
+                                                          ",0,0," + QByteArray::number(start) + ",0,0," +
+                                                          QByteArray::number(start) + ",3.00,0,1420,20");
+
+        TDayLog middle;
+        middle.bursts("00:00:00", "10:00:00").bursts("13:00:30", "23:59:30");
+        const qint64 m = bursts("00:00:00", "10:00:00") + bursts("13:00:30", "23:59:30");
+        QTest::newRow("a gap in the middle")
+            << middle.lines
+            << QByteArray("2016-03-07," + QByteArray::number(4 * m) + ",0,0," + QByteArray::number(m) +
+                          ",0,0," + QByteArray::number(m) + ",3.00,0,1261,180");
+
+        const qint64 end = bursts("00:00:00", "21:59:30");
+        QTest::newRow("a gap at the end")
+            << TDayLog().bursts("00:00:00", "21:59:30").lines
+            << QByteArray("2016-03-07," + QByteArray::number(4 * end) + ",0,0," + QByteArray::number(end) +
+                          ",0,0," + QByteArray::number(end) + ",3.00,0,1320,120");
+
+        // Control mode: the "Control" count goes to control_fine, and control_coarse stays 0
+        // even where a line says "Coarse". Eight-entry lists make a seeking share of 50 %.
+        TDayLog control;
+        control.pdop = QStringLiteral("PDOP; sats:  4, 07");
+        control.fix = QStringLiteral("Fix, Mode : 3D , Control");
+        control.bursts("00:00:00", "11:59:30");
+        control.prn = QStringLiteral("Sat PRN   : 12,05,07,09,00,00,00,00");
+        control.fix = QStringLiteral("Fix, Mode : 2D , Coarse");
+        control.bursts("12:00:00", "23:59:30");
+        QTest::newRow("a control-mode day")
+            << control.lines << QByteArray("2016-03-07,11520,0,1440,1440,0,0,1440,4.00,50,1440,0");
+
+        QTest::newRow("a file without a time line")
+            << QStringList{"PDOP      :  2", "Fix, Mode : No Fix , Inactive", "Sat PRN   : 12,05,07,09,00,00"}
+            << QByteArray(",3,1,0,0,1,0,0,2.00,0,0,");
+
+        QTest::newRow("an empty file") << QStringList{} << QByteArray(",0,0,0,0,0,0,0,,,0,");
+
+        // A time line with an impossible date is no valid time line.
+        QTest::newRow("only a malformed date")
+            << QStringList{"UTC Time  : 12:00:00 31/02/16", "Fix, Mode : 3D , Fine"}
+            << QByteArray(",2,0,0,1,0,0,1,,,0,");
+    }
+    void daysGiveOneRowPerFile() {
+        QFETCH(QStringList, lines);
+        QFETCH(QByteArray, row);
+        const QString name = QStringLiteral("2016-03-07_rx_data.txt");
+        QTemporaryDir dir;
+        TextFile::saveLines(dir.filePath(name), lines);
+        const TRun run = runTessmoor({"--days", dir.filePath(name)}, dir.path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, DaysHeader + name.toUtf8() + ',' + row + '\n');
+    }
+
+    void daysListFilesInNameOrderEachAlone() {
+        QTemporaryDir dir;
+        // The later day holds a gap; the earlier one, named last, must not inherit it.
+        TextFile::saveLines(dir.filePath("2016-03-08_rx_data.txt"),
+                            TDayLog(QDate(2016, 3, 8)).bursts("00:00:00", "01:00:00", 60).lines);
+        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"),
+                            TDayLog().bursts("00:00:00", "23:59:00", 60).lines);
+        const TRun run = runTessmoor(
+            {"--days", "2016-03-08_rx_data.txt", dir.filePath("2016-03-07_rx_data.txt")}, dir.path());
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> rows = run.out.split('\n');
+        QCOMPARE(rows.size(), 4); // header, two rows, nothing after the last line feed
+        QVERIFY2(rows[1].startsWith("2016-03-07_rx_data.txt,2016-03-07,5760,"), rows[1].constData());
+        QVERIFY2(rows[1].endsWith(",1440,1"), rows[1].constData()); // a minute between time lines
+
+        QVERIFY2(rows[2].startsWith("2016-03-08_rx_data.txt,2016-03-08,244,"), rows[2].constData());
+        QVERIFY2(rows[2].endsWith(",61,1380"), rows[2].constData()); // 01:00:00 to 24:00
+    }
+
+    void events_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QByteArray>("rows");
+
+        QTest::newRow("a gap at the start is no event")
+            << TDayLog().bursts("00:20:00", "23:59:30").lines << QByteArray();
+
+        TDayLog middle;
+        middle.bursts("00:00:00", "10:00:00").bursts("13:00:30", "23:59:30");
+        QTest::newRow("a gap in the middle")
+            << middle.lines << QByteArray("gap,2016-03-07T10:00:00,2016-03-07T13:00:30,180\n");
+
+        TDayLog eight;
+        eight.bursts("10:00:00", "10:00:00").bursts("10:08:00", "10:08:00").bursts("10:16:01", "10:16:01");
+        QTest::newRow("8 minutes apart is no gap, 8 minutes and a second is")
+            << eight.lines << QByteArray("gap,2016-03-07T10:08:00,2016-03-07T10:16:01,8\n");
+
+        QTest::newRow("a gap at the end is no event")
+            << TDayLog().bursts("00:00:00", "21:59:30").lines << QByteArray();
+
+        for (int lost : {59, 61}) {
+            TDayLog log;
+            log.bursts("12:00:00", "12:00:59", 1);
+            log.fix = QStringLiteral("Fix, Mode : 2D , Fine");
+            const QString back = QTime(12, 1, 0).addSecs(lost).toString(u"HH:mm:ss");
+            log.bursts("12:01:00", QTime(12, 1, 0).addSecs(lost - 1).toString(u"HH:mm:ss"), 1);
+            log.fix = QStringLiteral("Fix, Mode : 3D , Fine");
+            log.bursts(back, "12:05:00", 1);
+            QTest::addRow("3D fix lost for %d s", lost)
+                << log.lines
+                << (lost < 60 ? QByteArray()
+                              : QByteArray("no-3d,2016-03-07T12:01:00,2016-03-07T12:02:01,1\n"));
+        }
+
+        // Fix and lock lost together, to the end of the log: start and end the same, so the
+        // kinds keep their order.
+        TDayLog both;
+        both.bursts("12:00:00", "12:00:10", 1);
+        both.fix = QStringLiteral("Fix, Mode : No Fix , Coarse");
+        both.bursts("12:00:11", "12:03:00", 1);
+        QTest::newRow("lost together until the last time line")
+            << both.lines
+            << QByteArray("no-3d,2016-03-07T12:00:11,2016-03-07T12:03:00,2\n"
+                          "not-fine,2016-03-07T12:00:11,2016-03-07T12:03:00,2\n");
+
+        TDayLog control;
+        control.pdop = QStringLiteral("PDOP; sats:  4, 07");
+        control.fix = QStringLiteral("Fix, Mode : 3D , Control");
+        control.bursts("00:00:00", "02:00:00");
+        QTest::newRow("control counts as fine") << control.lines << QByteArray();
+
+        // Fix-and-mode lines before the first valid time line are ignored.
+        QStringList early{"Fix, Mode : 2D , Inactive", "Fix, Mode : 2D , Inactive",
+                          "UTC Time  : 12:00:00 07/03/16"};
+        early += TDayLog().bursts("12:00:01", "12:05:00", 1).lines;
+        QTest::newRow("fix lines before the first time line") << early << QByteArray();
+
+        QTest::newRow("no time line")
+            << QStringList{"Fix, Mode : 2D , Inactive", "PDOP      :  2"} << QByteArray();
+    }
+    void events() {
+        QFETCH(QStringList, lines);
+        QFETCH(QByteArray, rows);
+        QTemporaryDir dir;
+        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"), lines);
+        const TRun run = runTessmoor({"--events", "2016-03-07_rx_data.txt"}, dir.path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, "kind,start,end,minutes\n" + rows);
+    }
+
+    void eventsOfSeveralDaysAreOnePeriodAcrossMidnight() {
+        QTemporaryDir dir;
+        TDayLog first;
+        first.bursts("23:00:00", "23:50:00");
+        TDayLog second(QDate(2016, 3, 8));
+        second.fix = QStringLiteral("Fix, Mode : 2D , Fine");
+        second.bursts("00:00:00", "00:10:00");
+        TextFile::saveLines(dir.filePath("2016-03-08_rx_data.txt"), second.lines);
+        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"), first.lines);
+        const TRun run =
+            runTessmoor({"--events", "2016-03-08_rx_data.txt", "2016-03-07_rx_data.txt"}, dir.path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("kind,start,end,minutes\n"
+                                     "gap,2016-03-07T23:50:00,2016-03-08T00:00:00,10\n"
+                                     "no-3d,2016-03-08T00:00:00,2016-03-08T00:10:00,10\n"));
+    }
+
+    void aFileThatCannotBeReadPrintsNothing_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("days") << "--days";
+        QTest::newRow("events") << "--events";
+    }
+    void aFileThatCannotBeReadPrintsNothing() {
+        QFETCH(QString, option);
+        QTemporaryDir dir;
+        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"),
+                            TDayLog().bursts("00:00:00", "00:10:00").lines);
+        const TRun run =
+            runTessmoor({option, "2016-03-07_rx_data.txt", "2016-03-09_rx_data.txt"}, dir.path());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains("2016-03-09_rx_data.txt"), run.err.constData());
+    }
+
+    void aPipeIsRefusedInsteadOfWaitedOn_data() {
+        QTest::addColumn<QString>("option");
+        for (const char *option : {"--report", "--csv", "--days", "--events"})
+            QTest::newRow(option) << option;
+    }
+    void aPipeIsRefusedInsteadOfWaitedOn() {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, option);
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+        QCOMPARE(QProcess::execute("mkfifo", {QString::fromLocal8Bit(fifo)}), 0);
+        const TRun run = runTessmoor({option, "fifo"}, dir.path());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains("not a regular file"), run.err.constData());
+#else
+        QSKIP("named pipes are a Unix matter");
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDaysEvents)
+#include "tst_DaysEvents.moc"

@@ -1,0 +1,309 @@
+// The analysis window beyond the charts' layout: gaps drawn as bands, the coverage label,
+// the events and days views, loads off the window's thread, the minimum size, the picture's
+// name and Qt's own window options.
+#include "BackgroundJobs.h"
+#include "Charts.h"
+#include "DayCount.h"
+#include "DaysView.h"
+#include "Errors.h"
+#include "EventsView.h"
+#include "GapBands.h"
+#include "PngExport.h"
+#include "QCustomPlot.h"
+#include "TessmoorForm.h"
+#include "TestLogs.h"
+#include "Timer.h"
+
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace Tessmoor;
+using TestLogs::TLogShape;
+
+namespace {
+const QDate Day(2024, 3, 10);
+
+void showQuietly(TFormMain &form) {
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.TimerRun->setEnabled(false); // the tests choose what is loaded
+}
+
+QList<QCustomPlot *> chartsOf(const TFormMain &form) {
+    return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
+}
+
+double at(int h, int m, int s, const QDate &date = Day) {
+    return DayCount::fromDate(date) + DayCount::fromTime(h, m, s);
+}
+
+// 10:00 to 10:05 and 10:20 to 10:25: a silence of 15 minutes between them.
+QStringList linesWithAGap() {
+    TLogShape second;
+    second.startMinute = 20;
+    return TestLogs::dayLines(Day) + TestLogs::dayLines(Day, second);
+}
+
+template <class A, class B> bool clash(const A *a, const B *b) {
+    return !a->isHidden() && !b->isHidden() && a->geometry().intersects(b->geometry());
+}
+} // namespace
+
+class TestTessmoorViews : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    void aGapIsABandOnAllThreeChartsAndTheCoverageSaysHowMuchWasLogged() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.LoadLogs({TestLogs::writeLines(FDir.filePath("gap_rx_data.txt"), linesWithAGap())});
+        const QList<std::pair<double, double>> band{{at(10, 4, 59), at(10, 20, 0)}};
+        for (QCustomPlot *chart : chartsOf(form)) {
+            const auto shown = GapBands::shown(chart);
+            QCOMPARE(shown.size(), 1);
+            QVERIFY(qAbs(shown[0].first - band[0].first) < 1e-9);
+            QVERIFY(qAbs(shown[0].second - band[0].second) < 1e-9);
+            // Behind the series: on a layer drawn before theirs.
+            QCPAbstractItem *band = nullptr;
+            for (int i = 0; i < chart->itemCount() && !band; ++i)
+                band = qobject_cast<QCPItemRect *>(chart->item(i));
+            QVERIFY(band);
+            QVERIFY(band->layer()->index() < chart->graph(0)->layer()->index());
+        }
+        // Silent before 10:00, for 15 minutes between the pieces, and after 10:25.
+        QCOMPARE(form.LabelCoverage->text(), QStringLiteral("Logged 0:10 of 24:00\n(3 gaps, longest 13:35)"));
+        // The notes and the summary stay as they were.
+        QVERIFY(form.notesCaption().endsWith(QStringLiteral(", %1 lines").arg(2 * 5 * 60 * 5)));
+
+        // The picture shows the band in light grey between the pieces.
+        form.redrawCharts();
+        const QImage picture = form.ChartPDOP->toPixmap().toImage();
+        const QRect plot = form.ChartPDOP->axisRect()->rect();
+        const int x = int(form.ChartPDOP->xAxis->coordToPixel(Charts::toChartTime(at(10, 12, 0))));
+        QCOMPARE(picture.pixelColor(x, plot.top() + plot.height() / 4), QColor(226, 226, 226));
+
+        // A day without a gap takes the bands away.
+        form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
+        for (QCustomPlot *chart : chartsOf(form))
+            QVERIFY(GapBands::shown(chart).isEmpty());
+    }
+
+    void choosingAnEventZoomsAllThreeCharts() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        QStringList lines = linesWithAGap();
+        // And a fix lost from 10:02:00 to 10:03:30.
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(u"UTC Time  : 10:02:") || lines[i].startsWith(u"UTC Time  : 10:03:0") ||
+                lines[i].startsWith(u"UTC Time  : 10:03:1") || lines[i].startsWith(u"UTC Time  : 10:03:2"))
+                lines[i + 4] = QStringLiteral("Fix, Mode : 2D , Fine");
+        form.LoadLogs({TestLogs::writeLines(FDir.filePath("events_rx_data.txt"), lines)});
+        form.PopupEvents->trigger();
+        TFormEvents *view = form.eventsView();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->GridEvents->rowCount(), 2);
+        QCOMPARE(view->GridEvents->item(0, 0)->text(), QStringLiteral("no-3d"));
+        QCOMPARE(view->GridEvents->item(0, 1)->text(), QStringLiteral("2024-03-10T10:02:00"));
+        QCOMPARE(view->GridEvents->item(0, 2)->text(), QStringLiteral("2024-03-10T10:03:30"));
+        QCOMPARE(view->GridEvents->item(1, 0)->text(), QStringLiteral("gap"));
+        QCOMPARE(view->GridEvents->item(1, 3)->text(), QStringLiteral("15"));
+
+        const QRect row = view->GridEvents->visualItemRect(view->GridEvents->item(1, 1));
+        QTest::mouseClick(view->GridEvents->viewport(), Qt::LeftButton, {}, row.center());
+        const QCPRange range = form.ChartStrength->xAxis->range();
+        for (QCustomPlot *chart : chartsOf(form))
+            QCOMPARE(chart->xAxis->range(), range);
+        const double from = Charts::toDayCount(range.lower);
+        const double to = Charts::toDayCount(range.upper);
+        QVERIFY2(from < at(10, 4, 59) && to > at(10, 20, 0), qPrintable(QString::number(from, 'f', 6)));
+        QVERIFY(to - from < 1.0 / 24); // well inside the day
+    }
+
+    void aSlowLoadRunsOffTheWindowsThreadAndIsAppliedInOneStep() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        const QString first = TestLogs::writeDayLog(FDir.path(), Day);
+        form.LoadLogs({first});
+        const QString notes = form.notesCaption();
+        TLogShape longer;
+        longer.minutes = 7;
+        const QString second = TestLogs::writeDayLog(FDir.path(), Day.addDays(1), longer);
+        form.setLoader([](const QStringList &names, const QString &folder) {
+            QThread::msleep(700);
+            return analyseLogs(names, folder);
+        });
+
+        QElapsedTimer held;
+        held.start();
+        form.LoadLogs({second});
+        QVERIFY2(held.elapsed() < 600, "the window waited for the whole load");
+        QVERIFY(form.isLoading());
+        QCOMPARE(form.cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(form.LabelCoverage->text(), QStringLiteral("Reading day logs..."));
+        QCOMPARE(form.notesCaption(), notes); // nothing half-applied
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 5000);
+        QVERIFY(form.notesCaption().endsWith(QStringLiteral("%1 lines").arg(7 * 60 * 5)));
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+
+        // A slow load that fails changes nothing, and the busy sign goes.
+        const QString now = form.notesCaption();
+        const int points = form.Series3->dataCount();
+        form.LoadLogs({FDir.filePath("missing_rx_data.txt")});
+        QVERIFY(form.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 5000);
+        QCOMPARE(form.notesCaption(), now);
+        QCOMPARE(form.Series3->dataCount(), points);
+        QVERIFY(form.LabelNoLog->isHidden());
+        QVERIFY(form.LabelCoverage->text().startsWith(QStringLiteral("Logged 0:07 of 24:00")));
+
+        // A load overtaken by a later one shows only the later one.
+        form.LoadLogs({second});
+        form.setLoader(
+            [](const QStringList &names, const QString &folder) { return analyseLogs(names, folder); });
+        form.LoadLogs({first});
+        QCOMPARE(form.notesCaption(), notes);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 5000);
+        QTest::qWait(50);
+        QCOMPARE(form.notesCaption(), notes);
+    }
+
+    void theFixLabelsStandApart() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
+        form.redrawCharts();
+        form.ChartStrength->replot();
+        QList<QCPItemText *> labels;
+        for (int i = 0; i < form.ChartStrength->itemCount(); ++i)
+            if (auto *text = qobject_cast<QCPItemText *>(form.ChartStrength->item(i)))
+                labels.append(text);
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels[0]->text(), QStringLiteral("  No fix"));
+        QCOMPARE(labels[2]->text(), QStringLiteral("  3D"));
+        const int lineHeight = QFontMetrics(form.ChartStrength->yAxis2->tickLabelFont()).height();
+        for (int i = 1; i < 3; ++i)
+            QVERIFY(labels[i - 1]->position->pixelPosition().y() - labels[i]->position->pixelPosition().y() >=
+                    lineHeight - 0.5);
+        // "No fix" stays level with 0, in the series' colour.
+        QCOMPARE(labels[0]->position->pixelPosition().y(), form.ChartStrength->yAxis2->coordToPixel(0));
+        QCOMPARE(labels[0]->color(), QColor(0, 128, 0));
+    }
+
+    void theMinimumSizeKeepsTheStripClearOfItself() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.LoadLogs({TestLogs::writeLines(FDir.filePath("min_rx_data.txt"), linesWithAGap())});
+        form.resize(520, 330);
+        QTest::qWait(20);
+        QVERIFY(form.width() >= form.minimumWidth() && form.height() >= form.minimumHeight());
+        QVERIFY(form.minimumHeight() >= 330);
+        QVERIFY(form.width() > 520);
+        for (QWidget *label :
+             {static_cast<QWidget *>(form.LabelSummary), static_cast<QWidget *>(form.LabelNotes),
+              static_cast<QWidget *>(form.LabelCoverage)})
+            QVERIFY2(!clash(form.ButtonClose, label), qPrintable(label->objectName()));
+        QVERIFY(!clash(form.LabelSummary, form.LabelCoverage));
+        QVERIFY(!clash(form.LabelSummary, form.LabelNotes));
+        QVERIFY(form.ChartMode->geometry().bottom() < form.ButtonToday->y());
+        QVERIFY(form.ChartStrength->height() >= 80);
+    }
+
+    void theDaysViewListsEachDayAloneSortableWithItsChart() {
+        QTemporaryDir dir;
+        TLogShape control;
+        control.controlMode = true;
+        TLogShape longer;
+        longer.minutes = 9;
+        TestLogs::writeDayLog(dir.path(), Day.addDays(-2));
+        TestLogs::writeDayLog(dir.path(), Day.addDays(-1), control);
+        TestLogs::writeDayLog(dir.path(), Day, longer);
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.TimerRunTimer();
+        form.DateTimePicker->setDate(Day);
+        form.PopupDays->trigger();
+        TFormDays *view = form.daysView();
+        QVERIFY(view && view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
+        QCOMPARE(view->GridDays->rowCount(), 3);
+        QStringList headers;
+        for (int c = 0; c < view->GridDays->columnCount(); ++c)
+            headers.append(view->GridDays->horizontalHeaderItem(c)->text());
+        QCOMPARE(headers, dayColumns());
+        QCOMPARE(view->GridDays->item(0, 0)->text(), QStringLiteral("2024-03-08_rx_data.txt"));
+        QCOMPARE(view->GridDays->item(1, 8)->data(Qt::DisplayRole).toInt(), 5 * 60); // control
+        QCOMPARE(view->GridDays->item(1, 7)->data(Qt::DisplayRole).toInt(), 0);
+
+        // Sorted by lines, descending: the long day first.
+        view->GridDays->sortByColumn(2, Qt::DescendingOrder);
+        QCOMPARE(view->GridDays->item(0, 0)->text(), QStringLiteral("2024-03-10_rx_data.txt"));
+        QCOMPARE(view->GridDays->item(0, 2)->data(Qt::DisplayRole).toInt(), 9 * 60 * 5);
+
+        // 3D %, fine % and logged % for each day.
+        for (int g = 0; g < 3; ++g)
+            QCOMPARE(view->ChartDays->graph(g)->dataCount(), 3);
+        QCOMPARE(view->ChartDays->graph(0)->data()->at(0)->value, 100.0);
+        QCOMPARE(view->ChartDays->graph(2)->data()->at(2)->value, 100.0 * 9 / 1440);
+
+        // A shorter range shows fewer days.
+        view->DateFrom->setDate(Day);
+        view->ButtonShow->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
+        QCOMPARE(view->GridDays->rowCount(), 1);
+    }
+
+    void savingAPictureSuggestsANameAndEndsInPng() {
+        QTemporaryDir dir;
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        TestLogs::writeDayLog(dir.path(), Day);
+        form.TimerRunTimer();
+        form.DateTimePicker->setDate(Day);
+        QCOMPARE(suggestedPngName(form), QDir(dir.path()).filePath(QStringLiteral("2024-03-10_rx_data.png")));
+        QCOMPARE(withPngSuffix(QStringLiteral("/tmp/day")), QStringLiteral("/tmp/day.png"));
+        QCOMPARE(withPngSuffix(QStringLiteral("/tmp/day.PNG")), QStringLiteral("/tmp/day.PNG"));
+    }
+
+    void theFolderBeingReadIsShown() {
+        QTemporaryDir dir;
+        TestLogs::writeDayLog(dir.path(), Day);
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.TimerRunTimer();
+        form.DateTimePicker->setDate(Day);
+        QVERIFY(form.LabelFolder->isVisible());
+        QCOMPARE(form.LabelFolder->toolTip(), QDir::toNativeSeparators(dir.path()));
+        QVERIFY(form.LabelFolder->text().startsWith(QStringLiteral("Folder: ")));
+    }
+
+    void qtsOwnWindowOptionsAreAccepted() {
+        QTemporaryDir dir;
+        const QString logPath = TestLogs::writeDayLog(dir.path(), Day);
+        QProcess tessmoor;
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--platform", "offscreen", "--report", logPath});
+        QVERIFY(tessmoor.waitForFinished(20000));
+        QCOMPARE(tessmoor.exitCode(), 0);
+        QVERIFY(tessmoor.readAllStandardOutput().endsWith("lines\r\n"));
+
+        // The window with Qt's options before the data folder: it runs until it is ended.
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE),
+                       {"-platform", "offscreen", "-geometry", "640x480+0+0", dir.path()});
+        QVERIFY(tessmoor.waitForStarted(5000));
+        QVERIFY2(!tessmoor.waitForFinished(1500), tessmoor.readAllStandardError().constData());
+        tessmoor.kill();
+        tessmoor.waitForFinished(5000);
+    }
+};
+
+QTEST_MAIN(TestTessmoorViews)
+#include "tst_TessmoorViews.moc"
