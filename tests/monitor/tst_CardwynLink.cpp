@@ -497,9 +497,10 @@ void TestCardwynLink::silenceShowsTheGreyIconAndStatusUntilALineComes() {
     };
     // A line written while a restart has the port closed is lost, as on a real cable: the
     // receiver's next burst brings it again.
-    for (int burst = 0; burst < 20 && shownAfter(QStringLiteral("GREENLED"), 0) < 0; ++burst) {
+    for (int burst = 0; burst < 20; ++burst) {
         QVERIFY(pty.write("Fix, Mode : 3D , Fine\r\n"));
-        QTest::qWaitFor([&] { return shownAfter(QStringLiteral("GREENLED"), 0) >= 0; }, 300);
+        if (QTest::qWaitFor([&] { return shownAfter(QStringLiteral("GREENLED"), 0) >= 0; }, 300))
+            break;
     }
     QVERIFY(shownAfter(QStringLiteral("GREENLED"), 0) >= 0);
     const qsizetype green = shownAfter(QStringLiteral("GREENLED"), 0);
