@@ -17,7 +17,9 @@ QString portName(const QString &argument) {
     return argument;
 #else
     // The port takes a bare name as one under /dev; a path such as "demo/ttyA" is meant
-    // from the folder the program was started in.
+    // from the folder the program was started in. A network port (tcp://HOST:PORT) is no path.
+    if (argument.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        return argument;
     if (argument.contains(QLatin1Char('/')) && QDir::isRelativePath(argument))
         return QDir::current().absoluteFilePath(argument);
     return argument;
