@@ -3,12 +3,11 @@
 #include "ComPort.h"
 #include "Errors.h"
 #include "PtyPair.h"
+#include "Ser2net.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -60,13 +59,6 @@ QString tcpName(quint16 port) {
     return QStringLiteral("tcp://127.0.0.1:%1").arg(port);
 }
 
-// A port number nobody listens on (just used and given back).
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // A listening socket whose accept queue is full: further connections get no answer.
 class TBlackHole {
 public:
@@ -99,6 +91,21 @@ private:
     quint16 FPort = 0;
 };
 
+// ser2net listens a moment after it starts.
+bool openWhenReady(TComPort &port) {
+    port.setConnectTimeout(500);
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        try {
+            port.Open();
+            return true;
+        } catch (const EError &) {
+            QTest::qWait(50);
+        }
+    }
+    return false;
+}
+
 // The in-process far end: a server with the one connection it accepted.
 struct TFarEnd {
     QTcpServer server;
@@ -115,70 +122,6 @@ struct TFarEnd {
             got.append(socket->readAll());
         return got;
     }
-};
-
-// ser2net as a child process with a one-connection configuration on a free port.
-class TSer2net {
-public:
-    explicit TSer2net(const QString &device)
-        : FDevice(device),
-          FProgram(QStandardPaths::findExecutable(
-              QStringLiteral("ser2net"),
-              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/sbin")})),
-          FPort(freePort()) {}
-    ~TSer2net() { stop(); }
-    bool available() const { return !FProgram.isEmpty(); }
-    quint16 port() const { return FPort; }
-    QString log() const { return QStringLiteral("\nser2net said: ") + QString::fromLocal8Bit(FLog); }
-
-    bool start() {
-        FProcess = std::make_unique<QProcess>();
-        FProcess->setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(FProcess.get(), &QProcess::readyRead, [this] { FLog.append(FProcess->readAll()); });
-        // -Y takes YAML with '#' for a new line; -u: no UUCP lock files; -P: no system pid file.
-        const QString yaml = QStringLiteral("connection: &bridge#"
-                                            "  accepter: tcp,127.0.0.1,%1#"
-                                            "  connector: serialdev,%2,4800n81,local#"
-                                            "  options:#"
-                                            "    kickolduser: true")
-                                 .arg(FPort)
-                                 .arg(FDevice);
-        FProcess->start(FProgram,
-                        {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-P"),
-                         FPidDir.filePath(QStringLiteral("ser2net.pid")), QStringLiteral("-Y"), yaml});
-        return FProcess->waitForStarted(3000);
-    }
-    void stop() {
-        if (!FProcess)
-            return;
-        FProcess->terminate();
-        if (!FProcess->waitForFinished(3000))
-            FProcess->kill();
-        FProcess->waitForFinished(1000);
-        FProcess.reset();
-    }
-    // ser2net listens a moment after it starts.
-    bool openWhenReady(TComPort &port) {
-        port.setConnectTimeout(500);
-        QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            try {
-                port.Open();
-                return true;
-            } catch (const EError &) {
-                QTest::qWait(50);
-            }
-        }
-        return false;
-    }
-
-private:
-    QString FDevice;
-    QString FProgram;
-    quint16 FPort;
-    QTemporaryDir FPidDir;
-    std::unique_ptr<QProcess> FProcess;
-    QByteArray FLog;
 };
 
 } // namespace
@@ -383,7 +326,7 @@ private Q_SLOTS:
             QSKIP("ser2net is not installed (scripts/setup installs it)");
         QVERIFY2(bridge.start(), qPrintable(bridge.log()));
         TComPort port(tcpName(bridge.port()));
-        QVERIFY2(bridge.openWhenReady(port), qPrintable(port.LastError() + bridge.log()));
+        QVERIFY2(openWhenReady(port), qPrintable(port.LastError() + bridge.log()));
 
         const QByteArray bytes = everyByteAndLines();
         TReceived received(port);
@@ -403,7 +346,7 @@ private Q_SLOTS:
         QVERIFY2(bridge.start(), qPrintable(bridge.log()));
         TComPort port(tcpName(bridge.port()));
         QSignalSpy closed(&port, &TComPort::OnAfterClose);
-        QVERIFY2(bridge.openWhenReady(port), qPrintable(port.LastError() + bridge.log()));
+        QVERIFY2(openWhenReady(port), qPrintable(port.LastError() + bridge.log()));
         TReceived received(port);
         QVERIFY(pty.write("before\r\n"));
         QCOMPARE(received.wait(8), QByteArray("before\r\n"));
@@ -417,7 +360,7 @@ private Q_SLOTS:
                  QStringLiteral("COM Port Error: Unable to open com port on ") + port.Port());
 
         QVERIFY2(bridge.start(), qPrintable(bridge.log()));
-        QVERIFY2(bridge.openWhenReady(port), qPrintable(port.LastError() + bridge.log()));
+        QVERIFY2(openWhenReady(port), qPrintable(port.LastError() + bridge.log()));
         received.clear();
         QVERIFY(pty.write("after\r\n"));
         QCOMPARE(received.wait(7), QByteArray("after\r\n"));
