@@ -50,8 +50,26 @@ TLineServer::~TLineServer() {
     close();
 }
 
+QString TLineServer::optionDescription() {
+    return QStringLiteral("Share every received line, with CR LF, with any TCP client that connects to "
+                          "[ADDRESS:]PORT (default address 127.0.0.1, this machine only). The stream is "
+                          "unauthenticated and unencrypted: anyone who can reach the address can read it, "
+                          "so give another address (e.g. 0.0.0.0:4001) only on a network you trust.");
+}
+
 bool TLineServer::listen(const TListenAddress &where) {
     return FServer.listen(where.address, where.port);
+}
+
+bool TLineServer::listen(const QString &addressPort, QString *error) {
+    QString why;
+    const auto where = parseListenAddress(addressPort, &why);
+    if (where && listen(*where))
+        return true;
+    if (error)
+        *error =
+            QStringLiteral("Cannot share the lines on %1: %2").arg(addressPort, where ? errorString() : why);
+    return false;
 }
 
 void TLineServer::close() {

@@ -39,8 +39,13 @@ public:
     explicit TLineServer(QObject *parent = nullptr);
     ~TLineServer() override;
 
+    // What a program's --help says of the option that starts the server (value "[ADDRESS:]PORT").
+    static QString optionDescription();
+
     // Starts listening; false with errorString() when the address cannot be used.
     bool listen(const TListenAddress &where);
+    // The same from "[ADDRESS:]PORT" text; false with a message naming the address and why.
+    bool listen(const QString &addressPort, QString *error);
     bool isListening() const { return FServer.isListening(); }
     QHostAddress serverAddress() const { return FServer.serverAddress(); }
     quint16 serverPort() const { return FServer.serverPort(); }

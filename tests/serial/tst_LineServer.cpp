@@ -228,12 +228,30 @@ private Q_SLOTS:
         QVERIFY(b.got.isEmpty());
     }
 
-    void anAddressInUseIsReported() {
+    void anAddressInUseOrMistypedIsReportedWithTheText() {
         const auto first = listening();
         QVERIFY(first);
         TLineServer second;
         QVERIFY(!second.listen({QHostAddress(QHostAddress::LocalHost), first->serverPort()}));
         QVERIFY(!second.errorString().isEmpty());
+
+        QString error;
+        const QString inUse = QString::number(first->serverPort());
+        QVERIFY(!second.listen(inUse, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot share the lines on %1: ").arg(inUse)),
+                 qPrintable(error));
+        QVERIFY(error.size() > QStringLiteral("Cannot share the lines on %1: ").arg(inUse).size());
+        QVERIFY(!second.listen(QStringLiteral("box:4001"), &error));
+        QCOMPARE(error, QStringLiteral("Cannot share the lines on box:4001: 'box' is not an IP address."));
+        QVERIFY(!second.isListening());
+        QVERIFY(second.listen(QStringLiteral("127.0.0.1:0"), &error));
+        QVERIFY(second.serverPort() != 0);
+    }
+
+    void theOptionTextSaysTheStreamIsUnauthenticatedAndLoopbackByDefault() {
+        const QString text = TLineServer::optionDescription();
+        QVERIFY(text.contains(QLatin1String("unauthenticated")));
+        QVERIFY(text.contains(QLatin1String("127.0.0.1")));
     }
 };
 
