@@ -1,6 +1,7 @@
 #include "ComPort.h"
 
 #include "Errors.h"
+#include "NetworkPortName.h"
 #include "RegistryAccess.h"
 
 #include <QDeadlineTimer>
@@ -302,9 +303,7 @@ bool TComPort::deviceGone(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
 }
 
-bool TComPort::isNetworkPortName(const QString &port) {
-    return port.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
-}
+bool TComPort::isNetworkPortName(const QString &port) { return ::isNetworkPortName(port); }
 
 std::optional<TComPort::TNetworkAddress> TComPort::networkAddress(const QString &port) {
     if (!isNetworkPortName(port))
