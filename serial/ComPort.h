@@ -73,7 +73,7 @@ public:
     void setWriteStallTimeout(int ms) { FWriteStallMs = ms; }
     // How long Open may wait for a network port's host (name lookup and connection).
     int connectTimeout() const { return FConnectTimeoutMs; }
-    void setConnectTimeout(int ms) { FConnectTimeoutMs = ms; }
+    void setConnectTimeout(int ms) { FConnectTimeoutMs = ms > 0 ? ms : 1; }
 
     // Host and port of a "tcp://HOST:PORT" name (HOST may be "[v6 address]"); nothing for
     // any other name, or for a tcp:// name that is not well formed.
