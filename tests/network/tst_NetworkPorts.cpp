@@ -9,7 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTcpSocket>
+
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +45,51 @@ QByteArray dayLogs(const QString &folder) {
     }
     return all;
 }
+
+// A reader of the shared stream that takes everything it is sent.
+struct TStreamReader {
+    QTcpSocket socket;
+    QByteArray got;
+    explicit TStreamReader(quint16 port) {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { got.append(socket.readAll()); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+};
+
+// A client of the shared stream that never reads, with a small receive buffer.
+class TStalledReader {
+public:
+    explicit TStalledReader(quint16 port) {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int small = 4096;
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        FConnected = ::connect(FFd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+    }
+    ~TStalledReader() { ::close(FFd); }
+    bool connected() const { return FConnected; }
+    // Reads what is there until the server has closed the connection; false when it is
+    // still open after the time given.
+    bool closedByServer(int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        char buf[65536];
+        while (!deadline.hasExpired()) {
+            const ssize_t n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                return true;
+            if (n < 0)
+                QTest::qWait(10);
+        }
+        return false;
+    }
+
+private:
+    int FFd = -1;
+    bool FConnected = false;
+};
 
 } // namespace
 
@@ -101,6 +151,68 @@ private Q_SLOTS:
         const QByteArray logged = dayLogs(logs);
         QCOMPARE(logged.size(), before.size() + after.size());
         QVERIFY(logged == before + after);
+    }
+
+    // Cardwyn --serve: every received line goes to each client as received, with CR LF; a
+    // client that stops reading is dropped while the others and the day log get every line.
+    void cardwynSharesTheLiveStreamAndDropsAClientThatStopsReading_data() {
+        QTest::addColumn<bool>("headless");
+        QTest::newRow("headless") << true;
+        QTest::newRow("window") << false;
+    }
+    void cardwynSharesTheLiveStreamAndDropsAClientThatStopsReading() {
+        QFETCH(bool, headless);
+        QProcess help;
+        help.start(QStringLiteral(CARDWYN_EXE), {QStringLiteral("--help")});
+        QVERIFY(help.waitForFinished(10000));
+        const QString usage = QString::fromLocal8Bit(help.readAllStandardOutput());
+        if (!usage.contains(QLatin1String("--serve")) ||
+            (headless && !usage.contains(QLatin1String("--headless"))))
+            QSKIP("This Cardwyn has no --serve (or no --headless) yet");
+        QVERIFY(usage.contains(QLatin1String("unauthenticated")));
+
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        const quint16 servePort = freePort();
+        const QString logs = FTemp.filePath(QStringLiteral("serve-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(logs));
+        QStringList args{QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--serve"),
+                         QStringLiteral("127.0.0.1:%1").arg(servePort)};
+        if (headless)
+            args << QStringLiteral("--headless");
+        auto cardwyn = startProgram(QStringLiteral(CARDWYN_EXE), args, logs);
+        QVERIFY(cardwyn->waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpSocketInState(servePort, "0A"), 10000);
+
+        TStreamReader first(servePort), second(servePort);
+        TStalledReader stalled(servePort);
+        QVERIFY(stalled.connected());
+        QVERIFY(first.socket.waitForConnected(3000));
+        QVERIFY(second.socket.waitForConnected(3000));
+        // The monitor has the port open; a first line shows the clients are taken in.
+        QTRY_VERIFY_WITH_TIMEOUT(processHoldsFile(cardwyn->processId(), pty.slavePath()), 10000);
+        QByteArray sent = "UTC Time  : 12:00:00 07.03.16\r\n";
+        QVERIFY(pty.write(sent));
+        QTRY_VERIFY_WITH_TIMEOUT(first.got == sent && second.got == sent, 10000);
+
+        // Two megabytes of bursts, more than the lag a client is allowed.
+        QByteArray more;
+        for (int second = 1; more.size() < 2 * 1024 * 1024; ++second)
+            more += bursts(second, 1);
+        for (qsizetype at = 0; at < more.size(); at += 16 * 1024)
+            QVERIFY(pty.write(more.mid(at, 16 * 1024), 20000));
+        sent += more;
+        QTRY_VERIFY_WITH_TIMEOUT(first.got.size() >= sent.size() && second.got.size() >= sent.size(), 30000);
+        QVERIFY(first.got == sent);
+        QVERIFY(second.got == sent);
+        QVERIFY(stalled.closedByServer(10000));
+
+        ::kill(pid_t(cardwyn->processId()), SIGTERM);
+        QVERIFY(cardwyn->waitForFinished(15000));
+        QCOMPARE(cardwyn->exitCode(), 0);
+        const QByteArray logged = dayLogs(logs);
+        QCOMPARE(logged.size(), sent.size());
+        QVERIFY(logged == sent);
     }
 
     void corvaineSendsItsReplayToANetworkPort() {

@@ -23,6 +23,33 @@ inline quint16 freePort() {
     return probe.serverPort();
 }
 
+// The system's table of TCP sockets holds one on the local port in that state (hex, as in
+// /proc/net/tcp: 01 established, 0A listening).
+inline bool tcpSocketInState(quint16 localPort, const QByteArray &state) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray port = QByteArray::number(localPort, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields.at(1).endsWith(":" + port) && fields.at(3) == state)
+            return true;
+    }
+    return false;
+}
+
+// The process holds the file open (a device, for instance).
+inline bool processHoldsFile(qint64 pid, const QString &path) {
+    if (pid <= 0)
+        return false;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const auto entries = QDir(fds).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fd : entries)
+        if (fd.symLinkTarget() == path)
+            return true;
+    return false;
+}
+
 // ser2net as a child process with a one-connection configuration on a free port.
 class TSer2net {
 public:
@@ -55,35 +82,13 @@ public:
     bool listening() const { return hasSocketInState("0A"); }
     bool clientConnected() const { return hasSocketInState("01"); }
 
-    // The system's table of TCP sockets holds one on the port in that state (hex, as in
-    // /proc/net/tcp: 01 established, 0A listening).
-    bool hasSocketInState(const QByteArray &state) const {
-        QFile table(QStringLiteral("/proc/net/tcp"));
-        if (!table.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray port = QByteArray::number(FPort, 16).toUpper().rightJustified(4, '0');
-        for (const QByteArray &line : table.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 3 && fields.at(1).endsWith(":" + port) && fields.at(3) == state)
-                return true;
-        }
-        return false;
-    }
+    bool hasSocketInState(const QByteArray &state) const { return tcpSocketInState(FPort, state); }
 
     // A client is connected and ser2net holds the device open for it.
     bool serving() const { return clientConnected() && holdsDevice(); }
 
     // True while ser2net holds the device open.
-    bool holdsDevice() const {
-        if (!FProcess || FProcess->processId() <= 0)
-            return false;
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(FProcess->processId());
-        const auto entries = QDir(fds).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo &fd : entries)
-            if (fd.symLinkTarget() == FDevice)
-                return true;
-        return false;
-    }
+    bool holdsDevice() const { return FProcess && processHoldsFile(FProcess->processId(), FDevice); }
 
     bool start() {
         FProcess = std::make_unique<QProcess>();
