@@ -2,11 +2,26 @@
 
 #include "Errors.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace TextFile {
 
@@ -25,6 +40,21 @@ QByteArray toAnsi(QStringView text) {
     return encoder(text);
 #else
     return text.toLatin1();
+#endif
+}
+
+bool ansiRoundTrips(QByteArrayView bytes) {
+#ifdef Q_OS_WIN
+    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return false;
+    QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+    const QByteArray back = encoder(text);
+    return !encoder.hasError() && QByteArrayView(back) == bytes;
+#else
+    Q_UNUSED(bytes);
+    return true;
 #endif
 }
 
@@ -109,24 +139,213 @@ QByteArray encodeLines(const QStringList &lines) {
     return toAnsi(text);
 }
 
-void saveChunks(const QString &path, const QList<QByteArray> &chunks) {
-    QSaveFile file(path);
-    auto fail = [&] {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throwFileError("create", path, reason);
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    for (const QByteArray &chunk : chunks)
-        if (file.write(chunk) != chunk.size())
-            fail();
-    if (!file.commit())
-        fail();
+namespace {
+qint64 GWriteLimit = -1;
+bool GSyncFails = false;
+
+// Writes all of `data`, in one call unless the system takes less; false with the reason when
+// not all of it got in.
+bool writeFully(QFileDevice &file, QByteArrayView data, QString &reason) {
+    const qint64 allowed = GWriteLimit >= 0 ? std::min<qint64>(GWriteLimit, data.size()) : data.size();
+    qint64 done = 0;
+    while (done < allowed) {
+        // A short write (a full disk) says why only when the rest is tried.
+        const qint64 written = file.write(data.data() + done, allowed - done);
+        if (written <= 0) {
+            reason = file.errorString();
+            return false;
+        }
+        done += written;
+    }
+    if (GWriteLimit >= 0)
+        GWriteLimit -= done;
+    if (done < data.size()) {
+        reason = QStringLiteral("No space left on device");
+        return false;
+    }
+    return true;
 }
 
-void saveBytes(const QString &path, const QByteArray &bytes) { saveChunks(path, {bytes}); }
+// Makes the written data durable: a write is done only when the disk holds it.
+bool syncToDisk(QFileDevice &file, QString &reason) {
+    if (GSyncFails) {
+        reason = QStringLiteral("Input/output error");
+        return false;
+    }
+#ifdef Q_OS_WIN
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) {
+        reason = qt_error_string(int(GetLastError()));
+        return false;
+    }
+#elif defined(Q_OS_DARWIN)
+    if (::fsync(file.handle()) != 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+#else
+    if (::fdatasync(file.handle()) != 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+#endif
+    return true;
+}
 
-void saveLines(const QString &path, const QStringList &lines) { saveBytes(path, encodeLines(lines)); }
+// Replaces `to` by `from` in one step: a reader sees the old file or the new one.
+bool replaceFile(const QString &from, const QString &to, QString &reason) {
+#ifdef Q_OS_WIN
+    const QString nativeFrom = QDir::toNativeSeparators(from);
+    const QString nativeTo = QDir::toNativeSeparators(to);
+    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(nativeFrom.utf16()),
+                     reinterpret_cast<LPCWSTR>(nativeTo.utf16()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        reason = qt_error_string(int(GetLastError()));
+        return false;
+    }
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    // The new name is durable once the folder is; a folder that cannot be synced (some file
+    // systems refuse) still holds the renamed file.
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+#endif
+    return true;
+}
+
+// Writes every chunk and syncs; false with the reason at the first failure.
+bool writeChunks(QFileDevice &file, const QList<QByteArray> &chunks, QString &reason) {
+    for (const QByteArray &chunk : chunks)
+        if (!writeFully(file, chunk, reason))
+            return false;
+    return syncToDisk(file, reason);
+}
+} // namespace
+
+TFileStamp fileStamp(const QFileDevice &file) {
+    TFileStamp stamp;
+#ifdef Q_OS_WIN
+    BY_HANDLE_FILE_INFORMATION info;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return stamp;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.fileNumber = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    stamp.modified =
+        qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+#else
+    struct stat st;
+    if (file.handle() < 0 || ::fstat(file.handle(), &st) != 0)
+        return stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.fileNumber = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+#ifdef Q_OS_DARWIN
+    stamp.modified = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+#endif
+    stamp.valid = true;
+    return stamp;
+}
+
+TFileStamp fileStamp(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return {};
+    return fileStamp(file);
+}
+
+TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
+    const QFileInfo info(path);
+    // A link is kept: the file it leads to is replaced.
+    const QString target =
+        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    // A free name beside the target, so that the replace stays on one file system.
+    QFile temp;
+    for (int n = 0;; ++n) {
+        temp.setFileName(
+            QStringLiteral("%1.tmp-%2-%3").arg(target).arg(QCoreApplication::applicationPid()).arg(n));
+        if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        if (n >= 99 || !QFileInfo::exists(temp.fileName()))
+            throwFileError("create", path, temp.errorString());
+    }
+    if (info.exists())
+        temp.setPermissions(info.permissions());
+    QString reason;
+    TFileStamp stamp;
+    if (writeChunks(temp, chunks, reason)) {
+        temp.close();
+        // Taken after the close: some systems set the modification time only then.
+        stamp = fileStamp(temp.fileName());
+        if (replaceFile(temp.fileName(), target, reason))
+            return stamp;
+    }
+    temp.remove();
+    throwFileError("create", path, reason);
+}
+
+bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
+    if (!stamp.valid)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return false;
+    if (fileStamp(file) != stamp)
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    QString reason;
+    if (file.seek(stamp.size) && writeFully(file, bytes, reason) && syncToDisk(file, reason)) {
+        file.close();
+        // Taken after the close: some systems set the modification time only then.
+        stamp = fileStamp(path);
+        return true;
+    }
+    if (reason.isEmpty())
+        reason = file.errorString();
+    // Whatever part of the new lines got in is cut off again: the file stays as last written.
+    QString ignored;
+    const bool cutBack = file.resize(stamp.size) && syncToDisk(file, ignored);
+    file.close();
+    stamp = cutBack ? fileStamp(path) : TFileStamp();
+    throwFileError("create", path, reason);
+}
+
+void createNew(const QString &path, const QList<QByteArray> &chunks) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        throwFileError("create", path, file.errorString());
+    QString reason;
+    if (writeChunks(file, chunks, reason))
+        return;
+    file.remove();
+    throwFileError("create", path, reason);
+}
+
+void setWriteLimit(qint64 bytes) {
+    GWriteLimit = bytes;
+}
+
+void setSyncFails(bool fails) {
+    GSyncFails = fails;
+}
+
+void saveBytes(const QString &path, const QByteArray &bytes) {
+    saveChunks(path, {bytes});
+}
+
+void saveLines(const QString &path, const QStringList &lines) {
+    saveBytes(path, encodeLines(lines));
+}
 
 } // namespace TextFile

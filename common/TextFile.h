@@ -3,6 +3,9 @@
 // UTF-16 LE/BE) or else in the "ANSI" code page, split at CR LF, lone CR and lone LF;
 // written as lines each followed by CR LF, ANSI, no mark.
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -13,6 +16,9 @@ namespace TextFile {
 // maps to one character, so received bytes are written back unchanged).
 QString fromAnsi(QByteArrayView bytes);
 QByteArray toAnsi(QStringView text);
+// Whether `bytes` decode in the ANSI code page to text that encodes back to the same bytes
+// (always so for Latin-1).
+bool ansiRoundTrips(QByteArrayView bytes);
 
 // Length of the byte-order mark (UTF-8, UTF-16 LE or BE) that `bytes` begin with; 0 for none.
 qsizetype byteOrderMarkLength(QByteArrayView bytes);
@@ -59,12 +65,50 @@ QStringList loadLines(const QString &path, bool stopAtNul = false);
 // The bytes a list of lines is saved as: every line followed by CR LF, ANSI, no mark.
 QByteArray encodeLines(const QStringList &lines);
 
-// Saves lines with one write through a temporary file in the same folder and an atomic
-// replace: a reader sees the old file or the new one, and a failed write leaves the old
-// file whole. Throws EFileError naming the full path and the system's reason.
+// What identifies a file's state on disk: the same file (device and file number), the same
+// size and the same modification time. A file replaced, cut or written by another program
+// since a stamp was taken no longer matches it.
+struct TFileStamp {
+    bool valid = false;
+    quint64 device = 0;
+    quint64 fileNumber = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds (Unix) or 100 ns units (Windows) of the last write
+
+    bool operator==(const TFileStamp &) const = default;
+};
+
+// The stamp of the file at `path` (invalid when there is none or it cannot be examined).
+TFileStamp fileStamp(const QString &path);
+// The stamp of an open file.
+TFileStamp fileStamp(const QFileDevice &file);
+
+// Saves lines with one write through a temporary file in the same folder, flushed to the
+// disk, and an atomic replace: a reader sees the old file or the new one, and a failed write
+// leaves the old file whole. Every step is checked. Throws EFileError naming the full path and
+// the system's reason.
 void saveLines(const QString &path, const QStringList &lines);
 void saveBytes(const QString &path, const QByteArray &bytes);
 // The same for content held in pieces (a large list kept in blocks): written in order.
-void saveChunks(const QString &path, const QList<QByteArray> &chunks);
+// Returns the new file's stamp.
+TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks);
+
+// Appends `bytes` with one write, flushed to the disk, when the file is still exactly as
+// `stamp` says, and updates `stamp`. Returns false, writing nothing, when the file is not as
+// expected (replaced, cut, changed or gone) or there is no stamp. A write that fails is cut
+// back to the old size, so the file stays as it was (`stamp` then describes it again), and
+// throws EFileError.
+bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp);
+
+// Creates a new file (never an existing one) and writes `chunks` to it, flushed to the disk.
+// A failure removes it again and throws EFileError.
+void createNew(const QString &path, const QList<QByteArray> &chunks);
+
+// For tests: every later write call may put only `bytes` more bytes on disk, as on a nearly
+// full disk; the next write beyond that fails with "No space left on device" after writing
+// what fits. A negative value lifts the limit.
+void setWriteLimit(qint64 bytes);
+// For tests: every later sync to disk fails with "Input/output error", as on a failing disk.
+void setSyncFails(bool fails);
 
 } // namespace TextFile

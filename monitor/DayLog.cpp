@@ -3,29 +3,108 @@
 #include "DayCount.h"
 #include "Errors.h"
 #include "ReceiverLines.h"
-#include "TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLatin1String>
 #include <exception>
 
 namespace Cardwyn {
 
 namespace {
-enum class TReadResult { Missing, Loaded, Unreadable };
+enum class TReadResult { Missing, Loaded, Unreadable, NotContinuable };
 
-TReadResult readDayLog(const QString &path, TLogLines &lines) {
+// Read in pieces, so a large log costs little more than its lines.
+constexpr qint64 ReadPiece = qint64(1) << 20;
+// No receiver line comes near this; a longer one means the file is not a day log of ours.
+constexpr qsizetype MaxLineLength = TLogLines::BlockSize;
+
+// Reads a day log's lines as bytes into `lines`. `stamp` is the file's when the file holds
+// exactly the bytes the lines make (every line ended by CR LF), so that later writes may
+// append to it; invalid otherwise. A file that cannot be continued byte for byte is
+// NotContinuable.
+TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileStamp &stamp) {
+    stamp = TextFile::TFileStamp();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return TReadResult::Missing;
-    try {
-        if (info.size() > TDayLog::MaxLoadSize)
-            return TReadResult::Unreadable;
-        lines = TLogLines::fromText(TextFile::decode(TextFile::readBytes(path)));
-        return TReadResult::Loaded;
-    } catch (const EError &) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return TReadResult::Unreadable;
+    const TextFile::TFileStamp before = TextFile::fileStamp(file);
+    if (!before.valid)
+        return TReadResult::Unreadable;
+    if (before.size > TDayLog::MaxLoadSize)
+        return TReadResult::NotContinuable;
+
+    TLogLines loaded;
+    QByteArray piece(ReadPiece, Qt::Uninitialized);
+    QByteArray partial; // the start of a line that the previous piece did not end
+    bool exact = true;  // every line so far ended by CR LF
+    bool afterCr = false;
+    bool first = true;
+    auto take = [&](QByteArrayView line) {
+        if (!TextFile::ansiRoundTrips(line))
+            return false;
+        loaded.append(line);
+        return true;
+    };
+    for (;;) {
+        const qint64 n = file.read(piece.data(), ReadPiece);
+        if (n < 0)
+            return TReadResult::Unreadable;
+        if (n == 0)
+            break;
+        const QByteArrayView data(piece.constData(), n);
+        if (first && TextFile::byteOrderMarkLength(data) > 0)
+            return TReadResult::NotContinuable;
+        first = false;
+        qsizetype start = 0;
+        if (afterCr) {
+            afterCr = false;
+            if (data[0] == '\n')
+                start = 1;
+            else
+                exact = false;
+        }
+        for (qsizetype i = start; i < n; ++i) {
+            const char c = data[i];
+            if (c != '\r' && c != '\n')
+                continue;
+            QByteArrayView line = data.sliced(start, i - start);
+            if (!partial.isEmpty()) {
+                partial.append(line);
+                line = partial;
+            }
+            if (line.size() > MaxLineLength || !take(line))
+                return TReadResult::NotContinuable;
+            partial.clear();
+            if (c == '\n')
+                exact = false;
+            else if (i + 1 == n)
+                afterCr = true;
+            else if (data[i + 1] == '\n')
+                ++i;
+            else
+                exact = false;
+            start = i + 1;
+        }
+        partial.append(data.sliced(start));
+        if (partial.size() > MaxLineLength)
+            return TReadResult::NotContinuable;
     }
+    if (afterCr)
+        exact = false;
+    if (!partial.isEmpty()) {
+        if (!take(partial))
+            return TReadResult::NotContinuable;
+        exact = false;
+    }
+    // A file written by someone else while it was read is not known to hold these lines.
+    if (exact && loaded.byteSize() == before.size && TextFile::fileStamp(file) == before)
+        stamp = before;
+    lines = std::move(loaded);
+    return TReadResult::Loaded;
 }
 } // namespace
 
@@ -33,15 +112,34 @@ TReadResult readDayLog(const QString &path, TLogLines &lines) {
 TDayLog::TDayLog(const QString &folder)
     : FFolder(folder.isEmpty() ? QDir::currentPath() : QDir(folder).absolutePath()) {}
 
-QString TDayLog::pathOf(const QString &fileName) const { return FFolder.filePath(fileName); }
+QString TDayLog::pathOf(const QString &fileName) const {
+    return FFolder.filePath(fileName);
+}
 
-QString TDayLog::logFilePath() const { return QFileInfo(pathOf(FLogFileName)).absoluteFilePath(); }
+QString TDayLog::logFilePath() const {
+    return QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath();
+}
 
 void TDayLog::open() {
+    FClosed = false;
     switchTo(DayCount::wholeDays(UtcNow()));
 }
 
-void TDayLog::append(QStringView line) { FLogLines.append(line); }
+void TDayLog::append(QByteArrayView raw) {
+    FCurrent.lines.append(raw);
+    ++FCurrent.unwritten;
+}
+
+void TDayLog::append(QStringView line) {
+    FCurrent.lines.append(line);
+    ++FCurrent.unwritten;
+}
+
+void TDayLog::minuteMark(QByteArrayView raw, bool logging) {
+    // The mark is plain ASCII, so the received bytes show it as the decoded line would.
+    if (logging && QLatin1String(raw.data(), raw.size()).contains(ReceiverLines::MinuteMark))
+        writeReporting(true);
+}
 
 void TDayLog::minuteMark(QStringView line, bool logging) {
     if (logging && line.contains(ReceiverLines::MinuteMark))
@@ -54,14 +152,18 @@ void TDayLog::checkDay(bool logging) {
         return;
     if (logging) {
         // The old day's lines go to the old day's file now, or stay pending until they can.
-        FPending.append(TDay{FLogFileName, std::move(FLogLines), FUnreadable});
-        FLogLines.clear();
+        FPending.append(std::move(FCurrent));
+        FCurrent = TDay();
         writeReporting(false);
+    } else {
+        FStats.linesDropped += FCurrent.unwritten;
     }
     switchTo(day);
 }
 
 void TDayLog::close(bool logging) {
+    if (FClosed)
+        return;
     if (logging) {
         try {
             writeAll(true);
@@ -70,55 +172,104 @@ void TDayLog::close(bool logging) {
             setFailure(e.message());
             throw;
         }
+    } else {
+        FStats.linesDropped += unsavedLines();
     }
-    FLogLines.clear();
+    // The day's name stays for a rescue after the close; its lines are gone.
+    TDay closed;
+    closed.fileName = FCurrent.fileName;
+    FCurrent = std::move(closed);
     FPending.clear();
+    FClosed = true;
+}
+
+qsizetype TDayLog::unsavedLines() const {
+    qsizetype lines = FCurrent.unwritten;
+    for (const TDay &day : FPending)
+        lines += day.unwritten;
+    return lines;
 }
 
 void TDayLog::switchTo(int day) {
-    FLogLines.clear();
     FLogDay = day;
-    FLogFileName = DayCount::dayLogName(day);
-    FUnreadable = false;
+    TDay next;
+    next.fileName = DayCount::dayLogName(day);
     // Back to a day whose lines are still waiting (the clock set back): continue those,
     // they already hold what its file held.
     for (qsizetype i = 0; i < FPending.size(); ++i) {
-        if (FPending[i].fileName == FLogFileName) {
-            FLogLines = std::move(FPending[i].lines);
-            FUnreadable = FPending[i].unreadable;
+        if (FPending[i].fileName == next.fileName) {
+            FCurrent = std::move(FPending[i]);
             FPending.removeAt(i);
             return;
         }
     }
-    load(FLogFileName, FLogLines, FUnreadable);
+    load(next);
+    FCurrent = std::move(next);
 }
 
-void TDayLog::load(const QString &fileName, TLogLines &lines, bool &unreadable) const {
-    unreadable = readDayLog(pathOf(fileName), lines) == TReadResult::Unreadable;
+void TDayLog::load(TDay &day) {
+    switch (readDayLog(pathOf(day.fileName), day.lines, day.stamp)) {
+    case TReadResult::Loaded:
+        FStats.linesLoaded += day.lines.count();
+        if (day.stamp.valid) {
+            day.savedBytes = day.lines.byteSize();
+            day.savedLines = day.lines.count();
+        }
+        break;
+    case TReadResult::Unreadable:
+    case TReadResult::NotContinuable:
+        day.setAside = true;
+        break;
+    case TReadResult::Missing:
+        break;
+    }
 }
 
-void TDayLog::write(const QString &fileName, TLogLines &lines, bool &unreadable) {
-    const QString path = pathOf(fileName);
-    if (unreadable) {
-        // The file could not be read when the day was opened. Its lines come first if it
-        // can be read now; otherwise it is kept aside under a name of its own.
+void TDayLog::write(TDay &day) {
+    const QString path = pathOf(day.fileName);
+    if (day.setAside) {
+        // The file could not be loaded when the day was opened. Its lines come first if it
+        // can be loaded now; otherwise it is kept aside under a name of its own.
         TLogLines earlier;
-        switch (readDayLog(path, earlier)) {
+        TextFile::TFileStamp ignored;
+        switch (readDayLog(path, earlier, ignored)) {
         case TReadResult::Loaded:
-            lines.prepend(std::move(earlier));
+            FStats.linesLoaded += earlier.count();
+            day.lines.prepend(std::move(earlier));
             break;
         case TReadResult::Unreadable:
+        case TReadResult::NotContinuable:
             moveAside(path);
             break;
         case TReadResult::Missing:
             break;
         }
-        unreadable = false;
+        day.setAside = false;
+        day.stamp = TextFile::TFileStamp();
     }
-    TextFile::saveChunks(path, lines.blocks());
+    if (day.stamp.valid && day.savedBytes <= day.lines.byteSize()) {
+        // Only what arrived since the last write, when the file is still what was written then.
+        const QByteArray tail = day.lines.bytesFrom(day.savedBytes);
+        if (TextFile::appendBytes(path, tail, day.stamp)) {
+            if (!tail.isEmpty())
+                ++FStats.appends;
+            FStats.bytesWritten += tail.size();
+            day.savedBytes = day.lines.byteSize();
+            day.savedLines = day.lines.count();
+            day.unwritten = 0;
+            return;
+        }
+        ++FStats.changedOutside;
+    }
+    day.stamp = TextFile::saveChunks(path, day.lines.blocks());
+    ++FStats.rewrites;
+    FStats.bytesWritten += day.lines.byteSize();
+    day.savedBytes = day.lines.byteSize();
+    day.savedLines = day.lines.count();
+    day.unwritten = 0;
 }
 
-void TDayLog::moveAside(const QString &path) const {
+void TDayLog::moveAside(const QString &path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (int n = 1; n <= 9999; ++n) {
         const QString aside = absolute + QStringLiteral(".unreadable-%1").arg(n);
@@ -126,24 +277,26 @@ void TDayLog::moveAside(const QString &path) const {
         if (asideInfo.exists() || asideInfo.isSymLink())
             continue;
         QFile file(absolute);
-        if (file.rename(aside))
+        if (file.rename(aside)) {
+            ++FStats.movedAside;
             return;
+        }
         throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
                              .arg(absolute, aside, file.errorString()),
                          path);
     }
-    throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.").arg(absolute),
-                     path);
+    throw EFileError(
+        QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.").arg(absolute), path);
 }
 
 void TDayLog::writeAll(bool current) {
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < FPending.size();) {
         try {
-            TDay &day = FPending[i];
-            write(day.fileName, day.lines, day.unreadable);
+            write(FPending[i]);
             FPending.removeAt(i);
         } catch (const EError &) {
+            ++FStats.writeFailures;
             if (!firstFailure)
                 firstFailure = std::current_exception();
             ++i;
@@ -151,8 +304,9 @@ void TDayLog::writeAll(bool current) {
     }
     if (current) {
         try {
-            write(FLogFileName, FLogLines, FUnreadable);
+            write(FCurrent);
         } catch (const EError &) {
+            ++FStats.writeFailures;
             if (!firstFailure)
                 firstFailure = std::current_exception();
         }
@@ -176,6 +330,48 @@ void TDayLog::setFailure(const QString &message) {
     FFailure = message;
     if (OnStatusChange)
         OnStatusChange();
+}
+
+void TDayLog::appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetype &lines) const {
+    // The saved part counts only while the file is still exactly what was written.
+    if (!day.setAside && day.stamp.valid && TextFile::fileStamp(pathOf(day.fileName)) == day.stamp) {
+        if (day.savedBytes < day.lines.byteSize())
+            chunks.append(day.lines.bytesFrom(day.savedBytes));
+        lines += day.lines.count() - day.savedLines;
+        return;
+    }
+    chunks.append(day.lines.blocks());
+    lines += day.lines.count();
+}
+
+QString TDayLog::writeRescue() {
+    QList<QByteArray> chunks;
+    qsizetype lines = 0;
+    for (const TDay &day : FPending)
+        appendUnsaved(day, chunks, lines);
+    appendUnsaved(FCurrent, chunks, lines);
+
+    const QString name = FCurrent.fileName.isEmpty() ? QStringLiteral("rx_data.txt") : FCurrent.fileName;
+    QStringList reasons;
+    // Beside the day log first; the temporary folder when that folder cannot take it.
+    for (const QDir &dir : {FFolder, QDir(QDir::tempPath())}) {
+        for (int n = 1; n <= 9999; ++n) {
+            const QString path = dir.absoluteFilePath(name + QStringLiteral(".rescue-%1").arg(n));
+            const QFileInfo info(path);
+            if (info.exists() || info.isSymLink())
+                continue;
+            try {
+                TextFile::createNew(path, chunks);
+                ++FStats.rescueFiles;
+                FStats.linesRescued += lines;
+                return path;
+            } catch (const EFileError &e) {
+                reasons << e.message();
+            }
+            break;
+        }
+    }
+    throw EFileError(reasons.join(QLatin1Char(' ')), pathOf(name));
 }
 
 } // namespace Cardwyn

@@ -1,20 +1,27 @@
 #pragma once
-// The day log: every received line of the current UTC day, kept in memory and written
-// whole to "yyyy-mm-dd_rx_data.txt" in the working folder at each minute mark (while
-// logging is on) and at close; continued at start, switched at the first line of a new day.
+// The day log: every received line of the current UTC day, kept in memory as the bytes
+// received and written to "yyyy-mm-dd_rx_data.txt" in the working folder at each minute mark
+// (while logging is on) and at close; continued at start, switched at the first line of a new day.
 //
-// Beyond the plain rewrite, no line is lost:
+// Beyond the plain rewrite, no line is lost and no existing log is damaged:
 // - At a day change with logging on, the old day's lines are written to the old day's
 //   file before the switch; if that fails they stay pending and are retried with every
 //   later write until one succeeds.
-// - Every write goes through a temporary file and an atomic replace.
-// - A day log that exists but cannot be read when it is opened is read again before the
-//   first write; if it still cannot be read it is moved aside to
-//   "<name>.unreadable-<n>" (a free n, nothing is overwritten) before the new file is written.
+// - A write appends what arrived since the last successful write when the file is still
+//   exactly what was last written (or loaded); otherwise it writes the whole list to a
+//   temporary file and replaces the old one atomically. Every write is flushed to the disk
+//   and checked; a failed append is cut back, so the file on disk stays whole.
+// - A day log that cannot be read, or cannot be continued byte for byte (a byte-order mark,
+//   bytes the ANSI code page would not give back, larger than MaxLoadSize), is not loaded;
+//   before the first write it is moved aside to "<name>.unreadable-<n>" (a free n, nothing
+//   is overwritten) and a new file is started.
 // - A failed minute-mark write keeps every line and is retried at the next mark; the
 //   failure is reported through OnStatusChange, not thrown.
+// - writeRescue() puts every line not yet on disk into a file of its own, for the last way out.
 #include "LogLines.h"
+#include "TextFile.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -23,41 +30,65 @@
 
 namespace Cardwyn {
 
+// What the day log did, wrote and dropped since it was made: for a status line or log.
+struct TDayLogStats {
+    qint64 bytesWritten = 0;   // bytes put into day log files by writes that succeeded
+    qint64 appends = 0;        // writes that appended the new lines
+    qint64 rewrites = 0;       // writes of a whole day through a temporary file
+    qint64 changedOutside = 0; // rewrites because the file was not what was last written
+    qint64 writeFailures = 0;  // writes that failed (the lines are kept)
+    qint64 movedAside = 0;     // existing files moved aside instead of continued
+    qint64 linesLoaded = 0;    // lines read from existing day logs
+    qint64 linesDropped = 0;   // lines a day change with logging off let go unwritten
+    qint64 linesRescued = 0;   // lines written to rescue files
+    qint64 rescueFiles = 0;    // rescue files written
+};
+
 class TDayLog {
 public:
-    // A file larger than this is no day log of ours (a day is about 30 MB): it is not read
-    // into memory but kept aside like an unreadable one.
+    // A file larger than this (a day is about 30 MB) is not read into memory but kept aside
+    // like an unreadable one.
     static constexpr qint64 MaxLoadSize = qint64(1) << 30;
 
     // `folder`: where the day logs lie; the current working folder (at construction) when empty.
     explicit TDayLog(const QString &folder = QString());
 
-    // At window creation: today's day and file name by UtcNow, and the file's lines when it
-    // exists (a failure to read it leaves the list empty).
+    // At start: today's day and file name by UtcNow, and the file's lines when it exists and
+    // can be continued (otherwise the list starts empty).
     void open();
-    // Every received line, first of all.
+    // Every received line, first of all: its bytes as received, without CR LF.
+    void append(QByteArrayView raw);
+    // The same for a line given as text (encoded in the ANSI code page).
     void append(QStringView line);
     // A line containing ":00 " writes the list (and any pending day) when logging is on.
     // Failures are kept in failure(), never thrown.
+    void minuteMark(QByteArrayView raw, bool logging);
     void minuteMark(QStringView line, bool logging);
     // The day check after every line: a new UTC day starts a new list under its own name.
     void checkDay(bool logging);
     // At close: writes pending days and the list when logging is on, then frees the list.
     // Throws EFileError (full path and the system's reason) and keeps everything when a
-    // write fails, so closing again retries.
+    // write fails, so closing again retries. Once closed, closing again does nothing.
     void close(bool logging);
+    // Writes every line not yet on disk (pending days first, then the current day's unsaved
+    // lines) to a new file "<day log>.rescue-<n>" beside the day log, or in the temporary
+    // folder when that fails; returns its full path. Throws EFileError when both fail.
+    QString writeRescue();
 
     int logDay() const { return FLogDay; }
-    const QString &logFileName() const { return FLogFileName; }
-    const TLogLines &lines() const { return FLogLines; }
+    const QString &logFileName() const { return FCurrent.fileName; }
+    const TLogLines &lines() const { return FCurrent.lines; }
     // Full path of the current day log.
     QString logFilePath() const;
 
     // Days whose lines are not yet on disk because their write failed.
     qsizetype pendingDays() const { return FPending.size(); }
+    // Lines received that are not yet on disk, pending days included.
+    qsizetype unsavedLines() const;
     // The last write failure's message; empty after a write that succeeded.
     const QString &failure() const { return FFailure; }
     bool failing() const { return !FFailure.isEmpty(); }
+    const TDayLogStats &stats() const { return FStats; }
 
     // Called whenever failure() changes.
     std::function<void()> OnStatusChange;
@@ -66,14 +97,21 @@ private:
     struct TDay {
         QString fileName;
         TLogLines lines;
-        bool unreadable = false;
+        // The file could not be loaded: it is read again, or moved aside, before the first write.
+        bool setAside = false;
+        // What of `lines` is on disk, and the file as it was then (invalid: unknown).
+        qsizetype savedBytes = 0;
+        qsizetype savedLines = 0;
+        TextFile::TFileStamp stamp;
+        // Lines received since the last successful write.
+        qsizetype unwritten = 0;
     };
 
     void switchTo(int day);
-    // Reads a day log into `lines`; `unreadable` when it exists but cannot be read.
-    void load(const QString &fileName, TLogLines &lines, bool &unreadable) const;
-    void write(const QString &fileName, TLogLines &lines, bool &unreadable);
-    void moveAside(const QString &path) const;
+    // Reads a day log into `day`, or marks it to be set aside.
+    void load(TDay &day);
+    void write(TDay &day);
+    void moveAside(const QString &path);
     // Writes pending days, then the current one when `current`; rethrows the first failure
     // after trying them all.
     void writeAll(bool current);
@@ -81,15 +119,16 @@ private:
     void writeReporting(bool current);
     void setFailure(const QString &message);
     QString pathOf(const QString &fileName) const;
+    // Adds the bytes of `day` not yet safely on disk to `chunks`, and their lines to `lines`.
+    void appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetype &lines) const;
 
     QDir FFolder;
-    TLogLines FLogLines;
-    QString FLogFileName;
+    TDay FCurrent;
     int FLogDay = 0;
-    // The current day's file existed but could not be read: its lines are not in the list.
-    bool FUnreadable = false;
     QList<TDay> FPending;
     QString FFailure;
+    TDayLogStats FStats;
+    bool FClosed = false;
 };
 
 } // namespace Cardwyn

@@ -6,9 +6,8 @@
 
 namespace Cardwyn {
 
-void TLogLines::append(QStringView line) {
-    const QByteArray bytes = TextFile::toAnsi(line);
-    const qsizetype needed = bytes.size() + 2;
+void TLogLines::append(QByteArrayView line) {
+    const qsizetype needed = line.size() + 2;
     // A line never straddles two blocks, so the blocks can be read back line by line.
     if (FBlocks.isEmpty() || FBlocks.back().capacity() - FBlocks.back().size() < needed) {
         QByteArray block;
@@ -16,10 +15,14 @@ void TLogLines::append(QStringView line) {
         FBlocks.append(std::move(block));
     }
     QByteArray &block = FBlocks.back();
-    block.append(bytes);
+    block.append(line);
     block.append("\r\n", 2);
     ++FCount;
     FByteSize += needed;
+}
+
+void TLogLines::append(QStringView line) {
+    append(QByteArrayView(TextFile::toAnsi(line)));
 }
 
 void TLogLines::prepend(TLogLines earlier) {
@@ -42,12 +45,25 @@ qsizetype TLogLines::memoryHeld() const {
     return bytes;
 }
 
+QByteArray TLogLines::bytesFrom(qsizetype offset) const {
+    QByteArray bytes;
+    bytes.reserve(std::max<qsizetype>(0, FByteSize - offset));
+    qsizetype blockStart = 0;
+    for (const QByteArray &block : FBlocks) {
+        const qsizetype blockEnd = blockStart + block.size();
+        if (blockEnd > offset)
+            bytes.append(QByteArrayView(block).sliced(std::max<qsizetype>(0, offset - blockStart)));
+        blockStart = blockEnd;
+    }
+    return bytes;
+}
+
 QStringList TLogLines::toStringList() const {
     QStringList lines;
     lines.reserve(FCount);
     for (const QByteArray &block : FBlocks) {
-        // Every line ends with CR LF and holds none itself (the packetiser and the loader
-        // both split at CR LF), so the first CR LF from a line's start ends it.
+        // Every line ends with CR LF, and the first CR LF from a line's start ends it: a line
+        // received with CR LF inside is split by the packetiser first.
         qsizetype start = 0;
         while (start < block.size()) {
             const qsizetype end = block.indexOf("\r\n", start);
@@ -55,12 +71,6 @@ QStringList TLogLines::toStringList() const {
             start = end + 2;
         }
     }
-    return lines;
-}
-
-TLogLines TLogLines::fromText(QStringView text) {
-    TLogLines lines;
-    TextFile::forEachLine(text, [&](QStringView line) { lines.append(line); });
     return lines;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The lines of a day log as they will be written: encoded in the ANSI code page, each
+// The lines of a day log as they will be written: the received bytes of each line, each
 // followed by CR LF, packed into large blocks. A day of 600,000 lines thus costs about its
-// file's size in memory (a list of strings would cost three times that), and a write is a
-// plain copy of the blocks.
+// file's size in memory (a list of strings would cost three times that), a write is a plain
+// copy of the blocks, and no decode/encode round trip can alter a byte.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,9 @@ class TLogLines {
 public:
     static constexpr qsizetype BlockSize = 1 << 20;
 
+    // One line's bytes, without its CR LF.
+    void append(QByteArrayView line);
+    // A line given as text: encoded in the ANSI code page first.
     void append(QStringView line);
     // Puts `earlier` in front of the lines held (a file's lines read after some were received).
     void prepend(TLogLines earlier);
@@ -28,11 +32,10 @@ public:
     qsizetype memoryHeld() const;
 
     const QList<QByteArray> &blocks() const { return FBlocks; }
+    // The file's bytes from `offset` to the end, in one piece.
+    QByteArray bytesFrom(qsizetype offset) const;
     // Decoded lines (for tests and inspection; the write uses the blocks).
     QStringList toStringList() const;
-
-    // The lines of a day log file's text (split at CR LF, lone CR and lone LF).
-    static TLogLines fromText(QStringView text);
 
 private:
     QList<QByteArray> FBlocks;

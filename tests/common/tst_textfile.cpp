@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,9 +35,17 @@ private Q_SLOTS:
         QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nA\r\n") << QStringList{"", "", "A"};
         QTest::newRow("LF CR is two breaks") << QByteArray("A\n\rB") << QStringList{"A", "", "B"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
-        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9\r\n") << QStringList{"\u00e9t\u00e9"};
-        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0", 10) << QStringList{"A", "B"};
-        QTest::newRow("UTF-16 BE mark") << QByteArray("\xFE\xFF" "\0A\0\r\0\n\0B", 10) << QStringList{"A", "B"};
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                                  "\xC3\xA9t\xC3\xA9\r\n")
+                                    << QStringList{"\u00e9t\u00e9"};
+        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE"
+                                                      "A\0\r\0\n\0B\0",
+                                                      10)
+                                        << QStringList{"A", "B"};
+        QTest::newRow("UTF-16 BE mark") << QByteArray("\xFE\xFF"
+                                                      "\0A\0\r\0\n\0B",
+                                                      10)
+                                        << QStringList{"A", "B"};
         QTest::newRow("no mark: every byte one character")
             << QByteArray("\xE9\xFF\x80\r\n") << QStringList{QString::fromLatin1("\xE9\xFF\x80")};
     }
@@ -108,7 +117,86 @@ private Q_SLOTS:
         writeAll(path, "old\r\n");
         TextFile::saveLines(path, {"new"});
         QCOMPARE(readAll(path), QByteArray("new\r\n"));
-        QCOMPARE(QDir(FDir.path()).entryList({"atomic.txt*"}, QDir::Files | QDir::Hidden), QStringList{"atomic.txt"});
+        QCOMPARE(QDir(FDir.path()).entryList({"atomic.txt*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"atomic.txt"});
+    }
+
+    void saveThatRunsOutOfSpaceLeavesTheOldFileWhole_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("nothing fits") << qint64(0);
+        QTest::newRow("first chunk fits") << qint64(4);
+        QTest::newRow("all but one byte fits") << qint64(7);
+    }
+    void saveThatRunsOutOfSpaceLeavesTheOldFileWhole() {
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("log.txt");
+        writeAll(path, "old\r\n");
+        TextFile::setWriteLimit(limit);
+        try {
+            TextFile::saveChunks(path, {QByteArray("new\r\n"), QByteArray("two\r\n")});
+            TextFile::setWriteLimit(-1);
+            QFAIL("no error");
+        } catch (const EFileError &e) {
+            TextFile::setWriteLimit(-1);
+            QVERIFY2(e.message().contains("No space left on device"), qPrintable(e.message()));
+        }
+        QCOMPARE(readAll(path), QByteArray("old\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+    }
+
+    void saveThroughALinkReplacesTheFileItLeadsTo() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("real.txt");
+        const QString link = dir.filePath("link.txt");
+        writeAll(target, "old\r\n");
+        QVERIFY(QFile::link(target, link));
+        TextFile::saveLines(link, {"new"});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readAll(target), QByteArray("new\r\n"));
+    }
+
+    void appendGoesOnlyToTheFileLastWritten() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("log.txt");
+        TextFile::TFileStamp stamp = TextFile::saveChunks(path, {QByteArray("A\r\n")});
+        QVERIFY(stamp.valid);
+        QCOMPARE(stamp, TextFile::fileStamp(path));
+        QVERIFY(TextFile::appendBytes(path, "B\r\n", stamp));
+        QCOMPARE(readAll(path), QByteArray("A\r\nB\r\n"));
+        QCOMPARE(stamp, TextFile::fileStamp(path));
+
+        // Another program's write changes the stamp: the append declines and writes nothing.
+        TextFile::TFileStamp old = stamp;
+        writeAll(path, "other\r\n");
+        QVERIFY(!TextFile::appendBytes(path, "C\r\n", old));
+        QCOMPARE(readAll(path), QByteArray("other\r\n"));
+        QVERIFY(!TextFile::appendBytes(dir.filePath("missing.txt"), "C\r\n", old));
+        QVERIFY(!QFile::exists(dir.filePath("missing.txt")));
+        TextFile::TFileStamp none;
+        QVERIFY(!TextFile::appendBytes(path, "C\r\n", none));
+    }
+
+    void appendThatRunsOutOfSpaceIsCutBack() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("log.txt");
+        TextFile::TFileStamp stamp = TextFile::saveChunks(path, {QByteArray("A\r\n")});
+        TextFile::setWriteLimit(2);
+        QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::appendBytes(path, "BBBB\r\n", stamp));
+        TextFile::setWriteLimit(-1);
+        QCOMPARE(readAll(path), QByteArray("A\r\n"));
+        // The stamp describes the cut-back file, so the next append still goes on.
+        QVERIFY(TextFile::appendBytes(path, "C\r\n", stamp));
+        QCOMPARE(readAll(path), QByteArray("A\r\nC\r\n"));
+    }
+
+    void createNewNeverReplacesAFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("rescue");
+        TextFile::createNew(path, {QByteArray("one"), QByteArray("two")});
+        QCOMPARE(readAll(path), QByteArray("onetwo"));
+        QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::createNew(path, {QByteArray("three")}));
+        QCOMPARE(readAll(path), QByteArray("onetwo"));
     }
 };
 

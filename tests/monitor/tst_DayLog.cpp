@@ -3,24 +3,32 @@
 #include "DayCount.h"
 #include "DayLog.h"
 #include "Errors.h"
-#include "TextFile.h"
 #include "TestSupport.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace Cardwyn;
 
 namespace {
 
-void putFile(const QString &path, const QByteArray &bytes) { QVERIFY(writeFile(path, bytes)); }
+void putFile(const QString &path, const QByteArray &bytes) {
+    QVERIFY(writeFile(path, bytes));
+}
 
-QByteArray crlf(const QStringList &lines) { return TextFile::encodeLines(lines); }
+QByteArray crlf(const QStringList &lines) {
+    return TextFile::encodeLines(lines);
+}
 } // namespace
 
 class TestDayLog : public QObject {
@@ -34,7 +42,9 @@ private Q_SLOTS:
     void noWriteWhileUncheckedThenTheCatchUpWriteHoldsEverything();
     void closeWithLoggingOffWritesNothing();
     void linesAreWrittenByteForByte();
-    void fileWithUtf8MarkIsWrittenBackWithoutIt();
+    void byteOrderMarkedLogIsMovedAsideNotRewritten_data();
+    void byteOrderMarkedLogIsMovedAsideNotRewritten();
+    void closingTwiceWritesOnce();
     void dayChangeWritesTheOldDaysLinesToTheOldFile();
     void dayChangeWithLoggingOffStartsAfreshAsBefore();
     void dayChangeWhoseOldWriteFailsKeepsTheLinesPending();
@@ -46,6 +56,24 @@ private Q_SLOTS:
     void failedMinuteMarkKeepsTheListAndSucceedsAtTheNextMark();
     void failedCloseThrowsWithTheFullPathAndClosingAgainRetries();
     void defaultFolderIsTheCurrentWorkingFolder();
+
+    void onlyTheTimeLineOfSecondZeroWrites_data();
+    void onlyTheTimeLineOfSecondZeroWrites();
+    void minuteMarksAppendOnlyTheNewLines();
+    void fileChangedByAnotherProgramIsRewrittenWhole_data();
+    void fileChangedByAnotherProgramIsRewrittenWhole();
+    void receivedBytesRoundTripExactly();
+    void continuedLogIsLoadedExactly_data();
+    void continuedLogIsLoadedExactly();
+    void logThatCannotBeContinuedIsMovedAside_data();
+    void logThatCannotBeContinuedIsMovedAside();
+    void failedWriteLeavesTheFileWholeAndIsReported_data();
+    void failedWriteLeavesTheFileWholeAndIsReported();
+    void fullFileSystemLeavesTheFileWholeAndIsReported_data();
+    void fullFileSystemLeavesTheFileWholeAndIsReported();
+    void rescueFileHoldsEveryLineNotOnDisk();
+    void rescueGoesToTheTemporaryFolderWhenTheLogFolderRefuses();
+    void rescueThatCannotBeWrittenThrows();
 
 private:
     void setNow(const QDate &date, const QTime &time) { FNow = QDateTime(date, time, Qt::UTC); }
@@ -70,6 +98,8 @@ void TestDayLog::init() {
 }
 
 void TestDayLog::cleanup() {
+    TextFile::setWriteLimit(-1);
+    TextFile::setSyncFails(false);
     Clock::setSource({});
     ::chmod(QFile::encodeName(FFolder).constData(), 0777);
     FTemp.reset();
@@ -106,7 +136,8 @@ void TestDayLog::noWriteWhileUncheckedThenTheCatchUpWriteHoldsEverything() {
     log.open();
     QStringList all;
     for (int minute = 1; minute <= 10; ++minute) {
-        const QString line = QStringLiteral("UTC Time  : 12:%1:00 07.03.16").arg(minute, 2, 10, QLatin1Char('0'));
+        const QString line =
+            QStringLiteral("UTC Time  : 12:%1:00 07.03.16").arg(minute, 2, 10, QLatin1Char('0'));
         all << QStringLiteral("PDOP      :  2") << line;
         log.append(all[all.size() - 2]);
         log.minuteMark(all[all.size() - 2], false);
@@ -143,7 +174,8 @@ void TestDayLog::linesAreWrittenByteForByte() {
     for (const QString &line : received)
         log.append(line);
     log.close(true);
-    QCOMPARE(fileBytes(path(today())), QByteArray("\r\nlone\rCR\r\nlone\nLF\r\nhigh \xE9\xFF bytes\r\nx\r\r\n"));
+    QCOMPARE(fileBytes(path(today())),
+             QByteArray("\r\nlone\rCR\r\nlone\nLF\r\nhigh \xE9\xFF bytes\r\nx\r\r\n"));
 
     // Loaded again, a lone CR or LF breaks the line, as any reader splits it.
     TDayLog again(FFolder);
@@ -152,20 +184,55 @@ void TestDayLog::linesAreWrittenByteForByte() {
              QStringList({"", "lone", "CR", "lone", "LF", QStringLiteral("high \xE9\xFF bytes"), "x", ""}));
 }
 
-void TestDayLog::fileWithUtf8MarkIsWrittenBackWithoutIt() {
-    putFile(path(today()), "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\nlast without terminator");
+void TestDayLog::byteOrderMarkedLogIsMovedAsideNotRewritten_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                         "e\r\nlast without terminator");
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE"
+                                             "A\0\r\0\n\0\xFF\xFE",
+                                             10);
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF"
+                                             "\0A\0\r\0\n",
+                                             8);
+}
+
+void TestDayLog::byteOrderMarkedLogIsMovedAsideNotRewritten() {
+    QFETCH(QByteArray, earlier);
+    putFile(path(today()), earlier);
     TDayLog log(FFolder);
     log.open();
-    QCOMPARE(log.lines().toStringList(), QStringList({QStringLiteral("Grüße"), "last without terminator"}));
+    // Decoded and written back in the ANSI code page, such a file would lose bytes.
+    QCOMPARE(log.lines().count(), 0);
+    QCOMPARE(fileBytes(path(today())), earlier);
+
+    const QString mark = QStringLiteral("UTC Time  : 12:01:00 07.03.16");
+    log.append(mark);
+    log.minuteMark(mark, true);
+    QVERIFY2(!log.failing(), qPrintable(log.failure()));
+    QCOMPARE(fileBytes(path(today())), crlf({mark}));
+    QCOMPARE(fileBytes(path(today()) + QStringLiteral(".unreadable-1")), earlier);
+    QCOMPARE(log.stats().movedAside, 1);
+}
+
+void TestDayLog::closingTwiceWritesOnce() {
+    putFile(path(today()), "A\r\n");
+    TDayLog log(FFolder);
+    log.open();
+    log.append(QStringLiteral("B"));
     log.close(true);
-    QCOMPARE(fileBytes(path(today())), QByteArray("Gr\xFC\xDF" "e\r\nlast without terminator\r\n"));
+    QCOMPARE(fileBytes(path(today())), QByteArray("A\r\nB\r\n"));
+    const qint64 written = log.stats().bytesWritten;
+    log.close(true);
+    QCOMPARE(fileBytes(path(today())), QByteArray("A\r\nB\r\n"));
+    QCOMPARE(log.stats().bytesWritten, written);
 }
 
 void TestDayLog::dayChangeWritesTheOldDaysLinesToTheOldFile() {
     setNow(QDate(2016, 3, 7), QTime(23, 59, 59, 500));
     TDayLog log(FFolder);
     log.open();
-    const QStringList before{"UTC Time  : 23:59:00 07.03.16", "Position  : a", "UTC Time  : 23:59:59 07.03.16"};
+    const QStringList before{"UTC Time  : 23:59:00 07.03.16", "Position  : a",
+                             "UTC Time  : 23:59:59 07.03.16"};
     for (const QString &line : before) {
         log.append(line);
         log.minuteMark(line, true);
@@ -248,7 +315,8 @@ void TestDayLog::dayChangeToAnExistingFileContinuesIt() {
     QCOMPARE(log.logFileName(), QStringLiteral("2016-03-07_rx_data.txt"));
     log.append(QStringLiteral("UTC Time  : 23:59:00 07.03.16"));
     log.minuteMark(QStringLiteral("UTC Time  : 23:59:00 07.03.16"), true);
-    QCOMPARE(fileBytes(path("2016-03-07_rx_data.txt")), QByteArray("A\r\nB\r\nUTC Time  : 23:59:00 07.03.16\r\n"));
+    QCOMPARE(fileBytes(path("2016-03-07_rx_data.txt")),
+             QByteArray("A\r\nB\r\nUTC Time  : 23:59:00 07.03.16\r\n"));
 }
 
 void TestDayLog::clockSetBackToAPendingDayContinuesThoseLines() {
@@ -368,7 +436,8 @@ void TestDayLog::failedCloseThrowsWithTheFullPathAndClosingAgainRetries() {
             message = e.message();
         }
     }
-    QVERIFY(message.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(QFileInfo(path(today())).absoluteFilePath())));
+    QVERIFY(message.startsWith(
+        QStringLiteral("Cannot create file \"%1\"").arg(QFileInfo(path(today())).absoluteFilePath())));
     QVERIFY2(message.contains(QStringLiteral("ermission denied")), qPrintable(message));
     QCOMPARE(log.lines().count(), 1);
 
@@ -387,6 +456,473 @@ void TestDayLog::defaultFolderIsTheCurrentWorkingFolder() {
     log.close(true);
     QCOMPARE(fileBytes(path(today())), QByteArray("here\r\n"));
     QCOMPARE(log.logFilePath(), QFileInfo(path(today())).absoluteFilePath());
+}
+
+void TestDayLog::onlyTheTimeLineOfSecondZeroWrites_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("second 00") << "UTC Time  : 12:01:00 07.03.16" << true;
+    QTest::newRow("second 00 of minute 00") << "UTC Time  : 12:00:00 07.03.16" << true;
+    QTest::newRow("second 35 of minute 00") << "UTC Time  : 12:00:35 07.03.16" << false;
+    QTest::newRow("second 35 of hour 00") << "UTC Time  : 00:17:35 07.03.16" << false;
+    QTest::newRow("another kind with the mark") << "Position  : 52:00 N" << true;
+}
+
+void TestDayLog::onlyTheTimeLineOfSecondZeroWrites() {
+    QFETCH(QString, line);
+    QFETCH(bool, writes);
+    // The text form and the received bytes must agree.
+    for (const bool asBytes : {false, true}) {
+        QVERIFY(!QFile::exists(path(today())) || QFile::remove(path(today())));
+        TDayLog log(FFolder);
+        log.open();
+        const QByteArray raw = line.toLatin1();
+        if (asBytes) {
+            log.append(QByteArrayView(raw));
+            log.minuteMark(QByteArrayView(raw), true);
+        } else {
+            log.append(line);
+            log.minuteMark(line, true);
+        }
+        QCOMPARE(QFile::exists(path(today())), writes);
+        if (writes)
+            QCOMPARE(fileBytes(path(today())), raw + "\r\n");
+    }
+}
+
+void TestDayLog::minuteMarksAppendOnlyTheNewLines() {
+    putFile(path(today()), "A\r\nB\r\n");
+    TDayLog log(FFolder);
+    log.open();
+    QByteArray expected("A\r\nB\r\n");
+    for (int minute = 1; minute <= 3; ++minute) {
+        for (const QByteArray &line :
+             {QByteArray("Position  : x"), QStringLiteral("UTC Time  : 12:%1:00 07.03.16")
+                                               .arg(minute, 2, 10, QLatin1Char('0'))
+                                               .toLatin1()}) {
+            log.append(QByteArrayView(line));
+            log.minuteMark(QByteArrayView(line), true);
+            expected += line + "\r\n";
+        }
+        QCOMPARE(fileBytes(path(today())), expected);
+    }
+    log.append(QByteArrayView("tail"));
+    log.close(true);
+    expected += "tail\r\n";
+    QCOMPARE(fileBytes(path(today())), expected);
+    // The continued file is never rewritten: each write adds only its new lines.
+    QCOMPARE(log.stats().rewrites, 0);
+    QCOMPARE(log.stats().appends, 4);
+    QCOMPARE(log.stats().bytesWritten, expected.size() - 6);
+    QCOMPARE(log.stats().linesLoaded, 2);
+    QVERIFY(!log.failing());
+}
+
+void TestDayLog::fileChangedByAnotherProgramIsRewrittenWhole_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("replaced") << "replaced";
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("cut to empty") << "empty";
+    QTest::newRow("appended to") << "appended";
+    QTest::newRow("removed") << "removed";
+    QTest::newRow("same size, rewritten in place") << "inplace";
+}
+
+void TestDayLog::fileChangedByAnotherProgramIsRewrittenWhole() {
+    QFETCH(QString, change);
+    TDayLog log(FFolder);
+    log.open();
+    const QStringList first{"Position  : 1", "UTC Time  : 12:01:00 07.03.16"};
+    for (const QString &line : first) {
+        log.append(line);
+        log.minuteMark(line, true);
+    }
+    const QString file = path(today());
+    QCOMPARE(fileBytes(file), crlf(first));
+
+    if (change == "replaced") {
+        putFile(file + ".new", "other\r\n");
+        QVERIFY(::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()) ==
+                0);
+    } else if (change == "truncated") {
+        QVERIFY(QFile::resize(file, 5));
+    } else if (change == "empty") {
+        QVERIFY(QFile::resize(file, 0));
+    } else if (change == "appended") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.write("junk\r\n") == 6);
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(file));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.write("X") == 1);
+    }
+
+    const QStringList second{"Position  : 2", "UTC Time  : 12:02:00 07.03.16"};
+    for (const QString &line : second) {
+        log.append(line);
+        log.minuteMark(line, true);
+    }
+    // Whatever was done to it, the file holds the list again, exactly.
+    QCOMPARE(fileBytes(file), crlf(first + second));
+    QCOMPARE(log.stats().changedOutside, 1);
+    QCOMPARE(log.stats().rewrites, 2);
+    QVERIFY(!log.failing());
+
+    // And the next write appends again.
+    const QString third = QStringLiteral("UTC Time  : 12:03:00 07.03.16");
+    log.append(third);
+    log.minuteMark(third, true);
+    QCOMPARE(fileBytes(file), crlf(first + second + QStringList{third}));
+    QCOMPARE(log.stats().rewrites, 2);
+    QCOMPARE(log.stats().appends, 1);
+}
+
+void TestDayLog::receivedBytesRoundTripExactly() {
+    // Every byte value; lone CR and LF may stand inside a received line (only CR LF ends one).
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            all += char(b);
+    const QList<QByteArray> received{all, QByteArray("\x80\x81\x9F\xA0"), QByteArray(), QByteArray("a\rb\nc"),
+                                     QByteArray("UTC Time  : 12:01:00 07.03.16")};
+    QByteArray expected;
+    TDayLog log(FFolder);
+    log.open();
+    for (const QByteArray &line : received) {
+        log.append(QByteArrayView(line));
+        log.minuteMark(QByteArrayView(line), true);
+        expected += line + "\r\n";
+    }
+    QCOMPARE(fileBytes(path(today())), expected);
+
+    // A day log of such lines is continued as it stands, and the next write appends to it.
+    TDayLog again(FFolder);
+    again.open();
+    // "a\rb\nc" loads as three lines: its lone CR and LF each become a CR LF.
+    QCOMPARE(again.lines().byteSize(), expected.size() + 2);
+    const QByteArray more("\xFF\xFEnot a mark here");
+    again.append(QByteArrayView(more));
+    again.close(true);
+    QCOMPARE(fileBytes(path(today())).left(all.size() + 2), all + "\r\n");
+    QVERIFY(fileBytes(path(today())).endsWith(more + "\r\n"));
+}
+
+void TestDayLog::continuedLogIsLoadedExactly_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("appended");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("CR LF throughout") << QByteArray("A\r\nB\r\n") << 2 << true << QByteArray("A\r\nB\r\n");
+    QTest::newRow("empty file") << QByteArray() << 0 << true << QByteArray();
+    QTest::newRow("last line without terminator")
+        << QByteArray("A\r\nB") << 2 << false << QByteArray("A\r\nB\r\n");
+    QTest::newRow("lone LF") << QByteArray("A\nB\n") << 2 << false << QByteArray("A\r\nB\r\n");
+    QTest::newRow("lone CR at the end") << QByteArray("A\r\nB\r") << 2 << false << QByteArray("A\r\nB\r\n");
+    // The file is read in pieces of 1 MiB: a CR LF split between two pieces is one break.
+    QByteArray straddling(1 << 20, 'x');
+    straddling[(1 << 20) - 1] = '\r';
+    straddling += "\nnext\r\n";
+    QTest::newRow("CR LF across pieces") << straddling << 2 << true << straddling;
+    QByteArray loneAcross(1 << 20, 'y');
+    loneAcross[(1 << 20) - 1] = '\r';
+    loneAcross += "next\r\n";
+    QByteArray loneWritten = loneAcross;
+    loneWritten.insert((1 << 20), '\n');
+    QTest::newRow("lone CR at a piece's end") << loneAcross << 2 << false << loneWritten;
+    QByteArray lineAcross(1 << 20, 'z');
+    lineAcross.insert(10, "\r\n");
+    lineAcross += "\r\n";
+    QTest::newRow("line across pieces") << lineAcross << 2 << true << lineAcross;
+}
+
+void TestDayLog::continuedLogIsLoadedExactly() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(int, lines);
+    QFETCH(bool, appended);
+    QFETCH(QByteArray, written);
+    putFile(path(today()), earlier);
+    TDayLog log(FFolder);
+    log.open();
+    QCOMPARE(log.lines().count(), lines);
+    QCOMPARE(log.stats().linesLoaded, lines);
+    log.append(QByteArrayView("new"));
+    log.close(true);
+    QCOMPARE(fileBytes(path(today())), written + "new\r\n");
+    // A file that holds exactly its lines' bytes is appended to; any other is written whole.
+    QCOMPARE(log.stats().appends, appended ? 1 : 0);
+    QCOMPARE(log.stats().rewrites, appended ? 0 : 1);
+}
+
+void TestDayLog::logThatCannotBeContinuedIsMovedAside_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::newRow("UTF-8 mark, nothing else") << QByteArray("\xEF\xBB\xBF") << qint64(0);
+    QTest::newRow("line longer than 1 MiB") << (QByteArray((1 << 20) + 1, 'L') + "\r\n") << qint64(0);
+    // Beyond the bound a file is not read at all (a sparse file costs no disk).
+    QTest::newRow("larger than the bound") << QByteArray("A\r\n") << TDayLog::MaxLoadSize + 1;
+}
+
+void TestDayLog::logThatCannotBeContinuedIsMovedAside() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(qint64, sparseSize);
+    putFile(path(today()), earlier);
+    if (sparseSize > 0)
+        QVERIFY(QFile::resize(path(today()), sparseSize));
+    const QFileInfo before(path(today()));
+    TDayLog log(FFolder);
+    log.open();
+    QCOMPARE(log.lines().count(), 0);
+    // Logging off: the file is left where it is.
+    log.append(QByteArrayView("UTC Time  : 12:01:00 07.03.16"));
+    log.minuteMark(QByteArrayView("UTC Time  : 12:01:00 07.03.16"), false);
+    QCOMPARE(QFileInfo(path(today())).size(), before.size());
+    log.close(true);
+    QCOMPARE(fileBytes(path(today())), QByteArray("UTC Time  : 12:01:00 07.03.16\r\n"));
+    const QFileInfo aside(path(today()) + ".unreadable-1");
+    QCOMPARE(aside.size(), before.size());
+    if (sparseSize == 0)
+        QCOMPARE(fileBytes(aside.filePath()), earlier);
+    QCOMPARE(log.stats().movedAside, 1);
+}
+
+void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<bool>("atClose");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("syncFails");
+    // A file in CR LF throughout is appended to; one with lone LF is rewritten whole first.
+    for (const bool atClose : {false, true}) {
+        const char *when = atClose ? "close" : "minute mark";
+        QTest::addRow("%s, append, nothing fits", when)
+            << QByteArray("A\r\nB\r\n") << atClose << qint64(0) << false;
+        QTest::addRow("%s, append, part fits", when)
+            << QByteArray("A\r\nB\r\n") << atClose << qint64(7) << false;
+        QTest::addRow("%s, rewrite, nothing fits", when)
+            << QByteArray("A\nB\n") << atClose << qint64(0) << false;
+        QTest::addRow("%s, rewrite, part fits", when)
+            << QByteArray("A\nB\n") << atClose << qint64(5) << false;
+        // Every byte written, but the disk does not confirm it.
+        QTest::addRow("%s, append, sync fails", when)
+            << QByteArray("A\r\nB\r\n") << atClose << qint64(-1) << true;
+        QTest::addRow("%s, rewrite, sync fails", when)
+            << QByteArray("A\nB\n") << atClose << qint64(-1) << true;
+    }
+}
+
+void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(bool, atClose);
+    QFETCH(qint64, limit);
+    QFETCH(bool, syncFails);
+    putFile(path(today()), earlier);
+    TDayLog log(FFolder);
+    int statusChanges = 0;
+    log.OnStatusChange = [&] { ++statusChanges; };
+    log.open();
+    const QStringList received{"Position  : x", "UTC Time  : 12:01:00 07.03.16"};
+    TextFile::setWriteLimit(limit);
+    TextFile::setSyncFails(syncFails);
+    QString message;
+    for (const QString &line : received) {
+        log.append(line);
+        if (!atClose)
+            log.minuteMark(line, true);
+    }
+    if (atClose) {
+        try {
+            log.close(true);
+        } catch (const EFileError &e) {
+            message = e.message();
+        }
+    } else {
+        message = log.failure();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path(today()))),
+             qPrintable(message));
+    QVERIFY2(message.contains(syncFails ? "Input/output error" : "No space left on device"),
+             qPrintable(message));
+    QCOMPARE(log.failure(), message);
+    QCOMPARE(statusChanges, 1);
+    QCOMPARE(log.stats().writeFailures, 1);
+    QCOMPARE(log.unsavedLines(), 2);
+    // The previous file is whole, and no temporary file is left behind.
+    QCOMPARE(fileBytes(path(today())), earlier);
+    QCOMPARE(QDir(FFolder).entryList(QDir::Files | QDir::Hidden), QStringList{today()});
+
+    // Space again: the next write (the close retried, or the next mark) makes the file whole.
+    TextFile::setWriteLimit(-1);
+    TextFile::setSyncFails(false);
+    const QString next = QStringLiteral("UTC Time  : 12:02:00 07.03.16");
+    if (atClose) {
+        log.close(true);
+    } else {
+        log.append(next);
+        log.minuteMark(next, true);
+    }
+    QVERIFY(!log.failing());
+    QCOMPARE(statusChanges, 2);
+    QCOMPARE(fileBytes(path(today())),
+             crlf(QStringList{"A", "B"} + received + (atClose ? QStringList() : QStringList{next})));
+}
+
+void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported_data() {
+    QTest::addColumn<bool>("atClose");
+    QTest::addColumn<bool>("continued");
+    QTest::newRow("minute mark, append") << false << true;
+    QTest::newRow("minute mark, rewrite") << false << false;
+    QTest::newRow("close, append") << true << true;
+    QTest::newRow("close, rewrite") << true << false;
+}
+
+void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported() {
+    QFETCH(bool, atClose);
+    QFETCH(bool, continued);
+    const QString small = FTemp->path() + QStringLiteral("/small");
+    QVERIFY(QDir().mkdir(small));
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP(qPrintable(
+            QStringLiteral("Cannot mount a small tmpfs here (%1); the injected failure covers this.")
+                .arg(qt_error_string(errno))));
+    struct TUnmount {
+        QString dir;
+        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
+    } unmount{small};
+
+    // Lone LF makes the first write a whole rewrite, CR LF an append.
+    const QByteArray earlier = continued ? QByteArray("A\r\nB\r\n") : QByteArray("A\nB\n");
+    const QString file = small + QLatin1Char('/') + today();
+    putFile(file, earlier);
+    TDayLog log(small);
+    log.open();
+    {
+        // Fill every free block.
+        QFile filler(small + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+    }
+    // More than the slack of the file's last page.
+    QStringList received;
+    for (int i = 0; i < 200; ++i)
+        received << QStringLiteral("Position  : %1 lines to fill more than a page").arg(i);
+    received << QStringLiteral("UTC Time  : 12:01:00 07.03.16");
+    QString message;
+    for (const QString &line : received) {
+        log.append(line);
+        if (!atClose)
+            log.minuteMark(line, true);
+    }
+    if (atClose) {
+        try {
+            log.close(true);
+        } catch (const EFileError &e) {
+            message = e.message();
+        }
+    } else {
+        message = log.failure();
+    }
+    QVERIFY2(message.contains("No space left on device"), qPrintable(message));
+    QCOMPARE(fileBytes(file), earlier);
+    QCOMPARE(log.stats().writeFailures, 1);
+
+    QVERIFY(QFile::remove(small + QStringLiteral("/filler")));
+    if (atClose) {
+        log.close(true);
+    } else {
+        log.append(received.last());
+        log.minuteMark(received.last(), true);
+        received << received.last();
+    }
+    QVERIFY(!log.failing());
+    QCOMPARE(fileBytes(file), crlf(QStringList{"A", "B"} + received));
+}
+
+void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
+    setNow(QDate(2016, 3, 7), QTime(23, 59, 0));
+    putFile(path("2016-03-07_rx_data.txt"), "A\r\n");
+    TDayLog log(FFolder);
+    log.open();
+    log.append(QByteArrayView("UTC Time  : 23:59:00 07.03.16"));
+    log.minuteMark(QByteArrayView("UTC Time  : 23:59:00 07.03.16"), true);
+    // From here on nothing gets to disk: the old day stays pending, the new one unsaved.
+    TextFile::setWriteLimit(0);
+    log.append(QByteArrayView("old \xE9"));
+    setNow(QDate(2016, 3, 8), QTime(0, 0, 1));
+    log.append(QByteArrayView("first of the day"));
+    log.checkDay(true);
+    log.append(QByteArrayView("UTC Time  : 00:01:00 08.03.16"));
+    log.minuteMark(QByteArrayView("UTC Time  : 00:01:00 08.03.16"), true);
+    QVERIFY(log.failing());
+    QCOMPARE(log.pendingDays(), 1);
+    QCOMPARE(log.unsavedLines(), 3);
+    TextFile::setWriteLimit(-1);
+
+    const QString rescue = log.writeRescue();
+    QCOMPARE(rescue, path("2016-03-08_rx_data.txt.rescue-1"));
+    QCOMPARE(fileBytes(rescue),
+             QByteArray("old \xE9\r\nfirst of the day\r\nUTC Time  : 00:01:00 08.03.16\r\n"));
+    QCOMPARE(log.stats().linesRescued, 3);
+    QCOMPARE(log.stats().rescueFiles, 1);
+    // The day logs are untouched, and a second rescue never overwrites the first.
+    QCOMPARE(fileBytes(path("2016-03-07_rx_data.txt")), QByteArray("A\r\nUTC Time  : 23:59:00 07.03.16\r\n"));
+    QVERIFY(!QFile::exists(path("2016-03-08_rx_data.txt")));
+    QCOMPARE(log.writeRescue(), path("2016-03-08_rx_data.txt.rescue-2"));
+    QCOMPARE(fileBytes(path("2016-03-08_rx_data.txt.rescue-2")), fileBytes(rescue));
+
+    // A day log changed by someone else is not known to hold its lines: all of them are rescued.
+    QVERIFY(QFile::resize(path("2016-03-07_rx_data.txt"), 1));
+    QCOMPARE(fileBytes(log.writeRescue()),
+             QByteArray("A\r\nUTC Time  : 23:59:00 07.03.16\r\nold \xE9\r\nfirst of the day\r\n"
+                        "UTC Time  : 00:01:00 08.03.16\r\n"));
+
+    // Once everything is on disk, a rescue holds nothing.
+    log.close(true);
+    const qint64 rescued = log.stats().linesRescued;
+    QCOMPARE(fileBytes(log.writeRescue()), QByteArray());
+    QCOMPARE(log.stats().linesRescued, rescued);
+    QCOMPARE(log.unsavedLines(), 0);
+}
+
+void TestDayLog::rescueGoesToTheTemporaryFolderWhenTheLogFolderRefuses() {
+    const QString temp = FTemp->path() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkdir(temp));
+    QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0777) == 0);
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    TDayLog log(FFolder);
+    log.open();
+    log.append(QByteArrayView("kept"));
+    QVERIFY(::chmod(QFile::encodeName(FFolder).constData(), 0555) == 0);
+    QString rescue;
+    {
+        TUnprivileged nobody;
+        rescue = log.writeRescue();
+    }
+    qputenv("TMPDIR", oldTmp);
+    QCOMPARE(rescue, temp + QLatin1Char('/') + today() + QStringLiteral(".rescue-1"));
+    QCOMPARE(fileBytes(rescue), QByteArray("kept\r\n"));
+}
+
+void TestDayLog::rescueThatCannotBeWrittenThrows() {
+    TDayLog log(FFolder);
+    log.open();
+    log.append(QByteArrayView("kept"));
+    TextFile::setWriteLimit(0);
+    QString message;
+    try {
+        log.writeRescue();
+    } catch (const EFileError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(path(today()) + ".rescue-1"), qPrintable(message));
+    QVERIFY2(message.contains("No space left on device"), qPrintable(message));
+    // Nothing half written is left beside the log.
+    QCOMPARE(QDir(FFolder).entryList(QDir::Files), QStringList());
+    QCOMPARE(log.lines().count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDayLog)
