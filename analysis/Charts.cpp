@@ -1,6 +1,7 @@
 #include "Charts.h"
 
 #include "QCustomPlot.h"
+#include "TimeTicker.h"
 
 namespace Tessmoor::Charts {
 namespace {
@@ -69,10 +70,7 @@ void setup(QCustomPlot *chart, const QString &title, int legendGap) {
 
     QCPAxis *bottom = chart->xAxis;
     hideLine(bottom);
-    auto dateTicker = QSharedPointer<QCPAxisTickerDateTime>::create();
-    dateTicker->setDateTimeFormat(QStringLiteral("hh:mm"));
-    dateTicker->setDateTimeSpec(Qt::UTC);
-    bottom->setTicker(dateTicker);
+    bottom->setTicker(QSharedPointer<TTimeTicker>::create(bottom));
     setAutomatic(bottom, true);
     // Until a load brings points an automatic axis has nothing to follow, and the
     // component's few seconds would read "00:00" at every tick: an empty chart spans a day.
@@ -164,8 +162,8 @@ void setDayRange(QCustomPlot *chart, double firstDay, double lastDay) {
     // Minimum first to 0, then the maximum, then the real minimum: the range stays the
     // right way round at every step whatever it was before.
     axis->setRangeLower(toChartTime(0));
-    const long double end = static_cast<long double>(lastDay > firstDay ? lastDay : firstDay) + 0.999L;
-    axis->setRangeUpper(toChartTime(static_cast<double>(end)));
+    // To midnight after the later day, so the day's last minute lies inside the range.
+    axis->setRangeUpper(toChartTime((lastDay > firstDay ? lastDay : firstDay) + 1));
     axis->setRangeLower(toChartTime(firstDay));
 }
 

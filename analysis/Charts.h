@@ -20,9 +20,10 @@ double toChartTime(double dayCount);
 double toDayCount(double chartTime);
 
 // A chart with a title row above one axis rect and its legend at the right: flat, white,
-// margins 10/4/3/4, bottom axis "hh:mm" in UTC, left axis labels 9 px high, right axis
-// without line, grid or minor ticks. `legendGap` is the gap in pixels between the plot
-// rectangle and the legend; a negative value keeps the component's default.
+// margins 10/4/3/4, bottom axis in UTC ("hh:mm" within a day, dates over several days),
+// left axis labels 9 px high, right axis without line, grid or minor ticks. `legendGap` is
+// the gap in pixels between the plot rectangle and the legend; a negative value keeps the
+// component's default.
 void setup(QCustomPlot *chart, const QString &title, int legendGap = -1);
 
 QString title(const QCustomPlot *chart);
@@ -41,8 +42,8 @@ void applyAutomaticRanges(QCustomPlot *chart);
 
 // The bottom axis' range in day counts.
 std::pair<double, double> dayRange(const QCustomPlot *chart);
-// Fixes the bottom axis from midnight of the first day to 0.999 of a day after midnight of
-// the later day; does nothing when the first day is 0.
+// Fixes the bottom axis from midnight of the first day to midnight after the later day;
+// does nothing when the first day is 0.
 void setDayRange(QCustomPlot *chart, double firstDay, double lastDay);
 
 // Replaces an axis' labels with these, all in one colour; only labels within the axis'

@@ -3,6 +3,7 @@
 #include "Charts.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "TimeChart.h"
 #include "Timer.h"
 
 #include "QCustomPlot.h"
@@ -65,6 +66,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
 
     createCharts();
     createControls();
+    createChartInteraction();
 
     TimerRun = new TTimer(20, this);
     TimerAutoRefresh = new TTimer(2000, this);
@@ -95,7 +97,7 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::createCharts() {
-    ChartStrength = new QCustomPlot(this);
+    ChartStrength = new TTimeChart(this);
     ChartStrength->setObjectName(QStringLiteral("ChartStrength"));
     Charts::setup(ChartStrength,
                   QStringLiteral("Average signal strength and number of good satellites (signal >= 4)"));
@@ -105,14 +107,14 @@ void TFormMain::createCharts() {
     ChartStrength->yAxis->setRange(0, 10);
     Charts::setAutomatic(ChartStrength->yAxis2, true);
 
-    ChartPDOP = new QCustomPlot(this);
+    ChartPDOP = new TTimeChart(this);
     ChartPDOP->setObjectName(QStringLiteral("ChartPDOP"));
     Charts::setup(ChartPDOP, QStringLiteral("Dilution of precision (PDOP) - smaller is better"), 71);
     FastLineSeries1 = Charts::addSeries(ChartPDOP, QStringLiteral("PDOP"), PdopColour, false);
     ChartPDOP->yAxis->setTickLabelColor(PdopColour);
     Charts::setAutomatic(ChartPDOP->yAxis, true);
 
-    ChartMode = new QCustomPlot(this);
+    ChartMode = new TTimeChart(this);
     ChartMode->setObjectName(QStringLiteral("ChartMode"));
     Charts::setup(ChartMode, modeTitle(false));
     FastLineSeries2 = Charts::addSeries(ChartMode, QStringLiteral("Signal"), SignalColour, false);
@@ -253,6 +255,7 @@ void TFormMain::ArrangeChartAxes() {
         if (changed)
             chart->replot(QCustomPlot::rpQueuedReplot);
     }
+    chartsArranged();
 }
 
 void TFormMain::SetDayRange(QCustomPlot *chart, double firstDay, double lastDay) {
@@ -302,6 +305,7 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     fixAxis->setRangeUpper(ChartStrength->yAxis->range().upper);
     for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
         chart->replot(QCustomPlot::rpQueuedReplot);
+    chartsLoaded();
 }
 
 QString TFormMain::summaryCaption() const {

@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QCPGraph;
 class QCustomPlot;
+class QKeyEvent;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -22,6 +23,8 @@ class QToolButton;
 class TTimer;
 
 namespace Tessmoor {
+
+class TChartLink;
 
 class TFormMain : public QWidget {
     Q_OBJECT
@@ -49,6 +52,7 @@ public:
     QCheckBox *CheckBoxAutoRefresh;
     QLabel *LabelSummary;
     QLabel *LabelNotes;
+    QLabel *LabelPeriod; // the span the charts show, named by its days
     QPushButton *ButtonClose;
     TTimer *TimerRun;
     TTimer *TimerAutoRefresh;
@@ -65,6 +69,10 @@ public:
     void SetDayRange(QCustomPlot *chart, double firstDay, double lastDay);
     // Lays out and draws the three charts at once (before a picture is taken).
     void redrawCharts();
+    // Shows the span between two day counts on all three charts (their time axes move
+    // together); reversed ends are swapped, and a span shorter than the charts' smallest
+    // zoom widens about its middle. Double-click or Home returns to the loaded days.
+    void zoomCharts(double fromDayCount, double toDayCount);
 
     const QString &dataFolder() const { return FDataFolder; }
     const QStringList &fileList() const { return FFileList; }
@@ -72,6 +80,8 @@ public:
     // The labels' captions as the analysis made them (lines separated by CR).
     QString summaryCaption() const;
     QString notesCaption() const;
+    // The span the charts show, named by its days (LabelPeriod's whole text).
+    QString periodCaption() const;
 
     // The auto refresh's wait before it re-reads; tests put in one that does not sleep.
     using Wait = std::function<void(int milliseconds)>;
@@ -108,6 +118,13 @@ private:
     void FormKeyDown(QKeyEvent *event);
     void FormKeyPress(QKeyEvent *event);
     bool isFirstKeyReceiver(QObject *watched, QEvent *event);
+    // The charts' interaction (TessmoorFormCharts.cpp).
+    void createChartInteraction();
+    void chartsLoaded();
+    void chartsArranged();
+    void chartKeyDown(QKeyEvent *event);
+    void showPeriod();
+    void placePeriodLabel();
 
     QStringList FArguments;
     QString FDataFolder;
@@ -119,6 +136,8 @@ private:
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
+    TChartLink *FChartLink = nullptr;
+    bool FHasPeriod = false;
 };
 
 } // namespace Tessmoor

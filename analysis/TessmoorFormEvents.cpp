@@ -109,6 +109,7 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
 void TFormMain::FormKeyDown(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5)
         loadPickerDay();
+    chartKeyDown(event);
 }
 
 void TFormMain::FormKeyPress(QKeyEvent *event) {

@@ -71,4 +71,35 @@ TimeFields timeFields(QStringView line) {
     return {cols(13), cols(16), cols(19), cols(22), cols(25), cols(28)};
 }
 
+bool hasTimeLayout(QStringView line) {
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const TimeFields f = timeFields(line);
+    for (QStringView field : {f.hour, f.minute, f.second, f.day, f.month, f.year})
+        if (field.size() != 2 || !digit(field[0]) || !digit(field[1]))
+            return false;
+    return true;
+}
+
+QString stampTime(QStringView line, const QDateTime &utc) {
+    constexpr qsizetype LastColumn = 29;
+    QString stamped = line.toString();
+    if (line.size() < LastColumn)
+        return stamped;
+    const QDateTime t = utc.toUTC();
+    auto put = [&stamped](qsizetype firstColumn, int value) {
+        stamped[firstColumn - 1] = QChar(u'0' + value / 10 % 10);
+        stamped[firstColumn] = QChar(u'0' + value % 10);
+    };
+    put(13, t.time().hour());
+    stamped[14] = u':';
+    put(16, t.time().minute());
+    stamped[17] = u':';
+    put(19, t.time().second());
+    stamped[20] = u' ';
+    put(22, t.date().day());
+    put(25, t.date().month());
+    put(28, t.date().year() % 100);
+    return stamped;
+}
+
 } // namespace ReceiverLines

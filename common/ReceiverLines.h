@@ -1,6 +1,7 @@
 #pragma once
 // The vocabulary of the receiver's status lines: labels, how each program recognises
 // them, the comma-list split and the time line's fixed columns.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -50,6 +51,15 @@ struct TimeFields {
     QStringView hour, minute, second, day, month, year;
 };
 TimeFields timeFields(QStringView line);
+
+// Whether a time line holds all six fields as two decimal digits at their columns.
+bool hasTimeLayout(QStringView line);
+
+// The time line with its time and date (columns 13-29) set to `utc`, to the second: the
+// colons of columns 15 and 18 and the blank of column 21 as the layout has them, the
+// separators of columns 24 and 27 and everything after column 29 kept as they were.
+// A line too short to hold the fields is returned unchanged.
+QString stampTime(QStringView line, const QDateTime &utc);
 
 // --- implementation of the template ---
 template <class F> void forEachCommaItem(QStringView text, F &&f) {

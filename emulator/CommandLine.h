@@ -1,6 +1,9 @@
 #pragma once
 // The emulator's command line. Without options the program behaves as it always has:
 // the capture in the working folder, the stored port, sending on the user's Send.
+#include "Faults.h"
+#include "LineReplay.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,7 +17,12 @@ struct TCorvaineOptions {
     QString replayFile = QString::fromLatin1(DefaultReplayFile);
     std::optional<QString> port; // this run only, never stored
     bool sendAtStart = false;
-    int tickMs = DefaultTickMs; // shortened by tests only
+    int tickMs = DefaultTickMs; // the length of a second; shortened by tests only
+    TReplayOptions replay;
+    TFaultOptions faults;
+    // The wait before the first attempt to reopen a lost port, and its ceiling.
+    int retryFirstMs = 1000;
+    int retryMaxMs = 30000;
 };
 
 struct TCommandLine {
@@ -28,6 +36,9 @@ struct TCommandLine {
 // The port an argument names: a relative path (with a slash) is taken from the working
 // folder; a bare name such as "ttyUSB0" or "COM3" stays as the port knows it.
 QString portName(const QString &argument);
+
+// A time of day written hh:nn:ss (00:00:00 to 23:59:59); nothing for any other text.
+std::optional<QTime> parseTimeOfDay(const QString &text);
 
 // Parses the arguments (the program's name first, as in argv).
 TCommandLine parseCommandLine(const QStringList &arguments);

@@ -1,41 +1,160 @@
 #include "LineReplay.h"
 
+#include "DayCount.h"
+#include "Errors.h"
+#include "ReceiverLines.h"
 #include "TextFile.h"
 
 #include <exception>
 
 namespace Corvaine {
 
+namespace {
+constexpr int SecondsPerDay = 24 * 3600;
+
+QString messageOf(const std::exception &e) {
+    if (const auto *error = dynamic_cast<const EError *>(&e))
+        return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+} // namespace
+
 void TLineReplay::load(const QString &path) {
-    FLineIndex = 0;
-    try {
-        FLines = TextFile::loadLines(path);
-    } catch (const std::exception &) {
-        FLines.clear();
-    }
+    FCapture.load(path);
+    findStartIndex();
+    restart();
 }
 
 void TLineReplay::setLines(const QStringList &lines) {
-    FLines = lines;
-    FLineIndex = 0;
+    FCapture.setLines(lines);
+    findStartIndex();
+    restart();
 }
 
-std::optional<QString> TLineReplay::sendBurst(const TLineWriter &write) {
+void TLineReplay::setOptions(const TReplayOptions &options) {
+    // A new start time counts from the next start of sending; a replay under way goes on.
+    const bool newStart = options.startAt != FOptions.startAt;
+    FOptions = options;
+    if (newStart)
+        findStartIndex();
+}
+
+void TLineReplay::findStartIndex() {
+    FStartIndex = 0;
+    FStartAtMissed = false;
+    if (FOptions.startAt) {
+        const auto found = findStart(FCapture, *FOptions.startAt);
+        FStartAtMissed = !found;
+        FStartIndex = found.value_or(0);
+    }
+}
+
+void TLineReplay::restart() {
+    FLineIndex = FStartIndex;
+    FEnded = false;
+    FMidBurst = false;
+    FPendingGarbage.clear();
+    FBurstNumber = 0;
+    FLineNumber = 0;
+    FStartedAt = Clock::utcNow();
+    FStampOffsetMs.reset();
+}
+
+bool TLineReplay::advance() {
+    if (++FLineIndex < FCapture.size())
+        return true;
+    FLineIndex = 0;
+    if (FOptions.loop)
+        return true;
+    FEnded = true;
+    return false;
+}
+
+void TLineReplay::skipBurst(TBurst &result) {
+    for (;;) {
+        const bool endOfBurst = FCapture.startsWithUtc(FLineIndex);
+        if (!advance() || FLineIndex == 0 || endOfBurst)
+            break;
+    }
+    ++FBurstNumber;
+    result.ended = FEnded;
+}
+
+TBurst TLineReplay::sendBurst(const TLineWriter &write) {
+    TBurst result;
+    if (FEnded) {
+        result.ended = true;
+        return result;
+    }
+    if (FLineIndex < 0 || FLineIndex >= FCapture.size())
+        return result;
+    const QDateTime now = Clock::utcNow();
+    if (!FPendingGarbage.isEmpty()) {
+        try {
+            write(FPendingGarbage);
+            FPendingGarbage.clear();
+        } catch (const std::exception &e) {
+            result.outcome = TBurst::Failed;
+            result.error = messageOf(e);
+            return result;
+        }
+    }
+    if (!FMidBurst) {
+        if (!FStartedAt.isValid())
+            FStartedAt = now;
+        if (FFaults.isSilent(FStartedAt.msecsTo(now))) {
+            result.outcome = TBurst::Silent;
+            skipBurst(result);
+            return result;
+        }
+        if (FFaults.dropsBurst(FBurstNumber)) {
+            result.outcome = TBurst::Dropped;
+            skipBurst(result);
+            return result;
+        }
+    }
+    // The ticks come at some fraction of each second, with a little jitter either way;
+    // time lines are stamped with the second nearest to that fraction, so a late tick does
+    // not repeat the second before it, nor an early one skip a second.
+    if (!FStampOffsetMs)
+        FStampOffsetMs = 500 - now.time().msec();
+    const QDateTime stamp = now.addMSecs(*FStampOffsetMs);
     try {
         for (;;) {
-            if (FLineIndex < 0 || FLineIndex >= FLines.size())
-                return std::nullopt;
-            const QString &line = FLines.at(FLineIndex);
-            write(wireBytes(line));
-            if (++FLineIndex >= FLines.size())
-                FLineIndex = 0;
-            if (FLineIndex == 0 || endsBurst(line))
-                return line;
+            QString line = FCapture.line(FLineIndex);
+            const bool endOfBurst = endsBurst(line);
+            if (FOptions.restamp)
+                line = restamped(line, stamp);
+            QByteArray bytes = wireBytes(line);
+            const qsizetype kept = FFaults.keptLength(FLineNumber, line.size());
+            if (kept < line.size())
+                bytes = TextFile::toAnsi(QStringView(line).first(kept));
+            FMidBurst = true;
+            write(bytes);
+            ++FLineNumber;
+            const qsizetype sent = FLineIndex;
+            const bool more = advance();
+            if (!more || FLineIndex == 0 || endOfBurst) {
+                result.shownLine = line;
+                result.shownIndex = sent;
+                break;
+            }
         }
-    } catch (const std::exception &) {
-        // A failed tick is silent; the unsent line goes out with the next one.
-        return std::nullopt;
+        FMidBurst = false;
+        result.outcome = TBurst::Sent;
+        result.ended = FEnded;
+        const quint64 burst = FBurstNumber++;
+        // The burst is out; garbage that fails to follow it goes out first at the next tick.
+        if (FFaults.garbageAfter(burst)) {
+            FPendingGarbage = FFaults.garbage(burst);
+            write(FPendingGarbage);
+            FPendingGarbage.clear();
+        }
+    } catch (const std::exception &e) {
+        result.outcome = TBurst::Failed;
+        result.error = messageOf(e);
     }
+    return result;
 }
 
 QByteArray TLineReplay::wireBytes(QStringView line) {
@@ -46,6 +165,49 @@ QByteArray TLineReplay::wireBytes(QStringView line) {
 
 bool TLineReplay::endsBurst(QStringView line) {
     return line.startsWith(QLatin1String("UTC"), Qt::CaseSensitive);
+}
+
+QString TLineReplay::restamped(const QString &line, const QDateTime &utc) {
+    if (ReceiverLines::monitorLineKind(line) != ReceiverLines::LineKind::Time ||
+        !ReceiverLines::hasTimeLayout(line))
+        return line;
+    return ReceiverLines::stampTime(line, utc);
+}
+
+std::optional<qsizetype> TLineReplay::findStart(const TCapture &capture, QTime time) {
+    const int target = time.msecsSinceStartOfDay() / 1000;
+    std::optional<int> first;
+    qsizetype firstIndex = 0;
+    int last = 0;
+    std::optional<qsizetype> found;
+    capture.scan(0, [&](qsizetype i, const QString &line) {
+        if (ReceiverLines::monitorLineKind(line) != ReceiverLines::LineKind::Time ||
+            !ReceiverLines::hasTimeLayout(line))
+            return true;
+        const auto f = ReceiverLines::timeFields(line);
+        const int h = f.hour.toInt(), m = f.minute.toInt(), s = f.second.toInt();
+        if (h > 23 || m > 59 || s > 59)
+            return true;
+        const int second = h * 3600 + m * 60 + s;
+        if (!first) {
+            first = second;
+            firstIndex = i;
+        }
+        last = second;
+        // Seconds since the capture's first time, around the clock.
+        auto sinceFirst = [&first](int t) { return (t - *first + SecondsPerDay) % SecondsPerDay; };
+        if (sinceFirst(second) >= sinceFirst(target))
+            found = i;
+        return !found;
+    });
+    if (found)
+        return found;
+    // A time nearer before the capture's start than after its end: the first burst is
+    // the first after it.
+    auto ahead = [](int from, int to) { return (to - from + SecondsPerDay) % SecondsPerDay; };
+    if (first && ahead(target, *first) < ahead(last, target))
+        return firstIndex;
+    return std::nullopt;
 }
 
 } // namespace Corvaine

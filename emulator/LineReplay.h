@@ -1,46 +1,112 @@
 #pragma once
-// The replay of a captured receiver output, free of widgets: the capture's lines, the
-// position of the next line to send, and the cutting of one tick's burst.
+// The replay of a captured receiver output, free of widgets: the capture, the position of
+// the next line to send, the cutting of one tick's burst, and what the replay options and
+// injected faults make of it.
+#include "Capture.h"
+#include "Faults.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTime>
 #include <functional>
 #include <optional>
 
 namespace Corvaine {
 
-// Puts one line's bytes on the wire and returns once they are written; throws when the
-// write fails (also when the port is not open).
+// Puts bytes on the wire and returns once they are written; throws when the write fails
+// (also when the port is not open).
 using TLineWriter = std::function<void(const QByteArray &bytes)>;
+
+struct TReplayOptions {
+    double speed = 1.0;           // bursts per second
+    bool restamp = false;         // time lines carry the time they are sent at
+    bool loop = true;             // after the last line, start again at the first; else stop
+    std::optional<QTime> startAt; // begin at the first burst at or after this time
+};
+
+// What one tick did.
+struct TBurst {
+    enum TOutcome {
+        Sent,    // the burst went out (some lines possibly cut by a fault)
+        Dropped, // left out by --drop-bursts
+        Silent,  // left out in a spell of silence
+        Nothing, // nothing to send: an empty capture, or a replay that has ended
+        Failed   // a write failed; the unsent line goes out with the next tick
+    };
+    TOutcome outcome = Nothing;
+    // The line that ended the burst, as it went out (restamped), for the label.
+    std::optional<QString> shownLine;
+    qsizetype shownIndex = -1;
+    // A replay without loop has sent (or left out) the capture's last line.
+    bool ended = false;
+    QString error; // for Failed: the write's message
+};
 
 class TLineReplay {
 public:
-    // Reads the capture whole (byte-order mark or ANSI, CR LF / CR / LF). Any failure
-    // leaves the list empty: a missing capture simply means nothing to send.
+    // Indexes the capture. Any failure leaves it empty: a missing capture simply means
+    // nothing to send.
     void load(const QString &path);
     void setLines(const QStringList &lines);
+    const TCapture &capture() const { return FCapture; }
 
-    const QStringList &lines() const { return FLines; }
+    // A changed start time applies from the next restart().
+    void setOptions(const TReplayOptions &options);
+    const TReplayOptions &options() const { return FOptions; }
+    void setFaults(const TFaultOptions &faults) { FFaults = TFaults(faults); }
+    const TFaultOptions &faults() const { return FFaults.options(); }
+
     qsizetype lineIndex() const { return FLineIndex; }
-    // Every start of sending begins at the first line.
-    void restart() { FLineIndex = 0; }
+    // The line each start of sending begins at: the first, or the one --start-at found.
+    qsizetype startIndex() const { return FStartIndex; }
+    // --start-at was given but no burst of the capture is at or after that time.
+    bool startAtMissed() const { return FStartAtMissed; }
+
+    // Every start of sending begins at the start line, with the faults' running numbers
+    // and the silence clock (UtcNow) starting afresh.
+    void restart();
 
     // Sends one tick's burst: from the current line up to and including the next line
     // that begins with "UTC", or up to the last line, after which the replay starts again
-    // at the first. Returns the last line sent. Any failure (no line to send, a failed
-    // write) ends the burst at once and returns nothing; FLineIndex then stays on the
-    // line that was not sent, so the next tick tries it again.
-    std::optional<QString> sendBurst(const TLineWriter &write);
+    // at the first (or ends, without loop). A failed write ends the burst at once; the
+    // line stays on the one that was not sent, so the next tick tries it again.
+    TBurst sendBurst(const TLineWriter &write);
 
     // A line as it goes out: its characters in the ANSI code page, then CR LF.
     static QByteArray wireBytes(QStringView line);
     // The time line that closes each burst; the letter case counts.
     static bool endsBurst(QStringView line);
+    // The line as restamping sends it at `utc`: a time line with the full layout gets the
+    // time and date, any other line stays as it is.
+    static QString restamped(const QString &line, const QDateTime &utc);
+    // The line index at which a replay from `time` begins: the first time line at or
+    // after it, counting from the capture's first time so a capture that passes midnight
+    // finds the time on its next day; the first time line when the time lies nearer
+    // before the capture's first time than after its last; otherwise nothing.
+    static std::optional<qsizetype> findStart(const TCapture &capture, QTime time);
 
 private:
-    QStringList FLines;
+    void findStartIndex();
+    // Moves to the line after the current one; false when a replay without loop has ended.
+    bool advance();
+    void skipBurst(TBurst &result);
+
+    TCapture FCapture;
+    TReplayOptions FOptions;
+    TFaults FFaults;
     qsizetype FLineIndex = 0;
+    qsizetype FStartIndex = 0;
+    bool FStartAtMissed = false;
+    bool FEnded = false;
+    bool FMidBurst = false;     // some lines of the current burst are out
+    QByteArray FPendingGarbage; // garbage whose write failed
+    quint64 FBurstNumber = 0;
+    quint64 FLineNumber = 0;
+    QDateTime FStartedAt;
+    std::optional<int> FStampOffsetMs; // set by the first burst after each start
 };
 
 } // namespace Corvaine

@@ -28,9 +28,9 @@ int main(int argc, char *argv[]) {
         std::printf("Corvaine %s\n", APP_VERSION);
         return 0;
     case Corvaine::TCommandLine::Fail:
-        std::fprintf(stderr, "Corvaine: %s\n%s", qPrintable(commandLine.error),
-                     qPrintable(commandLine.helpText));
-        return 2;
+        std::fprintf(stderr, "Corvaine: %s\n'Corvaine --help' lists the options.\n",
+                     qPrintable(commandLine.error));
+        return 1;
     case Corvaine::TCommandLine::Run:
         break;
     }

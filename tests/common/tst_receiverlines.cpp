@@ -82,6 +82,22 @@ private Q_SLOTS:
         QVERIFY(QStringView(u"UTC Time  : 12:00:00 01/02/16").contains(MinuteMark));
         QVERIFY(!QStringView(u"UTC Time  : 12:00:05 01/02/16").contains(MinuteMark));
     }
+
+    void stampingWritesTheTimeFieldsAtTheirColumnsAndKeepsTheRest() {
+        const QDateTime t(QDate(2031, 1, 2), QTime(3, 4, 5, 999), Qt::UTC);
+        QCOMPARE(stampTime(u"UTC Time  : 23:59:07 31.12.99 rest", t),
+                 QString("UTC Time  : 03:04:05 02.01.31 rest"));
+        // The fields read back as written; a stamped minute mark is seen as one.
+        const QString stamped = stampTime(u"UTC Time  : 23:59:07 31/12/99",
+                                          QDateTime(QDate(2024, 6, 5), QTime(10, 20, 0), Qt::UTC));
+        QVERIFY(hasTimeLayout(stamped));
+        QCOMPARE(timeFields(stamped).minute.toString(), QString("20"));
+        QVERIFY(QStringView(stamped).contains(MinuteMark));
+        QCOMPARE(stampTime(u"UTC Time  : 23:59:0", t), QString("UTC Time  : 23:59:0"));
+        QVERIFY(hasTimeLayout(u"UTC Time  : 23:59:07 31/12/99"));
+        QVERIFY(!hasTimeLayout(u"UTC Time  :  3: 4: 5 31/12/99"));
+        QVERIFY(!hasTimeLayout(u"UTC Time  : 23:59:07 31/12/9"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstReceiverLines)

@@ -171,7 +171,9 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     QVERIFY(emulator.ComPort->Connected());
     QTRY_VERIFY_WITH_TIMEOUT(passDone, 30000);
     QVERIFY(!emulator.sending());
-    QCOMPARE(cable.carried(), crlf(captureLines)); // the wire carried the file, once
+    // The wire carried the file, once; the last burst may still be on its way through the
+    // pseudo-terminals when Stop is pressed.
+    QTRY_COMPARE_WITH_TIMEOUT(cable.carried(), crlf(captureLines), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(monitor->dayLog().lines().count(), captureLines.size(), 10000);
 
     // Before close the file holds what the last minute mark wrote: every line up to the

@@ -16,6 +16,10 @@ private Q_SLOTS:
     void aRelativePortPathIsTakenFromTheWorkingFolder();
     void malformedArgumentsFailWithAMessage_data();
     void malformedArgumentsFailWithAMessage();
+    void replayOptionsAndFaultsAreRead();
+    void everyOptionIsInTheHelp();
+    void badReplayAndFaultValuesFailWithAMessage_data();
+    void badReplayAndFaultValuesFailWithAMessage();
 };
 
 void TestCommandLine::withoutOptionsTheProgramRunsAsDesigned() {
@@ -84,6 +88,87 @@ void TestCommandLine::malformedArgumentsFailWithAMessage() {
     const TCommandLine c = parseCommandLine(arguments);
     QCOMPARE(c.action, TCommandLine::Fail);
     QVERIFY(!c.error.isEmpty());
+}
+
+void TestCommandLine::replayOptionsAndFaultsAreRead() {
+    const TCommandLine defaults = parseCommandLine({"Corvaine"});
+    QCOMPARE(defaults.options.replay.speed, 1.0);
+    QVERIFY(!defaults.options.replay.restamp);
+    QVERIFY(defaults.options.replay.loop);
+    QVERIFY(!defaults.options.replay.startAt);
+    QVERIFY(!defaults.options.faults.any());
+    QCOMPARE(defaults.options.faults.seed, quint64(1));
+
+    const TCommandLine c =
+        parseCommandLine({"Corvaine", "--speed", "0.5", "--restamp", "--once", "--start-at", "23:05:09",
+                          "--seed", "18446744073709551615", "--drop-bursts", "2.5", "--silence-every", "3:20",
+                          "--garbage-every", "100", "--cut-lines=7%"});
+    QCOMPARE(c.action, TCommandLine::Run);
+    QCOMPARE(c.options.replay.speed, 0.5);
+    QVERIFY(c.options.replay.restamp);
+    QVERIFY(!c.options.replay.loop);
+    QCOMPARE(c.options.replay.startAt, std::optional<QTime>(QTime(23, 5, 9)));
+    QCOMPARE(c.options.faults.seed, quint64(18446744073709551615ull));
+    QCOMPARE(c.options.faults.dropBurstsPercent, 2.5);
+    QCOMPARE(c.options.faults.silenceEveryMinutes, 3);
+    QCOMPARE(c.options.faults.silenceSeconds, 20);
+    QCOMPARE(c.options.faults.garbageEvery, 100);
+    QCOMPARE(c.options.faults.cutLinesPercent, 7.0);
+    QVERIFY(parseCommandLine({"Corvaine", "--loop"}).options.replay.loop);
+    QCOMPARE(parseCommandLine({"Corvaine", "--speed", "10"}).options.replay.speed, 10.0);
+}
+
+void TestCommandLine::everyOptionIsInTheHelp() {
+    const QString help = parseCommandLine({"Corvaine", "--help"}).helpText;
+    for (const char *option :
+         {"--port", "--send", "--replay", "--speed", "--restamp", "--loop", "--once", "--start-at", "--seed",
+          "--drop-bursts", "--silence-every", "--garbage-every", "--cut-lines", "--tick-ms"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+}
+
+void TestCommandLine::badReplayAndFaultValuesFailWithAMessage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("mentions"); // a word of the message that names the culprit
+    QTest::newRow("speed of zero") << QStringList{"Corvaine", "--speed", "0"} << "speed";
+    QTest::newRow("negative speed") << QStringList{"Corvaine", "--speed=-1"} << "speed";
+    QTest::newRow("speed not a number") << QStringList{"Corvaine", "--speed", "fast"} << "speed";
+    QTest::newRow("speed beyond the limit") << QStringList{"Corvaine", "--speed", "1e9"} << "speed";
+    QTest::newRow("speed not finite") << QStringList{"Corvaine", "--speed", "inf"} << "speed";
+    QTest::newRow("speed with a decimal comma") << QStringList{"Corvaine", "--speed", "0,5"} << "speed";
+    QTest::newRow("loop and once") << QStringList{"Corvaine", "--loop", "--once"} << "--once";
+    QTest::newRow("start at 24 o'clock") << QStringList{"Corvaine", "--start-at", "24:00:00"} << "start";
+    QTest::newRow("start at minute 60") << QStringList{"Corvaine", "--start-at", "12:60:00"} << "start";
+    QTest::newRow("start without seconds") << QStringList{"Corvaine", "--start-at", "12:00"} << "start";
+    QTest::newRow("start with one-digit hour") << QStringList{"Corvaine", "--start-at", "9:00:00"} << "start";
+    QTest::newRow("negative seed") << QStringList{"Corvaine", "--seed", "-1"} << "seed";
+    QTest::newRow("seed not a number") << QStringList{"Corvaine", "--seed", "x"} << "seed";
+    QTest::newRow("seed beyond 64 bits")
+        << QStringList{"Corvaine", "--seed", "18446744073709551616"} << "seed";
+    QTest::newRow("drop above 100") << QStringList{"Corvaine", "--drop-bursts", "101"} << "drop-bursts";
+    QTest::newRow("negative drop") << QStringList{"Corvaine", "--drop-bursts", "-5"} << "drop-bursts";
+    QTest::newRow("drop not a number") << QStringList{"Corvaine", "--drop-bursts", "some"} << "drop-bursts";
+    QTest::newRow("cut above 100") << QStringList{"Corvaine", "--cut-lines", "100.5%"} << "cut-lines";
+    QTest::newRow("silence without seconds") << QStringList{"Corvaine", "--silence-every", "1"} << "silence";
+    QTest::newRow("silence of zero seconds")
+        << QStringList{"Corvaine", "--silence-every", "1:0"} << "silence";
+    QTest::newRow("silence every zero minutes")
+        << QStringList{"Corvaine", "--silence-every", "0:5"} << "silence";
+    QTest::newRow("silence as long as its period")
+        << QStringList{"Corvaine", "--silence-every", "1:60"} << "silence";
+    QTest::newRow("silence beyond a day")
+        << QStringList{"Corvaine", "--silence-every", "1441:5"} << "silence";
+    QTest::newRow("garbage every zero") << QStringList{"Corvaine", "--garbage-every", "0"} << "garbage";
+    QTest::newRow("garbage every half") << QStringList{"Corvaine", "--garbage-every", "0.5"} << "garbage";
+}
+
+void TestCommandLine::badReplayAndFaultValuesFailWithAMessage() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, mentions);
+    const TCommandLine c = parseCommandLine(arguments);
+    QCOMPARE(c.action, TCommandLine::Fail);
+    QVERIFY2(c.error.contains(mentions, Qt::CaseInsensitive), qPrintable(c.error));
+    QVERIFY2(c.error.contains(arguments.last().section(QLatin1Char('='), -1)) || mentions == "--once",
+             qPrintable(c.error)); // the value given is quoted back
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -8,10 +8,13 @@
 #include "PtyPair.h"
 #include "Timer.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -33,6 +36,15 @@ QByteArray crlf(const QStringList &lines) {
     for (const QString &l : lines)
         out += l.toLatin1() + "\r\n";
     return out;
+}
+
+// The lines the memo shows, row by row.
+QStringList memoLines(const TFormCorvaine &form) {
+    QStringList lines;
+    const QAbstractItemModel *model = form.MemoLog->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines << model->index(row, 0).data().toString();
+    return lines;
 }
 
 // Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
@@ -79,6 +91,13 @@ private Q_SLOTS:
     void aPortGivenForTheRunIsUsedButNotStored();
     void theTimerSendsOneBurstPerTick();
     void closeClosesTheWindowAndThePort();
+    void comSetupKeepsTheStoredPortUnlessAnotherIsChosen_data();
+    void comSetupKeepsTheStoredPortUnlessAnotherIsChosen();
+    void theMemoMarksAndShowsTheLineLastSent();
+    void theActiveFaultsAndTheStartTimeAreShown();
+    void theSpeedRestampAndLoopControlsSetTheReplay();
+    void onceStopsSendingAfterTheLastLine();
+    void theStartTimeBoxSetsWhereTheNextSendBegins();
 
 private:
     // A window on a capture of these lines, its port on the pty, its timer out of the way
@@ -182,8 +201,7 @@ void TestCorvaineForm::theCaptureInTheWorkingFolderFillsTheMemo() {
     QDir::setCurrent(FFolder->path());
     TFormCorvaine form; // default options: the capture by its name, in the working folder
     QDir::setCurrent(before);
-    QCOMPARE(form.replay().lines(), (QStringList{"first", TimeLine1}));
-    QCOMPARE(form.MemoLog->toPlainText(), QStringLiteral("first\n") + TimeLine1);
+    QCOMPARE(memoLines(form), (QStringList{"first", TimeLine1}));
 }
 
 void TestCorvaineForm::theSampleCaptureBesideTheProgramIsReplayedFromThere() {
@@ -196,7 +214,7 @@ void TestCorvaineForm::theSampleCaptureBesideTheProgramIsReplayedFromThere() {
     options.port = FPty->slavePath();
     TFormCorvaine form(options);
     QDir::setCurrent(before);
-    const QStringList &lines = form.replay().lines();
+    const QStringList lines = memoLines(form);
     QVERIFY(lines.size() > 3600);
     QVERIFY(lines.first().startsWith(QLatin1String("UTC Time  :")));
     click(form.ButtonSend);
@@ -215,7 +233,7 @@ void TestCorvaineForm::theSampleCaptureBesideTheProgramIsReplayedFromThere() {
 
 void TestCorvaineForm::withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSendsNothing() {
     auto form = makeForm({});
-    QVERIFY(form->MemoLog->toPlainText().isEmpty());
+    QVERIFY(memoLines(*form).isEmpty());
     click(form->ButtonSend);
     QVERIFY(form->ComPort->Connected());
     QVERIFY(form->sending());
@@ -364,7 +382,9 @@ void TestCorvaineForm::comSetupThenCancelStores4800BaudAndNoFlowControl() {
     stored.beginGroup(QStringLiteral("ComPort"));
     QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
     QCOMPARE(stored.value(QStringLiteral("FlowControl")).toString(), QStringLiteral("None"));
-    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), FPty->slavePath());
+    // The port given for this run is not stored; nothing was stored before.
+    QCOMPARE(stored.value(QStringLiteral("Port")).toString(), QString());
+    QCOMPARE(form->ComPort->Port(), FPty->slavePath());
     QVERIFY(!form->ComPort->Connected()); // it was closed before, so it stays closed
     QVERIFY(FMessages.isEmpty());
 }
@@ -423,8 +443,9 @@ void TestCorvaineForm::theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty() {
     QCOMPARE(form.ComPort->StopBits(), TStopBits::sb1);
     QCOMPARE(form.ComPort->Parity(), TParity::None);
     click(form.ButtonSend);
-    QCOMPARE(FMessages.size(), 1);
-    QVERIFY(FMessages.first().startsWith(QLatin1String("COM Port Error: Unable to open com port")));
+    QCOMPARE(FMessages, QStringList{QStringLiteral("No port chosen: use Com Setup.")});
+    QVERIFY(form.sending()); // a failed start, as with any port that does not open
+    QCOMPARE(form.ButtonSend->text(), QStringLiteral("Send"));
 }
 
 void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
@@ -484,6 +505,176 @@ void TestCorvaineForm::closeClosesTheWindowAndThePort() {
     QVERIFY(!form->isVisible());
     form.reset(); // no close query: the port closes with the window's components
     QCOMPARE(closed.size(), 1);
+}
+
+void TestCorvaineForm::comSetupKeepsTheStoredPortUnlessAnotherIsChosen_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("pickOther");
+    QTest::newRow("Cancel") << false << false;
+    QTest::newRow("OK on the run's port") << true << false;
+    QTest::newRow("OK on another port") << true << true;
+}
+
+void TestCorvaineForm::comSetupKeepsTheStoredPortUnlessAnotherIsChosen() {
+    QFETCH(bool, ok);
+    QFETCH(bool, pickOther);
+    {
+        QSettings stored = storedSettings();
+        stored.setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS7"));
+        stored.setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("19200"));
+    }
+    auto form = makeForm({"a", TimeLine1}); // --port names the pty
+    TPtyPair other;
+    QVERIFY(other.isValid());
+    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+        if (pickOther)
+            dialog->ComboBoxPort->setEditText(other.slavePath());
+        ok ? dialog->accept() : dialog->reject();
+    });
+    click(form->ButtonComSetup);
+    QVERIFY(FMessages.isEmpty());
+    QSettings stored = storedSettings();
+    stored.beginGroup(QStringLiteral("ComPort"));
+    QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
+    QCOMPARE(stored.value(QStringLiteral("Port")).toString(),
+             pickOther ? other.slavePath() : QStringLiteral("/dev/ttyS7"));
+    QCOMPARE(form->ComPort->Port(), pickOther ? other.slavePath() : FPty->slavePath());
+    // A second Setup after choosing another port stores that one as any chosen port.
+    whenSetupDialogShows([](TComSetupDialog *dialog) { dialog->reject(); });
+    click(form->ButtonComSetup);
+    QCOMPARE(storedSettings().value(QStringLiteral("ComPort/Port")).toString(),
+             pickOther ? other.slavePath() : QStringLiteral("/dev/ttyS7"));
+}
+
+void TestCorvaineForm::theMemoMarksAndShowsTheLineLastSent() {
+    QStringList lines;
+    for (int s = 0; s < 300; ++s)
+        lines << QStringLiteral("UTC Time  : 10:%1:%2 05.06.24")
+                     .arg(s / 60, 2, 10, QLatin1Char('0'))
+                     .arg(s % 60, 2, 10, QLatin1Char('0'))
+              << QStringLiteral("Sat PRN   : %1").arg(s);
+    auto form = makeForm(lines);
+    QCOMPARE(form->MemoLog->model()->rowCount(), lines.size());
+    click(form->ButtonSend);
+    for (int tick = 0; tick < 200; ++tick)
+        form->TimerSecondsTimer();
+    const QModelIndex current = form->MemoLog->currentIndex();
+    QCOMPARE(current.row(), 398); // the time line that ended the last burst
+    QCOMPARE(current.data().toString(), form->LabelSent->text());
+    QVERIFY(form->MemoLog->selectionModel()->isSelected(current));
+    QVERIFY(form->MemoLog->viewport()->rect().intersects(form->MemoLog->visualRect(current)));
+}
+
+void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
+    TCorvaineOptions options;
+    options.replayFile = writeCapture({"UTC Time  : 10:20:30 05.06.24", "x"});
+    options.faults.seed = 42;
+    options.faults.dropBurstsPercent = 5;
+    options.faults.silenceEveryMinutes = 1;
+    options.faults.silenceSeconds = 5;
+    options.faults.garbageEvery = 100;
+    options.faults.cutLinesPercent = 2.5;
+    options.replay.startAt = QTime(10, 20, 0);
+    TFormCorvaine form(options);
+    QCOMPARE(form.LabelReplay->text(),
+             QStringLiteral("Faults: drop 5% of bursts, silent 5 s every 1 min, garbage after "
+                            "every 100 bursts, cut 2.5% of lines, seed 42"));
+    QCOMPARE(form.EditStartAt->text(), QStringLiteral("10:20:00"));
+
+    options.faults = {};
+    options.replay.startAt = QTime(11, 0, 0);
+    TFormCorvaine missed(options);
+    QCOMPARE(missed.LabelReplay->text(),
+             QStringLiteral("No burst at or after 11:00:00: sending starts at the first line"));
+    options.replay.startAt.reset();
+    TFormCorvaine plain(options);
+    QCOMPARE(plain.LabelReplay->text(), QString());
+
+    QFile f(options.replayFile);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(QByteArray(100000, 'x') + "\r\n");
+    f.close();
+    TFormCorvaine cut(options);
+    QCOMPARE(cut.LabelReplay->text(), QStringLiteral("Lines longer than 64 KB, cut: 1"));
+}
+
+void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
+    TCorvaineOptions options;
+    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replay.speed = 10;
+    options.replay.restamp = true;
+    options.replay.loop = false;
+    TFormCorvaine form(options);
+    QCOMPARE(form.TimerSeconds->interval(), 100);
+    QCOMPARE(form.SpinBoxSpeed->value(), 10.0);
+    QVERIFY(form.CheckBoxRestamp->isChecked());
+    QVERIFY(!form.CheckBoxLoop->isChecked());
+    form.SpinBoxSpeed->setValue(0.5);
+    QCOMPARE(form.TimerSeconds->interval(), 2000);
+    QCOMPARE(form.replay().options().speed, 0.5);
+    form.CheckBoxRestamp->click();
+    QVERIFY(!form.replay().options().restamp);
+    form.CheckBoxLoop->click();
+    QVERIFY(form.replay().options().loop);
+}
+
+void TestCorvaineForm::onceStopsSendingAfterTheLastLine() {
+    TCorvaineOptions options;
+    options.replayFile = writeCapture({"a", TimeLine1, "b"});
+    options.port = FPty->slavePath();
+    options.tickMs = 3600 * 1000;
+    options.replay.loop = false;
+    TFormCorvaine form(options);
+    click(form.ButtonSend);
+    form.TimerSecondsTimer();
+    QVERIFY(form.sending());
+    form.TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1, "b"}));
+    QVERIFY(!form.sending());
+    QVERIFY(!form.ComPort->Connected());
+    QCOMPARE(form.ButtonSend->text(), QStringLiteral("Send"));
+    QCOMPARE(form.LabelSent->text(), QStringLiteral("b"));
+    click(form.ButtonSend); // Send again: from the first line
+    form.TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
+}
+
+void TestCorvaineForm::theStartTimeBoxSetsWhereTheNextSendBegins() {
+    const QStringList lines{"UTC Time  : 10:20:30 05.06.24", "a", "UTC Time  : 10:20:31 05.06.24", "b",
+                            "UTC Time  : 10:20:32 05.06.24", "c"};
+    auto form = makeForm(lines);
+    auto enter = [&form](const QString &text) {
+        form->EditStartAt->setFocus();
+        form->EditStartAt->selectAll();
+        QTest::keyClicks(form->EditStartAt, text);
+        QTest::keyClick(form->EditStartAt, Qt::Key_Return);
+    };
+    enter(QStringLiteral("10:20:31"));
+    QCOMPARE(form->replay().options().startAt, std::optional<QTime>(QTime(10, 20, 31)));
+    click(form->ButtonSend);
+    form->TimerSecondsTimer();
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf(lines.mid(2, 3)));
+
+    enter(QStringLiteral("10:20:32")); // while sending: the replay under way goes on
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf(lines.mid(5, 1)));
+    click(form->ButtonSend);
+    click(form->ButtonSend); // the next start begins there
+    form->TimerSecondsTimer();
+    QCOMPARE(FPty->readAll(), crlf(lines.mid(4, 1)));
+
+    enter(QStringLiteral("25:00:00")); // no time: nothing changes, the box shows it
+    QCOMPARE(form->replay().options().startAt, std::optional<QTime>(QTime(10, 20, 32)));
+    QVERIFY(form->EditStartAt->styleSheet().contains(QLatin1String("red")));
+    enter(QStringLiteral("11:00:00"));
+    QCOMPARE(form->LabelReplay->text(),
+             QStringLiteral("No burst at or after 11:00:00: sending starts at the first line"));
+    form->EditStartAt->clear();
+    form->EditStartAt->setFocus();
+    QTest::keyClick(form->EditStartAt, Qt::Key_Return);
+    QVERIFY(!form->replay().options().startAt);
+    QCOMPARE(form->LabelReplay->text(), QString());
 }
 
 QTEST_MAIN(TestCorvaineForm)

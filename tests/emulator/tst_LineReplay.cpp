@@ -2,12 +2,17 @@
 // what would go on the wire.
 #include "LineReplay.h"
 
+#include "DayCount.h"
 #include "Errors.h"
+#include "RetryInterval.h"
+#include "TextFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+using Corvaine::TBurst;
+using Corvaine::TCapture;
 using Corvaine::TLineReplay;
 
 namespace {
@@ -34,6 +39,53 @@ QByteArray crlf(const QStringList &lines) {
     return out;
 }
 
+// A capture of whole seconds from 00:00:00: a time line, then two satellite lines.
+QStringList seconds(int count) {
+    QStringList lines;
+    for (int s = 0; s < count; ++s)
+        lines << QStringLiteral("UTC Time  : %1 01/01/24").arg(QTime(0, 0).addSecs(s).toString(u"HH:mm:ss"))
+              << QStringLiteral("Sat PRN   : %1,03,00,15,25,04").arg(s % 32 + 1, 2, 10, QLatin1Char('0'))
+              << QStringLiteral("Sat level : 5,8,0,6,9,%1").arg(s % 10);
+    return lines;
+}
+
+// The clock UtcNow reads, fixed for the life of the object.
+struct TFixedClock {
+    explicit TFixedClock(const QDateTime &t) {
+        Clock::setSource([t] { return t; });
+    }
+    ~TFixedClock() { Clock::setSource({}); }
+};
+
+// A clock a test moves by hand.
+struct TMovingClock {
+    explicit TMovingClock(const QDateTime &start) : FStart(start), FNow(start) {
+        Clock::setSource([this] { return FNow; });
+    }
+    ~TMovingClock() { Clock::setSource({}); }
+    void setSeconds(int s) { FNow = FStart.addSecs(s); }
+    QDateTime FStart, FNow;
+};
+
+QStringList linesOf(const TCapture &capture) {
+    QStringList lines;
+    for (qsizetype i = 0; i < capture.size(); ++i)
+        lines << capture.line(i);
+    return lines;
+}
+
+QStringList scanned(const TCapture &capture, qsizetype first) {
+    QStringList lines;
+    qsizetype expected = first;
+    capture.scan(first, [&](qsizetype i, const QString &line) {
+        if (i != expected++)
+            return false;
+        lines << line;
+        return true;
+    });
+    return lines;
+}
+
 } // namespace
 
 class TestLineReplay : public QObject {
@@ -50,6 +102,21 @@ private Q_SLOTS:
     void aMissingCaptureLoadsAsAnEmptyList();
     void aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak_data();
     void aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak();
+    void aLargeCaptureIndexesAsTheWholeTextWouldSplit();
+    void aLineBeyond64KbIsCutAndCounted();
+    void aCaptureCutShortWhileReplayingSendsWhatIsLeft();
+    void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data();
+    void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone();
+    void restampingKeepsOneSecondPerTickThroughTheTimersJitter();
+    void onceStopsAfterTheLastLine();
+    void startAtBeginsAtTheFirstBurstAtOrAfterThatTime_data();
+    void startAtBeginsAtTheFirstBurstAtOrAfterThatTime();
+    void droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes();
+    void silenceLeavesOutTheBurstsDueInItsSpell();
+    void garbageFollowsEveryNthBurstAndEveryOtherOneRunsIntoTheNextLine();
+    void cutLinesLoseTheirEndAndTheirCrLf();
+    void aFailedWriteDoesNotChangeTheFaultsThatFollow();
+    void theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset();
 };
 
 void TestLineReplay::eachTickSendsUpToAndIncludingTheNextTimeLine_data() {
@@ -96,9 +163,11 @@ void TestLineReplay::eachTickSendsUpToAndIncludingTheNextTimeLine() {
     replay.setLines(lines);
     for (qsizetype tick = 0; tick < bursts.size(); ++tick) {
         TRecorder rec;
-        const auto shown = replay.sendBurst(rec.writer());
-        QVERIFY2(shown.has_value(), qPrintable(QStringLiteral("tick %1").arg(tick)));
-        QCOMPARE(*shown, labels.at(tick));
+        const TBurst burst = replay.sendBurst(rec.writer());
+        QCOMPARE(burst.outcome, TBurst::Sent);
+        QVERIFY2(burst.shownLine.has_value(), qPrintable(QStringLiteral("tick %1").arg(tick)));
+        QCOMPARE(*burst.shownLine, labels.at(tick));
+        QCOMPARE(replay.capture().line(burst.shownIndex), labels.at(tick));
         QCOMPARE(rec.wire(), crlf(bursts.at(tick)));
         QCOMPARE(rec.writes.size(), bursts.at(tick).size()); // one write per line
     }
@@ -107,7 +176,9 @@ void TestLineReplay::eachTickSendsUpToAndIncludingTheNextTimeLine() {
 void TestLineReplay::anEmptyListSendsNothingAndFailsTheTick() {
     TLineReplay replay;
     TRecorder rec;
-    QVERIFY(!replay.sendBurst(rec.writer()).has_value());
+    const TBurst burst = replay.sendBurst(rec.writer());
+    QCOMPARE(burst.outcome, TBurst::Nothing);
+    QVERIFY(!burst.shownLine.has_value());
     QCOMPARE(rec.calls, 0);
     QCOMPARE(replay.lineIndex(), 0);
 }
@@ -117,12 +188,15 @@ void TestLineReplay::aFailedWriteKeepsTheUnsentLineForTheNextTick() {
     replay.setLines({"a", "b", "c", "UTC 1", "d", "UTC 2"});
     TRecorder failing;
     failing.failAt = 3; // "c"
-    QVERIFY(!replay.sendBurst(failing.writer()).has_value());
+    const TBurst failed = replay.sendBurst(failing.writer());
+    QCOMPARE(failed.outcome, TBurst::Failed);
+    QCOMPARE(failed.error, QStringLiteral("COM Port Error: write failed"));
+    QVERIFY(!failed.shownLine.has_value());
     QCOMPARE(failing.wire(), crlf({"a", "b"}));
     QCOMPARE(replay.lineIndex(), 2);
 
     TRecorder next;
-    QCOMPARE(replay.sendBurst(next.writer()), std::optional<QString>(QStringLiteral("UTC 1")));
+    QCOMPARE(replay.sendBurst(next.writer()).shownLine, std::optional<QString>(QStringLiteral("UTC 1")));
     QCOMPARE(next.wire(), crlf({"c", "UTC 1"}));
     QCOMPARE(replay.lineIndex(), 4);
 }
@@ -135,7 +209,7 @@ void TestLineReplay::aFailureOnTheFirstLineLeavesTheIndexWhereItWas() {
     QCOMPARE(replay.lineIndex(), 2);
     TRecorder closed;
     closed.failAt = 1;
-    QVERIFY(!replay.sendBurst(closed.writer()).has_value());
+    QCOMPARE(replay.sendBurst(closed.writer()).outcome, TBurst::Failed);
     QCOMPARE(replay.lineIndex(), 2);
     QVERIFY(closed.writes.isEmpty());
 }
@@ -175,10 +249,10 @@ void TestLineReplay::aMissingCaptureLoadsAsAnEmptyList() {
     TLineReplay replay;
     replay.setLines({"stale"});
     replay.load(dir.filePath(QStringLiteral("absent.txt")));
-    QVERIFY(replay.lines().isEmpty());
+    QVERIFY(replay.capture().isEmpty());
     QCOMPARE(replay.lineIndex(), 0);
     replay.load(dir.path()); // a folder cannot be read as a file
-    QVERIFY(replay.lines().isEmpty());
+    QVERIFY(replay.capture().isEmpty());
 }
 
 void TestLineReplay::aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak_data() {
@@ -193,6 +267,16 @@ void TestLineReplay::aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak_data() {
                                      << QStringList{QString(QChar(0xE9))};
     QTest::newRow("UTF-16 LE with mark")
         << QByteArray("\xFF\xFEU\0T\0C\0\r\0\n\0x\0", 14) << QStringList{"UTC", "x"};
+    QTest::newRow("UTF-16 BE with mark")
+        << QByteArray("\xFE\xFF\0U\0T\0C\0\r\0\n\0x", 14) << QStringList{"UTC", "x"};
+    QTest::newRow("UTF-16 LE, an odd byte at the end is no character") << QByteArray("\xFF\xFE"
+                                                                                     "a\0\n\0b\0c",
+                                                                                     9)
+                                                                       << QStringList{"a", "b"};
+    QTest::newRow("LF then CR are two line breaks")
+        << QByteArray("a\n\rb\r\r\nc\r") << QStringList{"a", "", "b", "", "c"};
+    QTest::newRow("only line breaks") << QByteArray("\r\n\r\n") << QStringList{"", ""};
+    QTest::newRow("a mark alone") << QByteArray("\xEF\xBB\xBF") << QStringList{};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
 
@@ -207,7 +291,387 @@ void TestLineReplay::aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak() {
     f.close();
     TLineReplay replay;
     replay.load(path);
-    QCOMPARE(replay.lines(), lines);
+    QCOMPARE(linesOf(replay.capture()), lines);
+}
+
+void TestLineReplay::aLargeCaptureIndexesAsTheWholeTextWouldSplit() {
+    // More than one read chunk (1 MB), with a CR LF torn across the chunk boundary and
+    // every kind of line break: the index gives the lines the whole-text split gives.
+    QByteArray bytes;
+    int n = 0;
+    while (bytes.size() < (1 << 20) - 1 - 20) {
+        bytes += "Sat level : " + QByteArray::number(n % 97) +
+                 (n % 5 == 0   ? "\n"
+                  : n % 7 == 0 ? "\r"
+                               : "\r\n");
+        ++n;
+    }
+    bytes += QByteArray((1 << 20) - 1 - bytes.size(), 'x');
+    bytes += "\r\nUTC Time  : 12:00:00 01/02/24\r\n\n";
+    QCOMPARE(bytes.at((1 << 20) - 1), '\r');
+    bytes += bytes.left(300000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TCapture capture;
+    QVERIFY(capture.load(path));
+    const QStringList expected = TextFile::splitLines(TextFile::decode(bytes));
+    QCOMPARE(linesOf(capture), expected);
+    QVERIFY(!capture.startsWithUtc(0));
+    QCOMPARE(scanned(capture, 0), expected); // the pass in pieces reads the same lines
+    QCOMPARE(scanned(capture, 5000), expected.mid(5000));
+}
+
+void TestLineReplay::aLineBeyond64KbIsCutAndCounted() {
+    // A file without line breaks (or with absurdly long lines) costs no more than a capture.
+    const qsizetype max = TCapture::MaxLineLength;
+    QByteArray bytes =
+        QByteArray(3 * max, 'x') + "\r\n" + QByteArray(max, 'y') + "\nUTC 1\r\n" + QByteArray(max + 7, 'z');
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TLineReplay replay;
+    replay.load(path);
+    QCOMPARE(replay.capture().size(), 4);
+    QCOMPARE(replay.capture().longLines(), 2);
+    QCOMPARE(replay.capture().line(0), QString(max, u'x'));
+    QCOMPARE(replay.capture().line(1), QString(max, u'y')); // exactly the longest: whole
+    QCOMPARE(replay.capture().line(2), QStringLiteral("UTC 1"));
+    QCOMPARE(replay.capture().line(3), QString(max, u'z'));
+    QCOMPARE(scanned(replay.capture(), 0), linesOf(replay.capture()));
+    TRecorder rec;
+    replay.sendBurst(rec.writer());
+    QCOMPARE(rec.wire(), QByteArray(max, 'x') + "\r\n" + QByteArray(max, 'y') + "\r\nUTC 1\r\n");
+}
+
+void TestLineReplay::aCaptureCutShortWhileReplayingSendsWhatIsLeft() {
+    // Another program truncates the capture after it was indexed: the lines no longer in
+    // the file go out empty, nothing fails and nothing is read beyond the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(crlf(seconds(3)));
+    f.close();
+    TLineReplay replay;
+    replay.load(path);
+    QCOMPARE(replay.capture().size(), 9);
+    QVERIFY(QFile::resize(path, 40)); // the first line and a part of the second stay
+    TRecorder rec;
+    for (int tick = 0; tick < 4; ++tick)
+        QCOMPARE(replay.sendBurst(rec.writer()).outcome, TBurst::Sent);
+    QCOMPARE(rec.wire().left(31), crlf({"UTC Time  : 00:00:00 01/01/24"}));
+    // With the later time lines gone, a tick runs from the second line to the end.
+    QCOMPARE(rec.writes.size(), 1 + 8 + 1 + 8);
+    QCOMPARE(rec.writes.at(1), seconds(1).at(1).left(40 - 31).toLatin1() + "\r\n"); // what is left of it
+    QCOMPARE(rec.writes.at(2), QByteArray("\r\n"));
+    QCOMPARE(scanned(replay.capture(), 0).size(), 1); // the pass in pieces stops at the end
+}
+
+void TestLineReplay::restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("a time line gets the time and date") << "UTC Time  : 11:00:00 07/03/24"
+                                                        << "UTC Time  : 23:59:07 16/12/26";
+    QTest::newRow("its own separators stay") << "UTC Time  : 11:00:00 07.03.24"
+                                             << "UTC Time  : 23:59:07 16.12.26";
+    QTest::newRow("text after the year stays") << "UTC Time  : 11:00:00 07/03/24 extra"
+                                               << "UTC Time  : 23:59:07 16/12/26 extra";
+    QTest::newRow("a line cut short stays") << "UTC Time  : 11:00:0"
+                                            << "UTC Time  : 11:00:0";
+    QTest::newRow("blanks for zeros stay") << "UTC Time  :  1: 0: 0 07/03/24"
+                                           << "UTC Time  :  1: 0: 0 07/03/24";
+    QTest::newRow("lower-case label stays") << "utc time  : 11:00:00 07/03/24"
+                                            << "utc time  : 11:00:00 07/03/24";
+    QTest::newRow("other UTC lines stay") << "UTC 11:00:00 07/03/24 xxxxxxxx"
+                                          << "UTC 11:00:00 07/03/24 xxxxxxxx";
+    QTest::newRow("other kinds stay") << "Sat PRN   : 11,03,00,15,25,04"
+                                      << "Sat PRN   : 11,03,00,15,25,04";
+}
+
+void TestLineReplay::restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone() {
+    QFETCH(QString, line);
+    QFETCH(QString, sent);
+    const TFixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 7, 900), Qt::UTC));
+    TLineReplay replay;
+    replay.setLines({"Position  : a", line});
+    Corvaine::TReplayOptions options;
+    options.restamp = true;
+    replay.setOptions(options);
+    replay.restart();
+    TRecorder rec;
+    const TBurst burst = replay.sendBurst(rec.writer());
+    QCOMPARE(rec.wire(), crlf({"Position  : a", sent}));
+    QCOMPARE(burst.shownLine, std::optional<QString>(sent));
+    QCOMPARE(replay.capture().line(1), line); // the capture itself is never changed
+}
+
+void TestLineReplay::restampingKeepsOneSecondPerTickThroughTheTimersJitter() {
+    // Ticks near the turn of a second, some late, some early: each gets its own second.
+    TMovingClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0), Qt::UTC));
+    TLineReplay replay;
+    replay.setLines(seconds(10));
+    Corvaine::TReplayOptions options;
+    options.restamp = true;
+    replay.setOptions(options);
+    replay.restart();
+    QStringList stamps;
+    for (int ms : {990, 2010, 2985, 4020, 4999, 5980, 7100, 7900}) {
+        clock.FNow = clock.FStart.addMSecs(ms);
+        TRecorder rec;
+        replay.sendBurst(rec.writer());
+        stamps << QString::fromLatin1(rec.writes.last()).mid(12, 8);
+    }
+    QCOMPARE(stamps, (QStringList{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04", "10:00:05",
+                                  "10:00:06", "10:00:07"}));
+    // A new start takes the fraction of its own first tick.
+    replay.restart();
+    clock.FNow = clock.FStart.addMSecs(20300);
+    TRecorder rec;
+    replay.sendBurst(rec.writer());
+    QCOMPARE(QString::fromLatin1(rec.writes.last()).mid(12, 8), QStringLiteral("10:00:20"));
+}
+
+void TestLineReplay::onceStopsAfterTheLastLine() {
+    TLineReplay replay;
+    replay.setLines({"a", "UTC 1", "b"});
+    Corvaine::TReplayOptions options;
+    options.loop = false;
+    replay.setOptions(options);
+    replay.restart();
+    TRecorder rec;
+    TBurst burst = replay.sendBurst(rec.writer());
+    QVERIFY(!burst.ended);
+    burst = replay.sendBurst(rec.writer());
+    QVERIFY(burst.ended);
+    QCOMPARE(burst.outcome, TBurst::Sent);
+    QCOMPARE(burst.shownLine, std::optional<QString>(QStringLiteral("b")));
+    burst = replay.sendBurst(rec.writer());
+    QVERIFY(burst.ended);
+    QCOMPARE(burst.outcome, TBurst::Nothing);
+    QCOMPARE(rec.wire(), crlf({"a", "UTC 1", "b"}));
+    replay.restart(); // Send again: from the first line
+    TRecorder again;
+    replay.sendBurst(again.writer());
+    QCOMPARE(again.wire(), crlf({"a", "UTC 1"}));
+}
+
+void TestLineReplay::startAtBeginsAtTheFirstBurstAtOrAfterThatTime_data() {
+    QTest::addColumn<QTime>("startAt");
+    QTest::addColumn<int>("index"); // -1: no such burst, the replay starts at the first line
+    QTest::newRow("an exact second") << QTime(23, 59, 59) << 4;
+    QTest::newRow("a missing second: the next one there") << QTime(0, 0, 0) << 6;
+    QTest::newRow("after midnight, on the capture's next day") << QTime(0, 0, 2) << 8;
+    QTest::newRow("the capture's first time") << QTime(23, 59, 57) << 0;
+    QTest::newRow("malformed time lines are passed over") << QTime(0, 0, 3) << 12;
+    QTest::newRow("beyond the capture's end") << QTime(0, 0, 5) << -1;
+    QTest::newRow("a second before the capture's first time") << QTime(23, 59, 56) << 0;
+    QTest::newRow("nearer before the start than after the end") << QTime(12, 30, 0) << 0;
+    QTest::newRow("nearer after the end than before the start") << QTime(11, 0, 0) << -1;
+}
+
+void TestLineReplay::startAtBeginsAtTheFirstBurstAtOrAfterThatTime() {
+    QFETCH(QTime, startAt);
+    QFETCH(int, index);
+    const QStringList lines{"UTC Time  : 23:59:57 31/12/24", "x", "UTC Time  : 23:59:58 31/12/24", "x",
+                            "UTC Time  : 23:59:59 31/12/24", "x", "UTC Time  : 00:00:01 01/01/25", "x",
+                            "UTC Time  : 00:00:02 01/01/25", "x", "UTC Time  :  0: 0:03 01/01/25", "x",
+                            "UTC Time  : 00:00:04 01/01/25", "x"};
+    TLineReplay replay;
+    replay.setLines(lines);
+    Corvaine::TReplayOptions options;
+    options.startAt = startAt;
+    replay.setOptions(options);
+    QCOMPARE(replay.startAtMissed(), index < 0);
+    QCOMPARE(replay.startIndex(), qMax(index, 0));
+    replay.restart();
+    TRecorder rec;
+    replay.sendBurst(rec.writer()); // the burst's own time line
+    replay.sendBurst(rec.writer()); // its other lines and the next time line
+    const int from = qMax(index, 0);
+    QCOMPARE(rec.wire(), crlf(lines.mid(from, 3)));
+}
+
+void TestLineReplay::droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes() {
+    const QStringList lines = seconds(200);
+    auto run = [&lines](quint64 seed, double percent) {
+        TLineReplay replay;
+        replay.setLines(lines);
+        Corvaine::TFaultOptions faults;
+        faults.seed = seed;
+        faults.dropBurstsPercent = percent;
+        replay.setFaults(faults);
+        replay.restart();
+        TRecorder rec;
+        int dropped = 0;
+        for (int tick = 0; tick < 201; ++tick)
+            dropped += replay.sendBurst(rec.writer()).outcome == TBurst::Dropped;
+        return std::pair{rec.wire(), dropped};
+    };
+    const auto [wire, dropped] = run(7, 30);
+    QVERIFY2(dropped >= 30 && dropped <= 90, qPrintable(QString::number(dropped)));
+    QCOMPARE(run(7, 30).first, wire);
+    QVERIFY(run(8, 30).first != wire);
+    // What went out is whole bursts of the capture, in order, with some left out: a
+    // second's satellite lines go out or stay out together.
+    const QStringList sent = TextFile::splitLines(TextFile::fromAnsi(wire));
+    QVERIFY(sent.size() < lines.size());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        at = lines.indexOf(sent.at(i), at);
+        QVERIFY2(at >= 0, qPrintable(sent.at(i)));
+        if (sent.at(i).startsWith(QLatin1String("Sat PRN")))
+            QCOMPARE(sent.value(i + 1), lines.at(at + 1));
+    }
+    QCOMPARE(run(1, 100).first, QByteArray());
+    QCOMPARE(run(1, 0).first, crlf(lines)); // 201 ticks: the whole capture once
+}
+
+void TestLineReplay::silenceLeavesOutTheBurstsDueInItsSpell() {
+    TMovingClock clock(QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0), Qt::UTC));
+    TLineReplay replay;
+    replay.setLines(seconds(200));
+    Corvaine::TFaultOptions faults;
+    faults.silenceEveryMinutes = 1;
+    faults.silenceSeconds = 5;
+    replay.setFaults(faults);
+    replay.restart();
+    QList<int> silentTicks;
+    TRecorder rec;
+    for (int second = 0; second < 130; ++second) {
+        clock.setSeconds(second);
+        const int before = rec.writes.size();
+        const TBurst burst = replay.sendBurst(rec.writer());
+        if (burst.outcome == TBurst::Silent) {
+            QCOMPARE(rec.writes.size(), before);
+            silentTicks << second;
+        }
+    }
+    QCOMPARE(silentTicks, (QList<int>{60, 61, 62, 63, 64, 120, 121, 122, 123, 124}));
+    // The burst due at second 65 is the 66th: those of the silence are not sent later.
+    QVERIFY(rec.wire().contains("UTC Time  : 00:01:05"));
+    QVERIFY(!rec.wire().contains("UTC Time  : 00:01:04"));
+}
+
+void TestLineReplay::garbageFollowsEveryNthBurstAndEveryOtherOneRunsIntoTheNextLine() {
+    auto run = [](quint64 seed) {
+        TLineReplay replay;
+        replay.setLines(seconds(20));
+        Corvaine::TFaultOptions faults;
+        faults.seed = seed;
+        faults.garbageEvery = 3;
+        replay.setFaults(faults);
+        replay.restart();
+        TRecorder rec;
+        for (int tick = 0; tick < 10; ++tick)
+            replay.sendBurst(rec.writer());
+        return rec.writes;
+    };
+    const QList<QByteArray> writes = run(3);
+    // Bursts of three lines after the first (a time line alone): the garbage follows
+    // bursts 3, 6 and 9, i.e. after 1+3+3 line writes, then after three bursts more each time.
+    QList<int> garbageAt;
+    for (int i = 0; i < writes.size(); ++i)
+        if (!writes.at(i).startsWith("UTC Time") && !writes.at(i).startsWith("Sat"))
+            garbageAt << i;
+    QCOMPARE(garbageAt, (QList<int>{7, 17, 27}));
+    for (int k = 0; k < garbageAt.size(); ++k) {
+        QByteArray garbage = writes.at(garbageAt.at(k));
+        const bool terminated = k % 2 == 1; // the 2nd is ended by CR LF, the 1st and 3rd are not
+        QCOMPARE(garbage.endsWith("\r\n"), terminated);
+        if (terminated)
+            garbage.chop(2);
+        QVERIFY(garbage.size() >= 8 && garbage.size() <= 80);
+        QVERIFY(!garbage.contains('\r') && !garbage.contains('\n'));
+    }
+    QCOMPARE(run(3), writes);
+    QVERIFY(run(4) != writes);
+}
+
+void TestLineReplay::cutLinesLoseTheirEndAndTheirCrLf() {
+    auto run = [](quint64 seed, double percent) {
+        TLineReplay replay;
+        replay.setLines(seconds(100));
+        Corvaine::TFaultOptions faults;
+        faults.seed = seed;
+        faults.cutLinesPercent = percent;
+        replay.setFaults(faults);
+        replay.restart();
+        TRecorder rec;
+        for (int tick = 0; tick < 100; ++tick)
+            replay.sendBurst(rec.writer());
+        return rec.writes;
+    };
+    const QStringList lines = seconds(100);
+    const QList<QByteArray> writes = run(5, 20);
+    QCOMPARE(writes.size(), lines.size() - 2); // one write per line: the last burst is not yet out
+    int cut = 0;
+    for (int i = 0; i < writes.size(); ++i) {
+        const QByteArray whole = lines.at(i).toLatin1() + "\r\n";
+        if (writes.at(i) == whole)
+            continue;
+        ++cut;
+        QVERIFY(writes.at(i).size() < lines.at(i).size());
+        QVERIFY(whole.startsWith(writes.at(i)));
+    }
+    QVERIFY2(cut >= 30 && cut <= 90, qPrintable(QString::number(cut)));
+    QCOMPARE(run(5, 20), writes);
+    QVERIFY(run(6, 20) != writes);
+    QVERIFY(!run(5, 100).join().contains('\n'));
+}
+
+void TestLineReplay::aFailedWriteDoesNotChangeTheFaultsThatFollow() {
+    // The same seed gives the same bytes whether or not a write failed on the way: a
+    // burst sent again draws the same choices.
+    auto options = [] {
+        Corvaine::TFaultOptions faults;
+        faults.seed = 11;
+        faults.dropBurstsPercent = 20;
+        faults.cutLinesPercent = 20;
+        faults.garbageEvery = 4;
+        return faults;
+    };
+    TLineReplay smooth, bumpy;
+    for (TLineReplay *r : {&smooth, &bumpy}) {
+        r->setLines(seconds(60));
+        r->setFaults(options());
+        r->restart();
+    }
+    TRecorder a, b;
+    for (int tick = 0; tick < 40; ++tick)
+        smooth.sendBurst(a.writer());
+    b.failAt = 9;
+    for (int tick = 0; tick < 40 + 2; ++tick) { // two ticks fail
+        if (tick == 6)
+            b.failAt = b.calls + 2; // fail again in the middle of a later burst
+        bumpy.sendBurst(b.writer());
+    }
+    QCOMPARE(b.calls - b.writes.size(), 2);
+    const QByteArray got = b.wire().left(a.wire().size());
+    qsizetype differ = 0;
+    while (differ < got.size() && got.at(differ) == a.wire().at(differ))
+        ++differ;
+    QVERIFY2(got == a.wire(),
+             qPrintable(QStringLiteral("from byte %1: %2 / %3")
+                            .arg(differ)
+                            .arg(QString::fromLatin1(got.mid(differ, 60).toPercentEncoding()),
+                                 QString::fromLatin1(a.wire().mid(differ, 60).toPercentEncoding()))));
+}
+
+void TestLineReplay::theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset() {
+    Corvaine::TRetryInterval retry;
+    QList<int> waits;
+    for (int i = 0; i < 8; ++i)
+        waits << retry.next();
+    QCOMPARE(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    retry.reset();
+    QCOMPARE(retry.next(), 1000);
 }
 
 QTEST_GUILESS_MAIN(TestLineReplay)

@@ -298,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(linesIn(form), 2 * 5 * 60 * 5);
         const auto [from, to] = Charts::dayRange(form.ChartStrength);
         QVERIFY(qAbs(from - DayCount::fromDate(FToday.addDays(-4))) < 1e-9);
-        QVERIFY(qAbs(to - (DayCount::fromDate(FToday.addDays(-3)) + 0.999)) < 1e-9);
+        QVERIFY(qAbs(to - (DayCount::fromDate(FToday.addDays(-3)) + 1)) < 1e-9);
         QCOMPARE(form.DateTimePicker->date(), picked);
     }
 

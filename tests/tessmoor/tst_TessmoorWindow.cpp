@@ -170,11 +170,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("startHour");
         QTest::addColumn<double>("expectedFirst");
         QTest::addColumn<double>("expectedLast");
+        QTest::addColumn<QString>("labelPattern");
         const double d = DayCount::fromDate(Day);
-        QTest::newRow("one day") << QList<int>{0} << 10 << d << d + 0.999;
-        QTest::newRow("three days") << QList<int>{0, 1, 2} << 10 << d << d + 2.999;
+        const QString times = QStringLiteral("^\\d\\d:\\d\\d$");
+        const QString dates = QStringLiteral("^\\d\\d Mar$");
+        QTest::newRow("one day") << QList<int>{0} << 10 << d << d + 1 << times;
+        QTest::newRow("three days") << QList<int>{0, 1, 2} << 10 << d << d + 3 << dates;
         // Only hour-00 time lines: no last day, so the first day alone.
-        QTest::newRow("last day 0") << QList<int>{0} << 0 << d << d + 0.999;
+        QTest::newRow("last day 0") << QList<int>{0} << 0 << d << d + 1 << times;
     }
 
     void dayRange() {
@@ -182,6 +185,7 @@ private Q_SLOTS:
         QFETCH(int, startHour);
         QFETCH(double, expectedFirst);
         QFETCH(double, expectedLast);
+        QFETCH(QString, labelPattern);
         QTemporaryDir dir;
         QStringList names;
         TLogShape shape;
@@ -203,8 +207,7 @@ private Q_SLOTS:
         const QVector<QString> times = form.ChartStrength->xAxis->tickVectorLabels();
         QVERIFY(!times.isEmpty());
         for (const QString &t : times)
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(t).hasMatch(),
-                     qPrintable(t));
+            QVERIFY2(QRegularExpression(labelPattern).match(t).hasMatch(), qPrintable(t));
     }
 
     void aLogWithoutTimeLinesLeavesTheBottomAxesAutomatic() {

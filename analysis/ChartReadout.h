@@ -1,0 +1,21 @@
+#pragma once
+// The text of the readout at the cursor, free of widgets: the time of the point under the
+// cursor and the value of each series of that chart there.
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+namespace Tessmoor::ChartReadout {
+
+struct TValue {
+    QString name;  // the series' title, as in the legend
+    double value;  // the series' value at the shown time
+    QString label; // the axis' own text for that value (fix type, lock mode), if it has one
+};
+
+// "10:42  Strength 6.3  Num good 5.0  2D/3D fix 3D": times in seconds since 1970 UTC; the time
+// is led by its date (as the date ticks write it) when the shown range from `lower` to
+// `upper` covers more than one calendar day. Values show one decimal, or their label.
+QString text(double seconds, double lower, double upper, const QList<TValue> &values, const QLocale &locale);
+
+} // namespace Tessmoor::ChartReadout

@@ -1,0 +1,168 @@
+// Times Corvaine's start on large captures and measures its memory: the real program on the
+// offscreen platform, sending at once into a pseudo-terminal. For each capture: the time from
+// the program's start to the first byte at the far end, and the peak resident memory (VmHWM)
+// after some seconds of sending, against the capture's size. A one-minute capture shows what
+// the program costs on its own.
+// Usage: bench_corvaine [folder]   (default: a temporary folder filled by rxgen)
+#include "Capture.h"
+#include "LineReplay.h"
+#include "PtyPair.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <poll.h>
+
+namespace {
+
+// Kilobytes from /proc/<pid>/status ("VmRSS", "VmHWM").
+qint64 statusKb(qint64 pid, const char *field) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool generate(const QString &path, const QString &duration) {
+    if (QFileInfo::exists(path))
+        return true;
+    QProcess rxgen;
+    rxgen.start(QStringLiteral(RXGEN_EXE),
+                {QStringLiteral("--start"), QStringLiteral("2016-03-07T12:00:00"),
+                 QStringLiteral("--duration"), duration, QStringLiteral("--out"), path});
+    return rxgen.waitForFinished(600000) && rxgen.exitCode() == 0;
+}
+
+// CPU milliseconds of this thread: the cost of a step apart from other load on the machine.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct TResult {
+    double firstByteMs = -1;
+    qint64 peakKb = -1;
+    qint64 bursts = 0;
+};
+
+TResult measure(const QString &capture, const QString &configDir, int sendSeconds, const QStringList &extra) {
+    TResult result;
+    TPtyPair pty;
+    if (!pty.isValid())
+        return result;
+    QProcess corvaine;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
+    corvaine.setProcessEnvironment(env);
+    corvaine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList arguments = QStringList{QStringLiteral("--port"),
+                                              pty.slavePath(),
+                                              QStringLiteral("--send"),
+                                              QStringLiteral("--speed"),
+                                              QStringLiteral("10"),
+                                              QStringLiteral("--replay"),
+                                              capture} +
+                                  extra;
+    corvaine.start(QStringLiteral(CORVAINE_EXE), arguments);
+    if (!corvaine.waitForStarted(10000))
+        return result;
+    const qint64 pid = corvaine.processId();
+    QByteArray wire;
+    while (clock.elapsed() < 30000 && wire.isEmpty()) {
+        pollfd p{pty.masterFd(), POLLIN, 0};
+        if (::poll(&p, 1, 1) > 0) {
+            char buf[4096];
+            const ssize_t n = ::read(pty.masterFd(), buf, sizeof buf);
+            if (n > 0) {
+                result.firstByteMs = clock.nsecsElapsed() / 1e6;
+                wire.append(buf, n);
+            }
+        }
+    }
+    QElapsedTimer sending;
+    sending.start();
+    while (sending.elapsed() < sendSeconds * 1000) {
+        wire += pty.read(1 << 20, 50);
+        result.peakKb = qMax(result.peakKb, statusKb(pid, "VmHWM:"));
+    }
+    result.bursts = wire.count("UTC Time");
+    corvaine.terminate(); // SIGTERM: closes the window as Close would
+    if (!corvaine.waitForFinished(10000))
+        corvaine.kill();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    QDir().mkpath(folder);
+    const QString config = temp.filePath(QStringLiteral("config"));
+    struct TCase {
+        const char *name;
+        const char *duration;
+        QStringList extra;
+    };
+    // The start time sought last: a second before the capture's end, found on its next day.
+    const QStringList late{QStringLiteral("--start-at"), QStringLiteral("11:58:00")};
+    const TCase cases[] = {{"one minute", "1m", {}},
+                           {"full day", "1d", {}},
+                           {"100 MB", "110h", {}},
+                           {"day, late", "1d", late},
+                           {"100 MB, late", "110h", late}};
+    std::printf("%-12s %8s %10s %10s %14s %12s %8s %8s\n", "capture", "MB", "index ms", "seek ms",
+                "first byte ms", "peak RSS MB", "x size", "bursts");
+    for (const TCase &c : cases) {
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("capture-%1.txt").arg(QLatin1String(c.duration)));
+        if (!generate(path, QLatin1String(c.duration))) {
+            std::fprintf(stderr, "rxgen failed for %s\n", qPrintable(path));
+            return 1;
+        }
+        const double mb = QFileInfo(path).size() / 1e6;
+        // In this process: the index of line starts, and the --start-at search over it.
+        double cpu = threadCpuMs();
+        Corvaine::TCapture capture;
+        capture.load(path);
+        const double indexMs = threadCpuMs() - cpu;
+        double seekMs = 0;
+        if (!c.extra.isEmpty()) {
+            cpu = threadCpuMs();
+            Corvaine::TLineReplay::findStart(capture, QTime::fromString(c.extra.last(), u"HH:mm:ss"));
+            seekMs = threadCpuMs() - cpu;
+        }
+        capture.clear();
+        // The real program.
+        const TResult r = measure(path, config, 3, c.extra);
+        const double peakMb = r.peakKb / 1024.0;
+        const double sizeMb = QFileInfo(path).size() / 1048576.0;
+        std::printf("%-12s %8.1f %10.0f %10.0f %14.0f %12.1f %8s %8lld\n", c.name, mb, indexMs, seekMs,
+                    r.firstByteMs, peakMb,
+                    sizeMb >= 1 ? qPrintable(QString::number(peakMb / sizeMb, 'f', 2)) : "-",
+                    static_cast<long long>(r.bursts));
+        std::fflush(stdout);
+    }
+    std::printf(
+        "index ms, seek ms: CPU time of indexing the capture and of the --start-at search, in this process;\n"
+        "bursts: received in the 3 s after the first byte.\n"
+        "first byte: from the program's start to the first byte at the far end (its first tick comes\n"
+        "after one tick interval, 100 ms at --speed 10); peak RSS: VmHWM while sending; \"late\": with\n"
+        "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n");
+    return 0;
+}
