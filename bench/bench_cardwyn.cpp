@@ -1,5 +1,6 @@
 // The monitor's costs on generated receiver output:
-// - per received line through the packetiser and the line handler, window offscreen;
+// - per received line through the packetiser and the core's line handler, without a window
+//   (as the headless logger runs) and with the window bound to it, offscreen;
 // - the minute-mark write of a full day's list;
 // - the memory a full day's list holds against the size of its file.
 // Usage: bench_cardwyn (runs offscreen unless QT_QPA_PLATFORM names another platform)
@@ -9,6 +10,7 @@
 #include "DayCount.h"
 #include "DayLog.h"
 #include "ErrorBox.h"
+#include "MonitorCore.h"
 #include "ReceiverOutput.h"
 #include "RegistryVariables.h"
 #include "qvxCheckBox.h"
@@ -48,12 +50,12 @@ long residentKiB() {
 }
 
 // Feeds the bytes in pieces the size a serial read brings, as the port would.
-double microsecondsPerLine(TFormMain &form, const std::string &bytes, qsizetype lines) {
+double microsecondsPerLine(TComDataPacket &packetiser, const std::string &bytes, qsizetype lines) {
     constexpr qsizetype Read = 64;
     QElapsedTimer timer;
     timer.start();
     for (size_t at = 0; at < bytes.size(); at += Read)
-        form.ComDataPacket->feed(QByteArray(bytes.data() + at, qsizetype(std::min<size_t>(Read, bytes.size() - at))));
+        packetiser.feed(QByteArray(bytes.data() + at, qsizetype(std::min<size_t>(Read, bytes.size() - at))));
     return timer.nsecsElapsed() / 1000.0 / lines;
 }
 } // namespace
@@ -64,15 +66,31 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("settings")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       temp.filePath(QStringLiteral("settings")));
     RegistryVariables::initialise(QStringLiteral("/bench/Cardwyn"));
-    ErrorBox::setPresenter([](const QString &, const QString &text) { std::printf("error: %s\n", qPrintable(text)); });
+    ErrorBox::setPresenter(
+        [](const QString &, const QString &text) { std::printf("error: %s\n", qPrintable(text)); });
     Clock::setSource([] { return QDateTime(QDate(2016, 3, 7), QTime(12, 0), QTimeZone::utc()); });
 
     // 1. Per line, one hour of output (about 25,000 lines).
     {
         const std::string hour = generated(3600);
         const qsizetype lines = qsizetype(std::count(hour.begin(), hour.end(), '\n'));
+        for (bool logging : {false, true}) {
+            TMonitorOptions options;
+            options.logFolder = temp.path();
+            options.port = QStringLiteral("/dev/null-bench");
+            TMonitorCore core(options);
+            core.setLogging(logging);
+            double best = 1e9;
+            for (int round = 0; round < 3; ++round)
+                best = std::min(best, microsecondsPerLine(*core.ComDataPacket, hour, lines));
+            std::printf(
+                "per line, packetiser + core, no window, logging %-3s : %6.2f us  (%lld lines an hour, best "
+                "of 3)\n",
+                logging ? "on" : "off", best, static_cast<long long>(lines));
+        }
         for (bool logging : {false, true}) {
             TFormOptions options;
             options.logFolder = temp.path();
@@ -81,9 +99,11 @@ int main(int argc, char **argv) {
             form.CheckBoxLogToDisk->setChecked(logging);
             double best = 1e9;
             for (int round = 0; round < 3; ++round)
-                best = std::min(best, microsecondsPerLine(form, hour, lines));
-            std::printf("per line, packetiser + handler, logging %-3s : %6.2f us  (%lld lines an hour, best of 3)\n",
-                        logging ? "on" : "off", best, static_cast<long long>(lines));
+                best = std::min(best, microsecondsPerLine(*form.ComDataPacket, hour, lines));
+            std::printf(
+                "per line, packetiser + core + window, logging %-3s : %6.2f us  (%lld lines an hour, best "
+                "of 3)\n",
+                logging ? "on" : "off", best, static_cast<long long>(lines));
         }
     }
 
@@ -98,8 +118,10 @@ int main(int argc, char **argv) {
             log.append(QString::fromLatin1(day.data() + start, qsizetype(end - start)));
         const long after = residentKiB();
         const double fileMB = log.lines().byteSize() / 1e6;
-        std::printf("full day: %lld lines, %.1f MB file\n", static_cast<long long>(log.lines().count()), fileMB);
-        std::printf("memory held by the list: %.1f MB allocated = %.2f x file; resident growth %.1f MB = %.2f x file\n",
+        std::printf("full day: %lld lines, %.1f MB file\n", static_cast<long long>(log.lines().count()),
+                    fileMB);
+        std::printf("memory held by the list: %.1f MB allocated = %.2f x file; resident growth %.1f MB = "
+                    "%.2f x file\n",
                     log.lines().memoryHeld() / 1e6, log.lines().memoryHeld() / 1e6 / fileMB,
                     (after - before) * 1024 / 1e6, (after - before) * 1024 / 1e6 / fileMB);
 
@@ -113,8 +135,9 @@ int main(int argc, char **argv) {
         if (log.failing())
             std::printf("write failed: %s\n", qPrintable(log.failure()));
         std::sort(ms.begin(), ms.end());
-        std::printf("minute-mark write of the full day: median %.1f ms, best %.1f ms, worst %.1f ms (7 writes)\n",
-                    ms[ms.size() / 2], ms.front(), ms.back());
+        std::printf(
+            "minute-mark write of the full day: median %.1f ms, best %.1f ms, worst %.1f ms (7 writes)\n",
+            ms[ms.size() / 2], ms.front(), ms.back());
         const qint64 size = QFileInfo(log.logFilePath()).size();
         std::printf("file on disk: %lld bytes, list: %lld bytes\n", static_cast<long long>(size),
                     static_cast<long long>(log.lines().byteSize()));

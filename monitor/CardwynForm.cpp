@@ -14,11 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 
 namespace Cardwyn {
-
-const QString TFormMain::ComPortRegistryPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Ostwyn\\Cardwyn");
 
 namespace {
 constexpr int ClientWidth = 411;
@@ -26,12 +23,9 @@ constexpr int ClientHeight = 236;
 constexpr int BarLeft = 33, BarPitch = 19, BarWidth = 12;
 constexpr int DesignedBarTop = 131, DesignedBarHeight = 81;
 constexpr int SatLabelTop = 216;
-
-#ifdef Q_OS_WIN
-const QString DesignedPort = QStringLiteral("COM4");
-#else
-const QString DesignedPort = QStringLiteral("/dev/ttyUSB0");
-#endif
+// The status line sits under the average position line, left of the LEDs, where bars
+// reach only at levels above 30.
+constexpr QRect StatusGeometry(16, 119, 322, 16);
 
 QFont statusFont() {
     QFont font(QStringLiteral("Courier New"));
@@ -44,17 +38,16 @@ QFont statusFont() {
 TFormMain::TFormMain(TFormOptions options, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
-    if (!FOptions.sleep)
-        FOptions.sleep = [](int ms) { QThread::msleep(ms); };
+      FOptions(std::move(options)) {
     if (!FOptions.setupDialog)
-        FOptions.setupDialog = [](TComPort &port, QWidget *parent) { return ShowComSetupDialog(port, parent); };
+        FOptions.setupDialog = [](TComPort &port, QWidget *parent) {
+            return ShowComSetupDialog(port, parent);
+        };
 
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Velkor TX90M - Signal Monitor & Logger"));
     setFixedSize(ClientWidth, ClientHeight);
     createControls();
-    createLink();
     // The check box takes its stored state before the creation handler reads it.
     CheckBoxLogToDisk->Loaded();
     FormCreate();
@@ -101,8 +94,8 @@ void TFormMain::createControls() {
         int top;
         const char *text;
     } labels[] = {
-        {&TFormMain::Label0, "Label0", 8, "UTC Time"},  {&TFormMain::Label1, "Label1", 22, "Position"},
-        {&TFormMain::Label2, "Label2", 36, "PDOP"},     {&TFormMain::Label3, "Label3", 50, "Sat PRN"},
+        {&TFormMain::Label0, "Label0", 8, "UTC Time"},   {&TFormMain::Label1, "Label1", 22, "Position"},
+        {&TFormMain::Label2, "Label2", 36, "PDOP"},      {&TFormMain::Label3, "Label3", 50, "Sat PRN"},
         {&TFormMain::Label4, "Label4", 64, "Sat level"}, {&TFormMain::Label5, "Label5", 78, "Fix, Mode"},
     };
     for (const auto &l : labels) {
@@ -167,32 +160,20 @@ void TFormMain::createControls() {
     CheckBoxLogToDisk->setChecked(true);
     CheckBoxLogToDisk->setNamedAs(QStringLiteral("LogToDisk"));
 
-    TimerFixMode = new TTimer(50, this);
-    TimerRX = new TTimer(140, this);
-    TimerWatchdog = new TTimer(1800, this);
-    TimerRun = new TTimer(20, this);
-    TimerFixMode->setEnabled(true);
+    LabelStatus = new QLabel(this);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setGeometry(StatusGeometry);
+    LabelStatus->setTextFormat(Qt::PlainText);
+    QPalette statusPalette = LabelStatus->palette();
+    statusPalette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    LabelStatus->setPalette(statusPalette);
+    LabelStatus->hide();
 
-    connect(TimerFixMode, &TTimer::OnTimer, this, guarded(&TFormMain::TimerFixModeTimer));
-    connect(TimerRX, &TTimer::OnTimer, this, guarded(&TFormMain::TimerRXTimer));
-    connect(TimerWatchdog, &TTimer::OnTimer, this, guarded(&TFormMain::TimerWatchdogTimer));
+    TimerRun = new TTimer(20, this);
     connect(TimerRun, &TTimer::OnTimer, this, guarded(&TFormMain::TimerRunTimer));
     connect(ButtonRun, &QPushButton::clicked, this, guarded(&TFormMain::ButtonRunClick));
     connect(ButtonSetup, &QPushButton::clicked, this, guarded(&TFormMain::ButtonSetupClick));
     connect(ButtonClose, &QPushButton::clicked, this, guarded(&TFormMain::ButtonCloseClick));
-}
-
-void TFormMain::createLink() {
-    ComPort = new TComPort(DesignedPort, this);
-    ComPort->setBaudRate(TBaudRate::br4800);
-    ComPort->setDataBits(TDataBits::db8);
-    ComPort->setStopBits(TStopBits::sb1);
-    ComPort->setParity(TParity::None);
-    ComPort->setFlowControl(TFlowControl::None);
-    ComPort->setDTR(true);
-    ComDataPacket = new TComDataPacket(ComPort, this);
-    connect(ComDataPacket, &TComDataPacket::OnPacket, this,
-            [this](const QString &line) { ErrorBoxGuard([&] { ComDataPacketPacket(line); }); });
 }
 
 void TFormMain::FormCreate() {
@@ -202,23 +183,47 @@ void TFormMain::FormCreate() {
     font.setPixelSize(12);
     setFont(font);
     fitSummaryFont(font);
-    ComDataPacket->setStopString(QStringLiteral("\r\n"));
-    const std::optional<QString> storeFailure = loadOrStoreComPort();
-    FStoredPort = ComPort->Port();
-    if (FOptions.port)
-        ComPort->setPort(*FOptions.port);
-
-    // The day log is set up even after a failed store, so no line meets a half-made window.
-    FDayLog.OnStatusChange = [this] { showLogStatus(); };
-    FDayLog.open();
-    FRetryCount = 0;
-    FShownFixState = 3;
+    // The stop string, the port settings, the day log, the retry count and the shown fix
+    // state are the core's creation steps.
+    TMonitorOptions options;
+    options.port = FOptions.port;
+    options.logFolder = FOptions.logFolder;
+    options.timings = FOptions.timings;
+    FCore = new TMonitorCore(options, this);
+    bindCore();
     Edit6->clear();
-    if (storeFailure)
+    if (const auto storeFailure = FCore->storeFailure())
         ErrorBox::show(*storeFailure);
 }
 
-void TFormMain::ErrorBoxGuard(const std::function<void()> &f) { ErrorBox::guard(f); }
+void TFormMain::bindCore() {
+    TimerFixMode = FCore->TimerFixMode;
+    TimerRX = FCore->TimerRX;
+    TimerWatchdog = FCore->TimerWatchdog;
+    ComPort = FCore->ComPort;
+    ComDataPacket = FCore->ComDataPacket;
+    FCore->setLogging(CheckBoxLogToDisk->isChecked());
+    connect(CheckBoxLogToDisk, &QCheckBox::toggled, FCore, &TMonitorCore::setLogging);
+    connect(FCore, &TMonitorCore::OnLine, this, &TFormMain::CoreLine);
+    connect(FCore, &TMonitorCore::OnSatelliteView, this, &TFormMain::UpdateSatelliteDisplay);
+    connect(FCore, &TMonitorCore::OnIcon, this, &TFormMain::CoreIcon);
+    connect(FCore, &TMonitorCore::OnReceiveLed, ComLedRX, &TComLed::setState);
+    connect(FCore, &TMonitorCore::OnWatchdogLed, this, [this](bool on) {
+        ComLedWatchdog->setState(on);
+        if (on)
+            ComLedWatchdog->repaint();
+    });
+    connect(FCore, &TMonitorCore::OnRunningChange, this, [this](bool running) {
+        ButtonRun->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
+    });
+    connect(FCore, &TMonitorCore::OnRetry, this, &TFormMain::CoreRetry);
+    connect(FCore, &TMonitorCore::OnQuietStatus, this, &TFormMain::CoreQuietStatus);
+    connect(FCore, &TMonitorCore::OnLogStatus, this, &TFormMain::showLogStatus);
+}
+
+void TFormMain::ErrorBoxGuard(const std::function<void()> &f) {
+    ErrorBox::guard(f);
+}
 
 void TFormMain::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);

@@ -1,11 +1,9 @@
 #pragma once
 // The monitor's main window: the latest line of each kind, eight satellite bars with a
 // summary, the fix state as the application's icon, the receive and watchdog LEDs, and the
-// Run / Setup / Close buttons. The logic lives in TSatelliteDecoder and TDayLog; this class
-// binds them to the controls, the serial port and the timers.
-#include "DayLog.h"
-#include "FixState.h"
-#include "SatelliteDisplay.h"
+// Run / Setup / Close buttons. The monitor itself is TMonitorCore; this class binds its
+// signals to the controls and the buttons to its operations.
+#include "MonitorCore.h"
 
 #include <QString>
 #include <QWidget>
@@ -33,8 +31,8 @@ struct TFormOptions {
     std::optional<QString> port;
     // Folder of the day logs; the current working folder when empty.
     QString logFolder;
-    // The watchdog's pause between closing and reopening the port (the thread sleeps).
-    std::function<void(int ms)> sleep;
+    // The core's timer intervals (tests shorten the watchdog and the retries).
+    TMonitorTimings timings;
     // The modal setup dialog; true when the user pressed OK (the choices are then applied).
     std::function<bool(TComPort &port, QWidget *parent)> setupDialog;
 };
@@ -42,44 +40,51 @@ struct TFormOptions {
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
-    // The fixed path the port settings are stored under ("\ComPort" is appended).
-    static const QString ComPortRegistryPath;
-
     explicit TFormMain(TFormOptions options = {}, QWidget *parent = nullptr);
     ~TFormMain() override;
 
-    // Controls, named as designed.
+    // Controls, named as designed, and the status line that says why no data comes in.
     QLabel *Label0, *Label1, *Label2, *Label3, *Label4, *Label5;
     QLineEdit *Edit6;
     std::array<TShape *, SatSlots> Shapes{};
     std::array<QLabel *, SatSlots> LabelSats{};
     QLabel *LabelSummary;
+    QLabel *LabelStatus;
     TComLed *ComLedRX, *ComLedWatchdog;
     QPushButton *ButtonSetup, *ButtonRun, *ButtonClose;
     TqvxCheckBox *CheckBoxLogToDisk;
-    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRun;
+    TTimer *TimerRun;
+    // The core's timers, port and packetiser under their designed names.
+    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog;
     TComPort *ComPort;
     TComDataPacket *ComDataPacket;
 
-    // Handlers.
-    void ComDataPacketPacket(const QString &Str);
-    void UpdateSatelliteDisplay();
+    TMonitorCore &core() { return *FCore; }
+    const TMonitorCore &core() const { return *FCore; }
+
+    // A received line, as the port would hand it over (for tests).
+    void ComDataPacketPacket(const QString &Str) { FCore->receiveText(Str); }
+    void UpdateSatelliteDisplay(const TSatelliteView &view);
     void PlaceBar(TShape *Shape, int Level);
-    void TimerFixModeTimer();
-    void TimerRXTimer();
     void TimerRunTimer();
-    void TimerWatchdogTimer();
+    void TimerWatchdogTimer() { FCore->TimerWatchdogTimer(); }
     void ButtonRunClick();
     void ButtonSetupClick();
     void ButtonCloseClick();
 
+    // Ctrl-C or SIGTERM: closes as Close would; while the error box of a failed last write
+    // is showing, or at a second signal, the unsaved lines go to a rescue file, its path to
+    // standard error, and the program ends with status 1.
+    void terminate();
+
     // State, readable for the program's own checks and tests.
-    const TSatelliteDecoder &satellites() const { return FSatellites; }
-    const TDayLog &dayLog() const { return FDayLog; }
-    TFixState FixState() const { return FFixState; }
-    TFixState ShownFixState() const { return FShownFixState; }
-    bool Running() const { return FRunning; }
-    int RetryCount() const { return FRetryCount; }
+    const TSatelliteDecoder &satellites() const { return FCore->satellites(); }
+    const TDayLog &dayLog() const { return FCore->dayLog(); }
+    TFixState FixState() const { return FCore->FixState(); }
+    TFixState ShownFixState() const { return FCore->ShownFixState(); }
+    bool Running() const { return FCore->Running(); }
+    int RetryCount() const { return FCore->RetryCount(); }
+    QString shownIconName() const { return FShownIcon; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,17 +93,21 @@ protected:
 private:
     // Window construction, split by concern.
     void createControls();
-    void createLink();
+    void bindCore();
     void FormCreate();
     void FormShow();
     // Returns false when the day log could not be written: the window then stays open.
     bool FormCloseQuery();
     bool FormClose();
-    // Link steps of the creation handler; returns the failure of the first store, if any.
-    std::optional<QString> loadOrStoreComPort();
-    // Stores the port settings; a port given for this run only is not stored.
-    void storeComPort();
+    void rescueAndQuit();
+
+    // The core's changes, shown.
+    void CoreLine(ReceiverLines::LineKind kind, const QString &line);
+    void CoreIcon(const QString &resourceName);
+    void CoreRetry(int count, const QString &reason);
+    void CoreQuietStatus(const QString &status);
     void showLogStatus();
+
     // A handler entered from an event: its errors end it and reach the error box.
     template <class F> auto guarded(F f) {
         return [this, f] { ErrorBoxGuard([this, f] { (this->*f)(); }); };
@@ -109,14 +118,11 @@ private:
     void fitSummaryFont(QFont font);
 
     TFormOptions FOptions;
-    QString FStoredPort; // the port name the settings hold while a run-only port is in use
-    TSatelliteDecoder FSatellites;
-    TDayLog FDayLog;
-    TFixState FFixState = 0;
-    TFixState FShownFixState = 0;
-    bool FRunning = false;
-    int FRetryCount = 0;
+    TMonitorCore *FCore = nullptr;
+    QString FShownIcon;
     bool FShown = false;
+    bool FClosing = false;
+    int FTerminations = 0;
 };
 
 } // namespace Cardwyn

@@ -1,13 +1,10 @@
-// The live display: the line handler, the satellite bars and summary, the fix-state icon
-// and the receive LED.
+// The live display: the core's lines on their labels, the satellite bars and summary, the
+// application's icon, and the status line shown while no data comes in.
 #include "CardwynForm.h"
 
-#include "ComLed.h"
 #include "LedIcons.h"
-#include "ReceiverLines.h"
 #include "Shape.h"
 #include "Timer.h"
-#include "qvxCheckBox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,57 +12,41 @@
 
 namespace Cardwyn {
 
-void TFormMain::ComDataPacketPacket(const QString &Str) {
+void TFormMain::CoreLine(ReceiverLines::LineKind kind, const QString &line) {
     using ReceiverLines::LineKind;
-    FDayLog.append(Str);
-    ComLedRX->setState(true);
-    ComLedWatchdog->setState(false);
-    // Disable, then enable: the watchdog fires 1800 ms after the last line.
-    TimerWatchdog->setEnabled(false);
-    TimerWatchdog->setEnabled(true);
-
-    // The labels are mutually exclusive, so the first match is the only one.
-    switch (ReceiverLines::monitorLineKind(Str)) {
+    switch (kind) {
     case LineKind::Time:
-        setLabel(Label0, Str);
+        setLabel(Label0, line);
         break;
     case LineKind::Position:
-        setLabel(Label1, Str);
+        setLabel(Label1, line);
+        // A long position runs past the window's edge: the whole line is in the tooltip.
+        Label1->setToolTip(line);
         break;
     case LineKind::Pdop:
     case LineKind::PdopSats:
-        setLabel(Label2, Str);
+        setLabel(Label2, line);
         break;
     case LineKind::SatPrn:
-        setLabel(Label3, Str);
-        FSatellites.refillPrn(Str);
+        setLabel(Label3, line);
         break;
     case LineKind::SatLevel:
-        setLabel(Label4, Str);
-        FSatellites.refillLevels(Str);
-        UpdateSatelliteDisplay();
+        setLabel(Label4, line);
         break;
     case LineKind::FixMode:
-        setLabel(Label5, Str);
-        FFixState = decodeFixState(Str, FFixState);
-        TimerFixMode->setEnabled(true);
+        setLabel(Label5, line);
         break;
     case LineKind::AvgPosn:
-        Edit6->setText(Str);
+        Edit6->setText(line);
         Edit6->setCursorPosition(0);
+        Edit6->setToolTip(line);
         break;
     case LineKind::None:
         break;
     }
-
-    const bool logging = CheckBoxLogToDisk->isChecked();
-    FDayLog.minuteMark(Str, logging);
-    FDayLog.checkDay(logging);
-    TimerRX->setEnabled(true);
 }
 
-void TFormMain::UpdateSatelliteDisplay() {
-    const TSatelliteView view = FSatellites.view();
+void TFormMain::UpdateSatelliteDisplay(const TSatelliteView &view) {
     for (int n = 0; n < SatSlots; ++n) {
         setLabel(LabelSats[n], view.labels[n]);
         PlaceBar(Shapes[n], view.levels[n]);
@@ -87,19 +68,22 @@ void TFormMain::FormShow() {
     TimerRun->setEnabled(true);
 }
 
-void TFormMain::TimerFixModeTimer() {
-    TimerFixMode->setEnabled(false);
-    if (FFixState == FShownFixState)
+void TFormMain::CoreIcon(const QString &resourceName) {
+    if (resourceName == FShownIcon)
         return;
-    FShownFixState = FFixState;
-    const QIcon icon = ledIcon(fixStateIconName(FShownFixState));
+    FShownIcon = resourceName;
+    const QIcon icon = ledIcon(resourceName);
     QApplication::setWindowIcon(icon);
     setWindowIcon(icon);
 }
 
-void TFormMain::TimerRXTimer() {
-    TimerRX->setEnabled(false);
-    ComLedRX->setState(false);
+void TFormMain::CoreQuietStatus(const QString &status) {
+    // Elided to its room; the whole text is in the tooltip.
+    const QString shown = LabelStatus->fontMetrics().elidedText(status, Qt::ElideRight, LabelStatus->width());
+    LabelStatus->setText(shown);
+    LabelStatus->setToolTip(status);
+    LabelStatus->setVisible(!status.isEmpty());
+    LabelStatus->raise(); // over a tall bar
 }
 
 } // namespace Cardwyn

@@ -3,11 +3,15 @@
 #include "WindowSystemOptions.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 
 namespace Cardwyn {
 
 namespace {
 const QString PortOption = QStringLiteral("port");
+const QString LogDirOption = QStringLiteral("log-dir");
+const QString HeadlessOption = QStringLiteral("headless");
 
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(
@@ -17,9 +21,18 @@ void describe(QCommandLineParser &parser) {
                                         QStringLiteral("Use serial port <name> for this run (not stored), "
                                                        "e.g. /dev/ttyUSB0 or COM4."),
                                         QStringLiteral("name")));
+    parser.addOption(QCommandLineOption(LogDirOption,
+                                        QStringLiteral("Write the day logs into folder <dir> instead of the "
+                                                       "current folder."),
+                                        QStringLiteral("dir")));
+    parser.addOption(QCommandLineOption(
+        HeadlessOption, QStringLiteral("Run without a window or display: log the receiver's lines, "
+                                       "report events on standard error, end on SIGINT or SIGTERM "
+                                       "(exit status 1 when the last write failed).")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
-    parser.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version and exit.")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version and exit.")));
     WindowSystemOptions::addTo(parser);
 }
 } // namespace
@@ -43,9 +56,31 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         else if (ports.front().trimmed().isEmpty())
             result.error = QStringLiteral("The port name after --port is empty.");
         else
-            result.port = ports.front();
+            result.port = portName(ports.front());
     }
+    if (parser.isSet(LogDirOption)) {
+        const QStringList dirs = parser.values(LogDirOption);
+        if (dirs.size() > 1)
+            result.error = QStringLiteral("Give --log-dir once.");
+        else if (dirs.front().trimmed().isEmpty())
+            result.error = QStringLiteral("The folder after --log-dir is empty.");
+        else if (!QFileInfo(dirs.front()).isDir())
+            result.error = QStringLiteral("No such folder: %1").arg(dirs.front());
+        else
+            result.logDir = QDir(dirs.front()).absolutePath();
+    }
+    result.headless = parser.isSet(HeadlessOption);
     return result;
+}
+
+QString portName(const QString &argument) {
+#ifdef Q_OS_WIN
+    return argument;
+#else
+    if (argument.contains(QLatin1Char('/')) && QDir::isRelativePath(argument))
+        return QDir::current().absoluteFilePath(argument);
+    return argument;
+#endif
 }
 
 QString commandLineUsage() {

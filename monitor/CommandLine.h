@@ -1,6 +1,7 @@
 #pragma once
 // The monitor's command line: "--port NAME" uses that port for this run only (nothing is
-// stored), "--help", "--version". Without options the program runs as designed.
+// stored), "--log-dir DIR" puts the day logs there, "--headless" runs the monitor without a
+// window, "--help", "--version". Without options the program runs as designed.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,7 +9,11 @@
 namespace Cardwyn {
 
 struct TCommandLine {
+    // A path with a folder in it ("demo/ttyB") is made absolute from the working folder.
     std::optional<QString> port;
+    // Folder of the day logs, absolute; empty for the working folder.
+    QString logDir;
+    bool headless = false;
     bool help = false;
     bool version = false;
     // Set when the arguments cannot be used; the program then prints it with the usage.
@@ -18,5 +23,9 @@ struct TCommandLine {
 // `arguments` as QCoreApplication::arguments() gives them, the program first.
 TCommandLine parseCommandLine(const QStringList &arguments);
 QString commandLineUsage();
+
+// The port name as the port takes it: a relative path with a folder in it is meant from the
+// working folder; a bare name (ttyUSB0, COM4) is left to the port.
+QString portName(const QString &argument);
 
 } // namespace Cardwyn

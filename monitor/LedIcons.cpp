@@ -15,6 +15,9 @@ QColor ledIconColour(const QString &resourceName) {
         return QColor(0xCC, 0xFF, 0xCC);
     if (resourceName == QLatin1String("GREENLED"))
         return QColor(0x00, 0xFF, 0x00);
+    // No data: the receiver fell silent or the port was lost.
+    if (resourceName == QLatin1String("GREYLED"))
+        return QColor(0x9A, 0x9A, 0x9A);
     return QColor();
 }
 

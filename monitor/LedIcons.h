@@ -1,7 +1,7 @@
 #pragma once
 // The fix-state icons REDLED, YELLOWLED, LIGHTGREENLED and GREENLED, drawn rather than
 // loaded: 15 x 15 round LEDs, a disc of the state's colour with a dark rim and a small
-// white highlight, on a transparent background.
+// white highlight, on a transparent background. GREYLED shows that no data comes in.
 #include <QColor>
 #include <QIcon>
 #include <QString>

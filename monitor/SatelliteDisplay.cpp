@@ -66,7 +66,14 @@ TSatelliteView TSatelliteDecoder::view() const {
         if (level > 3)
             ++v.good;
     }
-    if (v.shown > 0 && v.withSignal > 0)
+    // With nothing listed, or no signal on any listed satellite, the summary says so rather
+    // than keep the text of a sky that is gone.
+    if (v.shown == 0)
+        v.summary = QStringLiteral("No satellites listed.");
+    else if (v.withSignal == 0)
+        v.summary = QStringLiteral("RX/total: 0/%1 = 0%").arg(v.shown) + QChar(13) +
+                    QStringLiteral("No signal on any satellite.");
+    else
         v.summary = satelliteSummary(v.withSignal, v.shown, levelSum, v.good, FDecimalPoint);
     return v;
 }
@@ -88,10 +95,11 @@ TBarGeometry placeBar(int level, int labelTop, int topLimit) {
     // already reaches past its bottom edge.
     constexpr qint64 MaxHeight = 10000;
     const int height = int(std::clamp<qint64>(3 * qint64(level), 1, MaxHeight));
-    int top = labelTop - 2 - height;
-    if (top < topLimit)
-        top = topLimit;
-    return {top, height};
+    const int bottom = labelTop - 2;
+    // A bar too tall for its room is cut at the top, never run over the PRN labels.
+    if (bottom - height < topLimit)
+        return {topLimit, qMax(1, bottom - topLimit)};
+    return {bottom - height, height};
 }
 
 } // namespace Cardwyn

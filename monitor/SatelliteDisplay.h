@@ -19,7 +19,8 @@ struct TSatelliteView {
     int shown = 0;                        // a: satellites listed (PRN other than "00")
     int withSignal = 0;                   // c: of those, level above 0
     int good = 0;                         // g: of those, level above 3
-    // The three summary lines joined by CR; empty when the summary keeps its previous text.
+    // The three summary lines joined by CR; with no satellite listed or none with a signal,
+    // a text that says so.
     std::optional<QString> summary;
 };
 
@@ -51,7 +52,8 @@ private:
 QString satelliteSummary(int withSignal, int shown, qint64 levelSum, int good, QChar decimalPoint);
 
 // PlaceBar's geometry: height 3 x level but at least 1; the bottom edge two pixels above
-// the PRN labels' top, but the top never above the bottom edge of the average position line.
+// the PRN labels' top. A bar that would rise above the bottom edge of the average position
+// line starts there and is shortened, so it never covers the labels.
 struct TBarGeometry {
     int top;
     int height;

@@ -2,6 +2,7 @@
 #include "CardwynForm.h"
 #include "CommandLine.h"
 #include "ErrorBox.h"
+#include "HeadlessLogger.h"
 #include "RegistryVariables.h"
 #include "TerminationSignals.h"
 
@@ -12,6 +13,22 @@ namespace {
 void describeApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Cardwyn"));
     QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+}
+
+// The same monitor without a window: no window system is touched, so it runs on a box
+// without a display.
+int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
+    Cardwyn::THeadlessApplication app(argc, argv);
+    describeApplication();
+    RegistryVariables::initialise();
+    Cardwyn::TMonitorOptions monitorOptions;
+    monitorOptions.port = options.port;
+    monitorOptions.logFolder = options.logDir;
+    Cardwyn::THeadlessLogger logger(monitorOptions);
+    // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
+    TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });
+    logger.start();
+    return app.exec();
 }
 } // namespace
 
@@ -39,17 +56,21 @@ int main(int argc, char **argv) {
         return 0;
     }
 
+    if (options.headless)
+        return runHeadless(options, argc, argv);
+
     TApplication app(argc, argv);
+    // No display name: Qt would add it to the window's caption, which is fixed.
     describeApplication();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Cardwyn"));
     RegistryVariables::initialise();
 
     Cardwyn::TFormOptions formOptions;
     formOptions.port = options.port;
+    formOptions.logFolder = options.logDir;
     Cardwyn::TFormMain form(formOptions);
     // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
-    // minute mark reach the day log.
-    TerminationSignals::onSignal([&form] { form.close(); });
+    // minute mark reach the day log; a failed last write does not keep it waiting.
+    TerminationSignals::onSignal([&form] { form.terminate(); });
     form.show();
     return app.exec();
 }

@@ -3,6 +3,8 @@
 #include "ComPort.h"
 #include "TextFile.h"
 
+#include <QMetaMethod>
+
 TComDataPacket::TComDataPacket(TComPort *port, QObject *parent) : QObject(parent) {
     setStopString(QStringLiteral("\r\n"));
     setComPort(port);
@@ -34,20 +36,23 @@ void TComDataPacket::feed(const QByteArray &bytes) {
         return;
     // Lines are cut from the bytes and each decoded on its own, so a multi-byte character of
     // the code page split across two reads still decodes whole.
-    auto take = [this](QByteArrayView line) {
-        if (line.size() > FMaxBufferSize)
+    auto take = [this](QByteArrayView line, qint64 dropped) {
+        if (line.size() > FMaxBufferSize) {
+            dropped += line.size() - FMaxBufferSize;
             line = line.last(FMaxBufferSize);
-        FPending.append(TextFile::fromAnsi(line));
+        }
+        FPending.append(TPending{line.toByteArray(), dropped});
     };
     if (FStopBytes.isEmpty()) {
-        take(bytes);
+        take(bytes, 0);
     } else {
         // A stop string may straddle two reads: look again from just before the new bytes.
         qsizetype from = qMax<qsizetype>(0, FBuffer.size() - (FStopBytes.size() - 1));
         FBuffer.append(bytes);
         qsizetype start = 0;
         for (qsizetype at; (at = FBuffer.indexOf(FStopBytes, from)) >= 0;) {
-            take(QByteArrayView(FBuffer).sliced(start, at - start));
+            take(QByteArrayView(FBuffer).sliced(start, at - start), FDroppedFromBuffer);
+            FDroppedFromBuffer = 0;
             start = at + FStopBytes.size();
             from = start;
         }
@@ -56,8 +61,10 @@ void TComDataPacket::feed(const QByteArray &bytes) {
         // A stream with no stop string must not grow without end: keep its newest bytes,
         // enough to end the next real line whole (and a stop string begun at its end).
         const qsizetype keep = FMaxBufferSize + FStopBytes.size() - 1;
-        if (FBuffer.size() > keep)
+        if (FBuffer.size() > keep) {
+            FDroppedFromBuffer += FBuffer.size() - keep;
             FBuffer.remove(0, FBuffer.size() - keep);
+        }
     }
     deliverPending();
 }
@@ -76,10 +83,23 @@ void TComDataPacket::deliverPending() {
         }
     } guard{this};
     FDelivering = true;
+    static const QMetaMethod packetSignal = QMetaMethod::fromSignal(&TComDataPacket::OnPacket);
     while (!FPending.isEmpty()) {
-        const QString line = FPending.takeFirst();
-        Q_EMIT OnPacket(line);
+        const TPending packet = FPending.takeFirst();
+        if (packet.dropped > 0) {
+            ++FPacketsCut;
+            FBytesDropped += packet.dropped;
+            Q_EMIT OnPacketCut(packet.dropped);
+            if (!guard.self)
+                return;
+        }
+        Q_EMIT OnPacketBytes(packet.bytes);
         if (!guard.self)
             return;
+        if (isSignalConnected(packetSignal)) {
+            Q_EMIT OnPacket(TextFile::fromAnsi(packet.bytes));
+            if (!guard.self)
+                return;
+        }
     }
 }

@@ -3,7 +3,8 @@
 // and hands each one over, without its stop string, as OnPacket on the owning thread.
 // The text before the first stop string counts as a packet; a stop string right after
 // another gives an empty packet; a lone CR or LF stays inside a packet; unfinished text is
-// kept across closing and reopening the port.
+// kept across closing and reopening the port. Each packet also goes out as the bytes
+// received (OnPacketBytes), for a consumer that must store them unchanged.
 #include "ComPort.h"
 
 #include <QByteArray>
@@ -35,13 +36,25 @@ public:
 
     // Bytes held that no stop string has ended yet.
     qsizetype bufferedSize() const { return FBuffer.size(); }
-    void clearBuffer() { FBuffer.clear(); }
+    void clearBuffer() {
+        FBuffer.clear();
+        FDroppedFromBuffer = 0;
+    }
 
     // Takes received bytes as the port hands them over (also for tests and benchmarks).
     void feed(const QByteArray &bytes);
 
+    // What the buffer bound cost: packets handed over shortened, and the bytes cut from them.
+    qint64 packetsCut() const { return FPacketsCut; }
+    qint64 bytesDropped() const { return FBytesDropped; }
+
 Q_SIGNALS:
+    // The packet decoded in the ANSI code page (decoded only while something listens).
     void OnPacket(const QString &str);
+    // The packet as received, without its stop string; sent before OnPacket.
+    void OnPacketBytes(const QByteArray &bytes);
+    // A packet handed over shortened by the buffer bound: `dropped` bytes of it were lost.
+    void OnPacketCut(qint64 dropped);
 
 private:
     void deliverPending();
@@ -51,6 +64,14 @@ private:
     QByteArray FStopBytes;
     qsizetype FMaxBufferSize = DefaultMaxBufferSize;
     QByteArray FBuffer;
-    QStringList FPending;
+    // Bytes cut from the front of the unfinished packet in FBuffer.
+    qint64 FDroppedFromBuffer = 0;
+    struct TPending {
+        QByteArray bytes;
+        qint64 dropped;
+    };
+    QList<TPending> FPending;
     bool FDelivering = false;
+    qint64 FPacketsCut = 0;
+    qint64 FBytesDropped = 0;
 };

@@ -140,7 +140,6 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     Cardwyn::TFormOptions monitorOptions;
     monitorOptions.port = monitorEnd.slavePath();
     monitorOptions.logFolder = logFolder;
-    monitorOptions.sleep = [](int) {};
     monitorOptions.setupDialog = [](TComPort &, QWidget *) { return false; };
     auto monitor = std::make_unique<Cardwyn::TFormMain>(monitorOptions);
     monitor->show();

@@ -1,5 +1,10 @@
-// The command line of the real executable, on a machine without a display.
+// The command line of the real executable, on a machine without a display, and the parser's
+// results.
+#include "CommandLine.h"
+
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCardwynCommandLine : public QObject {
@@ -7,6 +12,8 @@ class TestCardwynCommandLine : public QObject {
 private Q_SLOTS:
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
+    void optionsAreParsed_data();
+    void optionsAreParsed();
 };
 
 void TestCardwynCommandLine::answersWithoutADisplay_data() {
@@ -14,15 +21,30 @@ void TestCardwynCommandLine::answersWithoutADisplay_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("stdoutHas");
     QTest::addColumn<QString>("stderrHas");
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "--port <name>" << "";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--port <name>"
+                          << "";
+    QTest::newRow("help names the log folder") << QStringList{"--help"} << 0 << "--log-dir <dir>"
+                                               << "";
+    QTest::newRow("help names the headless run") << QStringList{"--help"} << 0 << "--headless"
+                                                 << "";
+    QTest::newRow("missing log folder") << QStringList{"--log-dir", "/no/such/folder"} << 2 << ""
+                                        << "No such folder: /no/such/folder";
+    QTest::newRow("log folder given twice")
+        << QStringList{"--log-dir", "/tmp", "--log-dir", "/tmp"} << 2 << ""
+        << "once";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "Cardwyn " APP_VERSION << "";
-    QTest::newRow("window-system option passes") << QStringList{"-platform", "offscreen", "--version"} << 0
-                                                 << "Cardwyn " APP_VERSION << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "Unknown option 'bogus'";
-    QTest::newRow("port without a name") << QStringList{"--port"} << 2 << "" << "Missing value after '--port'";
-    QTest::newRow("empty port name") << QStringList{"--port", " "} << 2 << "" << "empty";
-    QTest::newRow("port given twice") << QStringList{"--port", "a", "--port", "b"} << 2 << "" << "once";
-    QTest::newRow("stray argument") << QStringList{"x"} << 2 << "" << "Unexpected argument: x";
+    QTest::newRow("window-system option passes")
+        << QStringList{"-platform", "offscreen", "--version"} << 0 << "Cardwyn " APP_VERSION << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "Unknown option 'bogus'";
+    QTest::newRow("port without a name") << QStringList{"--port"} << 2 << ""
+                                         << "Missing value after '--port'";
+    QTest::newRow("empty port name") << QStringList{"--port", " "} << 2 << ""
+                                     << "empty";
+    QTest::newRow("port given twice") << QStringList{"--port", "a", "--port", "b"} << 2 << ""
+                                      << "once";
+    QTest::newRow("stray argument") << QStringList{"x"} << 2 << ""
+                                    << "Unexpected argument: x";
 }
 
 void TestCardwynCommandLine::answersWithoutADisplay() {
@@ -46,6 +68,37 @@ void TestCardwynCommandLine::answersWithoutADisplay() {
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
     if (exitCode != 0)
         QVERIFY(out.isEmpty());
+}
+
+void TestCardwynCommandLine::optionsAreParsed_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("logDir");
+    QTest::addColumn<bool>("headless");
+    const QString here = QDir::currentPath();
+    QTest::newRow("nothing") << QStringList{} << QString() << QString() << false;
+    QTest::newRow("a bare port name is the port's own")
+        << QStringList{"--port", "ttyUSB0"} << "ttyUSB0" << QString() << false;
+    QTest::newRow("an absolute port stays")
+        << QStringList{"--port", "/dev/ttyS1"} << "/dev/ttyS1" << QString() << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("a relative port path is meant from here")
+        << QStringList{"--port", "demo/ttyB"} << here + "/demo/ttyB" << QString() << false;
+#endif
+    QTest::newRow("a relative log folder is made absolute")
+        << QStringList{"--log-dir", ".", "--headless"} << QString() << here << true;
+}
+
+void TestCardwynCommandLine::optionsAreParsed() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, port);
+    QFETCH(QString, logDir);
+    QFETCH(bool, headless);
+    const Cardwyn::TCommandLine options = Cardwyn::parseCommandLine(QStringList{"Cardwyn"} + arguments);
+    QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+    QCOMPARE(options.port.value_or(QString()), port);
+    QCOMPARE(options.logDir, logDir);
+    QCOMPARE(options.headless, headless);
 }
 
 QTEST_GUILESS_MAIN(TestCardwynCommandLine)

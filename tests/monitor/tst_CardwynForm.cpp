@@ -46,8 +46,9 @@ private Q_SLOTS:
     void severalFixLinesWithin50msChangeTheIconOnce();
     void statusLinesGoToTheirLabels_data();
     void statusLinesGoToTheirLabels();
+    void positionLinesAreReadableInFull();
     void satelliteLinesDriveBarsLabelsAndSummary();
-    void summaryKeepsItsTextWhenAllLevelsAreZero();
+    void summarySaysSoWhenAllLevelsAreZero();
     void widestSummaryStaysClearOfTheButtons();
     void level40PinsTheBarUnderTheAveragePositionLine();
     void receiveLedBlinksOnceForABurstAndTheWatchdogIsArmed();
@@ -94,8 +95,9 @@ void TestCardwynForm::cleanup() {
 std::unique_ptr<TFormMain> TestCardwynForm::makeForm() {
     TFormOptions options;
     options.logFolder = FLogs;
-    options.port = QStringLiteral("COM4"); // no such device here: Run fails with a message
-    options.sleep = [](int) {};
+    // No such device here: Run fails with a message. A name of its own, as another suite may
+    // be trying COM4 at the same moment (the port takes a lock on the name).
+    options.port = QStringLiteral("COM17");
     options.setupDialog = [](TComPort &, QWidget *) { return false; };
     return std::make_unique<TFormMain>(options);
 }
@@ -216,9 +218,13 @@ void TestCardwynForm::firstShowFlattensTheBarsUnderTheirLabels() {
         QCOMPARE(form->Shapes[n]->height(), 1);
     }
     // TimerRun presses Run 20 ms later; the port given for this run does not exist here.
-    QTRY_COMPARE(FErrors, QStringList{QStringLiteral("COM Port Error: Unable to open com port on COM4.")});
-    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
-    QVERIFY(!form->Running());
+    // Nobody pressed it: no box, the port is waited for and the status says why.
+    QTRY_VERIFY(form->LabelStatus->isVisible());
+    QCOMPARE(form->LabelStatus->toolTip(), QStringLiteral("Port lost: No such file or directory"));
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(form->Running());
+    QVERIFY(form->core().retrying());
     QVERIFY(!form->TimerRun->enabled());
 }
 
@@ -237,8 +243,8 @@ void TestCardwynForm::ledIconsAreDrawnInTheStateColours() {
     const QIcon icon = ledIcon(name);
     QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(15, 15)});
     const QImage image = icon.pixmap(15, 15).toImage().convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);       // transparent corner
-    QCOMPARE(image.pixelColor(9, 10).rgb(), colour.rgb()); // the disc
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);                     // transparent corner
+    QCOMPARE(image.pixelColor(9, 10).rgb(), colour.rgb());           // the disc
     QCOMPARE(image.pixelColor(5, 4).rgb(), QColor(Qt::white).rgb()); // the highlight
     const QColor rim = image.pixelColor(7, 0);
     QVERIFY(rim.alpha() > 0 && rim.lightness() < colour.lightness()); // a dark rim
@@ -276,20 +282,33 @@ void TestCardwynForm::severalFixLinesWithin50msChangeTheIconOnce() {
 void TestCardwynForm::statusLinesGoToTheirLabels_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("control");
-    QTest::newRow("time") << "UTC Time  : 12:00:05 07.03.16" << "Label0";
-    QTest::newRow("position") << "Position  : 5130.1234N 00007.5678W 45m" << "Label1";
-    QTest::newRow("PDOP") << "PDOP      :  3" << "Label2";
-    QTest::newRow("PDOP and satellites") << "PDOP; sats: 2; 7" << "Label2";
-    QTest::newRow("satellite numbers") << "Sat PRN   : 12,00,05" << "Label3";
-    QTest::newRow("satellite levels") << "Sat level : 7,0,3" << "Label4";
-    QTest::newRow("fix and mode") << "Fix, Mode : 3D , Fine" << "Label5";
-    QTest::newRow("average position") << "Avg. Posn.: 5130.1200N 00007.5600W 44m" << "Edit6";
+    QTest::newRow("time") << "UTC Time  : 12:00:05 07.03.16"
+                          << "Label0";
+    QTest::newRow("position") << "Position  : 5130.1234N 00007.5678W 45m"
+                              << "Label1";
+    QTest::newRow("PDOP") << "PDOP      :  3"
+                          << "Label2";
+    QTest::newRow("PDOP and satellites") << "PDOP; sats: 2; 7"
+                                         << "Label2";
+    QTest::newRow("satellite numbers") << "Sat PRN   : 12,00,05"
+                                       << "Label3";
+    QTest::newRow("satellite levels") << "Sat level : 7,0,3"
+                                      << "Label4";
+    QTest::newRow("fix and mode") << "Fix, Mode : 3D , Fine"
+                                  << "Label5";
+    QTest::newRow("average position") << "Avg. Posn.: 5130.1200N 00007.5600W 44m"
+                                      << "Edit6";
     // Lines come from outside: shown as the characters received, never as markup.
-    QTest::newRow("time line that looks like markup") << "UTC Time  : <b>12:00:05</b> &amp; <img src=x>" << "Label0";
-    QTest::newRow("fix line that looks like markup") << "Fix, Mode : <font color=red>3D</font>" << "Label5";
-    QTest::newRow("lower-case label") << "utc time  : 12:00:05 07.03.16" << "";
-    QTest::newRow("unknown line") << "Receiver restarted" << "";
-    QTest::newRow("empty line") << "" << "";
+    QTest::newRow("time line that looks like markup") << "UTC Time  : <b>12:00:05</b> &amp; <img src=x>"
+                                                      << "Label0";
+    QTest::newRow("fix line that looks like markup") << "Fix, Mode : <font color=red>3D</font>"
+                                                     << "Label5";
+    QTest::newRow("lower-case label") << "utc time  : 12:00:05 07.03.16"
+                                      << "";
+    QTest::newRow("unknown line") << "Receiver restarted"
+                                  << "";
+    QTest::newRow("empty line") << ""
+                                << "";
 }
 
 void TestCardwynForm::statusLinesGoToTheirLabels() {
@@ -298,9 +317,11 @@ void TestCardwynForm::statusLinesGoToTheirLabels() {
     auto form = makeForm();
     auto texts = [&] {
         QStringList t;
-        for (QWidget *w : std::initializer_list<QWidget *>{form->Label0, form->Label1, form->Label2, form->Label3,
-                                                           form->Label4, form->Label5, form->Edit6})
-            t << (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text() : qobject_cast<QLineEdit *>(w)->text());
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{form->Label0, form->Label1, form->Label2, form->Label3,
+                                              form->Label4, form->Label5, form->Edit6})
+            t << (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text()
+                                            : qobject_cast<QLineEdit *>(w)->text());
         return t;
     };
     QStringList expected = texts();
@@ -313,6 +334,20 @@ void TestCardwynForm::statusLinesGoToTheirLabels() {
         QCOMPARE(label->size(), label->sizeHint());
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
+}
+
+void TestCardwynForm::positionLinesAreReadableInFull() {
+    auto form = makeForm();
+    form->show();
+    const QString position = "Position  : Lat 40 34.0833 N, Lon 000 11.5583 W, Alt   47.5 m";
+    const QString average = "Avg. Posn.: Lat 40 34.0833 N, Lon 000 11.5583 W, Alt   47.5 m";
+    feed(*form, {position, average});
+    // Wider than the window at this font: the whole text is in the tooltip.
+    QVERIFY(form->Label1->x() + form->Label1->width() > form->width() ||
+            form->Edit6->fontMetrics().horizontalAdvance(average) > form->Edit6->width());
+    QCOMPARE(form->Label1->toolTip(), position);
+    QCOMPARE(form->Edit6->toolTip(), average);
+    QCOMPARE(form->Edit6->text(), average);
 }
 
 void TestCardwynForm::satelliteLinesDriveBarsLabelsAndSummary() {
@@ -336,13 +371,12 @@ void TestCardwynForm::satelliteLinesDriveBarsLabelsAndSummary() {
     QCOMPARE(form->LabelSummary->size(), form->LabelSummary->sizeHint());
 }
 
-void TestCardwynForm::summaryKeepsItsTextWhenAllLevelsAreZero() {
+void TestCardwynForm::summarySaysSoWhenAllLevelsAreZero() {
     auto form = makeForm();
     feed(*form, {"Sat PRN   : 01,02,03,04,05,06,07,08", "Sat level : 5,0,0,0,0,0,0,0"});
-    const QString summary = form->LabelSummary->text();
-    QVERIFY(summary.startsWith(QStringLiteral("RX/total: 1/8 = 13%\n")));
+    QVERIFY(form->LabelSummary->text().startsWith(QStringLiteral("RX/total: 1/8 = 13%\n")));
     feed(*form, {"Sat level : 0,0,0,0,0,0,0,0"});
-    QCOMPARE(form->LabelSummary->text(), summary);
+    QCOMPARE(form->LabelSummary->text(), QStringLiteral("RX/total: 0/8 = 0%\nNo signal on any satellite."));
     for (int n = 0; n < SatSlots; ++n)
         QCOMPARE(form->Shapes[n]->height(), 1);
 }
@@ -361,7 +395,9 @@ void TestCardwynForm::level40PinsTheBarUnderTheAveragePositionLine() {
     auto form = makeForm();
     feed(*form, {"Sat PRN   : 09", "Sat level : 40"});
     QCOMPARE(form->Shapes[0]->y(), 117);
-    QCOMPARE(form->Shapes[0]->height(), 120);
+    QCOMPARE(form->Shapes[0]->height(), 97);
+    // It stops two pixels above its label.
+    QCOMPARE(form->Shapes[0]->geometry().bottom() + 2, form->LabelSats[0]->y() - 1);
 }
 
 void TestCardwynForm::receiveLedBlinksOnceForABurstAndTheWatchdogIsArmed() {
@@ -378,7 +414,8 @@ void TestCardwynForm::receiveLedBlinksOnceForABurstAndTheWatchdogIsArmed() {
 
 void TestCardwynForm::everyLineReachesTheDayLog() {
     auto form = makeForm();
-    const QStringList lines{"UTC Time  : 12:00:05 07.03.16", "", "Sat level : 1", "garbage \x01 line", "x\ry"};
+    const QStringList lines{"UTC Time  : 12:00:05 07.03.16", "", "Sat level : 1", "garbage \x01 line",
+                            "x\ry"};
     feed(*form, lines);
     QCOMPARE(form->dayLog().lines().toStringList(), lines);
 }
@@ -411,8 +448,8 @@ void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() 
     auto form = makeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_COMPARE(FErrors.size(), 1); // Run found no COM4
-    FErrors.clear();
+    QTRY_VERIFY(form->core().retrying()); // Run found no COM17
+    QVERIFY(FErrors.isEmpty());
     feed(*form, {"Position  : kept"});
     QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0555) == 0);
     {
@@ -421,7 +458,8 @@ void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() 
     }
     QVERIFY(form->isVisible());
     QCOMPARE(FErrors.size(), 1);
-    QVERIFY2(FErrors[0].startsWith(QStringLiteral("Cannot create file \"%1\".").arg(todaysLog())), qPrintable(FErrors[0]));
+    QVERIFY2(FErrors[0].startsWith(QStringLiteral("Cannot create file \"%1\".").arg(todaysLog())),
+             qPrintable(FErrors[0]));
     QVERIFY2(FErrors[0].contains(QStringLiteral("ermission denied")), qPrintable(FErrors[0]));
 
     QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0777) == 0);

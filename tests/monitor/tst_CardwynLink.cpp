@@ -7,6 +7,7 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "ErrorBox.h"
+#include "LedIcons.h"
 #include "PtyPair.h"
 #include "RegistryAccess.h"
 #include "RegistryVariables.h"
@@ -23,9 +24,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Cardwyn;
 
 namespace {
+// The watchdog and the retries, a tenth of their real length or less.
+const TMonitorTimings Timings = [] {
+    TMonitorTimings t;
+    t.watchdog = 150;
+    t.restartPause = 50;
+    t.retryFirst = 100;
+    t.retryMax = 400;
+    t.silentMax = 600;
+    return t;
+}();
+
 const QString ComPortKey = QStringLiteral("Software\\Ostwyn\\Cardwyn\\ComPort");
 
 #ifdef Q_OS_WIN
@@ -56,15 +72,22 @@ private Q_SLOTS:
     void failedFirstStoreIsReportedAndTheDayLogIsStillSetUp();
     void laterRunsLoadTheStoredSettings_data();
     void laterRunsLoadTheStoredSettings();
-    void storedSettingsWithoutLogToDiskAreOverwritten();
+    void storedSettingsWithoutLogToDiskAreKeptAfterAnUncleanStop();
     void logToDiskIsStoredAtCloseAndRestoredNextRun();
     void runAfterFirstShowOpensThePortAndStopClosesIt();
-    void openFailureReachesTheErrorBox();
+    void openFailureAtStartIsRetriedWithoutABox();
+    void runPressedByAPersonShowsTheSystemsReason();
+    void missingRightsAreExplained();
     void setupThenCancelStores4800WithoutFlowControlAndReopens();
     void setupWithOkKeepsTheChoicesButNotARunOnlyPort();
-    void silentPortIsRestartedOnceByTheWatchdog();
+    void silentReceiverIsRestartedAtGrowingIntervals();
+    void silenceShowsTheGreyIconAndStatusUntilALineComes();
     void watchdogAfterStopDoesNothing();
+    void watchdogLeavesThePortAloneWhileSetupShows();
     void deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain();
+    void cablePulledLongerThanTheWatchdogIsReopenedByItself();
+    void portMissingAtStartIsOpenedWhenItAppears();
+    void stopEndsTheRetries();
     void bytesAtTheFarEndBecomeLines();
     void overlongStreamWithoutLineEndsIsBounded();
     void closeStopsThePortBeforeTheLastWrite();
@@ -83,7 +106,6 @@ private:
     QTemporaryDir FTemp;
     QString FLogs;
     QStringList FErrors;
-    QList<int> FSlept;
     int FDialogs = 0;
     std::function<bool(TComPort &)> FDialog;
 };
@@ -99,7 +121,6 @@ void TestCardwynLink::init() {
     FLogs = FTemp.filePath(QStringLiteral("logs-%1").arg(QTest::currentTestFunction()));
     QVERIFY(QDir().mkpath(FLogs));
     FErrors.clear();
-    FSlept.clear();
     FDialogs = 0;
     FDialog = [](TComPort &) { return false; };
     ErrorBox::setPresenter([this](const QString &, const QString &text) { FErrors << text; });
@@ -115,7 +136,7 @@ std::unique_ptr<TFormMain> TestCardwynLink::makeForm(std::optional<QString> port
     TFormOptions options;
     options.logFolder = FLogs;
     options.port = port;
-    options.sleep = [this](int ms) { FSlept << ms; };
+    options.timings = Timings;
     options.setupDialog = [this](TComPort &p, QWidget *) {
         ++FDialogs;
         return FDialog(p);
@@ -167,7 +188,8 @@ void TestCardwynLink::failedFirstStoreIsReportedAndTheDayLogIsStillSetUp() {
         TUnprivileged nobody;
         form = makeForm(std::nullopt);
     }
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     if (storedValueExists("Port"))
         QSKIP("the settings store could not be made unwritable here");
     QCOMPARE(FErrors, QStringList{QStringLiteral("COM Port Error: Failed to store settings.")});
@@ -186,7 +208,7 @@ void TestCardwynLink::laterRunsLoadTheStoredSettings_data() {
     QTest::addColumn<TParity>("parity");
     QTest::addColumn<TFlowControl>("flow");
     const QVariantMap all{{"Port", "/dev/ttyACM3"}, {"BaudRate", "19200"}, {"StopBits", "2"},
-                          {"DataBits", "7"},        {"Parity", "even"},     {"FlowControl", "Hardware"}};
+                          {"DataBits", "7"},        {"Parity", "even"},    {"FlowControl", "Hardware"}};
     QTest::newRow("all values, letter case ignored")
         << all << "/dev/ttyACM3" << TBaudRate::br19200 << TParity::Even << TFlowControl::Hardware;
     QVariantMap trailing = all;
@@ -230,7 +252,9 @@ void TestCardwynLink::laterRunsLoadTheStoredSettings() {
     QCOMPARE(storedText("BaudRate"), stored.value("BaudRate").toString());
 }
 
-void TestCardwynLink::storedSettingsWithoutLogToDiskAreOverwritten() {
+void TestCardwynLink::storedSettingsWithoutLogToDiskAreKeptAfterAnUncleanStop() {
+    // The program was killed before its first normal close: no LogToDisk, but the port the
+    // user chose is stored and must survive the next start.
     {
         auto s = monitorSettings();
         s->setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("115200"));
@@ -238,9 +262,11 @@ void TestCardwynLink::storedSettingsWithoutLogToDiskAreOverwritten() {
         s->sync();
     }
     auto form = makeForm(std::nullopt);
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800);
-    QCOMPARE(storedText("BaudRate"), QStringLiteral("4800"));
-    QCOMPARE(storedText("Port"), DesignedPort);
+    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br115200);
+    QCOMPARE(form->ComPort->Port(), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(storedText("BaudRate"), QStringLiteral("115200"));
+    QCOMPARE(storedText("Port"), QStringLiteral("/dev/ttyS1"));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TestCardwynLink::logToDiskIsStoredAtCloseAndRestoredNextRun() {
@@ -281,16 +307,58 @@ void TestCardwynLink::runAfterFirstShowOpensThePortAndStopClosesIt() {
     QVERIFY(FErrors.isEmpty());
 }
 
-void TestCardwynLink::openFailureReachesTheErrorBox() {
+void TestCardwynLink::openFailureAtStartIsRetriedWithoutABox() {
     auto form = makeForm(QStringLiteral("COM4"));
+    QSignalSpy retries(&form->core(), &TMonitorCore::OnRetry);
     form->show();
-    QTRY_COMPARE(FErrors, QStringList{QStringLiteral("COM Port Error: Unable to open com port on COM4.")});
-    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
-    QVERIFY(!form->Running());
-    // Pressing Run again tries again and fails again, the window carries on.
-    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
-    QCOMPARE(FErrors.size(), 2);
+    QTRY_VERIFY(form->core().retrying());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(form->Running());
+    QCOMPARE(form->core().quietStatus(), QStringLiteral("Port lost: No such file or directory"));
+    // Retried by itself, counted, and never a modal box.
+    QTRY_VERIFY_WITH_TIMEOUT(retries.size() >= 3, 3000);
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(form->ComLedWatchdog->State());
+    QCOMPARE(
+        form->ComLedWatchdog->toolTip(),
+        QStringLiteral("%1 retries\nLast: Port lost: No such file or directory").arg(form->RetryCount()));
     QVERIFY(form->isVisible());
+}
+
+void TestCardwynLink::runPressedByAPersonShowsTheSystemsReason() {
+    auto form = makeForm(QStringLiteral("COM4"));
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QCOMPARE(FErrors, QStringList{QStringLiteral(
+                          "COM Port Error: Unable to open com port on COM4. No such file or directory.")});
+    // The person wants it running: it is retried, and the button stops that.
+    QVERIFY(form->core().retrying());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QVERIFY(!form->core().retrying());
+    QVERIFY(!form->Running());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
+    QCOMPARE(FErrors.size(), 1);
+}
+
+void TestCardwynLink::missingRightsAreExplained() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0600) == 0);
+    auto form = makeForm(pty.slavePath());
+    {
+        TUnprivileged nobody;
+        if (::faccessat(AT_FDCWD, QFile::encodeName(pty.slavePath()).constData(), R_OK | W_OK, AT_EACCESS) ==
+            0)
+            QSKIP("the device cannot be made inaccessible here");
+        QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    }
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors[0].startsWith(
+                 QStringLiteral("COM Port Error: Unable to open com port on %1. Permission denied. ")
+                     .arg(pty.slavePath())),
+             qPrintable(FErrors[0]));
+    QVERIFY2(FErrors[0].contains(QStringLiteral("dialout")), qPrintable(FErrors[0]));
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton); // Stop
 }
 
 void TestCardwynLink::setupThenCancelStores4800WithoutFlowControlAndReopens() {
@@ -365,36 +433,76 @@ void TestCardwynLink::setupWithOkKeepsTheChoicesButNotARunOnlyPort() {
     QCOMPARE(storedText("Port"), QStringLiteral("/dev/ttyPicked"));
 }
 
-void TestCardwynLink::silentPortIsRestartedOnceByTheWatchdog() {
+void TestCardwynLink::silentReceiverIsRestartedAtGrowingIntervals() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
     auto form = runningForm(pty);
     QVERIFY(form);
     QSignalSpy closed(form->ComPort, &TComPort::OnAfterClose);
     QSignalSpy opened(form->ComPort, &TComPort::OnAfterOpen);
+    QSignalSpy retries(&form->core(), &TMonitorCore::OnRetry);
     QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
     QTRY_COMPARE(form->Label0->text(), QStringLiteral("UTC Time  : 12:00:31 07.03.16"));
     QVERIFY(form->TimerWatchdog->enabled());
+    QCOMPARE(form->TimerWatchdog->interval(), Timings.watchdog);
 
-    // 1800 ms of silence.
-    QTRY_COMPARE_WITH_TIMEOUT(form->RetryCount(), 1, 4000);
-    QCOMPARE(form->ComLedWatchdog->toolTip(), QStringLiteral("1 retries"));
+    // The watchdog's silence: the port is closed, then reopened after the pause, without
+    // holding the event loop.
+    QTRY_COMPARE(form->RetryCount(), 1);
+    QCOMPARE(form->ComLedWatchdog->toolTip(),
+             QStringLiteral("1 retries\nLast: Receiver silent since 12:00:30 UTC"));
     QVERIFY(form->ComLedWatchdog->State());
-    QCOMPARE(FSlept, QList<int>{1800});
     QCOMPARE(closed.size(), 1);
-    QCOMPARE(opened.size(), 1);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(!form->ComPort->Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QTRY_COMPARE(opened.size(), 1);
+    QVERIFY(form->ComPort->Connected());
     QVERIFY(form->Running());
-    // Still silent: the watchdog waits for the next line before it can fire again.
-    QVERIFY(!form->TimerWatchdog->enabled());
 
-    // The reopened port receives; the next line puts the LED out and re-arms the watchdog.
+    // Still silent: restarted again, the silence allowed doubling up to its bound.
+    QCOMPARE(form->TimerWatchdog->interval(), 2 * Timings.watchdog);
+    QTRY_COMPARE(form->RetryCount(), 2);
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(form->TimerWatchdog->interval(), Timings.silentMax);
+    QTRY_COMPARE_WITH_TIMEOUT(form->RetryCount(), 3, 3000);
+    QTRY_COMPARE(opened.size(), 3);
+    QCOMPARE(form->TimerWatchdog->interval(), Timings.silentMax);
+    QCOMPARE(retries.size(), 3);
+
+    // The reopened port receives; the next line puts the LED out and the watchdog is back
+    // to its own interval.
     QVERIFY(pty.write("Position  : back\r\n"));
     QTRY_COMPARE(form->Label1->text(), QStringLiteral("Position  : back"));
     QVERIFY(!form->ComLedWatchdog->State());
-    QCOMPARE(form->ComLedWatchdog->toolTip(), QStringLiteral("1 retries"));
+    QCOMPARE(form->ComLedWatchdog->toolTip(),
+             QStringLiteral("3 retries\nLast: Receiver silent since 12:00:30 UTC"));
     QVERIFY(form->TimerWatchdog->enabled());
+    QCOMPARE(form->TimerWatchdog->interval(), Timings.watchdog);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestCardwynLink::silenceShowsTheGreyIconAndStatusUntilALineComes() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QVERIFY(pty.write("Fix, Mode : 3D , Fine\r\n"));
+    QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREENLED"));
+    QVERIFY(!form->LabelStatus->isVisible());
+
+    QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREYLED"));
+    QCOMPARE(form->windowIcon().cacheKey(), ledIcon(QStringLiteral("GREYLED")).cacheKey());
+    QVERIFY(form->LabelStatus->isVisible());
+    QCOMPARE(form->LabelStatus->text(), QStringLiteral("Silent since 12:00:30 UTC (retry 1)"));
+    QTRY_COMPARE(form->RetryCount(), 2);
+    QCOMPARE(form->LabelStatus->text(), QStringLiteral("Silent since 12:00:30 UTC (retry 2)"));
+    QTRY_VERIFY(form->ComPort->Connected());
+
+    // The first line restores the normal display: the fix state's icon, no status.
+    QVERIFY(pty.write("Position  : back\r\n"));
+    QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREENLED"));
+    QVERIFY(!form->LabelStatus->isVisible());
+    QVERIFY(form->core().quietStatus().isEmpty());
 }
 
 void TestCardwynLink::watchdogAfterStopDoesNothing() {
@@ -409,8 +517,32 @@ void TestCardwynLink::watchdogAfterStopDoesNothing() {
     QCOMPARE(form->RetryCount(), 0);
     QVERIFY(!form->ComLedWatchdog->State());
     QVERIFY(!form->ComPort->Connected());
-    QVERIFY(FSlept.isEmpty());
+    QVERIFY(!form->core().retrying());
     QVERIFY(!form->TimerWatchdog->enabled());
+}
+
+void TestCardwynLink::watchdogLeavesThePortAloneWhileSetupShows() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
+    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    // The dialog stays open for several watchdog intervals.
+    bool openedDuringDialog = false;
+    FDialog = [&](TComPort &port) {
+        QTest::qWait(4 * Timings.watchdog);
+        openedDuringDialog = port.Connected();
+        return false;
+    };
+    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
+    QVERIFY(!openedDuringDialog);
+    QCOMPARE(form->RetryCount(), 0);
+    // Setup's own reopen: the link runs as before.
+    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->Running());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TestCardwynLink::deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain() {
@@ -435,14 +567,83 @@ void TestCardwynLink::deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(second.slavePath(), link));
 
-    QTRY_COMPARE_WITH_TIMEOUT(form->RetryCount(), 1, 4000);
-    QCOMPARE(FSlept, QList<int>{1800});
+    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 4000);
+    QVERIFY(form->RetryCount() >= 1);
     QVERIFY(FErrors.isEmpty());
-    QVERIFY(form->ComPort->Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(form->Running());
     QVERIFY(second.write("Position  : back\r\n"));
     QTRY_COMPARE(form->Label1->text(), QStringLiteral("Position  : back"));
+}
+
+void TestCardwynLink::cablePulledLongerThanTheWatchdogIsReopenedByItself() {
+    const QString link = FTemp.filePath(QStringLiteral("ttyCable"));
+    QFile::remove(link);
+    auto first = std::make_unique<TPtyPair>();
+    QVERIFY(first->isValid());
+    QVERIFY(QFile::link(first->slavePath(), link));
+    auto form = makeForm(link);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(form->ComPort->Connected());
+    QVERIFY(first->write("UTC Time  : 12:00:31 07.03.16\r\n"));
+    QTRY_COMPARE(form->dayLog().lines().count(), 1);
+
+    // Pulled: the device and its name are gone for several watchdog intervals.
+    first.reset();
+    QVERIFY(QFile::remove(link));
+    QTRY_VERIFY(!form->ComPort->Connected());
+    QTRY_VERIFY(form->RetryCount() >= 3);
+    QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREYLED"));
+    QVERIFY(form->LabelStatus->isVisible());
+    QVERIFY(form->core().quietStatus().startsWith(QStringLiteral("Port lost: ")));
+    QVERIFY(form->ComLedWatchdog->State());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+
+    // Plugged back: opened by itself; later lines are logged.
+    TPtyPair second;
+    QVERIFY(second.isValid());
+    QVERIFY(QFile::link(second.slavePath(), link));
+    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 3000);
+    QVERIFY(second.write("Position  : after\r\nUTC Time  : 12:01:00 07.03.16\r\n"));
+    QTRY_COMPARE(form->dayLog().lines().count(), 3);
+    QCOMPARE(fileBytes(todaysLog()),
+             QByteArray(
+                 "UTC Time  : 12:00:31 07.03.16\r\nPosition  : after\r\nUTC Time  : 12:01:00 07.03.16\r\n"));
+    QVERIFY(!form->LabelStatus->isVisible());
+    QVERIFY(!form->ComLedWatchdog->State());
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestCardwynLink::portMissingAtStartIsOpenedWhenItAppears() {
+    const QString link = FTemp.filePath(QStringLiteral("ttyLater"));
+    QFile::remove(link);
+    auto form = makeForm(link);
+    form->show();
+    QTRY_VERIFY(form->core().retrying());
+    QTRY_VERIFY(form->RetryCount() >= 2);
+    QVERIFY(!form->ComPort->Connected());
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 3000);
+    QVERIFY(!form->core().retrying());
+    QVERIFY(pty.write("Position  : first\r\n"));
+    QTRY_COMPARE(form->Label1->text(), QStringLiteral("Position  : first"));
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestCardwynLink::stopEndsTheRetries() {
+    auto form = makeForm(FTemp.filePath(QStringLiteral("ttyNever")));
+    form->show();
+    QTRY_VERIFY(form->RetryCount() >= 1);
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QVERIFY(!form->core().retrying());
+    const int count = form->RetryCount();
+    QTest::qWait(3 * Timings.retryMax);
+    QCOMPARE(form->RetryCount(), count);
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TestCardwynLink::bytesAtTheFarEndBecomeLines() {
@@ -458,8 +659,8 @@ void TestCardwynLink::bytesAtTheFarEndBecomeLines() {
     QTest::qWait(30);
     QVERIFY(pty.write("\nPosition  : a\r\n\r\nlone\rCR\r\nlone\nLF\r\nPDOP      :  3\r\n"));
     QTRY_COMPARE(packets.size(), 6);
-    const QStringList expected{"UTC Time  : 12:00:32 07.03.16", "Position  : a", "", "lone\rCR", "lone\nLF",
-                               "PDOP      :  3"};
+    const QStringList expected{
+        "UTC Time  : 12:00:32 07.03.16", "Position  : a", "", "lone\rCR", "lone\nLF", "PDOP      :  3"};
     QCOMPARE(form->dayLog().lines().toStringList(), expected);
     QCOMPARE(form->Label0->text(), expected[0]);
     QCOMPARE(form->Label1->text(), expected[1]);

@@ -12,8 +12,12 @@ const QString Prn = QStringLiteral("Sat PRN   : ");
 const QString Level = QStringLiteral("Sat level : ");
 const QChar CR(13);
 
-QStringList labelsOf(const TSatelliteView &v) { return QStringList(v.labels.begin(), v.labels.end()); }
-QList<int> levelsOf(const TSatelliteView &v) { return QList<int>(v.levels.begin(), v.levels.end()); }
+QStringList labelsOf(const TSatelliteView &v) {
+    return QStringList(v.labels.begin(), v.labels.end());
+}
+QList<int> levelsOf(const TSatelliteView &v) {
+    return QList<int>(v.levels.begin(), v.levels.end());
+}
 } // namespace
 
 class TestSatelliteDecoding : public QObject {
@@ -21,7 +25,7 @@ class TestSatelliteDecoding : public QObject {
 private Q_SLOTS:
     void viewSortsCountsAndSummarises_data();
     void viewSortsCountsAndSummarises();
-    void allLevelsZeroKeepsThePreviousSummary();
+    void noSignalOrNoSatelliteIsSaidInTheSummary();
     void levelLineBeforeAnyPrnLineShowsEightEmptyLabels();
     void onlyTheFirstEightValuesAreUsed();
     void prnLineAloneDoesNotChangeLevels();
@@ -42,42 +46,50 @@ void TestSatelliteDecoding::viewSortsCountsAndSummarises_data() {
 
     const QString dash = QStringLiteral("--");
     QTest::newRow("two of six channels in use")
-        << "12,00,05,00,00,00" << "7,0,3,0,0,0"
-        << QStringList{"05", "12", dash, dash, dash, dash, dash, dash} << QList<int>{3, 7, 0, 0, 0, 0, 0, 0}
+        << "12,00,05,00,00,00"
+        << "7,0,3,0,0,0" << QStringList{"05", "12", dash, dash, dash, dash, dash, dash}
+        << QList<int>{3, 7, 0, 0, 0, 0, 0, 0}
         << QString("RX/total: 2/2 = 100%" + QString(CR) + "Average strength: 5.0" + CR +
                    "Good signal on 1 satellite.");
     QTest::newRow("one of eight with signal rounds 12.5 up")
-        << "01,02,03,04,05,06,07,08" << "5,0,0,0,0,0,0,0"
-        << QStringList{"01", "02", "03", "04", "05", "06", "07", "08"} << QList<int>{5, 0, 0, 0, 0, 0, 0, 0}
+        << "01,02,03,04,05,06,07,08"
+        << "5,0,0,0,0,0,0,0" << QStringList{"01", "02", "03", "04", "05", "06", "07", "08"}
+        << QList<int>{5, 0, 0, 0, 0, 0, 0, 0}
         << QString("RX/total: 1/8 = 13%" + QString(CR) + "Average strength: 5.0" + CR +
                    "Good signal on 1 satellite.");
     QTest::newRow("signals but none good gives the counted wording with 0")
-        << "10,11,12" << "1,2,3" << QStringList{"10", "11", "12", dash, dash, dash, dash, dash}
+        << "10,11,12"
+        << "1,2,3" << QStringList{"10", "11", "12", dash, dash, dash, dash, dash}
         << QList<int>{1, 2, 3, 0, 0, 0, 0, 0}
         << QString("RX/total: 3/3 = 100%" + QString(CR) + "Average strength: 2.0" + CR +
                    "Good signal on 0 satellites.");
     QTest::newRow("blanks separate like commas")
-        << "12 00 05" << "7 0 3" << QStringList{"05", "12", dash, dash, dash, dash, dash, dash}
+        << "12 00 05"
+        << "7 0 3" << QStringList{"05", "12", dash, dash, dash, dash, dash, dash}
         << QList<int>{3, 7, 0, 0, 0, 0, 0, 0}
         << QString("RX/total: 2/2 = 100%" + QString(CR) + "Average strength: 5.0" + CR +
                    "Good signal on 1 satellite.");
     QTest::newRow("one-digit PRN sorts after 12 as text")
-        << "7,12,00,00,00,00" << "9,4,0,0,0,0" << QStringList{"12", "7", dash, dash, dash, dash, dash, dash}
+        << "7,12,00,00,00,00"
+        << "9,4,0,0,0,0" << QStringList{"12", "7", dash, dash, dash, dash, dash, dash}
         << QList<int>{4, 9, 0, 0, 0, 0, 0, 0}
         << QString("RX/total: 2/2 = 100%" + QString(CR) + "Average strength: 6.5" + CR +
                    "Good signal on 2 satellites.");
     QTest::newRow("bad and missing levels count as 0, negatives count nowhere")
-        << "21,22,23,24" << "5,x,-4," << QStringList{"21", "22", "23", "24", dash, dash, dash, dash}
+        << "21,22,23,24"
+        << "5,x,-4," << QStringList{"21", "22", "23", "24", dash, dash, dash, dash}
         << QList<int>{5, 0, -4, 0, 0, 0, 0, 0}
         << QString("RX/total: 1/4 = 25%" + QString(CR) + "Average strength: 5.0" + CR +
                    "Good signal on 1 satellite.");
     QTest::newRow("a level on an empty channel counts nowhere")
-        << "00,15,00,00,00,00" << "9,2,9,9,9,9" << QStringList{"15", dash, dash, dash, dash, dash, dash, dash}
+        << "00,15,00,00,00,00"
+        << "9,2,9,9,9,9" << QStringList{"15", dash, dash, dash, dash, dash, dash, dash}
         << QList<int>{2, 0, 0, 0, 0, 0, 0, 0}
         << QString("RX/total: 1/1 = 100%" + QString(CR) + "Average strength: 2.0" + CR +
                    "Good signal on 0 satellites.");
     QTest::newRow("average rounds half up to one decimal")
-        << "01,02,03,04" << "4,4,4,5" << QStringList{"01", "02", "03", "04", dash, dash, dash, dash}
+        << "01,02,03,04"
+        << "4,4,4,5" << QStringList{"01", "02", "03", "04", dash, dash, dash, dash}
         << QList<int>{4, 4, 4, 5, 0, 0, 0, 0}
         << QString("RX/total: 4/4 = 100%" + QString(CR) + "Average strength: 4.3" + CR +
                    "Good signal on 4 satellites.");
@@ -100,7 +112,7 @@ void TestSatelliteDecoding::viewSortsCountsAndSummarises() {
     QCOMPARE(*v.summary, summary);
 }
 
-void TestSatelliteDecoding::allLevelsZeroKeepsThePreviousSummary() {
+void TestSatelliteDecoding::noSignalOrNoSatelliteIsSaidInTheSummary() {
     TSatelliteDecoder decoder(QLocale::c());
     decoder.refillPrn(Prn + "12,00,05,00,00,00");
     decoder.refillLevels(Level + "0,0,0,0,0,0");
@@ -108,11 +120,16 @@ void TestSatelliteDecoding::allLevelsZeroKeepsThePreviousSummary() {
     QCOMPARE(v.shown, 2);
     QCOMPARE(v.withSignal, 0);
     QCOMPARE(levelsOf(v), QList<int>(8, 0));
-    QVERIFY(!v.summary.has_value());
+    QCOMPARE(v.summary, QString("RX/total: 0/2 = 0%" + QString(CR) + "No signal on any satellite."));
+
+    // Negative levels are no signal either.
+    decoder.refillLevels(Level + "-3,0,-1,0,0,0");
+    QCOMPARE(decoder.view().summary,
+             QString("RX/total: 0/2 = 0%" + QString(CR) + "No signal on any satellite."));
 
     decoder.refillPrn(Prn + "00,00,00,00,00,00");
     decoder.refillLevels(Level + "9,9,9,9,9,9");
-    QVERIFY(!decoder.view().summary.has_value());
+    QCOMPARE(decoder.view().summary, QStringLiteral("No satellites listed."));
 }
 
 void TestSatelliteDecoding::levelLineBeforeAnyPrnLineShowsEightEmptyLabels() {
@@ -166,9 +183,10 @@ void TestSatelliteDecoding::barGeometry_data() {
     QTest::newRow("negative level is one pixel") << -7 << 213 << 1;
     QTest::newRow("level 3 is 9 pixels") << 3 << 205 << 9;
     QTest::newRow("level 32 still stands on 214") << 32 << 118 << 96;
-    QTest::newRow("level 33 pins the top at 117") << 33 << 117 << 99;
-    QTest::newRow("level 40 is 120 pixels from 117") << 40 << 117 << 120;
-    QTest::newRow("an absurd level stays a sane size") << 2147483647 << 117 << 10000;
+    // Taller bars start at 117 and stop on 214, clear of the PRN labels.
+    QTest::newRow("level 33 is cut to 97 pixels from 117") << 33 << 117 << 97;
+    QTest::newRow("level 40 is cut to 97 pixels from 117") << 40 << 117 << 97;
+    QTest::newRow("an absurd level stays within the room") << 2147483647 << 117 << 97;
 }
 
 void TestSatelliteDecoding::barGeometry() {

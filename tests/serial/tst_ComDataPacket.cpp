@@ -192,6 +192,44 @@ private Q_SLOTS:
         packet.feed("a\r\nb\r\n");
         QCOMPARE(seen, (QStringList{"a", "b", "c"}));
     }
+
+    void rawPacketsAreTheReceivedBytesAndComeBeforeTheText() {
+        TComDataPacket packet;
+        QList<QByteArray> order;
+        QObject::connect(&packet, &TComDataPacket::OnPacketBytes, &packet,
+                         [&order](const QByteArray &b) { order << "bytes:" + b; });
+        QObject::connect(&packet, &TComDataPacket::OnPacket, &packet,
+                         [&order](const QString &s) { order << "text:" + TextFile::toAnsi(s); });
+        // Bytes above 127, a lone CR, a NUL and an empty line, split across reads.
+        packet.feed(QByteArray("Position  : 45m \xB0\xE9\x00z\r", 21));
+        packet.feed("\nx\ry\r\n\r\n");
+        const QList<QByteArray> expected{QByteArray("bytes:Position  : 45m \xB0\xE9\x00z", 26),
+                                         QByteArray("text:Position  : 45m \xB0\xE9\x00z", 25),
+                                         "bytes:x\ry", "text:x\ry", "bytes:", "text:"};
+        QCOMPARE(order, expected);
+        QCOMPARE(packet.packetsCut(), 0);
+    }
+
+    void packetsCutByTheBoundAreCounted() {
+        TComDataPacket packet;
+        packet.setMaxBufferSize(100);
+        QSignalSpy cuts(&packet, &TComDataPacket::OnPacketCut);
+        QSignalSpy raw(&packet, &TComDataPacket::OnPacketBytes);
+        // Cut inside one read, then cut across reads while the text waits for its end.
+        packet.feed(QByteArray(130, 'a') + "\r\n");
+        packet.feed(QByteArray(80, 'b'));
+        packet.feed(QByteArray(80, 'c'));
+        packet.feed("\r\nwhole\r\n");
+        QCOMPARE(raw.size(), 3);
+        QCOMPARE(raw.at(0).at(0).toByteArray(), QByteArray(100, 'a'));
+        QCOMPARE(raw.at(1).at(0).toByteArray(), QByteArray(20, 'b') + QByteArray(80, 'c'));
+        QCOMPARE(raw.at(2).at(0).toByteArray(), QByteArray("whole"));
+        QCOMPARE(cuts.size(), 2);
+        QCOMPARE(cuts.at(0).at(0).toLongLong(), 30);
+        QCOMPARE(cuts.at(1).at(0).toLongLong(), 60);
+        QCOMPARE(packet.packetsCut(), 2);
+        QCOMPARE(packet.bytesDropped(), 90);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestComDataPacket)

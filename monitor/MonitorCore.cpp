@@ -1,0 +1,164 @@
+// The core's creation and its line handler: day log, LEDs, watchdog, decoding, minute
+// mark, day check, and the fix-state icon and receive LED timers.
+#include "MonitorCore.h"
+
+#include "ComDataPacket.h"
+#include "ComPort.h"
+#include "DayCount.h"
+#include "TextFile.h"
+#include "Timer.h"
+
+namespace Cardwyn {
+
+const QString TMonitorCore::ComPortRegistryPath =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\Ostwyn\\Cardwyn");
+
+#ifdef Q_OS_WIN
+const QString TMonitorCore::DesignedPort = QStringLiteral("COM4");
+#else
+const QString TMonitorCore::DesignedPort = QStringLiteral("/dev/ttyUSB0");
+#endif
+
+TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
+    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
+    ComPort = new TComPort(DesignedPort, this);
+    ComPort->setBaudRate(TBaudRate::br4800);
+    ComPort->setDataBits(TDataBits::db8);
+    ComPort->setStopBits(TStopBits::sb1);
+    ComPort->setParity(TParity::None);
+    ComPort->setFlowControl(TFlowControl::None);
+    ComPort->setDTR(true);
+    ComDataPacket = new TComDataPacket(ComPort, this);
+    connect(ComDataPacket, &TComDataPacket::OnPacketBytes, this, &TMonitorCore::ComDataPacketPacket);
+    connect(ComDataPacket, &TComDataPacket::OnPacketCut, this,
+            [this](qint64 dropped) { Q_EMIT OnLineCut(dropped, ComDataPacket->packetsCut()); });
+    connect(ComPort, &TComPort::OnAfterOpen, this, [this] { Q_EMIT OnPortOpened(ComPort->Port()); });
+    connect(ComPort, &TComPort::OnAfterClose, this, [this] {
+        if (ComPort->Lost())
+            portClosedByItself();
+    });
+    createTimers();
+
+    ComDataPacket->setStopString(QStringLiteral("\r\n"));
+    FStoreFailure = loadOrStoreComPort();
+    FStoredPort = ComPort->Port();
+    if (FOptions.port)
+        ComPort->setPort(*FOptions.port);
+    // The day log is set up even after a failed store, so no line meets a half-made core.
+    FDayLog.OnStatusChange = [this] { Q_EMIT OnLogStatus(FDayLog.failure()); };
+    FDayLog.open();
+    FRetryCount = 0;
+    FShownFixState = 3;
+    FSilenceAllowed = FOptions.timings.watchdog;
+}
+
+TMonitorCore::~TMonitorCore() {
+    // No signal may reach a half-destroyed owner.
+    disconnect(ComPort, nullptr, this, nullptr);
+}
+
+void TMonitorCore::createTimers() {
+    const TMonitorTimings &t = FOptions.timings;
+    TimerFixMode = new TTimer(t.fixMode, this);
+    TimerRX = new TTimer(t.rx, this);
+    TimerWatchdog = new TTimer(t.watchdog, this);
+    TimerRetry = new TTimer(t.retryFirst, this);
+    connect(TimerFixMode, &TTimer::OnTimer, this, &TMonitorCore::TimerFixModeTimer);
+    connect(TimerRX, &TTimer::OnTimer, this, &TMonitorCore::TimerRXTimer);
+    connect(TimerWatchdog, &TTimer::OnTimer, this, &TMonitorCore::TimerWatchdogTimer);
+    connect(TimerRetry, &TTimer::OnTimer, this, &TMonitorCore::TimerRetryTimer);
+    TimerFixMode->setEnabled(true);
+}
+
+void TMonitorCore::receiveText(const QString &line) {
+    ComDataPacketPacket(TextFile::toAnsi(line));
+}
+
+void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
+    using ReceiverLines::LineKind;
+    // The day log keeps the bytes as received: no decoding can alter them.
+    FDayLog.append(QByteArrayView(raw));
+    const QString line = TextFile::fromAnsi(raw);
+
+    // Every line switches both LEDs, whatever they show (a lamp switched by hand included).
+    FReceiveLed = true;
+    Q_EMIT OnReceiveLed(true);
+    FWatchdogLed = false;
+    Q_EMIT OnWatchdogLed(false);
+    FLastLineAt = UtcNow();
+    if (FSilent || !FQuietStatus.isEmpty())
+        leaveQuiet();
+    // Disable, then enable: the watchdog fires its interval after the last line.
+    TimerWatchdog->setEnabled(false);
+    TimerWatchdog->setEnabled(true);
+
+    const LineKind kind = ReceiverLines::monitorLineKind(line);
+    if (kind != LineKind::None)
+        Q_EMIT OnLine(kind, line);
+    switch (kind) {
+    case LineKind::SatPrn:
+        FSatellites.refillPrn(line);
+        break;
+    case LineKind::SatLevel:
+        FSatellites.refillLevels(line);
+        Q_EMIT OnSatelliteView(FSatellites.view());
+        break;
+    case LineKind::FixMode:
+        FFixState = decodeFixState(line, FFixState);
+        TimerFixMode->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+
+    FDayLog.minuteMark(QByteArrayView(raw), FLogging);
+    const int day = FDayLog.logDay();
+    FDayLog.checkDay(FLogging);
+    if (FDayLog.logDay() != day)
+        Q_EMIT OnDayChange(FDayLog.logFileName());
+    TimerRX->setEnabled(true);
+}
+
+void TMonitorCore::leaveQuiet() {
+    // The first line after silence or a lost port: back to the normal display, and the
+    // next silence is judged by the watchdog's own interval again.
+    const bool wasQuiet = !FQuietStatus.isEmpty();
+    FSilent = false;
+    FSilenceAllowed = FOptions.timings.watchdog;
+    TimerWatchdog->setInterval(FSilenceAllowed);
+    FRetryDelay = 0;
+    if (wasQuiet) {
+        FQuietStatus.clear();
+        Q_EMIT OnQuietStatus(FQuietStatus);
+        Q_EMIT OnIcon(iconName());
+    }
+}
+
+QString TMonitorCore::iconName() const {
+    return FQuietStatus.isEmpty() ? fixStateIconName(FShownFixState) : QStringLiteral("GREYLED");
+}
+
+void TMonitorCore::TimerFixModeTimer() {
+    TimerFixMode->setEnabled(false);
+    if (FFixState == FShownFixState)
+        return;
+    FShownFixState = FFixState;
+    if (FQuietStatus.isEmpty())
+        Q_EMIT OnIcon(iconName());
+}
+
+void TMonitorCore::TimerRXTimer() {
+    TimerRX->setEnabled(false);
+    FReceiveLed = false;
+    Q_EMIT OnReceiveLed(false);
+}
+
+void TMonitorCore::closeDayLog() {
+    FDayLog.close(FLogging);
+}
+
+QString TMonitorCore::writeRescue() {
+    return FDayLog.writeRescue();
+}
+
+} // namespace Cardwyn

@@ -1,0 +1,193 @@
+#pragma once
+// The monitor without a window: the serial port and its packetiser, the day log, the
+// satellite decoder, the fix state, the receive LED's timing, the silence watchdog and the
+// retry rules, and the rule that a port given for one run is never stored. The window and
+// the headless logger bind to its signals; nothing here knows a widget.
+//
+// The line handler keeps this order for every line: append to the day log; receive LED on,
+// watchdog LED off, watchdog re-armed; the label, bars or fix state the line's kind calls
+// for; the minute mark; the day check; the receive LED's timer.
+//
+// While the link is wanted (after Run, or at start) it is never given up: a port that
+// cannot be opened or that went away is retried on its own at a growing interval, and a
+// receiver that stays silent after the first restart gets further restarts at a growing
+// interval. Only a person's own Run or Setup reports an open failure (as an EError).
+#include "DayLog.h"
+#include "FixState.h"
+#include "ReceiverLines.h"
+#include "SatelliteDisplay.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class TComDataPacket;
+class TComPort;
+class TTimer;
+
+namespace Cardwyn {
+
+// The core's timer intervals in milliseconds; tests shorten them.
+struct TMonitorTimings {
+    int fixMode = 50;
+    int rx = 140;
+    // Silence after the last line before the port is restarted.
+    int watchdog = 1800;
+    // How long a restart keeps the port closed before it opens it again.
+    int restartPause = 1800;
+    // A port that cannot be opened or went away: first retry, doubling up to the last.
+    int retryFirst = 2000;
+    int retryMax = 30000;
+    // A receiver silent after a restart: the silence allowed doubles up to this.
+    int silentMax = 60000;
+};
+
+struct TMonitorOptions {
+    // Port for this run only: used instead of the stored one and never stored.
+    std::optional<QString> port;
+    // Folder of the day logs; the current working folder when empty.
+    QString logFolder;
+    TMonitorTimings timings;
+};
+
+class TMonitorCore : public QObject {
+    Q_OBJECT
+public:
+    // The fixed path the port settings are stored under ("\ComPort" is appended).
+    static const QString ComPortRegistryPath;
+    // The port the design names, before any stored settings are loaded.
+    static const QString DesignedPort;
+
+    // The creation steps: stop string, port settings loaded (or the designed ones stored at
+    // a first run), the day log opened. A failed first store is kept in storeFailure().
+    explicit TMonitorCore(TMonitorOptions options = {}, QObject *parent = nullptr);
+    ~TMonitorCore() override;
+
+    TComPort *ComPort;
+    TComDataPacket *ComDataPacket;
+    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry;
+
+    // The line handler: one received line as its bytes, without CR LF.
+    void ComDataPacketPacket(const QByteArray &raw);
+    // The same for a line given as text (encoded in the ANSI code page).
+    void receiveText(const QString &line);
+
+    // The program's own Run at start: opens the port, or keeps retrying quietly.
+    void start();
+    // A person's Run / Stop. Stops when the port is open or being retried; otherwise opens
+    // it, and when that fails keeps retrying and throws EError with the system's reason.
+    void ButtonRunClick();
+    // Setup: closes the port, forces 4800 baud without flow control, runs the dialog (true
+    // for OK), stores the settings (a run-only port stays out of them), reopens the port if
+    // it was open. A failed store or reopen throws EError.
+    void setup(const std::function<bool(TComPort &)> &dialog);
+    // Before the last write: no line may arrive while the day log is written. Stops retries.
+    void closePort();
+    // Writes the day log a last time (when logging is on). Throws EFileError when it fails;
+    // the lines are kept, so calling again retries.
+    void closeDayLog();
+    // Every line not yet on disk, into a rescue file; returns its path (empty if none written).
+    QString writeRescue();
+
+    void TimerFixModeTimer();
+    void TimerRXTimer();
+    void TimerWatchdogTimer();
+    void TimerRetryTimer();
+
+    // "Log to disk": read at each write.
+    bool logging() const { return FLogging; }
+    void setLogging(bool on) { FLogging = on; }
+
+    const TMonitorOptions &options() const { return FOptions; }
+    std::optional<QString> storeFailure() const { return FStoreFailure; }
+    const TSatelliteDecoder &satellites() const { return FSatellites; }
+    const TDayLog &dayLog() const { return FDayLog; }
+    TFixState FixState() const { return FFixState; }
+    TFixState ShownFixState() const { return FShownFixState; }
+    // The link is wanted open.
+    bool Running() const { return FRunning; }
+    // Restarts and reopen attempts the program made by itself since it started.
+    int RetryCount() const { return FRetryCount; }
+    // Why the last of them was made.
+    const QString &retryReason() const { return FRetryReason; }
+    // A retry or a restart's reopen is waiting.
+    bool retrying() const;
+    // "Silent since hh:nn:ss UTC (retry N)" or "Port lost: reason" while no data comes in
+    // after the watchdog fired or the port failed; empty once a line has arrived.
+    const QString &quietStatus() const { return FQuietStatus; }
+    // The icon resource the application shows: the fix state's, or GREYLED while quiet.
+    QString iconName() const;
+    bool receiveLed() const { return FReceiveLed; }
+    bool watchdogLed() const { return FWatchdogLed; }
+
+Q_SIGNALS:
+    // A line of a kind that a label shows (every kind but None).
+    void OnLine(ReceiverLines::LineKind kind, const QString &line);
+    // Bars, PRN labels and summary after a level line.
+    void OnSatelliteView(const TSatelliteView &view);
+    // The icon resource the application should show now.
+    void OnIcon(const QString &resourceName);
+    void OnReceiveLed(bool on);
+    void OnWatchdogLed(bool on);
+    // Running() changed (the Run button's caption follows it).
+    void OnRunningChange(bool running);
+    void OnPortOpened(const QString &port);
+    // The program restarted or retried the port by itself: the count and why.
+    void OnRetry(int count, const QString &reason);
+    // quietStatus() changed.
+    void OnQuietStatus(const QString &status);
+    // The day log's write failure appeared, changed or cleared (empty message).
+    void OnLogStatus(const QString &failure);
+    // A new UTC day's log was started.
+    void OnDayChange(const QString &fileName);
+    // The packetiser cut a line at its bound.
+    void OnLineCut(qint64 droppedBytes, qint64 linesCutSoFar);
+
+private:
+    void createTimers();
+    std::optional<QString> loadOrStoreComPort();
+    void storeComPort();
+    struct TOpenFailure {
+        QString message; // the port's message with the system's reason, for a person
+        QString reason;  // the system's reason alone, for the status and the retries
+    };
+    // Opens the port; on failure says why.
+    std::optional<TOpenFailure> tryOpen();
+    void setRunning(bool running);
+    void scheduleRetry(const QString &reason);
+    void cancelRetry();
+    void countRetry();
+    void setQuiet(const QString &status);
+    void portClosedByItself();
+    void leaveQuiet();
+
+    TMonitorOptions FOptions;
+    std::optional<QString> FStoreFailure;
+    QString FStoredPort; // the port name the settings hold while a run-only port is in use
+    TSatelliteDecoder FSatellites;
+    TDayLog FDayLog;
+    TFixState FFixState = 0;
+    TFixState FShownFixState = 3;
+    bool FLogging = true;
+    bool FRunning = false;
+    bool FInSetup = false;
+    int FRetryCount = 0;
+    QString FRetryReason;
+    // What is wrong now, the reason the next retry will be made for.
+    QString FProblem;
+    // What TimerRetry does when it fires: a restart's reopen (already counted) or a retry.
+    bool FRetryIsRestart = false;
+    int FRetryDelay = 0;
+    // The silence allowed before the next restart: the watchdog's interval, doubled by each
+    // restart that brought no line.
+    int FSilenceAllowed = 0;
+    bool FSilent = false;
+    double FLastLineAt = 0;
+    QString FQuietStatus;
+    bool FReceiveLed = false;
+    bool FWatchdogLed = false;
+};
+
+} // namespace Cardwyn

@@ -1,0 +1,38 @@
+#include "PortFailure.h"
+
+#include <QSerialPort>
+
+namespace Cardwyn {
+
+TPortFailure probePortFailure(const QString &port) {
+    TPortFailure failure;
+    if (port.trimmed().isEmpty()) {
+        failure.reason = QStringLiteral("No port name is set");
+        return failure;
+    }
+    QSerialPort probe(port);
+    if (probe.open(QIODevice::ReadWrite)) {
+        probe.close();
+        return failure;
+    }
+    failure.reason = probe.errorString();
+    failure.permission = probe.error() == QSerialPort::PermissionError;
+    return failure;
+}
+
+QString describeOpenFailure(const QString &message, const TPortFailure &failure) {
+    if (failure.reason.isEmpty())
+        return message;
+    QString text = message + QStringLiteral(". ") + failure.reason;
+    if (failure.permission) {
+#ifdef Q_OS_WIN
+        text += QStringLiteral(". Another program may hold the port");
+#else
+        text += QStringLiteral(". Serial devices belong to the dialout group: join it with "
+                               "\"sudo usermod -aG dialout $USER\" and log in again");
+#endif
+    }
+    return text;
+}
+
+} // namespace Cardwyn

@@ -1,0 +1,199 @@
+// The monitor's core without any widget: the order the line handler keeps, the typed
+// changes it reports, the icon it asks for, and what it does at a new UTC day.
+#include "ComDataPacket.h"
+#include "ComPort.h"
+#include "DayCount.h"
+#include "MonitorCore.h"
+#include "RegistryVariables.h"
+#include "TestSupport.h"
+#include "Timer.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Cardwyn;
+using ReceiverLines::LineKind;
+
+class TestMonitorCore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void creationSetsTheDesignedState();
+    void aLineIsInTheDayLogBeforeItsKindIsReported();
+    void theMinuteMarkWritesAfterTheLabelStep();
+    void linesOfEachKindAreReported_data();
+    void linesOfEachKindAreReported();
+    void theFixIconFollowsOnceAfterItsTimer();
+    void aNewUtcDayIsReportedAfterTheLine();
+    void aCutLineIsReported();
+    void loggingOffWritesNothing();
+
+private:
+    std::unique_ptr<TMonitorCore> makeCore() {
+        TMonitorOptions options;
+        options.logFolder = FLogs;
+        options.port = QStringLiteral("/dev/null-core");
+        return std::make_unique<TMonitorCore>(options);
+    }
+    QString todaysLog() const { return FLogs + QLatin1Char('/') + DayCount::dayLogName(UtcNow()); }
+
+    QTemporaryDir FTemp;
+    QString FLogs;
+    QDateTime FNow;
+};
+
+void TestMonitorCore::initTestCase() {
+    QVERIFY(FTemp.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
+    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+}
+
+void TestMonitorCore::init() {
+    clearMonitorSettings();
+    FLogs = FTemp.filePath(QStringLiteral("logs-%1").arg(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(FLogs));
+    FNow = QDateTime(QDate(2016, 3, 7), QTime(12, 0, 30), Qt::UTC);
+    Clock::setSource([this] { return FNow; });
+}
+
+void TestMonitorCore::cleanup() {
+    Clock::setSource({});
+}
+
+void TestMonitorCore::creationSetsTheDesignedState() {
+    auto core = makeCore();
+    QCOMPARE(core->ComDataPacket->StopString(), QStringLiteral("\r\n"));
+    QCOMPARE(core->ComPort->Port(), QStringLiteral("/dev/null-core"));
+    QCOMPARE(core->ComPort->BaudRate(), TBaudRate::br4800);
+    QCOMPARE(core->dayLog().logFileName(), QStringLiteral("2016-03-07_rx_data.txt"));
+    QCOMPARE(core->ShownFixState(), TFixState(3));
+    QCOMPARE(core->RetryCount(), 0);
+    QVERIFY(!core->Running());
+    QVERIFY(core->TimerFixMode->enabled());
+    QCOMPARE(core->TimerWatchdog->interval(), 1800);
+    QCOMPARE(core->TimerRX->interval(), 140);
+    QVERIFY(core->quietStatus().isEmpty());
+    // The red icon comes 50 ms after creation, before any line.
+    QSignalSpy icons(core.get(), &TMonitorCore::OnIcon);
+    QTRY_COMPARE(icons.size(), 1);
+    QCOMPARE(icons[0][0].toString(), QStringLiteral("REDLED"));
+}
+
+void TestMonitorCore::aLineIsInTheDayLogBeforeItsKindIsReported() {
+    auto core = makeCore();
+    QList<qsizetype> linesAtReport;
+    QList<bool> rxAtReport;
+    connect(core.get(), &TMonitorCore::OnLine, this, [&](LineKind, const QString &) {
+        linesAtReport << core->dayLog().lines().count();
+        rxAtReport << core->receiveLed();
+    });
+    QSignalSpy rx(core.get(), &TMonitorCore::OnReceiveLed);
+    core->ComDataPacket->feed("Position  : a\r\nno kind\r\nPDOP      :  3\r\n");
+    QCOMPARE(linesAtReport, (QList<qsizetype>{1, 3}));
+    QCOMPARE(rxAtReport, (QList<bool>{true, true}));
+    QVERIFY(core->TimerWatchdog->enabled());
+    QVERIFY(core->TimerRX->enabled());
+    QVERIFY(rx.size() >= 1);
+    // The receive LED goes out 140 ms after the first line that found its timer stopped.
+    QTRY_VERIFY(!core->receiveLed());
+    QCOMPARE(rx.last()[0].toBool(), false);
+}
+
+void TestMonitorCore::theMinuteMarkWritesAfterTheLabelStep() {
+    auto core = makeCore();
+    bool fileAtReport = true;
+    connect(core.get(), &TMonitorCore::OnLine, this, [&] { fileAtReport = QFile::exists(todaysLog()); });
+    core->ComDataPacket->feed("UTC Time  : 12:01:00 07.03.16\r\n");
+    QVERIFY(!fileAtReport);
+    QCOMPARE(fileBytes(todaysLog()), QByteArray("UTC Time  : 12:01:00 07.03.16\r\n"));
+}
+
+void TestMonitorCore::linesOfEachKindAreReported_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("time") << QByteArray("UTC Time  : 12:00:05 07.03.16") << int(LineKind::Time);
+    QTest::newRow("position") << QByteArray("Position  : x") << int(LineKind::Position);
+    QTest::newRow("PDOP") << QByteArray("PDOP      :  3") << int(LineKind::Pdop);
+    QTest::newRow("PDOP and satellites") << QByteArray("PDOP; sats: 2; 7") << int(LineKind::PdopSats);
+    QTest::newRow("numbers") << QByteArray("Sat PRN   : 12,00,05") << int(LineKind::SatPrn);
+    QTest::newRow("levels") << QByteArray("Sat level : 7,0,3") << int(LineKind::SatLevel);
+    QTest::newRow("fix") << QByteArray("Fix, Mode : 3D , Fine") << int(LineKind::FixMode);
+    QTest::newRow("average") << QByteArray("Avg. Posn.: y") << int(LineKind::AvgPosn);
+    QTest::newRow("lower case") << QByteArray("utc time  : 12:00:05") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+}
+
+void TestMonitorCore::linesOfEachKindAreReported() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, kind);
+    auto core = makeCore();
+    QSignalSpy lines(core.get(), &TMonitorCore::OnLine);
+    QSignalSpy views(core.get(), &TMonitorCore::OnSatelliteView);
+    core->ComDataPacket->feed(line + "\r\n");
+    if (kind < 0) {
+        QCOMPARE(lines.size(), 0);
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(int(lines[0][0].value<LineKind>()), kind);
+        QCOMPARE(lines[0][1].toString(), QString::fromLatin1(line));
+    }
+    // Bars and summary change with a level line only.
+    QCOMPARE(views.size(), kind == int(LineKind::SatLevel) ? 1 : 0);
+    QCOMPARE(core->dayLog().lines().count(), 1);
+}
+
+void TestMonitorCore::theFixIconFollowsOnceAfterItsTimer() {
+    auto core = makeCore();
+    QSignalSpy icons(core.get(), &TMonitorCore::OnIcon);
+    QTRY_COMPARE(icons.size(), 1); // red at start
+    core->ComDataPacket->feed("Fix, Mode : 2D , Inactive\r\nFix, Mode : 3D , Coarse\r\n");
+    QCOMPARE(core->FixState(), TFixState(2));
+    QCOMPARE(icons.size(), 1);
+    QTRY_COMPARE(icons.size(), 2);
+    QCOMPARE(icons[1][0].toString(), QStringLiteral("LIGHTGREENLED"));
+    QCOMPARE(core->iconName(), QStringLiteral("LIGHTGREENLED"));
+    QTest::qWait(100);
+    QCOMPARE(icons.size(), 2);
+}
+
+void TestMonitorCore::aNewUtcDayIsReportedAfterTheLine() {
+    auto core = makeCore();
+    QSignalSpy days(core.get(), &TMonitorCore::OnDayChange);
+    core->ComDataPacket->feed("Position  : before midnight\r\n");
+    FNow = QDateTime(QDate(2016, 3, 8), QTime(0, 0, 1), Qt::UTC);
+    core->ComDataPacket->feed("Position  : after midnight\r\n");
+    QCOMPARE(days.size(), 1);
+    QCOMPARE(days[0][0].toString(), QStringLiteral("2016-03-08_rx_data.txt"));
+    QCOMPARE(core->dayLog().logFileName(), QStringLiteral("2016-03-08_rx_data.txt"));
+    // With logging on, the old day's lines went to the old day's file.
+    QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt")),
+             QByteArray("Position  : before midnight\r\nPosition  : after midnight\r\n"));
+}
+
+void TestMonitorCore::aCutLineIsReported() {
+    auto core = makeCore();
+    core->ComDataPacket->setMaxBufferSize(100);
+    QSignalSpy cuts(core.get(), &TMonitorCore::OnLineCut);
+    core->ComDataPacket->feed(QByteArray(150, 'x') + "\r\n");
+    QCOMPARE(cuts.size(), 1);
+    QCOMPARE(cuts[0][0].toLongLong(), 50);
+    QCOMPARE(cuts[0][1].toLongLong(), 1);
+    QCOMPARE(core->dayLog().lines().byteSize(), 102);
+}
+
+void TestMonitorCore::loggingOffWritesNothing() {
+    auto core = makeCore();
+    core->setLogging(false);
+    core->ComDataPacket->feed("UTC Time  : 12:01:00 07.03.16\r\n");
+    QVERIFY(!QFile::exists(todaysLog()));
+    core->closeDayLog();
+    QVERIFY(!QFile::exists(todaysLog()));
+}
+
+QTEST_GUILESS_MAIN(TestMonitorCore)
+#include "tst_MonitorCore.moc"
