@@ -56,7 +56,7 @@ unit=$prefix/lib/systemd/system/cardwyn@.service
 if [ ! -f "$unit" ]; then
     fail "lib/systemd/system/cardwyn@.service is missing"
 else
-    grep -qxF "ExecStart=$prefix/bin/Cardwyn --headless --port /dev/%I --log-dir %S/cardwyn/%i" "$unit" ||
+    grep -qxF "ExecStart=$prefix/bin/Cardwyn --headless --port /dev/%I --log-dir %S/cardwyn/%i \$CARDWYN_OPTIONS" "$unit" ||
         fail "the unit does not start the installed Cardwyn: $(grep ^ExecStart "$unit")"
     for line in StateDirectory=cardwyn/%i DynamicUser=yes SupplementaryGroups=dialout Restart=on-failure \
         KillSignal=SIGTERM WantedBy=multi-user.target; do
