@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "NetworkPortName.h"
 #include "WindowSystemOptions.h"
 
 #include <QCommandLineParser>
@@ -56,7 +57,9 @@ QString portName(const QString &argument) {
     return argument;
 #else
     // The port takes a bare name as one under /dev; a path such as "demo/ttyA" is meant
-    // from the folder the program was started in.
+    // from the folder the program was started in. A network port (tcp://HOST:PORT) is no path.
+    if (isNetworkPortName(argument))
+        return argument;
     if (argument.contains(QLatin1Char('/')) && QDir::isRelativePath(argument))
         return QDir::current().absoluteFilePath(argument);
     return argument;

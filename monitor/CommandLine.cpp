@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "LineServer.h"
+#include "NetworkPortName.h"
 #include "WindowSystemOptions.h"
 
 #include <QCommandLineParser>
@@ -12,6 +14,7 @@ namespace {
 const QString PortOption = QStringLiteral("port");
 const QString LogDirOption = QStringLiteral("log-dir");
 const QString HeadlessOption = QStringLiteral("headless");
+const QString ServeOption = QStringLiteral("serve");
 
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(
@@ -19,7 +22,8 @@ void describe(QCommandLineParser &parser) {
                        "writes them to a day log (yyyy-mm-dd_rx_data.txt) in the current folder."));
     parser.addOption(QCommandLineOption(PortOption,
                                         QStringLiteral("Use serial port <name> for this run (not stored), "
-                                                       "e.g. /dev/ttyUSB0 or COM4."),
+                                                       "e.g. /dev/ttyUSB0, COM4, or tcp://HOST:PORT for a "
+                                                       "serial device server (raw TCP)."),
                                         QStringLiteral("name")));
     parser.addOption(QCommandLineOption(LogDirOption,
                                         QStringLiteral("Write the day logs into folder <dir> instead of the "
@@ -29,6 +33,8 @@ void describe(QCommandLineParser &parser) {
         HeadlessOption, QStringLiteral("Run without a window or display: log the receiver's lines, "
                                        "report events on standard error, end on SIGINT or SIGTERM "
                                        "(exit status 1 when the last write failed).")));
+    parser.addOption(
+        QCommandLineOption(ServeOption, TLineServer::optionDescription(), QStringLiteral("[address:]port")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
     parser.addOption(
@@ -70,6 +76,16 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             result.logDir = QDir(dirs.front()).absolutePath();
     }
     result.headless = parser.isSet(HeadlessOption);
+    if (parser.isSet(ServeOption)) {
+        const QStringList serves = parser.values(ServeOption);
+        QString why;
+        if (serves.size() > 1)
+            result.error = QStringLiteral("Give --serve once.");
+        else if (!TLineServer::parseListenAddress(serves.front(), &why))
+            result.error = QStringLiteral("--serve: ") + why;
+        else
+            result.serve = serves.front();
+    }
     return result;
 }
 
@@ -77,6 +93,8 @@ QString portName(const QString &argument) {
 #ifdef Q_OS_WIN
     return argument;
 #else
+    if (isNetworkPortName(argument))
+        return argument;
     if (argument.contains(QLatin1Char('/')) && QDir::isRelativePath(argument))
         return QDir::current().absoluteFilePath(argument);
     return argument;

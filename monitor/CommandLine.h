@@ -1,7 +1,8 @@
 #pragma once
 // The monitor's command line: "--port NAME" uses that port for this run only (nothing is
 // stored), "--log-dir DIR" puts the day logs there, "--headless" runs the monitor without a
-// window, "--help", "--version". Without options the program runs as designed.
+// window, "--serve [ADDRESS:]PORT" shares the received lines over TCP, "--help", "--version".
+// Without options the program runs as designed.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,6 +15,8 @@ struct TCommandLine {
     // Folder of the day logs, absolute; empty for the working folder.
     QString logDir;
     bool headless = false;
+    // "[ADDRESS:]PORT" to share the received lines on; checked as it is read.
+    std::optional<QString> serve;
     bool help = false;
     bool version = false;
     // Set when the arguments cannot be used; the program then prints it with the usage.
@@ -25,7 +28,8 @@ TCommandLine parseCommandLine(const QStringList &arguments);
 QString commandLineUsage();
 
 // The port name as the port takes it: a relative path with a folder in it is meant from the
-// working folder; a bare name (ttyUSB0, COM4) is left to the port.
+// working folder; a bare name (ttyUSB0, COM4) and a network port (tcp://HOST:PORT) are left
+// to the port.
 QString portName(const QString &argument);
 
 } // namespace Cardwyn

@@ -5,6 +5,7 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "NetworkPortName.h"
 #include "PortFailure.h"
 #include "RegistryAccess.h"
 #include "RegistryVariables.h"
@@ -69,7 +70,10 @@ std::optional<TMonitorCore::TOpenFailure> TMonitorCore::tryOpen() {
     try {
         ComPort->Open();
     } catch (const EError &e) {
-        const TPortFailure why = probePortFailure(ComPort->Port());
+        // A network port knows its own reason; a serial device is asked again for the system's.
+        const TPortFailure why = isNetworkPortName(ComPort->Port())
+                                     ? TPortFailure{ComPort->LastError(), false}
+                                     : probePortFailure(ComPort->Port());
         return TOpenFailure{describeOpenFailure(e.message(), why),
                             why.reason.isEmpty() ? QStringLiteral("Unable to open com port") : why.reason};
     }
@@ -189,7 +193,8 @@ void TMonitorCore::portClosedByItself() {
     if (!FRunning || FInSetup)
         return;
     TimerWatchdog->setEnabled(false);
-    scheduleRetry(QStringLiteral("the device went away"));
+    const bool network = isNetworkPortName(ComPort->Port()) && !ComPort->LastError().isEmpty();
+    scheduleRetry(network ? ComPort->LastError() : QStringLiteral("the device went away"));
 }
 
 void TMonitorCore::scheduleRetry(const QString &reason) {

@@ -3,6 +3,8 @@
 #include "CommandLine.h"
 #include "ErrorBox.h"
 #include "HeadlessLogger.h"
+#include "LineServer.h"
+#include "LineSharing.h"
 #include "RegistryVariables.h"
 #include "TerminationSignals.h"
 
@@ -15,6 +17,15 @@ void describeApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
 }
 
+// --serve: false, after saying why, when the address cannot be used.
+bool shareLines(TLineServer &server, const QString &addressPort, TComDataPacket &packets, std::FILE *report) {
+    QString error;
+    if (Cardwyn::startLineSharing(server, addressPort, packets, report, &error))
+        return true;
+    QTextStream(stderr) << "Cardwyn: " << error << '\n';
+    return false;
+}
+
 // The same monitor without a window: no window system is touched, so it runs on a box
 // without a display.
 int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
@@ -25,6 +36,9 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     monitorOptions.port = options.port;
     monitorOptions.logFolder = options.logDir;
     Cardwyn::THeadlessLogger logger(monitorOptions);
+    TLineServer lineServer;
+    if (options.serve && !shareLines(lineServer, *options.serve, *logger.core().ComDataPacket, stderr))
+        return 2;
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
     TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });
     logger.start();
@@ -68,6 +82,9 @@ int main(int argc, char **argv) {
     formOptions.port = options.port;
     formOptions.logFolder = options.logDir;
     Cardwyn::TFormMain form(formOptions);
+    TLineServer lineServer;
+    if (options.serve && !shareLines(lineServer, *options.serve, *form.core().ComDataPacket, nullptr))
+        return 2;
     // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
     // minute mark reach the day log; a failed last write does not keep it waiting.
     TerminationSignals::onSignal([&form] { form.terminate(); });

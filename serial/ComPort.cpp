@@ -1,11 +1,19 @@
 #include "ComPort.h"
 
 #include "Errors.h"
+#include "NetworkPortName.h"
 #include "RegistryAccess.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QUrl>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -51,6 +59,40 @@ QSerialPort::FlowControl toQt(TFlowControl flow) {
     return QSerialPort::NoFlowControl;
 }
 
+// The host's addresses, waiting at most until the deadline. The system's lookup cannot be
+// cancelled, so it runs on a thread of its own that is left to finish alone when the
+// wait is given up.
+std::optional<QList<QHostAddress>> lookUp(const QString &host, QDeadlineTimer deadline, QString &error) {
+    QHostAddress literal;
+    if (literal.setAddress(host))
+        return QList<QHostAddress>{literal};
+    struct TLookup {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        QHostInfo info;
+    };
+    auto lookup = std::make_shared<TLookup>();
+    std::thread([lookup, host] {
+        QHostInfo info = QHostInfo::fromName(host);
+        const std::lock_guard<std::mutex> guard(lookup->lock);
+        lookup->info = info;
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(lookup->lock);
+    if (!lookup->done.wait_for(guard, std::chrono::milliseconds(deadline.remainingTime()),
+                               [&lookup] { return lookup->finished; })) {
+        error = QStringLiteral("Host lookup timed out");
+        return std::nullopt;
+    }
+    if (lookup->info.error() != QHostInfo::NoError || lookup->info.addresses().isEmpty()) {
+        error = lookup->info.errorString();
+        return std::nullopt;
+    }
+    return lookup->info.addresses();
+}
+
 std::unique_ptr<Registry::Key> openSettingsKey(const QString &registryPath, const QString &component) {
     const auto rootPath = Registry::parseRootPath(registryPath);
     if (!rootPath)
@@ -66,26 +108,32 @@ TComPort::TComPort(const QString &port, QObject *parent) : QObject(parent), FPor
     setObjectName(QStringLiteral("ComPort"));
     connect(&FSerial, &QSerialPort::readyRead, this, &TComPort::readAvailable);
     connect(&FSerial, &QSerialPort::errorOccurred, this, &TComPort::handleError);
+    connect(&FSocket, &QTcpSocket::readyRead, this, &TComPort::readNetwork);
+    // Deferred like a vanished serial device: the socket is still inside its own call.
+    connect(&FSocket, &QTcpSocket::disconnected, this, &TComPort::networkGone, Qt::QueuedConnection);
+    connect(&FSocket, &QTcpSocket::errorOccurred, this, &TComPort::networkGone, Qt::QueuedConnection);
 }
 
 TComPort::~TComPort() {
     // No signals to a half-destroyed owner.
     FSerial.disconnect(this);
+    FSocket.disconnect(this);
     if (FSerial.isOpen())
         FSerial.close();
+    FSocket.abort();
 }
 
 void TComPort::setPort(const QString &port) { FPort = port; }
 
 void TComPort::setBaudRate(TBaudRate rate) {
     FBaudRate = rate;
-    if (Connected())
+    if (FSerial.isOpen())
         FSerial.setBaudRate(effectiveBaudRate());
 }
 
 void TComPort::setCustomBaudRate(qint32 bitsPerSecond) {
     FCustomBaudRate = bitsPerSecond;
-    if (Connected())
+    if (FSerial.isOpen())
         FSerial.setBaudRate(effectiveBaudRate());
 }
 
@@ -95,19 +143,19 @@ qint32 TComPort::effectiveBaudRate() const {
 
 void TComPort::setDataBits(TDataBits bits) {
     FDataBits = bits;
-    if (Connected())
+    if (FSerial.isOpen())
         FSerial.setDataBits(toQt(bits));
 }
 
 void TComPort::setStopBits(TStopBits bits) {
     FStopBits = bits;
-    if (Connected())
+    if (FSerial.isOpen())
         FSerial.setStopBits(toQt(bits));
 }
 
 void TComPort::setParity(TParity parity) {
     FParity = parity;
-    if (Connected())
+    if (FSerial.isOpen())
         FSerial.setParity(toQt(parity));
 }
 
@@ -116,7 +164,7 @@ void TComPort::setFlowControl(TFlowControl flow) {
     if (flow == TFlowControl::Custom)
         return;
     FFlowControl = flow;
-    if (Connected()) {
+    if (FSerial.isOpen()) {
         FSerial.setFlowControl(toQt(flow));
         applyRts();
         FSerial.clearError();
@@ -131,13 +179,13 @@ void TComPort::applyRts() {
 
 void TComPort::setDTR(bool raised) {
     FDTR = raised;
-    if (Connected()) {
+    if (FSerial.isOpen()) {
         FSerial.setDataTerminalReady(raised);
         FSerial.clearError();
     }
 }
 
-bool TComPort::Connected() const { return FSerial.isOpen(); }
+bool TComPort::Connected() const { return FSerial.isOpen() || FNetworkOpen; }
 
 void TComPort::applySettings() {
     FSerial.setPortName(FPort);
@@ -152,9 +200,21 @@ void TComPort::Open() {
     if (Connected())
         return;
     FLost = false;
+    FLastError.clear();
+    if (isNetworkPortName(FPort)) {
+        openNetwork();
+        Q_EMIT OnAfterOpen();
+        return;
+    }
     applySettings();
-    if (FPort.trimmed().isEmpty() || !FSerial.open(QIODevice::ReadWrite))
+    if (FPort.trimmed().isEmpty()) {
+        FLastError = QStringLiteral("No port name");
         raise(QStringLiteral("Unable to open com port"));
+    }
+    if (!FSerial.open(QIODevice::ReadWrite)) {
+        FLastError = FSerial.errorString();
+        raise(QStringLiteral("Unable to open com port"));
+    }
     // Some devices (pseudo-terminals) have no modem lines; the port works all the same.
     FSerial.setDataTerminalReady(FDTR);
     applyRts();
@@ -166,7 +226,12 @@ void TComPort::Close() {
     FLost = false;
     if (!Connected())
         return;
-    FSerial.close();
+    if (FNetworkOpen) {
+        FNetworkOpen = false;
+        FSocket.abort();
+    } else {
+        FSerial.close();
+    }
     Q_EMIT OnAfterClose();
 }
 
@@ -175,6 +240,10 @@ void TComPort::Write(const QByteArray &bytes) {
         raise(QStringLiteral("Port not open"));
     if (bytes.isEmpty())
         return;
+    if (FNetworkOpen) {
+        writeNetwork(bytes);
+        return;
+    }
     auto fail = [this](const QString &description) {
         // Bytes left behind would go out later as a torn piece of text.
         if (FSerial.isOpen())
@@ -221,6 +290,7 @@ void TComPort::handleError(QSerialPort::SerialPortError error) {
         this,
         [this] {
             if (FSerial.isOpen() && deviceGone(FSerial.error())) {
+                FLastError = FSerial.errorString();
                 FSerial.close();
                 FLost = true;
                 Q_EMIT OnAfterClose();
@@ -231,6 +301,103 @@ void TComPort::handleError(QSerialPort::SerialPortError error) {
 
 bool TComPort::deviceGone(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+}
+
+bool TComPort::isNetworkPortName(const QString &port) { return ::isNetworkPortName(port); }
+
+std::optional<TComPort::TNetworkAddress> TComPort::networkAddress(const QString &port) {
+    if (!isNetworkPortName(port))
+        return std::nullopt;
+    const QUrl url(port.trimmed(), QUrl::StrictMode);
+    const int number = url.port();
+    if (!url.isValid() || url.host().isEmpty() || number <= 0 || !url.userInfo().isEmpty() ||
+        !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    return TNetworkAddress{url.host(), quint16(number)};
+}
+
+void TComPort::openNetwork() {
+    const auto address = networkAddress(FPort);
+    if (!address) {
+        FLastError = QStringLiteral("Not a network port of the form tcp://HOST:PORT");
+        raise(QStringLiteral("Unable to open com port"));
+    }
+    const QDeadlineTimer deadline(FConnectTimeoutMs);
+    const auto hosts = lookUp(address->host, deadline, FLastError);
+    if (!hosts)
+        raise(QStringLiteral("Unable to open com port"));
+    // Each address the name has, in the system's order, within the one time limit.
+    for (const QHostAddress &host : *hosts) {
+        FSocket.abort();
+        FSocket.connectToHost(host, address->port);
+        if (FSocket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            // Lines go out as written; a dead peer is noticed even while the receiver is quiet.
+            FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            FSocket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+            FNetworkOpen = true;
+            return;
+        }
+        FLastError = FSocket.error() == QAbstractSocket::SocketTimeoutError
+                         ? QStringLiteral("Connection timed out")
+                         : FSocket.errorString();
+        if (deadline.hasExpired())
+            break;
+    }
+    FSocket.abort();
+    raise(QStringLiteral("Unable to open com port"));
+}
+
+void TComPort::readNetwork() {
+    if (!FNetworkOpen)
+        return;
+    const QByteArray bytes = FSocket.readAll();
+    if (!bytes.isEmpty())
+        Q_EMIT OnRxBuf(bytes);
+}
+
+void TComPort::networkGone() {
+    // The far end closed or the connection broke: the port is closed as a vanished device
+    // is, after handing over what arrived before the end.
+    if (!FNetworkOpen || FSocket.state() == QAbstractSocket::ConnectedState)
+        return;
+    readNetwork();
+    FLastError = FSocket.error() == QAbstractSocket::UnknownSocketError
+                     ? QStringLiteral("The remote host closed the connection")
+                     : FSocket.errorString();
+    FNetworkOpen = false;
+    FSocket.abort();
+    FLost = true;
+    Q_EMIT OnAfterClose();
+}
+
+void TComPort::writeNetwork(const QByteArray &bytes) {
+    // Bytes still queued cannot be taken back from a connection; one that cannot take a
+    // write is given up, so no later write goes out behind a torn piece of text.
+    auto fail = [this](const QString &description) {
+        FLastError = FSocket.errorString();
+        FNetworkOpen = false;
+        FSocket.abort();
+        FLost = true;
+        Q_EMIT OnAfterClose();
+        raise(description);
+    };
+    if (FSocket.write(bytes) != bytes.size())
+        fail(QStringLiteral("Unable to write to com port"));
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    qint64 left = FSocket.bytesToWrite();
+    while (left > 0) {
+        FSocket.waitForBytesWritten(WriteWaitStepMs);
+        if (FSocket.state() != QAbstractSocket::ConnectedState)
+            fail(QStringLiteral("Unable to write to com port"));
+        const qint64 now = FSocket.bytesToWrite();
+        if (now < left) {
+            left = now;
+            sinceProgress.restart();
+        } else if (sinceProgress.elapsed() > FWriteStallMs) {
+            fail(QStringLiteral("Write timed out"));
+        }
+    }
 }
 
 void TComPort::raise(const QString &description) const {
@@ -269,7 +436,7 @@ void TComPort::LoadSettings(const QString &registryPath) {
         std::optional<TFlowControl> flow;
     } read;
     auto apply = [this, &read] {
-        const bool wasOpen = Connected();
+        const bool wasOpen = FSerial.isOpen();
         if (read.port)
             FPort = *read.port;
         if (read.baud)

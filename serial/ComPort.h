@@ -2,12 +2,18 @@
 // A serial port with the settings, operations and error texts the programs rely on,
 // over QSerialPort. Everything runs on the thread that owns it (the user-interface thread):
 // received bytes arrive as OnRxBuf from that thread's event loop.
+// A port named "tcp://HOST:PORT" is a raw TCP connection instead (a serial device server,
+// ser2net in raw mode): the same operations, signals and errors; the serial settings are
+// kept and stored but not applied.
 #include "ComSettings.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTcpSocket>
+
+#include <optional>
 
 class TComPort : public QObject {
     Q_OBJECT
@@ -46,7 +52,11 @@ public:
     bool Connected() const;
     // Opens the named port with the current settings and raises DTR as set; does nothing
     // when already open. Throws EError "COM Port Error: Unable to open com port on <port>".
+    // A network port waits at most connectTimeout() for the host to answer.
     void Open();
+    // The system's reason for the last failed open, or for the port going away; empty when
+    // none is known.
+    QString LastError() const { return FLastError; }
     // Stops delivery and closes the port; does nothing when already closed.
     void Close();
     // True when the port closed itself because its device went away, until it is opened
@@ -61,6 +71,18 @@ public:
     // device that stopped reading), so the caller's thread is not held forever.
     int writeStallTimeout() const { return FWriteStallMs; }
     void setWriteStallTimeout(int ms) { FWriteStallMs = ms; }
+    // How long Open may wait for a network port's host (name lookup and connection).
+    int connectTimeout() const { return FConnectTimeoutMs; }
+    void setConnectTimeout(int ms) { FConnectTimeoutMs = ms > 0 ? ms : 1; }
+
+    // Host and port of a "tcp://HOST:PORT" name (HOST may be "[v6 address]"); nothing for
+    // any other name, or for a tcp:// name that is not well formed.
+    struct TNetworkAddress {
+        QString host;
+        quint16 port = 0;
+    };
+    static bool isNetworkPortName(const QString &port);
+    static std::optional<TNetworkAddress> networkAddress(const QString &port);
 
     // Store / load under "<root>\<path>\<objectName()>", e.g. the text
     // "HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn". The key is created when missing.
@@ -86,8 +108,17 @@ private:
     void handleError(QSerialPort::SerialPortError error);
     static bool deviceGone(QSerialPort::SerialPortError error);
     [[noreturn]] void raise(const QString &description) const;
+    void openNetwork();
+    void readNetwork();
+    void networkGone();
+    void writeNetwork(const QByteArray &bytes);
 
     QSerialPort FSerial;
+    QTcpSocket FSocket;
+    // The open port is the network connection (decided at open, by the name then).
+    bool FNetworkOpen = false;
+    QString FLastError;
+    int FConnectTimeoutMs = 3000;
     QString FPort;
     TBaudRate FBaudRate = TBaudRate::br9600;
     qint32 FCustomBaudRate = 9600;

@@ -81,6 +81,8 @@ TComSetupDialog::TComSetupDialog(TComPort &port, QWidget *parent) : QDialog(pare
     ComboBoxPort->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxPort->setMinimumContentsLength(16);
     ComboBoxPort->setEditText(port.Port());
+    ComboBoxPort->setToolTip(tr("A serial device, or tcp://HOST:PORT for a serial device server "
+                                "(raw TCP); the settings below then do not apply."));
 
     ComboBoxBaudRate = listOf(ComSettings::baudRateTexts(), this);
     ComboBoxDataBits = listOf(ComSettings::dataBitsTexts(), this);

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void answersWithoutADisplay();
     void optionsAreParsed_data();
     void optionsAreParsed();
+    void serveTakesAnAddressAndPort_data();
+    void serveTakesAnAddressAndPort();
 };
 
 void TestCardwynCommandLine::answersWithoutADisplay_data() {
@@ -45,6 +47,15 @@ void TestCardwynCommandLine::answersWithoutADisplay_data() {
                                       << "once";
     QTest::newRow("stray argument") << QStringList{"x"} << 2 << ""
                                     << "Unexpected argument: x";
+    QTest::newRow("help says the shared stream is unauthenticated")
+        << QStringList{"--help"} << 0 << "unauthenticated"
+        << "";
+    QTest::newRow("serve on a host name") << QStringList{"--serve", "box:4001"} << 2 << ""
+                                          << "--serve: 'box' is not an IP address.";
+    QTest::newRow("serve on no port") << QStringList{"--serve", "127.0.0.1:"} << 2 << ""
+                                      << "--serve: ";
+    QTest::newRow("serve given twice") << QStringList{"--serve", "4001", "--serve", "4002"} << 2 << ""
+                                       << "Give --serve once.";
 }
 
 void TestCardwynCommandLine::answersWithoutADisplay() {
@@ -87,6 +98,26 @@ void TestCardwynCommandLine::optionsAreParsed_data() {
 #endif
     QTest::newRow("a relative log folder is made absolute")
         << QStringList{"--log-dir", ".", "--headless"} << QString() << here << true;
+    QTest::newRow("a network port is no path") << QStringList{"--port", "tcp://192.168.1.20:4001"}
+                                               << "tcp://192.168.1.20:4001" << QString() << false;
+}
+
+void TestCardwynCommandLine::serveTakesAnAddressAndPort_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("serve"); // empty: not sharing
+    QTest::newRow("not asked") << QStringList{} << QString();
+    QTest::newRow("port only") << QStringList{"--serve", "4001"} << "4001";
+    QTest::newRow("all addresses, headless")
+        << QStringList{"--headless", "--serve", "0.0.0.0:4001"} << "0.0.0.0:4001";
+    QTest::newRow("v6 loopback") << QStringList{"--serve", "[::1]:4001"} << "[::1]:4001";
+}
+
+void TestCardwynCommandLine::serveTakesAnAddressAndPort() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, serve);
+    const Cardwyn::TCommandLine options = Cardwyn::parseCommandLine(QStringList{"Cardwyn"} + arguments);
+    QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+    QCOMPARE(options.serve.value_or(QString()), serve);
 }
 
 void TestCardwynCommandLine::optionsAreParsed() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +91,22 @@ private Q_SLOTS:
         QCOMPARE(port.StopBits(), TStopBits::sb1);
         QCOMPARE(port.Parity(), TParity::None);
         QCOMPARE(port.FlowControl(), TFlowControl::None);
+    }
+
+    void aNetworkPortTypedIntoTheFieldIsTakenAndShownAgain() {
+        TComPort port;
+        monitorDesign(port);
+        whenDialogShows([](TComSetupDialog &d) {
+            QVERIFY(d.ComboBoxPort->toolTip().contains(QLatin1String("tcp://HOST:PORT")));
+            d.ComboBoxPort->lineEdit()->selectAll();
+            QTest::keyClicks(d.ComboBoxPort->lineEdit(), QStringLiteral(" tcp://192.168.1.20:4001 "));
+            QTest::mouseClick(d.ButtonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QVERIFY(ShowComSetupDialog(port));
+        QCOMPARE(port.Port(), QStringLiteral("tcp://192.168.1.20:4001"));
+        QVERIFY(TComPort::isNetworkPortName(port.Port()));
+        TComSetupDialog again(port);
+        QCOMPARE(again.ComboBoxPort->currentText(), QStringLiteral("tcp://192.168.1.20:4001"));
     }
 
     void okWithoutChangesKeepsACustomRate() {

@@ -1,0 +1,259 @@
+// The line server with real TCP clients on the loopback interface.
+#include "LineServer.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A client that reads everything it is sent.
+struct TReader {
+    QTcpSocket socket;
+    QByteArray got;
+    TReader() {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { got.append(socket.readAll()); });
+    }
+    bool connectTo(const TLineServer &server) {
+        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        return socket.waitForConnected(3000);
+    }
+};
+
+// A client that connects and then never reads, with the smallest receive buffer the
+// system allows, so the server notices it soon.
+class TStalledClient {
+public:
+    explicit TStalledClient(quint16 port) {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int small = 4096;
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        FConnected = ::connect(FFd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+    }
+    ~TStalledClient() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    bool connected() const { return FConnected; }
+
+private:
+    int FFd = -1;
+    bool FConnected = false;
+};
+
+QByteArray lineNumber(int i) {
+    return QByteArray("UTC Time  : line ") + QByteArray::number(i) + QByteArray(60, '.');
+}
+
+// Waits until the server has taken in `count` clients.
+bool waitForClients(TLineServer &server, int count) {
+    return QTest::qWaitFor([&] { return server.clientCount() == count; }, 3000);
+}
+
+} // namespace
+
+class TestLineServer : public QObject {
+    Q_OBJECT
+
+    static std::unique_ptr<TLineServer> listening() {
+        auto server = std::make_unique<TLineServer>();
+        const auto where = TLineServer::parseListenAddress(QStringLiteral("0"));
+        if (!where || !server->listen(*where))
+            return nullptr;
+        return server;
+    }
+
+private Q_SLOTS:
+    void listenAddressesAreReadAsAddressAndPort_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address"); // empty: refused
+        QTest::addColumn<int>("port");
+        QTest::newRow("port only: loopback") << "4001"
+                                             << "127.0.0.1" << 4001;
+        QTest::newRow("any v4") << "0.0.0.0:4001"
+                                << "0.0.0.0" << 4001;
+        QTest::newRow("one address") << "192.168.7.2:5000"
+                                     << "192.168.7.2" << 5000;
+        QTest::newRow("v6 in brackets") << "[::1]:4001"
+                                        << "::1" << 4001;
+        QTest::newRow("localhost") << "localhost:4001"
+                                   << "127.0.0.1" << 4001;
+        QTest::newRow("system's choice") << "0"
+                                         << "127.0.0.1" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
+        QTest::newRow("no port") << "127.0.0.1:"
+                                 << "" << 0;
+        QTest::newRow("port too big") << "65536"
+                                      << "" << 0;
+        QTest::newRow("negative") << "-1"
+                                  << "" << 0;
+        QTest::newRow("sign") << "+4001"
+                              << "" << 0;
+        QTest::newRow("words") << "four"
+                               << "" << 0;
+        QTest::newRow("host name") << "box.lan:4001"
+                                   << "" << 0;
+        QTest::newRow("v6 without brackets") << "::1:4001"
+                                             << "" << 0;
+    }
+    void listenAddressesAreReadAsAddressAndPort() {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        QString error;
+        const auto where = TLineServer::parseListenAddress(text, &error);
+        QCOMPARE(where.has_value(), !address.isEmpty());
+        if (where) {
+            QCOMPARE(where->address, QHostAddress(address));
+            QCOMPARE(int(where->port), port);
+        } else {
+            QVERIFY(!error.isEmpty());
+        }
+    }
+
+    void twoClientsReceiveTheSameLinesWithCrLf() {
+        const auto server = listening();
+        QVERIFY(server);
+        QCOMPARE(server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+        TReader a, b;
+        QVERIFY(a.connectTo(*server));
+        QVERIFY(b.connectTo(*server));
+        QVERIFY(waitForClients(*server, 2));
+
+        QByteArray expected;
+        for (int i = 0; i < 100; ++i) {
+            server->send(lineNumber(i));
+            expected += lineNumber(i) + "\r\n";
+        }
+        // Bytes of every value pass as they are.
+        QByteArray binary;
+        for (int i = 0; i < 256; ++i)
+            if (i != '\r' && i != '\n')
+                binary.append(char(i));
+        server->send(binary);
+        expected += binary + "\r\n";
+
+        QVERIFY(QTest::qWaitFor(
+            [&] { return a.got.size() >= expected.size() && b.got.size() >= expected.size(); }));
+        QCOMPARE(a.got, expected);
+        QCOMPARE(b.got, expected);
+        QCOMPARE(server->counters().accepted, 2u);
+        QCOMPARE(server->counters().linesSent, 101u);
+    }
+
+    void aClientThatJoinsLaterStartsAtTheNextWholeLineAndOneThatLeavesIsForgotten() {
+        const auto server = listening();
+        QVERIFY(server);
+        QSignalSpy left(server.get(), &TLineServer::OnClientDisconnected);
+        server->send("nobody hears this");
+        auto late = std::make_unique<TReader>();
+        QVERIFY(late->connectTo(*server));
+        QVERIFY(waitForClients(*server, 1));
+        server->send("first");
+        QVERIFY(QTest::qWaitFor([&] { return late->got == "first\r\n"; }));
+
+        late->socket.disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] { return left.size() == 1; }));
+        QCOMPARE(left.at(0).at(1).toBool(), false);
+        QCOMPARE(server->clientCount(), 0);
+        server->send("after"); // no client: nothing to do, nothing kept
+        QCOMPARE(server->counters().droppedLagging, 0u);
+    }
+
+    void whatClientsSendIsDiscarded() {
+        const auto server = listening();
+        QVERIFY(server);
+        TReader a;
+        QVERIFY(a.connectTo(*server));
+        QVERIFY(waitForClients(*server, 1));
+        a.socket.write(QByteArray(256 * 1024, 'j'));
+        QTest::qWait(100);
+        server->send("line");
+        QVERIFY(QTest::qWaitFor([&] { return a.got == "line\r\n"; }));
+        QCOMPARE(server->clientCount(), 1);
+    }
+
+    void aClientThatStopsReadingIsDroppedWhileTheOtherKeepsEveryLine() {
+        const auto server = listening();
+        QVERIFY(server);
+        QSignalSpy left(server.get(), &TLineServer::OnClientDisconnected);
+        TReader reader;
+        QVERIFY(reader.connectTo(*server));
+        TStalledClient stalled(server->serverPort());
+        QVERIFY(stalled.connected());
+        QVERIFY(waitForClients(*server, 2));
+
+        // Three times the allowed lag, a burst at a time with the event loop between.
+        const QByteArray line = lineNumber(0);
+        const int lines = int(3 * server->maxLag() / (line.size() + 2));
+        QByteArray expected;
+        for (int i = 0; i < lines; ++i) {
+            server->send(lineNumber(i));
+            expected += lineNumber(i) + "\r\n";
+            if (i % 50 == 49)
+                QCoreApplication::processEvents();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return reader.got.size() >= expected.size(); }, 10000));
+        QCOMPARE(reader.got.size(), expected.size());
+        QVERIFY(reader.got == expected);
+
+        QCOMPARE(server->counters().droppedLagging, 1u);
+        QCOMPARE(server->clientCount(), 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.at(0).at(1).toBool(), true);
+    }
+
+    void clientsBeyondTheLimitAreTurnedAway() {
+        const auto server = listening();
+        QVERIFY(server);
+        server->setMaxClients(1);
+        TReader a, b;
+        QVERIFY(a.connectTo(*server));
+        QVERIFY(waitForClients(*server, 1));
+        QVERIFY(b.connectTo(*server));
+        QVERIFY(QTest::qWaitFor([&] { return b.socket.state() == QAbstractSocket::UnconnectedState; }));
+        QCOMPARE(server->counters().refusedFull, 1u);
+        server->send("x");
+        QVERIFY(QTest::qWaitFor([&] { return a.got == "x\r\n"; }));
+        QVERIFY(b.got.isEmpty());
+    }
+
+    void anAddressInUseOrMistypedIsReportedWithTheText() {
+        const auto first = listening();
+        QVERIFY(first);
+        TLineServer second;
+        QVERIFY(!second.listen({QHostAddress(QHostAddress::LocalHost), first->serverPort()}));
+        QVERIFY(!second.errorString().isEmpty());
+
+        QString error;
+        const QString inUse = QString::number(first->serverPort());
+        QVERIFY(!second.listen(inUse, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot share the lines on %1: ").arg(inUse)),
+                 qPrintable(error));
+        QVERIFY(error.size() > QStringLiteral("Cannot share the lines on %1: ").arg(inUse).size());
+        QVERIFY(!second.listen(QStringLiteral("box:4001"), &error));
+        QCOMPARE(error, QStringLiteral("Cannot share the lines on box:4001: 'box' is not an IP address."));
+        QVERIFY(!second.isListening());
+        QVERIFY(second.listen(QStringLiteral("127.0.0.1:0"), &error));
+        QVERIFY(second.serverPort() != 0);
+    }
+
+    void theOptionTextSaysTheStreamIsUnauthenticatedAndLoopbackByDefault() {
+        const QString text = TLineServer::optionDescription();
+        QVERIFY(text.contains(QLatin1String("unauthenticated")));
+        QVERIFY(text.contains(QLatin1String("127.0.0.1")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLineServer)
+#include "tst_LineServer.moc"
