@@ -14,6 +14,7 @@ for path in /usr/bin/Cardwyn /usr/bin/Tessmoor /usr/bin/Corvaine /usr/bin/rxgen 
     /usr/share/velkor-suite/VELKORTX90L5B.txt '/usr/lib/systemd/system/cardwyn@.service'; do
     grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
 done
+grep -qE '^/usr/lib/([^/]+/)?tessmoor/TessmoorWindow\.so$' <<<"$files" || fail "the package lacks Tessmoor's window module"
 # Nothing from the build tree or the tests rides along.
 if grep -E '/(tst_|bench_)|/appicons$|\.a$|/include/' <<<"$files"; then
     fail "the package holds build or test files (above)"

@@ -17,6 +17,14 @@ done
 # The installed programs run from their new place (no build-tree paths needed).
 "$prefix/bin/Cardwyn" --version | grep -q '^Cardwyn ' || fail "installed Cardwyn --version"
 "$prefix/bin/rxgen" --help >/dev/null || fail "installed rxgen --help"
+# Tessmoor's window lives in a module beside the program's install folder: the installed
+# program must find it and draw a day.
+day=$prefix/2016-03-07_rx_data.txt
+"$prefix/bin/rxgen" --start 2016-03-07T12:00:00 --duration 10m --out "$day" >/dev/null 2>&1 ||
+    fail "installed rxgen could not write a day log"
+QT_QPA_PLATFORM=offscreen "$prefix/bin/Tessmoor" --png "$prefix/day.png" "$day" >/dev/null 2>&1 ||
+    fail "installed Tessmoor --png failed (its window module not found?)"
+[ -s "$prefix/day.png" ] || fail "installed Tessmoor --png wrote no picture"
 
 sample=$prefix/share/velkor-suite/VELKORTX90L5B.txt
 [ -s "$sample" ] || fail "the sample capture is missing"
