@@ -29,29 +29,40 @@ struct TPieceText {
     qsizetype size() const { return ansi.size() + text.size(); }
 };
 
+// Every line of a piece, of either kind of text, as the parser and the counts take it.
+template <class Char> void parseLines(const Char *text, qsizetype size, TParsedPiece &parsed) {
+    TLineParser parser;
+    TextFile::forEachLine(text, size, [&](const Char *line, qsizetype length) {
+        ++parsed.lineCount;
+        // The file's last line, unbroken, may still be too long.
+        if (length > LogFiles::LongestLine) {
+            length = LogFiles::LongestLine;
+            ++parsed.linesCut;
+        }
+        parser.addLine(line, length, parsed.records);
+    });
+}
+
 TParsedPiece parse(TPieceText &piece) {
     TParsedPiece parsed;
     parsed.fileIndex = piece.fileIndex;
     parsed.linesCut = piece.linesCut;
     parsed.records.reserve(size_t(piece.size() / 24));
-    // Decoded here, on a worker, into memory each worker keeps: pieces of this size would
-    // otherwise each take fresh pages from the system and give them back.
-    thread_local QString decoded;
-    QStringView text = piece.text;
-    if (!piece.ansi.isEmpty()) {
-        TextFile::assignAnsi(decoded, piece.ansi);
-        text = decoded;
+    if (piece.ansi.isEmpty()) {
+        parseLines(QStringView(piece.text).utf16(), piece.text.size(), parsed);
+        return parsed;
     }
-    TLineParser parser;
-    TextFile::forEachLine(text, [&](QStringView line) {
-        ++parsed.lineCount;
-        // The file's last line, unbroken, may still be too long.
-        if (line.size() > LogFiles::LongestLine) {
-            line = line.first(LogFiles::LongestLine);
-            ++parsed.linesCut;
-        }
-        parser.addLine(line, parsed.records);
-    });
+#ifdef Q_OS_WIN
+    // The system code page may give a byte another code, or pair bytes: decoded first, on
+    // a worker, into memory each worker keeps.
+    thread_local QString decoded;
+    TextFile::assignAnsi(decoded, piece.ansi);
+    parseLines(QStringView(decoded).utf16(), decoded.size(), parsed);
+#else
+    // ANSI is Latin-1 here: each byte is its character's code, so the bytes are parsed as
+    // they stand, with no decoding.
+    parseLines(reinterpret_cast<const uchar *>(piece.ansi.constData()), piece.ansi.size(), parsed);
+#endif
     return parsed;
 }
 

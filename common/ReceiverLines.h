@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 namespace ReceiverLines {
 
@@ -30,10 +33,16 @@ LineKind monitorLineKind(QStringView line);
 
 // The analysis program's rule: label plus the blank of column 12 (12 characters),
 // the fix-and-mode line by the nine characters "Fix, Mode". Never Position or AvgPosn.
-LineKind analysisLineKind(QStringView line);
+// `Char` is any type whose values are the text's character codes: UTF-16 units, or the
+// bytes of Latin-1 text (unsigned), which a load reads without decoding them.
+template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size);
+inline LineKind analysisLineKind(QStringView line) {
+    return analysisLineKind(line.utf16(), line.size());
+}
 
 // Blanks of the comma-list rule: character codes 1 to 32.
-constexpr bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+constexpr bool isBlank(char32_t code) { return code >= 1 && code <= 32; }
+constexpr bool isBlank(QChar c) { return isBlank(char32_t(c.unicode())); }
 
 // Calls f(QStringView item) for each item of a comma list, by the one split rule of the
 // system: blanks (codes 1-32) and commas separate, a NUL ends the text, double-quoted
@@ -41,6 +50,9 @@ constexpr bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; 
 // The view of an unquoted item points into `text`; a quoted item's view lives only
 // for the call.
 template <class F> void forEachCommaItem(QStringView text, F &&f);
+// The same on characters of any type as analysisLineKind takes them: f(const Char *item,
+// qsizetype size).
+template <class Char, class F> void forEachCommaItem(const Char *text, qsizetype size, F &&f);
 
 QStringList splitCommaList(QStringView text);
 
@@ -50,6 +62,8 @@ QStringList splitCommaList(QStringView text);
 struct TimeFields {
     QStringView hour, minute, second, day, month, year;
 };
+// Those first columns, in the same order.
+inline constexpr qsizetype TimeFieldColumns[6] = {13, 16, 19, 22, 25, 28};
 TimeFields timeFields(QStringView line);
 
 // Whether a time line holds all six fields as two decimal digits at their columns.
@@ -61,26 +75,63 @@ bool hasTimeLayout(QStringView line);
 // A line too short to hold the fields is returned unchanged.
 QString stampTime(QStringView line, const QDateTime &utc);
 
-// --- implementation of the template ---
-template <class F> void forEachCommaItem(QStringView text, F &&f) {
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text = text.first(nul);
-    const qsizetype n = text.size();
+// --- implementation of the templates ---
+namespace Detail {
+// Exact comparison of a line's start, inline: the analysis tests every line of a day.
+template <class Char> constexpr bool startsWith(const Char *line, qsizetype size, QStringView label) {
+    if (size < label.size())
+        return false;
+    for (qsizetype i = 0; i < label.size(); ++i)
+        if (char16_t(line[i]) != label[i].unicode())
+            return false;
+    return true;
+}
+} // namespace Detail
+
+template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size) {
+    static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
+    auto withBlank = [&](QStringView label) {
+        return size >= 12 && line[11] == u' ' && Detail::startsWith(line, size, label);
+    };
+    // Each label's first letter picks the labels worth comparing; the result is the same
+    // as testing them all in turn.
+    if (size == 0)
+        return LineKind::None;
+    switch (line[0]) {
+    case u'U':
+        return withBlank(LabelTime) ? LineKind::Time : LineKind::None;
+    case u'P':
+        if (withBlank(LabelPdop))
+            return LineKind::Pdop;
+        return withBlank(LabelPdopSats) ? LineKind::PdopSats : LineKind::None;
+    case u'S':
+        if (withBlank(LabelSatPrn))
+            return LineKind::SatPrn;
+        return withBlank(LabelSatLevel) ? LineKind::SatLevel : LineKind::None;
+    case u'F':
+        return Detail::startsWith(line, size, LabelFixMode.first(9)) ? LineKind::FixMode : LineKind::None;
+    default:
+        return LineKind::None;
+    }
+}
+
+template <class Char, class F> void forEachCommaItem(const Char *text, qsizetype size, F &&f) {
+    static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
+    const qsizetype n = std::find(text, text + size, Char(0)) - text;
     qsizetype i = 0;
     auto skipBlanks = [&] {
-        while (i < n && isBlank(text[i]))
+        while (i < n && isBlank(char32_t(text[i])))
             ++i;
     };
     skipBlanks();
     while (i < n) {
         if (text[i] == u'"') {
-            QString item;
+            std::basic_string<Char> item;
             ++i;
             while (i < n) {
                 if (text[i] == u'"') {
                     if (i + 1 < n && text[i + 1] == u'"') {
-                        item += u'"';
+                        item += Char(u'"');
                         i += 2;
                         continue;
                     }
@@ -89,21 +140,27 @@ template <class F> void forEachCommaItem(QStringView text, F &&f) {
                 }
                 item += text[i++];
             }
-            f(QStringView(item));
+            f(item.empty() ? nullptr : item.data(), qsizetype(item.size()));
         } else {
             const qsizetype start = i;
-            while (i < n && text[i] != u',' && !isBlank(text[i]))
+            while (i < n && text[i] != u',' && !isBlank(char32_t(text[i])))
                 ++i;
-            f(text.mid(start, i - start));
+            f(text + start, i - start);
         }
         skipBlanks();
         if (i < n && text[i] == u',') {
             if (i == n - 1)
-                f(QStringView());
+                f(static_cast<const Char *>(nullptr), qsizetype(0));
             ++i;
             skipBlanks();
         }
     }
+}
+
+template <class F> void forEachCommaItem(QStringView text, F &&f) {
+    forEachCommaItem(text.utf16(), text.size(), [&](const char16_t *item, qsizetype size) {
+        f(QStringView(item, size)); // null for a trailing comma's or an empty quoted item
+    });
 }
 
 } // namespace ReceiverLines
