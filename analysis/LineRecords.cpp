@@ -31,6 +31,11 @@ template <class Char> struct TText {
 template <class Char> inline std::optional<int> readInt(TText<Char> s) {
     const Char *p = s.p;
     const qsizetype n = s.n;
+    // Most fields are one or two digits: read at once, with the same result as below.
+    if (n == 2 && unsigned(p[0]) - u'0' <= 9 && unsigned(p[1]) - u'0' <= 9)
+        return int(unsigned(p[0]) - u'0') * 10 + int(unsigned(p[1]) - u'0');
+    if (n == 1 && unsigned(p[0]) - u'0' <= 9)
+        return int(unsigned(p[0]) - u'0');
     qsizetype i = 0;
     while (i < n && p[i] == u' ')
         ++i;
@@ -74,9 +79,37 @@ template <class Char> inline bool isText(TText<Char> field, char16_t first, char
     return field.n == 2 && field.p[0] == first && field.p[1] == second;
 }
 
-// Whether the text occurs anywhere in the line, case included.
-template <class Char> inline bool contains(TText<Char> line, std::u16string_view text) {
-    return std::search(line.p, line.p + line.n, text.begin(), text.end()) != line.p + line.n;
+// Which of the words of a fix-and-mode line occur anywhere in it, case included: found in
+// one walk over the line rather than one search for each.
+struct TFixModeWords {
+    bool fix3D = false, fix2D = false, fine = false, control = false, coarse = false;
+};
+
+template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
+    TFixModeWords found;
+    auto at = [line](qsizetype i, std::u16string_view word) {
+        return line.n - i >= qsizetype(word.size()) && std::equal(word.begin(), word.end(), line.p + i);
+    };
+    for (qsizetype i = 0; i < line.n; ++i) {
+        switch (line.p[i]) {
+        case u'3':
+            found.fix3D = found.fix3D || at(i, u"3D");
+            break;
+        case u'2':
+            found.fix2D = found.fix2D || at(i, u"2D");
+            break;
+        case u'F':
+            found.fine = found.fine || at(i, u"Fine");
+            break;
+        case u'C':
+            found.control = found.control || at(i, u"Control");
+            found.coarse = found.coarse || at(i, u"Coarse");
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
 }
 
 // A satellite list holds at most 99 characters, so far fewer entries than 16 bits count.
@@ -185,12 +218,13 @@ void TLineParser::addLine(const Char *chars, qsizetype size, std::vector<TLineRe
         break;
     }
     case LineKind::FixMode: {
-        const quint8 fix = contains(line, u"3D")   ? TLineRecord::Fix3D
-                           : contains(line, u"2D") ? TLineRecord::Fix2D
-                                                   : TLineRecord::NoFix;
-        const quint8 mode = contains(line, u"Fine") || contains(line, u"Control") ? TLineRecord::FineOrControl
-                            : contains(line, u"Coarse")                           ? TLineRecord::Coarse
-                                                                                  : TLineRecord::Inactive;
+        const TFixModeWords words = fixModeWords(line);
+        const quint8 fix = words.fix3D   ? TLineRecord::Fix3D
+                           : words.fix2D ? TLineRecord::Fix2D
+                                         : TLineRecord::NoFix;
+        const quint8 mode = words.fine || words.control ? TLineRecord::FineOrControl
+                            : words.coarse              ? TLineRecord::Coarse
+                                                        : TLineRecord::Inactive;
         TLineRecord r{TLineRecord::FixMode};
         r.flags = quint8(fix | mode << 2);
         records.push_back(r);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -77,39 +78,58 @@ QString stampTime(QStringView line, const QDateTime &utc);
 
 // --- implementation of the templates ---
 namespace Detail {
+// The first N characters of a label, blanks after its end, as single bytes (labels are
+// ASCII), so that comparing a line of bytes with them is a comparison of whole words.
+template <qsizetype N> struct TLabelStart {
+    char bytes[N] = {};
+    constexpr explicit TLabelStart(QStringView label) {
+        for (qsizetype i = 0; i < N; ++i)
+            bytes[i] = i < label.size() ? char(label[i].unicode()) : ' ';
+    }
+};
+
 // Exact comparison of a line's start, inline: the analysis tests every line of a day.
-template <class Char> constexpr bool startsWith(const Char *line, qsizetype size, QStringView label) {
-    if (size < label.size())
+template <qsizetype N, class Char>
+inline bool startsWith(const Char *line, qsizetype size, const TLabelStart<N> &start) {
+    if (size < N)
         return false;
-    for (qsizetype i = 0; i < label.size(); ++i)
-        if (char16_t(line[i]) != label[i].unicode())
-            return false;
-    return true;
+    if constexpr (sizeof(Char) == 1) {
+        return std::memcmp(line, start.bytes, N) == 0;
+    } else {
+        for (qsizetype i = 0; i < N; ++i)
+            if (line[i] != uchar(start.bytes[i]))
+                return false;
+        return true;
+    }
 }
+
+// The analysis reads a label with the blank of column 12, the fix-and-mode line by its
+// first nine characters.
+inline constexpr TLabelStart<12> TimeStart{LabelTime}, PdopStart{LabelPdop}, PdopSatsStart{LabelPdopSats},
+    SatPrnStart{LabelSatPrn}, SatLevelStart{LabelSatLevel};
+inline constexpr TLabelStart<9> FixModeStart{LabelFixMode};
 } // namespace Detail
 
 template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size) {
     static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
-    auto withBlank = [&](QStringView label) {
-        return size >= 12 && line[11] == u' ' && Detail::startsWith(line, size, label);
-    };
+    using namespace Detail;
     // Each label's first letter picks the labels worth comparing; the result is the same
     // as testing them all in turn.
     if (size == 0)
         return LineKind::None;
     switch (line[0]) {
     case u'U':
-        return withBlank(LabelTime) ? LineKind::Time : LineKind::None;
+        return startsWith(line, size, TimeStart) ? LineKind::Time : LineKind::None;
     case u'P':
-        if (withBlank(LabelPdop))
+        if (startsWith(line, size, PdopStart))
             return LineKind::Pdop;
-        return withBlank(LabelPdopSats) ? LineKind::PdopSats : LineKind::None;
+        return startsWith(line, size, PdopSatsStart) ? LineKind::PdopSats : LineKind::None;
     case u'S':
-        if (withBlank(LabelSatPrn))
+        if (startsWith(line, size, SatPrnStart))
             return LineKind::SatPrn;
-        return withBlank(LabelSatLevel) ? LineKind::SatLevel : LineKind::None;
+        return startsWith(line, size, SatLevelStart) ? LineKind::SatLevel : LineKind::None;
     case u'F':
-        return Detail::startsWith(line, size, LabelFixMode.first(9)) ? LineKind::FixMode : LineKind::None;
+        return startsWith(line, size, FixModeStart) ? LineKind::FixMode : LineKind::None;
     default:
         return LineKind::None;
     }
@@ -117,42 +137,49 @@ template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size
 
 template <class Char, class F> void forEachCommaItem(const Char *text, qsizetype size, F &&f) {
     static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
-    const qsizetype n = std::find(text, text + size, Char(0)) - text;
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < n && isBlank(char32_t(text[i])))
-            ++i;
+    const Char *end = text + size;
+    if constexpr (sizeof(Char) == 1) {
+        if (const void *nul = size > 0 ? std::memchr(text, 0, size_t(size)) : nullptr)
+            end = static_cast<const Char *>(nul);
+    } else {
+        end = std::find(text, end, Char(0));
+    }
+    // Pointers rather than indexes into captured state: every list line of a day comes here.
+    const Char *p = text;
+    auto skipBlanks = [end](const Char *q) {
+        while (q < end && isBlank(char32_t(*q)))
+            ++q;
+        return q;
     };
-    skipBlanks();
-    while (i < n) {
-        if (text[i] == u'"') {
+    p = skipBlanks(p);
+    while (p < end) {
+        if (*p == u'"') {
             std::basic_string<Char> item;
-            ++i;
-            while (i < n) {
-                if (text[i] == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
+            ++p;
+            while (p < end) {
+                if (*p == u'"') {
+                    if (p + 1 < end && p[1] == u'"') {
                         item += Char(u'"');
-                        i += 2;
+                        p += 2;
                         continue;
                     }
-                    ++i; // closing quote
+                    ++p; // closing quote
                     break;
                 }
-                item += text[i++];
+                item += *p++;
             }
             f(item.empty() ? nullptr : item.data(), qsizetype(item.size()));
         } else {
-            const qsizetype start = i;
-            while (i < n && text[i] != u',' && !isBlank(char32_t(text[i])))
-                ++i;
-            f(text + start, i - start);
+            const Char *start = p;
+            while (p < end && *p != u',' && !isBlank(char32_t(*p)))
+                ++p;
+            f(start, qsizetype(p - start));
         }
-        skipBlanks();
-        if (i < n && text[i] == u',') {
-            if (i == n - 1)
+        p = skipBlanks(p);
+        if (p < end && *p == u',') {
+            if (p == end - 1)
                 f(static_cast<const Char *>(nullptr), qsizetype(0));
-            ++i;
-            skipBlanks();
+            p = skipBlanks(p + 1);
         }
     }
 }
