@@ -90,7 +90,12 @@ template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
     auto at = [line](qsizetype i, std::u16string_view word) {
         return line.n - i >= qsizetype(word.size()) && std::equal(word.begin(), word.end(), line.p + i);
     };
-    for (qsizetype i = 0; i < line.n; ++i) {
+    // The line begins with "Fix, Mode", where none of the words can begin.
+    for (qsizetype i = ReceiverLines::FixModeKeyLength; i < line.n; ++i) {
+        // One comparison passes over nearly every character: the words begin with 2, 3, C
+        // or F, all between '2' and 'F'.
+        if (unsigned(line.p[i]) - u'2' > unsigned(u'F' - u'2'))
+            continue;
         switch (line.p[i]) {
         case u'3':
             found.fix3D = found.fix3D || at(i, u"3D");

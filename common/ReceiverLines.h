@@ -34,6 +34,7 @@ LineKind monitorLineKind(QStringView line);
 
 // The analysis program's rule: label plus the blank of column 12 (12 characters),
 // the fix-and-mode line by the nine characters "Fix, Mode". Never Position or AvgPosn.
+inline constexpr qsizetype FixModeKeyLength = 9;
 // `Char` is any type whose values are the text's character codes: UTF-16 units, or the
 // bytes of Latin-1 text (unsigned), which a load reads without decoding them.
 template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size);
@@ -104,10 +105,10 @@ inline bool startsWith(const Char *line, qsizetype size, const TLabelStart<N> &s
 }
 
 // The analysis reads a label with the blank of column 12, the fix-and-mode line by its
-// first nine characters.
+// first nine characters (FixModeKeyLength).
 inline constexpr TLabelStart<12> TimeStart{LabelTime}, PdopStart{LabelPdop}, PdopSatsStart{LabelPdopSats},
     SatPrnStart{LabelSatPrn}, SatLevelStart{LabelSatLevel};
-inline constexpr TLabelStart<9> FixModeStart{LabelFixMode};
+inline constexpr TLabelStart<FixModeKeyLength> FixModeStart{LabelFixMode};
 } // namespace Detail
 
 template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size) {
