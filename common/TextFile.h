@@ -13,6 +13,9 @@
 #include <QtCore/qalgorithms.h>
 
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace TextFile {
 
@@ -49,6 +52,16 @@ namespace Detail {
 // bytes are tested eight at a time, as nearly all are text.
 template <class Char> inline qsizetype nextUpToCr(const Char *p, qsizetype i, qsizetype n) {
     if constexpr (sizeof(Char) == 1) {
+#ifdef __SSE2__
+        // Sixteen at a time where the processor has SSE2 (every x86-64 one): a byte up to CR
+        // is one whose unsigned minimum with CR is itself.
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (; i + 16 <= n; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, cr), b)))
+                return i + qCountTrailingZeroBits(quint32(found));
+        }
+#endif
         constexpr quint64 Ones = 0x0101010101010101ULL;
         constexpr quint64 Highs = 0x8080808080808080ULL;
         for (; i + 8 <= n; i += 8) {
