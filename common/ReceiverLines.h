@@ -43,8 +43,12 @@ inline LineKind analysisLineKind(QStringView line) {
 }
 
 // Blanks of the comma-list rule: character codes 1 to 32.
-constexpr bool isBlank(char32_t code) { return code >= 1 && code <= 32; }
-constexpr bool isBlank(QChar c) { return isBlank(char32_t(c.unicode())); }
+constexpr bool isBlank(char32_t code) {
+    return code >= 1 && code <= 32;
+}
+constexpr bool isBlank(QChar c) {
+    return isBlank(char32_t(c.unicode()));
+}
 
 // Calls f(QStringView item) for each item of a comma list, by the one split rule of the
 // system: blanks (codes 1-32) and commas separate, a NUL ends the text, double-quoted

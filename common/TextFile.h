@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QtEndian>
 #include <QtCore/qalgorithms.h>
+#include <QtEndian>
 
 #include <type_traits>
 #ifdef __SSE2__
