@@ -18,7 +18,7 @@ namespace Tessmoor {
 namespace {
 
 // About 64 KB of a file per piece: a day log makes some 340, so both cores share even one
-// day, and a piece and its records come from the heap's free lists, not fresh pages.
+// day, and a piece and its records stay in the processor's cache.
 constexpr qsizetype PieceBytes = 64 * 1024;
 
 struct TPieceText {
@@ -43,8 +43,10 @@ template <class Char> void parseLines(const Char *text, qsizetype size, TParsedP
     });
 }
 
-TParsedPiece parse(TPieceText &piece) {
+TParsedPiece parse(TPieceText &piece, std::vector<TLineRecord> &&records) {
     TParsedPiece parsed;
+    parsed.records = std::move(records);
+    parsed.records.clear();
     parsed.fileIndex = piece.fileIndex;
     parsed.linesCut = piece.linesCut;
     parsed.records.reserve(size_t(piece.size() / 24));
@@ -126,6 +128,39 @@ public:
         return true;
     }
 
+    // Memory handed back once a piece's text is parsed or its records folded, and taken
+    // again for the next pieces: their pages stay mapped and warm in the cache rather than
+    // going back to the system and being cleared afresh. A few more than are under way.
+    void recycle(QByteArray &&bytes) {
+        std::lock_guard lock(FMutex);
+        if (qint64(FFreeBytes.size()) < FMaxUnderWay + 2)
+            FFreeBytes.push_back(std::move(bytes));
+    }
+    void recycle(std::vector<TLineRecord> &&records) {
+        std::lock_guard lock(FMutex);
+        if (qint64(FFreeRecords.size()) < FMaxUnderWay + 2)
+            FFreeRecords.push_back(std::move(records));
+    }
+    QByteArray recycledBytes() {
+        std::lock_guard lock(FMutex);
+        QByteArray bytes;
+        if (!FFreeBytes.empty()) {
+            bytes = std::move(FFreeBytes.back());
+            FFreeBytes.pop_back();
+            bytes.resize(0); // keeps its capacity
+        }
+        return bytes;
+    }
+    std::vector<TLineRecord> recycledRecords() {
+        std::lock_guard lock(FMutex);
+        std::vector<TLineRecord> records;
+        if (!FFreeRecords.empty()) {
+            records = std::move(FFreeRecords.back());
+            FFreeRecords.pop_back();
+        }
+        return records;
+    }
+
     void stop() {
         std::lock_guard lock(FMutex);
         FStop = true;
@@ -147,6 +182,8 @@ private:
     bool FReaderDone = false;
     bool FStop = false;
     std::exception_ptr FReaderError;
+    std::vector<QByteArray> FFreeBytes;
+    std::vector<std::vector<TLineRecord>> FFreeRecords;
 };
 
 // Reads every file in order and hands its text on in pieces of whole lines.
@@ -154,11 +191,13 @@ void readAll(const QStringList &paths, TPipeline &pipeline) {
     for (int i = 0; i < paths.size(); ++i) {
         TPieceText piece;
         piece.fileIndex = i;
+        piece.ansi = pipeline.recycledBytes();
         bool stopped = false;
         auto handOn = [&] {
             if (!pipeline.put(std::move(piece)))
                 stopped = true;
             piece = TPieceText();
+            piece.ansi = pipeline.recycledBytes();
             piece.fileIndex = i;
         };
         // A piece that does not end with a line break (a line cut to its longest part, or
@@ -205,8 +244,10 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
         threads.emplace_back([&] {
             qint64 number = 0;
             TPieceText text;
-            while (pipeline.takeText(number, text))
-                pipeline.parsed(number, parse(text));
+            while (pipeline.takeText(number, text)) {
+                pipeline.parsed(number, parse(text, pipeline.recycledRecords()));
+                pipeline.recycle(std::move(text.ansi));
+            }
         });
     // Every thread is joined before this returns, whether the fold ends or throws.
     struct TJoin {
@@ -219,8 +260,10 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
         }
     } join{pipeline, threads};
     TParsedPiece piece;
-    while (pipeline.takeParsed(piece))
+    while (pipeline.takeParsed(piece)) {
         fold(piece);
+        pipeline.recycle(std::move(piece.records));
+    }
 }
 
 } // namespace Tessmoor
