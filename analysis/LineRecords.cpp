@@ -7,6 +7,14 @@
 #include <optional>
 #include <string_view>
 
+// Every call within made inline: for the short lines of a day log the calls, rather than
+// the work they do, were much of a line's cost.
+#if defined(__GNUC__) || defined(__clang__)
+#define TESSMOOR_FLATTEN __attribute__((flatten))
+#else
+#define TESSMOOR_FLATTEN
+#endif
+
 namespace Tessmoor {
 
 namespace {
@@ -165,7 +173,8 @@ void TLineParser::timeLine(const Char *chars, qsizetype size, std::vector<TLineR
 }
 
 template <class Char>
-void TLineParser::addLine(const Char *chars, qsizetype size, std::vector<TLineRecord> &records) {
+TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
+                                           std::vector<TLineRecord> &records) {
     const TText<Char> line{chars, size};
     const LineKind kind = ReceiverLines::analysisLineKind(chars, size);
     // The list of a satellite line: its 99 columns from column 13.
