@@ -1,7 +1,9 @@
 // A day log's bytes are parsed as they stand where ANSI is Latin-1, and as decoded text
 // otherwise (a file with a byte-order mark, or the system code page). Both must give
 // the same lines and records, also on garbage: checked here on generated logs with
-// malformed lines and on bytes mutated at random.
+// malformed lines and on bytes mutated at random. Also the days table's one pipeline for
+// many files against loading each alone.
+#include "Errors.h"
 #include "LineRecords.h"
 #include "LogAnalysis.h"
 #include "TextFile.h"
@@ -166,6 +168,36 @@ private Q_SLOTS:
         QCOMPARE(a.timeLines.loggedMinutes, b.timeLines.loggedMinutes);
         QCOMPARE(a.timeLines.longestInside, b.timeLines.longestInside);
         QCOMPARE(a.timeLines.events, b.timeLines.events);
+    }
+
+    // The days table reads its files through one pipeline, each folded alone: each result
+    // is the one a load of that file alone gives, an empty file's included.
+    void eachLogAloneMatchesLoadingItAlone() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path() + u'/';
+        const QStringList paths = {folder + QStringLiteral("a.txt"), folder + QStringLiteral("b.txt"),
+                                   folder + QStringLiteral("c.txt")};
+        TextFile::saveBytes(paths[0], generated(1, false, 21));
+        TextFile::saveBytes(paths[1], QByteArray());
+        TextFile::saveBytes(paths[2], generated(1, true, 22));
+        const QList<TAnalysisResult> each = analyseEachLog(paths);
+        QCOMPARE(each.size(), paths.size());
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const TAnalysisResult alone = analyseLogs({paths[i]}, QString());
+            QCOMPARE(each[i].lineCount, alone.lineCount);
+            QCOMPARE(each[i].notes, alone.notes);
+            QCOMPARE(each[i].summary, alone.summary);
+            QCOMPARE(each[i].controlMode, alone.controlMode);
+            QCOMPARE(each[i].timeLines.loggedMinutes, alone.timeLines.loggedMinutes);
+            QCOMPARE(each[i].timeLines.events, alone.timeLines.events);
+            for (int s = 0; s < SeriesCount; ++s)
+                QCOMPARE(each[i].series[s].size(), alone.series[s].size());
+        }
+        QCOMPARE(each[1].lineCount, 0);
+        QVERIFY(each[0].lineCount > 0 && each[2].controlMode && !each[0].controlMode);
+        // A file that cannot be read fails the whole table, as it fails a load.
+        QVERIFY_THROWS_EXCEPTION(EFileError, analyseEachLog({paths[0], folder + QStringLiteral("none.txt")}));
     }
 };
 
