@@ -18,7 +18,7 @@ namespace Tessmoor {
 namespace {
 
 // About 64 KB of a file per piece: a day log makes some 340, so both cores share even one
-// day, and a piece and its records come from the heap's free lists, not fresh pages.
+// day, and a piece and its records stay in the processor's cache.
 constexpr qsizetype PieceBytes = 64 * 1024;
 
 struct TPieceText {
@@ -29,29 +29,42 @@ struct TPieceText {
     qsizetype size() const { return ansi.size() + text.size(); }
 };
 
-TParsedPiece parse(TPieceText &piece) {
+// Every line of a piece, of either kind of text, as the parser and the counts take it.
+template <class Char> void parseLines(const Char *text, qsizetype size, TParsedPiece &parsed) {
+    TLineParser parser;
+    TextFile::forEachLine(text, size, [&](const Char *line, qsizetype length) {
+        ++parsed.lineCount;
+        // The file's last line, unbroken, may still be too long.
+        if (length > LogFiles::LongestLine) {
+            length = LogFiles::LongestLine;
+            ++parsed.linesCut;
+        }
+        parser.addLine(line, length, parsed.records);
+    });
+}
+
+TParsedPiece parse(TPieceText &piece, std::vector<TLineRecord> &&records) {
     TParsedPiece parsed;
+    parsed.records = std::move(records);
+    parsed.records.clear();
     parsed.fileIndex = piece.fileIndex;
     parsed.linesCut = piece.linesCut;
     parsed.records.reserve(size_t(piece.size() / 24));
-    // Decoded here, on a worker, into memory each worker keeps: pieces of this size would
-    // otherwise each take fresh pages from the system and give them back.
-    thread_local QString decoded;
-    QStringView text = piece.text;
-    if (!piece.ansi.isEmpty()) {
-        TextFile::assignAnsi(decoded, piece.ansi);
-        text = decoded;
+    if (piece.ansi.isEmpty()) {
+        parseLines(QStringView(piece.text).utf16(), piece.text.size(), parsed);
+        return parsed;
     }
-    TLineParser parser;
-    TextFile::forEachLine(text, [&](QStringView line) {
-        ++parsed.lineCount;
-        // The file's last line, unbroken, may still be too long.
-        if (line.size() > LogFiles::LongestLine) {
-            line = line.first(LogFiles::LongestLine);
-            ++parsed.linesCut;
-        }
-        parser.addLine(line, parsed.records);
-    });
+#ifdef Q_OS_WIN
+    // The system code page may give a byte another code, or pair bytes: decoded first, on
+    // a worker, into memory each worker keeps.
+    thread_local QString decoded;
+    TextFile::assignAnsi(decoded, piece.ansi);
+    parseLines(QStringView(decoded).utf16(), decoded.size(), parsed);
+#else
+    // ANSI is Latin-1 here: each byte is its character's code, so the bytes are parsed as
+    // they stand, with no decoding.
+    parseLines(reinterpret_cast<const uchar *>(piece.ansi.constData()), piece.ansi.size(), parsed);
+#endif
     return parsed;
 }
 
@@ -115,6 +128,39 @@ public:
         return true;
     }
 
+    // Memory handed back once a piece's text is parsed or its records folded, and taken
+    // again for the next pieces: their pages stay mapped and warm in the cache rather than
+    // going back to the system and being cleared afresh. A few more than are under way.
+    void recycle(QByteArray &&bytes) {
+        std::lock_guard lock(FMutex);
+        if (qint64(FFreeBytes.size()) < FMaxUnderWay + 2)
+            FFreeBytes.push_back(std::move(bytes));
+    }
+    void recycle(std::vector<TLineRecord> &&records) {
+        std::lock_guard lock(FMutex);
+        if (qint64(FFreeRecords.size()) < FMaxUnderWay + 2)
+            FFreeRecords.push_back(std::move(records));
+    }
+    QByteArray recycledBytes() {
+        std::lock_guard lock(FMutex);
+        QByteArray bytes;
+        if (!FFreeBytes.empty()) {
+            bytes = std::move(FFreeBytes.back());
+            FFreeBytes.pop_back();
+            bytes.resize(0); // keeps its capacity
+        }
+        return bytes;
+    }
+    std::vector<TLineRecord> recycledRecords() {
+        std::lock_guard lock(FMutex);
+        std::vector<TLineRecord> records;
+        if (!FFreeRecords.empty()) {
+            records = std::move(FFreeRecords.back());
+            FFreeRecords.pop_back();
+        }
+        return records;
+    }
+
     void stop() {
         std::lock_guard lock(FMutex);
         FStop = true;
@@ -136,6 +182,8 @@ private:
     bool FReaderDone = false;
     bool FStop = false;
     std::exception_ptr FReaderError;
+    std::vector<QByteArray> FFreeBytes;
+    std::vector<std::vector<TLineRecord>> FFreeRecords;
 };
 
 // Reads every file in order and hands its text on in pieces of whole lines.
@@ -143,11 +191,13 @@ void readAll(const QStringList &paths, TPipeline &pipeline) {
     for (int i = 0; i < paths.size(); ++i) {
         TPieceText piece;
         piece.fileIndex = i;
+        piece.ansi = pipeline.recycledBytes();
         bool stopped = false;
         auto handOn = [&] {
             if (!pipeline.put(std::move(piece)))
                 stopped = true;
             piece = TPieceText();
+            piece.ansi = pipeline.recycledBytes();
             piece.fileIndex = i;
         };
         // A piece that does not end with a line break (a line cut to its longest part, or
@@ -194,8 +244,10 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
         threads.emplace_back([&] {
             qint64 number = 0;
             TPieceText text;
-            while (pipeline.takeText(number, text))
-                pipeline.parsed(number, parse(text));
+            while (pipeline.takeText(number, text)) {
+                pipeline.parsed(number, parse(text, pipeline.recycledRecords()));
+                pipeline.recycle(std::move(text.ansi));
+            }
         });
     // Every thread is joined before this returns, whether the fold ends or throws.
     struct TJoin {
@@ -208,8 +260,10 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
         }
     } join{pipeline, threads};
     TParsedPiece piece;
-    while (pipeline.takeParsed(piece))
+    while (pipeline.takeParsed(piece)) {
         fold(piece);
+        pipeline.recycle(std::move(piece.records));
+    }
 }
 
 } // namespace Tessmoor

@@ -86,9 +86,11 @@ QStringList dayFields(const TDayRow &row) {
 }
 
 QList<TDayRow> analyseDays(const QStringList &paths) {
+    const QStringList ordered = LogFiles::readingOrder(paths);
+    const QList<TAnalysisResult> results = analyseEachLog(ordered);
     QList<TDayRow> rows;
-    for (const QString &path : LogFiles::readingOrder(paths))
-        rows.append(dayRow(path, analyseLogs({path}, QString())));
+    for (qsizetype i = 0; i < ordered.size(); ++i)
+        rows.append(dayRow(ordered[i], results[i]));
     return rows;
 }
 

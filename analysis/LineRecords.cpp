@@ -5,6 +5,15 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+
+// Every call within made inline: for the short lines of a day log the calls, rather than
+// the work they do, were much of a line's cost.
+#if defined(__GNUC__) || defined(__clang__)
+#define TESSMOOR_FLATTEN __attribute__((flatten))
+#else
+#define TESSMOOR_FLATTEN
+#endif
 
 namespace Tessmoor {
 
@@ -12,11 +21,29 @@ namespace {
 
 using ReceiverLines::LineKind;
 
+// Characters of a line as the parser reads them: UTF-16 units or Latin-1 bytes, whose
+// values are both the characters' codes, so one set of rules serves both.
+template <class Char> struct TText {
+    const Char *p = nullptr;
+    qsizetype n = 0;
+    // As QStringView::mid: clipped to the text, empty beyond its end.
+    TText mid(qsizetype pos, qsizetype length) const {
+        if (pos >= n)
+            return {p + n, 0};
+        return {p + pos, std::min(length, n - pos)};
+    }
+};
+
 // A whole number as a field or list entry may hold it: leading spaces, an optional sign,
 // decimal digits and nothing else, within 32 bits.
-inline std::optional<int> readInt(QStringView s) {
-    const QChar *p = s.data();
-    const qsizetype n = s.size();
+template <class Char> inline std::optional<int> readInt(TText<Char> s) {
+    const Char *p = s.p;
+    const qsizetype n = s.n;
+    // Most fields are one or two digits: read at once, with the same result as below.
+    if (n == 2 && unsigned(p[0]) - u'0' <= 9 && unsigned(p[1]) - u'0' <= 9)
+        return int(unsigned(p[0]) - u'0') * 10 + int(unsigned(p[1]) - u'0');
+    if (n == 1 && unsigned(p[0]) - u'0' <= 9)
+        return int(unsigned(p[0]) - u'0');
     qsizetype i = 0;
     while (i < n && p[i] == u' ')
         ++i;
@@ -29,7 +56,7 @@ inline std::optional<int> readInt(QStringView s) {
         return std::nullopt;
     qint64 value = 0;
     for (; i < n; ++i) {
-        const unsigned digit = unsigned(p[i].unicode()) - u'0';
+        const unsigned digit = unsigned(p[i]) - u'0';
         if (digit > 9)
             return std::nullopt;
         value = value * 10 + digit;
@@ -44,10 +71,10 @@ inline std::optional<int> readInt(QStringView s) {
 }
 
 // The year of a time line: the integer written as "20" followed by its two columns.
-inline std::optional<int> readYear(QStringView yy) {
+template <class Char> inline std::optional<int> readYear(TText<Char> yy) {
     int year = 20;
-    for (QChar c : yy) {
-        const unsigned digit = unsigned(c.unicode()) - u'0';
+    for (qsizetype i = 0; i < yy.n; ++i) {
+        const unsigned digit = unsigned(yy.p[i]) - u'0';
         if (digit > 9)
             return std::nullopt;
         year = year * 10 + int(digit);
@@ -56,13 +83,46 @@ inline std::optional<int> readYear(QStringView yy) {
 }
 
 // A two-character field compared as text, exactly.
-inline bool isText(QStringView field, char16_t first, char16_t second) {
-    return field.size() == 2 && field[0] == first && field[1] == second;
+template <class Char> inline bool isText(TText<Char> field, char16_t first, char16_t second) {
+    return field.n == 2 && field.p[0] == first && field.p[1] == second;
 }
 
-// Whether the text occurs anywhere in the line, case included.
-inline bool contains(QStringView line, QStringView text) {
-    return std::search(line.begin(), line.end(), text.begin(), text.end()) != line.end();
+// Which of the words of a fix-and-mode line occur anywhere in it, case included: found in
+// one walk over the line rather than one search for each.
+struct TFixModeWords {
+    bool fix3D = false, fix2D = false, fine = false, control = false, coarse = false;
+};
+
+template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
+    TFixModeWords found;
+    auto at = [line](qsizetype i, std::u16string_view word) {
+        return line.n - i >= qsizetype(word.size()) && std::equal(word.begin(), word.end(), line.p + i);
+    };
+    // The line begins with "Fix, Mode", where none of the words can begin.
+    for (qsizetype i = ReceiverLines::FixModeKeyLength; i < line.n; ++i) {
+        // One comparison passes over nearly every character: the words begin with 2, 3, C
+        // or F, all between '2' and 'F'.
+        if (unsigned(line.p[i]) - u'2' > unsigned(u'F' - u'2'))
+            continue;
+        switch (line.p[i]) {
+        case u'3':
+            found.fix3D = found.fix3D || at(i, u"3D");
+            break;
+        case u'2':
+            found.fix2D = found.fix2D || at(i, u"2D");
+            break;
+        case u'F':
+            found.fine = found.fine || at(i, u"Fine");
+            break;
+        case u'C':
+            found.control = found.control || at(i, u"Control");
+            found.coarse = found.coarse || at(i, u"Coarse");
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
 }
 
 // A satellite list holds at most 99 characters, so far fewer entries than 16 bits count.
@@ -72,11 +132,14 @@ inline qint16 entryCount(int entries) {
 
 } // namespace
 
-void TLineParser::timeLine(QStringView line, std::vector<TLineRecord> &records) {
-    const ReceiverLines::TimeFields f = ReceiverLines::timeFields(line);
-    const std::optional<int> hour = readInt(f.hour);
-    const std::optional<int> minute = readInt(f.minute);
-    const std::optional<int> second = readInt(f.second);
+template <class Char>
+void TLineParser::timeLine(const Char *chars, qsizetype size, std::vector<TLineRecord> &records) {
+    const TText<Char> line{chars, size};
+    auto field = [line](int i) { return line.mid(ReceiverLines::TimeFieldColumns[i] - 1, 2); };
+    const TText<Char> hourField = field(0), minuteField = field(1), secondField = field(2);
+    const std::optional<int> hour = readInt(hourField);
+    const std::optional<int> minute = readInt(minuteField);
+    const std::optional<int> second = readInt(secondField);
     if (!hour || !minute || !second || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 ||
         *second < 0 || *second > 59)
         return; // a time that does not read changes nothing
@@ -84,9 +147,9 @@ void TLineParser::timeLine(QStringView line, std::vector<TLineRecord> &records) 
     r.b = *hour * 3600 + *minute * 60 + *second;
     r.d = DayCount::fromTime(*hour, *minute, *second);
 
-    const std::optional<int> day = readInt(f.day);
-    const std::optional<int> month = readInt(f.month);
-    const std::optional<int> year = readYear(f.year);
+    const std::optional<int> day = readInt(field(3));
+    const std::optional<int> month = readInt(field(4));
+    const std::optional<int> year = readYear(field(5));
     bool dateValid = day && month && year;
     // The date changes once a day; its day count is worked out again only then.
     if (dateValid && (*day != FDateCache.day || *month != FDateCache.month || *year != FDateCache.year)) {
@@ -99,21 +162,30 @@ void TLineParser::timeLine(QStringView line, std::vector<TLineRecord> &records) 
         r.c = FDateCache.dayNumber;
         r.d += double(FDateCache.dayNumber);
         // The hour 00 after midnight still belongs to the day the log began on.
-        if (!isText(f.hour, u'0', u'0') && !isText(f.minute, u'0', u'0'))
+        if (!isText(hourField, u'0', u'0') && !isText(minuteField, u'0', u'0'))
             r.flags |= TLineRecord::LastDayQualifies;
-        if (isText(f.second, u'0', u'0'))
+        if (isText(secondField, u'0', u'0'))
             r.flags |= TLineRecord::Second00;
-        else if (isText(f.second, u'0', u'1'))
+        else if (isText(secondField, u'0', u'1'))
             r.flags |= TLineRecord::Second01;
     }
     records.push_back(r);
 }
 
-void TLineParser::addLine(QStringView line, std::vector<TLineRecord> &records) {
-    const LineKind kind = ReceiverLines::analysisLineKind(line);
+template <class Char>
+TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
+                                           std::vector<TLineRecord> &records) {
+    const TText<Char> line{chars, size};
+    const LineKind kind = ReceiverLines::analysisLineKind(chars, size);
+    // The list of a satellite line: its 99 columns from column 13.
+    auto forEachEntry = [list = line.mid(12, 99)](auto &&f) {
+        ReceiverLines::forEachCommaItem(list.p, list.n, [&](const Char *item, qsizetype n) {
+            f(TText<Char>{item, n});
+        });
+    };
     switch (kind) {
     case LineKind::Time:
-        timeLine(line, records);
+        timeLine(chars, size, records);
         break;
     case LineKind::PdopSats:
     case LineKind::Pdop: {
@@ -126,7 +198,7 @@ void TLineParser::addLine(QStringView line, std::vector<TLineRecord> &records) {
     case LineKind::SatPrn: {
         int entries = 0;
         int inUse = 0;
-        ReceiverLines::forEachCommaItem(line.mid(12, 99), [&](QStringView item) {
+        forEachEntry([&](TText<Char> item) {
             ++entries;
             if (readInt(item).value_or(0) > 0)
                 ++inUse;
@@ -142,7 +214,7 @@ void TLineParser::addLine(QStringView line, std::vector<TLineRecord> &records) {
         int entries = 0;
         int withSignal = 0;
         int good = 0;
-        ReceiverLines::forEachCommaItem(line.mid(12, 99), [&](QStringView item) {
+        forEachEntry([&](TText<Char> item) {
             const int level = readInt(item).value_or(0);
             ++entries;
             lineSum += level;
@@ -160,12 +232,13 @@ void TLineParser::addLine(QStringView line, std::vector<TLineRecord> &records) {
         break;
     }
     case LineKind::FixMode: {
-        const quint8 fix = contains(line, u"3D")   ? TLineRecord::Fix3D
-                           : contains(line, u"2D") ? TLineRecord::Fix2D
-                                                   : TLineRecord::NoFix;
-        const quint8 mode = contains(line, u"Fine") || contains(line, u"Control") ? TLineRecord::FineOrControl
-                            : contains(line, u"Coarse")                           ? TLineRecord::Coarse
-                                                                                  : TLineRecord::Inactive;
+        const TFixModeWords words = fixModeWords(line);
+        const quint8 fix = words.fix3D   ? TLineRecord::Fix3D
+                           : words.fix2D ? TLineRecord::Fix2D
+                                         : TLineRecord::NoFix;
+        const quint8 mode = words.fine || words.control ? TLineRecord::FineOrControl
+                            : words.coarse              ? TLineRecord::Coarse
+                                                        : TLineRecord::Inactive;
         TLineRecord r{TLineRecord::FixMode};
         r.flags = quint8(fix | mode << 2);
         records.push_back(r);
@@ -175,5 +248,8 @@ void TLineParser::addLine(QStringView line, std::vector<TLineRecord> &records) {
         break;
     }
 }
+
+template void TLineParser::addLine(const char16_t *, qsizetype, std::vector<TLineRecord> &);
+template void TLineParser::addLine(const uchar *, qsizetype, std::vector<TLineRecord> &);
 
 } // namespace Tessmoor

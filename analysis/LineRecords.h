@@ -5,7 +5,7 @@
 // before, so pieces of text can be turned into records side by side; folding the records
 // in reading order is then quick.
 #include <QList>
-#include <QStringView>
+#include <QtGlobal>
 #include <vector>
 
 namespace Tessmoor {
@@ -30,11 +30,13 @@ struct TLineRecord {
 // last date it read.
 class TLineParser {
 public:
-    // Adds the record of one line, if it is of a kind the analysis reads.
-    void addLine(QStringView line, std::vector<TLineRecord> &records);
+    // Adds the record of one line, if it is of a kind the analysis reads. `Char` is
+    // char16_t for UTF-16 text, or uchar for Latin-1 bytes, each byte its character's
+    // code: read as they stand, such bytes need no decoding.
+    template <class Char> void addLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);
 
 private:
-    void timeLine(QStringView line, std::vector<TLineRecord> &records);
+    template <class Char> void timeLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);
     struct {
         int day = 0, month = 0, year = 0; // 0: none yet (no valid date has day 0)
         int dayNumber = 0;

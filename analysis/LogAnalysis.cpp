@@ -306,4 +306,25 @@ TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
     return analyser.finish(locale);
 }
 
+QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &locale) {
+    QList<TAnalysisResult> results;
+    results.reserve(paths.size());
+    std::optional<TLogAnalyser> analyser(std::in_place);
+    // A file that gives no piece (an empty one) still has its result, of nothing read.
+    auto finishUpTo = [&](qsizetype files) {
+        while (results.size() < files) {
+            results.append(analyser->finish(locale));
+            analyser.emplace();
+        }
+    };
+    forEachParsedPiece(paths, [&](TParsedPiece &piece) {
+        finishUpTo(piece.fileIndex);
+        analyser->countLines(piece.lineCount, piece.linesCut);
+        for (const TLineRecord &r : piece.records)
+            analyser->add(r);
+    });
+    finishUpTo(paths.size());
+    return results;
+}
+
 } // namespace Tessmoor

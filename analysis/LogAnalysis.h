@@ -68,4 +68,9 @@ double seriesBaseline(TSeriesIndex index);
 TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
                             const QLocale &locale = QLocale());
 
+// Analyses each of the files at `paths` alone, as analyseLogs({path}) would, in the order
+// given: one result for each. The files are read one after the other through one pipeline,
+// so that both cores stay busy from one file to the next. Throws EFileError as analyseLogs.
+QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &locale = QLocale());
+
 } // namespace Tessmoor

@@ -22,44 +22,6 @@ LineKind monitorLineKind(QStringView line) {
     return LineKind::None;
 }
 
-namespace {
-// Exact comparison of a line's start, inline: the analysis tests every line of a day.
-bool startsWithText(QStringView line, QStringView label) {
-    if (line.size() < label.size())
-        return false;
-    for (qsizetype i = 0; i < label.size(); ++i)
-        if (line[i] != label[i])
-            return false;
-    return true;
-}
-} // namespace
-
-LineKind analysisLineKind(QStringView line) {
-    auto withBlank = [line](QStringView label) {
-        return line.size() >= 12 && line[11] == u' ' && startsWithText(line, label);
-    };
-    // Each label's first letter picks the labels worth comparing; the result is the same
-    // as testing them all in turn.
-    if (line.isEmpty())
-        return LineKind::None;
-    switch (line.front().unicode()) {
-    case u'U':
-        return withBlank(LabelTime) ? LineKind::Time : LineKind::None;
-    case u'P':
-        if (withBlank(LabelPdop))
-            return LineKind::Pdop;
-        return withBlank(LabelPdopSats) ? LineKind::PdopSats : LineKind::None;
-    case u'S':
-        if (withBlank(LabelSatPrn))
-            return LineKind::SatPrn;
-        return withBlank(LabelSatLevel) ? LineKind::SatLevel : LineKind::None;
-    case u'F':
-        return startsWithText(line, LabelFixMode.first(9)) ? LineKind::FixMode : LineKind::None;
-    default:
-        return LineKind::None;
-    }
-}
-
 QStringList splitCommaList(QStringView text) {
     QStringList items;
     forEachCommaItem(text, [&](QStringView item) { items.append(item.toString()); });
@@ -67,8 +29,8 @@ QStringList splitCommaList(QStringView text) {
 }
 
 TimeFields timeFields(QStringView line) {
-    auto cols = [line](qsizetype firstColumn) { return line.mid(firstColumn - 1, 2); };
-    return {cols(13), cols(16), cols(19), cols(22), cols(25), cols(28)};
+    auto field = [line](int i) { return line.mid(TimeFieldColumns[i] - 1, 2); };
+    return {field(0), field(1), field(2), field(3), field(4), field(5)};
 }
 
 bool hasTimeLayout(QStringView line) {

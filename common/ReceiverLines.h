@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 namespace ReceiverLines {
 
@@ -30,10 +34,21 @@ LineKind monitorLineKind(QStringView line);
 
 // The analysis program's rule: label plus the blank of column 12 (12 characters),
 // the fix-and-mode line by the nine characters "Fix, Mode". Never Position or AvgPosn.
-LineKind analysisLineKind(QStringView line);
+inline constexpr qsizetype FixModeKeyLength = 9;
+// `Char` is any type whose values are the text's character codes: UTF-16 units, or the
+// bytes of Latin-1 text (unsigned), which a load reads without decoding them.
+template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size);
+inline LineKind analysisLineKind(QStringView line) {
+    return analysisLineKind(line.utf16(), line.size());
+}
 
 // Blanks of the comma-list rule: character codes 1 to 32.
-constexpr bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+constexpr bool isBlank(char32_t code) {
+    return code >= 1 && code <= 32;
+}
+constexpr bool isBlank(QChar c) {
+    return isBlank(char32_t(c.unicode()));
+}
 
 // Calls f(QStringView item) for each item of a comma list, by the one split rule of the
 // system: blanks (codes 1-32) and commas separate, a NUL ends the text, double-quoted
@@ -41,6 +56,9 @@ constexpr bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; 
 // The view of an unquoted item points into `text`; a quoted item's view lives only
 // for the call.
 template <class F> void forEachCommaItem(QStringView text, F &&f);
+// The same on characters of any type as analysisLineKind takes them: f(const Char *item,
+// qsizetype size).
+template <class Char, class F> void forEachCommaItem(const Char *text, qsizetype size, F &&f);
 
 QStringList splitCommaList(QStringView text);
 
@@ -50,6 +68,8 @@ QStringList splitCommaList(QStringView text);
 struct TimeFields {
     QStringView hour, minute, second, day, month, year;
 };
+// Those first columns, in the same order.
+inline constexpr qsizetype TimeFieldColumns[6] = {13, 16, 19, 22, 25, 28};
 TimeFields timeFields(QStringView line);
 
 // Whether a time line holds all six fields as two decimal digits at their columns.
@@ -61,49 +81,118 @@ bool hasTimeLayout(QStringView line);
 // A line too short to hold the fields is returned unchanged.
 QString stampTime(QStringView line, const QDateTime &utc);
 
-// --- implementation of the template ---
-template <class F> void forEachCommaItem(QStringView text, F &&f) {
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text = text.first(nul);
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < n && isBlank(text[i]))
-            ++i;
+// --- implementation of the templates ---
+namespace Detail {
+// The first N characters of a label, blanks after its end, as single bytes (labels are
+// ASCII), so that comparing a line of bytes with them is a comparison of whole words.
+template <qsizetype N> struct TLabelStart {
+    char bytes[N] = {};
+    constexpr explicit TLabelStart(QStringView label) {
+        for (qsizetype i = 0; i < N; ++i)
+            bytes[i] = i < label.size() ? char(label[i].unicode()) : ' ';
+    }
+};
+
+// Exact comparison of a line's start, inline: the analysis tests every line of a day.
+template <qsizetype N, class Char>
+inline bool startsWith(const Char *line, qsizetype size, const TLabelStart<N> &start) {
+    if (size < N)
+        return false;
+    if constexpr (sizeof(Char) == 1) {
+        return std::memcmp(line, start.bytes, N) == 0;
+    } else {
+        for (qsizetype i = 0; i < N; ++i)
+            if (line[i] != uchar(start.bytes[i]))
+                return false;
+        return true;
+    }
+}
+
+// The analysis reads a label with the blank of column 12, the fix-and-mode line by its
+// first nine characters (FixModeKeyLength).
+inline constexpr TLabelStart<12> TimeStart{LabelTime}, PdopStart{LabelPdop}, PdopSatsStart{LabelPdopSats},
+    SatPrnStart{LabelSatPrn}, SatLevelStart{LabelSatLevel};
+inline constexpr TLabelStart<FixModeKeyLength> FixModeStart{LabelFixMode};
+} // namespace Detail
+
+template <class Char> LineKind analysisLineKind(const Char *line, qsizetype size) {
+    static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
+    using namespace Detail;
+    // Each label's first letter picks the labels worth comparing; the result is the same
+    // as testing them all in turn.
+    if (size == 0)
+        return LineKind::None;
+    switch (line[0]) {
+    case u'U':
+        return startsWith(line, size, TimeStart) ? LineKind::Time : LineKind::None;
+    case u'P':
+        if (startsWith(line, size, PdopStart))
+            return LineKind::Pdop;
+        return startsWith(line, size, PdopSatsStart) ? LineKind::PdopSats : LineKind::None;
+    case u'S':
+        if (startsWith(line, size, SatPrnStart))
+            return LineKind::SatPrn;
+        return startsWith(line, size, SatLevelStart) ? LineKind::SatLevel : LineKind::None;
+    case u'F':
+        return startsWith(line, size, FixModeStart) ? LineKind::FixMode : LineKind::None;
+    default:
+        return LineKind::None;
+    }
+}
+
+template <class Char, class F> void forEachCommaItem(const Char *text, qsizetype size, F &&f) {
+    static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
+    const Char *end = text + size;
+    if constexpr (sizeof(Char) == 1) {
+        if (const void *nul = size > 0 ? std::memchr(text, 0, size_t(size)) : nullptr)
+            end = static_cast<const Char *>(nul);
+    } else {
+        end = std::find(text, end, Char(0));
+    }
+    // Pointers rather than indexes into captured state: every list line of a day comes here.
+    const Char *p = text;
+    auto skipBlanks = [end](const Char *q) {
+        while (q < end && isBlank(char32_t(*q)))
+            ++q;
+        return q;
     };
-    skipBlanks();
-    while (i < n) {
-        if (text[i] == u'"') {
-            QString item;
-            ++i;
-            while (i < n) {
-                if (text[i] == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
+    p = skipBlanks(p);
+    while (p < end) {
+        if (*p == u'"') {
+            std::basic_string<Char> item;
+            ++p;
+            while (p < end) {
+                if (*p == u'"') {
+                    if (p + 1 < end && p[1] == u'"') {
+                        item += Char(u'"');
+                        p += 2;
                         continue;
                     }
-                    ++i; // closing quote
+                    ++p; // closing quote
                     break;
                 }
-                item += text[i++];
+                item += *p++;
             }
-            f(QStringView(item));
+            f(item.empty() ? nullptr : item.data(), qsizetype(item.size()));
         } else {
-            const qsizetype start = i;
-            while (i < n && text[i] != u',' && !isBlank(text[i]))
-                ++i;
-            f(text.mid(start, i - start));
+            const Char *start = p;
+            while (p < end && *p != u',' && !isBlank(char32_t(*p)))
+                ++p;
+            f(start, qsizetype(p - start));
         }
-        skipBlanks();
-        if (i < n && text[i] == u',') {
-            if (i == n - 1)
-                f(QStringView());
-            ++i;
-            skipBlanks();
+        p = skipBlanks(p);
+        if (p < end && *p == u',') {
+            if (p == end - 1)
+                f(static_cast<const Char *>(nullptr), qsizetype(0));
+            p = skipBlanks(p + 1);
         }
     }
+}
+
+template <class F> void forEachCommaItem(QStringView text, F &&f) {
+    forEachCommaItem(text.utf16(), text.size(), [&](const char16_t *item, qsizetype size) {
+        f(QStringView(item, size)); // null for a trailing comma's or an empty quoted item
+    });
 }
 
 } // namespace ReceiverLines
