@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -61,6 +63,18 @@ QString portName(const QString &argument) {
         return QDir::current().absoluteFilePath(argument);
     return argument;
 #endif
+}
+
+QString replayFileProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The replay file '%1' does not exist.").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("The replay file '%1' is not a regular file.").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The replay file '%1' cannot be read: %2").arg(path, file.errorString());
+    return QString();
 }
 
 TCommandLine parseCommandLine(const QStringList &arguments) {
@@ -163,6 +177,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     }
     if (parser.isSet(replayOption)) {
         o.replayFile = parser.value(replayOption);
+        o.replayFileGiven = true;
         if (o.replayFile.isEmpty()) {
             result.action = TCommandLine::Fail;
             result.error = QStringLiteral("The replay file name must not be empty.");

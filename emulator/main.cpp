@@ -34,6 +34,15 @@ int main(int argc, char *argv[]) {
     case Corvaine::TCommandLine::Run:
         break;
     }
+    // The default capture may be missing (the window then shows an empty list), but a file
+    // the user named and that cannot be replayed would only send nothing without a word.
+    if (commandLine.options.replayFileGiven) {
+        const QString problem = Corvaine::replayFileProblem(commandLine.options.replayFile);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "Corvaine: %s\n", qPrintable(problem));
+            return 1;
+        }
+    }
 
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Corvaine"));
