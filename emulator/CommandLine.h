@@ -16,7 +16,7 @@ inline const char *const DefaultReplayFile = "VELKORTX90L5B.txt";
 struct TCorvaineOptions {
     QString replayFile = QString::fromLatin1(DefaultReplayFile);
     bool replayFileGiven = false; // named by --replay, so it must be there
-    std::optional<QString> port; // this run only, never stored
+    std::optional<QString> port;  // this run only, never stored
     bool sendAtStart = false;
     int tickMs = DefaultTickMs; // the length of a second; shortened by tests only
     TReplayOptions replay;

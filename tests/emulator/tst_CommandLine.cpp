@@ -181,11 +181,16 @@ void TestCommandLine::badReplayAndFaultValuesFailWithAMessage() {
 void TestCommandLine::aNamedReplayFileMustBeReadable_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("mentions"); // empty: the file can be replayed
-    QTest::newRow("readable file") << "file" << "";
-    QTest::newRow("empty file") << "empty" << "";
-    QTest::newRow("missing file") << "missing" << "does not exist";
-    QTest::newRow("folder") << "folder" << "not a regular file";
-    QTest::newRow("unreadable file") << "unreadable" << "cannot be read";
+    QTest::newRow("readable file") << "file"
+                                   << "";
+    QTest::newRow("empty file") << "empty"
+                                << "";
+    QTest::newRow("missing file") << "missing"
+                                  << "does not exist";
+    QTest::newRow("folder") << "folder"
+                            << "not a regular file";
+    QTest::newRow("unreadable file") << "unreadable"
+                                     << "cannot be read";
 }
 
 void TestCommandLine::aNamedReplayFileMustBeReadable() {
