@@ -307,7 +307,11 @@ bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
     if (!stamp.valid)
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+    // With nothing to add the file only has to be what was last written: reading it is
+    // enough, so a log on a read-only file system or in a folder that became read-only is
+    // not rewritten (and that rewrite reported as failed) when nothing is unsaved.
+    const QIODevice::OpenMode mode = bytes.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (!file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         return false;
     if (fileStamp(file) != stamp)
         return false;

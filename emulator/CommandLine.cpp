@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -64,6 +66,18 @@ QString portName(const QString &argument) {
         return QDir::current().absoluteFilePath(argument);
     return argument;
 #endif
+}
+
+QString replayFileProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The replay file '%1' does not exist.").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("The replay file '%1' is not a regular file.").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The replay file '%1' cannot be read: %2").arg(path, file.errorString());
+    return QString();
 }
 
 TCommandLine parseCommandLine(const QStringList &arguments) {
@@ -166,6 +180,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     }
     if (parser.isSet(replayOption)) {
         o.replayFile = parser.value(replayOption);
+        o.replayFileGiven = true;
         if (o.replayFile.isEmpty()) {
             result.action = TCommandLine::Fail;
             result.error = QStringLiteral("The replay file name must not be empty.");

@@ -15,7 +15,8 @@ inline const char *const DefaultReplayFile = "VELKORTX90L5B.txt";
 
 struct TCorvaineOptions {
     QString replayFile = QString::fromLatin1(DefaultReplayFile);
-    std::optional<QString> port; // this run only, never stored
+    bool replayFileGiven = false; // named by --replay, so it must be there
+    std::optional<QString> port;  // this run only, never stored
     bool sendAtStart = false;
     int tickMs = DefaultTickMs; // the length of a second; shortened by tests only
     TReplayOptions replay;
@@ -39,6 +40,10 @@ QString portName(const QString &argument);
 
 // A time of day written hh:nn:ss (00:00:00 to 23:59:59); nothing for any other text.
 std::optional<QTime> parseTimeOfDay(const QString &text);
+
+// Why a replay file named on the command line cannot be replayed (missing, not a regular
+// file, unreadable); empty when it can be read.
+QString replayFileProblem(const QString &path);
 
 // Parses the arguments (the program's name first, as in argv).
 TCommandLine parseCommandLine(const QStringList &arguments);

@@ -34,6 +34,15 @@ int main(int argc, char *argv[]) {
     case Corvaine::TCommandLine::Run:
         break;
     }
+    // The default capture may be missing (the window then shows an empty list), but a file
+    // the user named and that cannot be replayed would only send nothing without a word.
+    if (commandLine.options.replayFileGiven) {
+        const QString problem = Corvaine::replayFileProblem(commandLine.options.replayFile);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "Corvaine: %s\n", qPrintable(problem));
+            return 1;
+        }
+    }
 
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Corvaine"));
@@ -41,7 +50,13 @@ int main(int argc, char *argv[]) {
     TApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
 
     Corvaine::TFormCorvaine form(commandLine.options);
-    TerminationSignals::onSignal([&form] { form.close(); });
+    // Ctrl+C or SIGTERM: closed as Close would, and ended even while a modal box (a port
+    // error after Send) waits for a person who may not be there; exit() ends that box's
+    // loop too, where a close alone would leave the program waiting forever.
+    TerminationSignals::onSignal([&form] {
+        form.close();
+        QCoreApplication::exit(0);
+    });
     form.show();
     if (commandLine.options.sendAtStart)
         QTimer::singleShot(0, form.ButtonSend, &QPushButton::click);

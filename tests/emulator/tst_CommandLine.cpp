@@ -1,6 +1,10 @@
 // The emulator's command line: defaults, each option, and every malformed form.
 #include "CommandLine.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Corvaine::parseCommandLine;
@@ -20,6 +24,9 @@ private Q_SLOTS:
     void everyOptionIsInTheHelp();
     void badReplayAndFaultValuesFailWithAMessage_data();
     void badReplayAndFaultValuesFailWithAMessage();
+    void aNamedReplayFileMustBeReadable_data();
+    void aNamedReplayFileMustBeReadable();
+    void theProgramRefusesANamedReplayFileItCannotRead();
 };
 
 void TestCommandLine::withoutOptionsTheProgramRunsAsDesigned() {
@@ -169,6 +176,70 @@ void TestCommandLine::badReplayAndFaultValuesFailWithAMessage() {
     QVERIFY2(c.error.contains(mentions, Qt::CaseInsensitive), qPrintable(c.error));
     QVERIFY2(c.error.contains(arguments.last().section(QLatin1Char('='), -1)) || mentions == "--once",
              qPrintable(c.error)); // the value given is quoted back
+}
+
+void TestCommandLine::aNamedReplayFileMustBeReadable_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mentions"); // empty: the file can be replayed
+    QTest::newRow("readable file") << "file"
+                                   << "";
+    QTest::newRow("empty file") << "empty"
+                                << "";
+    QTest::newRow("missing file") << "missing"
+                                  << "does not exist";
+    QTest::newRow("folder") << "folder"
+                            << "not a regular file";
+    QTest::newRow("unreadable file") << "unreadable"
+                                     << "cannot be read";
+}
+
+void TestCommandLine::aNamedReplayFileMustBeReadable() {
+    QFETCH(QString, kind);
+    QFETCH(QString, mentions);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    if (kind == "file" || kind == "empty" || kind == "unreadable") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind != "empty")
+            file.write("UTC Time  : 12:00:00 07/03/16\r\n");
+        file.close();
+        if (kind == "unreadable") {
+            QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("this user reads files without read permission (root)");
+        }
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("capture.txt")));
+    }
+    const QString problem = Corvaine::replayFileProblem(path);
+    if (mentions.isEmpty()) {
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    } else {
+        QVERIFY2(problem.contains(mentions), qPrintable(problem));
+        QVERIFY2(problem.contains(path), qPrintable(problem));
+    }
+}
+
+void TestCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
+    // Without the check the window opened with an empty list and Send sent nothing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("no-such-capture.txt"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CORVAINE_EXE), {QStringLiteral("--replay"), missing});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.contains(missing) && err.contains(QStringLiteral("does not exist")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void failedWriteLeavesTheFileWholeAndIsReported();
     void fullFileSystemLeavesTheFileWholeAndIsReported_data();
     void fullFileSystemLeavesTheFileWholeAndIsReported();
+    void readOnlyFileSystemWithNothingNewIsNoFailure();
     void rescueFileHoldsEveryLineNotOnDisk();
     void rescueGoesToTheTemporaryFolderWhenTheLogFolderRefuses();
     void rescueThatCannotBeWrittenThrows();
@@ -839,6 +840,45 @@ void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported() {
     }
     QVERIFY(!log.failing());
     QCOMPARE(fileBytes(file), crlf(QStringList{"A", "B"} + received));
+}
+
+void TestDayLog::readOnlyFileSystemWithNothingNewIsNoFailure() {
+    // A continued log with nothing received since: closing reads it and writes nothing, so a
+    // read-only file system is no failure (it used to end in a failed rewrite, status 1 and
+    // an empty rescue file).
+    const QString small = FTemp->path() + QStringLiteral("/readonly");
+    QVERIFY(QDir().mkdir(small));
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP(qPrintable(QStringLiteral("Cannot mount a tmpfs here (%1).").arg(qt_error_string(errno))));
+    struct TUnmount {
+        QString dir;
+        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
+    } unmount{small};
+    const QByteArray earlier("A\r\nUTC Time  : 12:00:00 07.03.16\r\n");
+    const QString file = small + QLatin1Char('/') + today();
+    putFile(file, earlier);
+    QVERIFY(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                    "size=64k") == 0);
+    {
+        TDayLog log(small);
+        log.open();
+        QCOMPARE(log.lines().count(), 2);
+        try {
+            log.close(true);
+        } catch (const EFileError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(!log.failing());
+        QCOMPARE(log.stats().writeFailures, 0);
+    }
+    QCOMPARE(fileBytes(file), earlier);
+
+    // A line received meanwhile still has to reach the file, and that write fails.
+    TDayLog log(small);
+    log.open();
+    log.append(QStringLiteral("B"));
+    QVERIFY_THROWS_EXCEPTION(EFileError, log.close(true));
+    QCOMPARE(fileBytes(file), earlier);
 }
 
 void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {

@@ -1,0 +1,57 @@
+// The real program ends on SIGTERM, also while its error box waits for a person.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+class TestCorvaineSignals : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sigtermEndsTheProgram_data();
+    void sigtermEndsTheProgram();
+};
+
+void TestCorvaineSignals::sigtermEndsTheProgram_data() {
+    QTest::addColumn<bool>("errorBox");
+    QTest::newRow("idle window") << false;
+    // Send on a port that does not exist: "COM Port Error: ..." waits in a modal box.
+    QTest::newRow("error box open") << true;
+}
+
+void TestCorvaineSignals::sigtermEndsTheProgram() {
+    QFETCH(bool, errorBox);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile capture(dir.filePath(QStringLiteral("capture.txt")));
+    QVERIFY(capture.open(QIODevice::WriteOnly));
+    capture.write("UTC Time  : 12:00:00 07/03/16\r\nPDOP      :  2\r\n");
+    capture.close();
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{QStringLiteral("--replay"), capture.fileName(), QStringLiteral("--port"),
+                          dir.filePath(QStringLiteral("no-such-port"))};
+    if (errorBox)
+        arguments << QStringLiteral("--send");
+    process.start(QStringLiteral(CORVAINE_EXE), arguments);
+    QVERIFY(process.waitForStarted(10000));
+    // Time to show the window (and the box) before the signal arrives.
+    QVERIFY(!process.waitForFinished(1500));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const bool ended = process.waitForFinished(10000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "still running 10 s after SIGTERM");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCorvaineSignals)
+#include "tst_CorvaineSignals.moc"
