@@ -4,9 +4,13 @@
 
 namespace DayCount {
 
-QDate epoch() { return QDate(1899, 12, 30); }
+QDate epoch() {
+    return QDate(1899, 12, 30);
+}
 
-double fromDate(const QDate &date) { return static_cast<double>(epoch().daysTo(date)); }
+double fromDate(const QDate &date) {
+    return static_cast<double>(epoch().daysTo(date));
+}
 
 double fromTime(int hour, int minute, int second, int msec) {
     return (hour * 3600.0 + minute * 60.0 + second + msec / 1000.0) / SecondsPerDay;
@@ -18,9 +22,13 @@ double fromDateTime(const QDateTime &dateTime) {
     return fromDate(utc.date()) + fromTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
-int wholeDays(double dayCount) { return static_cast<int>(std::trunc(dayCount)); }
+int wholeDays(double dayCount) {
+    return static_cast<int>(std::trunc(dayCount));
+}
 
-QDate toDate(double dayCount) { return epoch().addDays(wholeDays(dayCount)); }
+QDate toDate(double dayCount) {
+    return epoch().addDays(wholeDays(dayCount));
+}
 
 QDateTime toDateTime(double dayCount) {
     const int days = wholeDays(dayCount);
@@ -89,11 +97,19 @@ Source &source() {
 }
 } // namespace
 
-void setSource(Source s) { source() = std::move(s); }
+void setSource(Source s) {
+    source() = std::move(s);
+}
 
-QDateTime utcNow() { return source() ? source()().toUTC() : QDateTime::currentDateTimeUtc(); }
+QDateTime utcNow() {
+    return source() ? source()().toUTC() : QDateTime::currentDateTimeUtc();
+}
 
-QDateTime localNow() { return source() ? source()().toLocalTime() : QDateTime::currentDateTime(); }
+QDateTime localNow() {
+    return source() ? source()().toLocalTime() : QDateTime::currentDateTime();
+}
 } // namespace Clock
 
-double UtcNow() { return DayCount::fromDateTime(Clock::utcNow()); }
+double UtcNow() {
+    return DayCount::fromDateTime(Clock::utcNow());
+}

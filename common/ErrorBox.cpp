@@ -29,7 +29,9 @@ void show(const QString &message) {
     QMessageBox::critical(QApplication::activeWindow(), title, text(message), QMessageBox::Ok);
 }
 
-void setPresenter(Presenter p) { presenter() = std::move(p); }
+void setPresenter(Presenter p) {
+    presenter() = std::move(p);
+}
 
 bool guard(const std::function<void()> &f) {
     try {

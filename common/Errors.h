@@ -6,8 +6,7 @@
 
 class EError : public std::runtime_error {
 public:
-    explicit EError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
+    explicit EError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
     const QString &message() const { return FMessage; }
 
 private:

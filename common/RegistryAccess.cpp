@@ -78,7 +78,9 @@ bool Key::exists(TRegistryRoot root, const QString &path) {
     return keyPresent(*settings, *loc);
 }
 
-bool Key::hasValue(const QString &name) const { return FSettings->contains(name); }
+bool Key::hasValue(const QString &name) const {
+    return FSettings->contains(name);
+}
 
 std::optional<QString> Key::readText(const QString &name) const {
     const QVariant v = FSettings->value(name);

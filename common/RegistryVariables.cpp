@@ -60,7 +60,9 @@ TRegistryBoolean::TRegistryBoolean(const QString &name, bool defaultValue)
             FValue = *number != 0;
 }
 
-TRegistryBoolean::~TRegistryBoolean() { Save(); }
+TRegistryBoolean::~TRegistryBoolean() {
+    Save();
+}
 
 void TRegistryBoolean::Save() {
     if (auto key = Registry::Key::open(FRootKey, FKey, true))

@@ -13,4 +13,6 @@ void TTimer::setEnabled(bool enabled) {
         FTimer.start();
 }
 
-void TTimer::setInterval(int ms) { FTimer.setInterval(ms); }
+void TTimer::setInterval(int ms) {
+    FTimer.setInterval(ms);
+}

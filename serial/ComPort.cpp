@@ -21,40 +21,55 @@ constexpr int WriteWaitStepMs = 100;
 
 QSerialPort::DataBits toQt(TDataBits bits) {
     switch (bits) {
-    case TDataBits::db5: return QSerialPort::Data5;
-    case TDataBits::db6: return QSerialPort::Data6;
-    case TDataBits::db7: return QSerialPort::Data7;
-    case TDataBits::db8: break;
+    case TDataBits::db5:
+        return QSerialPort::Data5;
+    case TDataBits::db6:
+        return QSerialPort::Data6;
+    case TDataBits::db7:
+        return QSerialPort::Data7;
+    case TDataBits::db8:
+        break;
     }
     return QSerialPort::Data8;
 }
 
 QSerialPort::StopBits toQt(TStopBits bits) {
     switch (bits) {
-    case TStopBits::sb1: break;
-    case TStopBits::sb1_5: return QSerialPort::OneAndHalfStop;
-    case TStopBits::sb2: return QSerialPort::TwoStop;
+    case TStopBits::sb1:
+        break;
+    case TStopBits::sb1_5:
+        return QSerialPort::OneAndHalfStop;
+    case TStopBits::sb2:
+        return QSerialPort::TwoStop;
     }
     return QSerialPort::OneStop;
 }
 
 QSerialPort::Parity toQt(TParity parity) {
     switch (parity) {
-    case TParity::None: break;
-    case TParity::Odd: return QSerialPort::OddParity;
-    case TParity::Even: return QSerialPort::EvenParity;
-    case TParity::Mark: return QSerialPort::MarkParity;
-    case TParity::Space: return QSerialPort::SpaceParity;
+    case TParity::None:
+        break;
+    case TParity::Odd:
+        return QSerialPort::OddParity;
+    case TParity::Even:
+        return QSerialPort::EvenParity;
+    case TParity::Mark:
+        return QSerialPort::MarkParity;
+    case TParity::Space:
+        return QSerialPort::SpaceParity;
     }
     return QSerialPort::NoParity;
 }
 
 QSerialPort::FlowControl toQt(TFlowControl flow) {
     switch (flow) {
-    case TFlowControl::Hardware: return QSerialPort::HardwareControl;
-    case TFlowControl::Software: return QSerialPort::SoftwareControl;
+    case TFlowControl::Hardware:
+        return QSerialPort::HardwareControl;
+    case TFlowControl::Software:
+        return QSerialPort::SoftwareControl;
     case TFlowControl::None:
-    case TFlowControl::Custom: break;
+    case TFlowControl::Custom:
+        break;
     }
     return QSerialPort::NoFlowControl;
 }
@@ -123,7 +138,9 @@ TComPort::~TComPort() {
     FSocket.abort();
 }
 
-void TComPort::setPort(const QString &port) { FPort = port; }
+void TComPort::setPort(const QString &port) {
+    FPort = port;
+}
 
 void TComPort::setBaudRate(TBaudRate rate) {
     FBaudRate = rate;
@@ -185,7 +202,9 @@ void TComPort::setDTR(bool raised) {
     }
 }
 
-bool TComPort::Connected() const { return FSerial.isOpen() || FNetworkOpen; }
+bool TComPort::Connected() const {
+    return FSerial.isOpen() || FNetworkOpen;
+}
 
 void TComPort::applySettings() {
     FSerial.setPortName(FPort);
@@ -303,7 +322,9 @@ bool TComPort::deviceGone(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
 }
 
-bool TComPort::isNetworkPortName(const QString &port) { return ::isNetworkPortName(port); }
+bool TComPort::isNetworkPortName(const QString &port) {
+    return ::isNetworkPortName(port);
+}
 
 std::optional<TComPort::TNetworkAddress> TComPort::networkAddress(const QString &port) {
     if (!isNetworkPortName(port))

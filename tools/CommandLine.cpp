@@ -10,7 +10,9 @@ namespace RxGen {
 namespace {
 constexpr qint64 MaxDurationSeconds = 366LL * 86400; // a year of day logs is about 8 GB
 
-[[noreturn]] void bad(const QString &message) { throw EError(message); }
+[[noreturn]] void bad(const QString &message) {
+    throw EError(message);
+}
 
 double parseRate(const QString &option, const QString &text) {
     bool ok = false;
@@ -25,10 +27,10 @@ QDateTime parseStart(const QString &text) {
     static const QRegularExpression pattern(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})Z?$"));
     const QRegularExpressionMatch m = pattern.match(text);
-    const QDate date = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
-                                    : QDate();
-    const QTime time = m.hasMatch() ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
-                                    : QTime();
+    const QDate date =
+        m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
+    const QTime time =
+        m.hasMatch() ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()) : QTime();
     if (!date.isValid() || !time.isValid())
         bad(QStringLiteral("--start needs a UTC time as yyyy-mm-ddThh:nn:ss, not \"%1\"").arg(text));
     // The time line holds the year within the century, read back as 2000 plus that.
@@ -41,7 +43,8 @@ qint64 parseDuration(const QString &text) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,12})([smhd]?)$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
-        bad(QStringLiteral("--duration needs seconds or a number ending in s, m, h or d, not \"%1\"").arg(text));
+        bad(QStringLiteral("--duration needs seconds or a number ending in s, m, h or d, not \"%1\"")
+                .arg(text));
     const qint64 value = m.captured(1).toLongLong();
     const QString unit = m.captured(2);
     const qint64 scale = unit == u"d" ? 86400 : unit == u"h" ? 3600 : unit == u"m" ? 60 : 1;
@@ -70,9 +73,11 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             option = QStringLiteral("--help");
         static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("--control-mode")};
         static const QStringList withValue = {
-            QStringLiteral("--start"),        QStringLiteral("--duration"),        QStringLiteral("--out"),
-            QStringLiteral("--days-dir"),     QStringLiteral("--seed"),            QStringLiteral("--channels"),
-            QStringLiteral("--drop-seconds"), QStringLiteral("--drop-minute-marks"), QStringLiteral("--malformed")};
+            QStringLiteral("--start"),        QStringLiteral("--duration"),
+            QStringLiteral("--out"),          QStringLiteral("--days-dir"),
+            QStringLiteral("--seed"),         QStringLiteral("--channels"),
+            QStringLiteral("--drop-seconds"), QStringLiteral("--drop-minute-marks"),
+            QStringLiteral("--malformed")};
         if (flags.contains(option)) {
             if (hasValue)
                 bad(QStringLiteral("%1 takes no value").arg(option));
@@ -144,7 +149,8 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: rxgen --start yyyy-mm-ddThh:nn:ss --duration N[s|m|h|d] (--out FILE | --days-dir DIR) [options]\n"
+        "Usage: rxgen --start yyyy-mm-ddThh:nn:ss --duration N[s|m|h|d] (--out FILE | --days-dir DIR) "
+        "[options]\n"
         "\n"
         "Writes realistic Velkor TX90M receiver output: one burst of status lines per second,\n"
         "each line ended by CR LF.\n"

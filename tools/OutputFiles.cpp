@@ -43,7 +43,9 @@ public:
             fail(QStringLiteral("Cannot write to"));
     }
 
-    std::string &buffer() { return FBuffer; }
+    std::string &buffer() {
+        return FBuffer;
+    }
 
     void flushIfFull() {
         if (FBuffer.size() >= FlushSize)

@@ -15,7 +15,9 @@ constexpr double FixChangeChance = 0.1;
 constexpr int BurnInMaxSeconds = 1200;
 constexpr qint64 ArcMinute = 10000; // units of latitude and longitude per arc minute
 
-int towards(int value, int target) { return value < target ? value + 1 : value > target ? value - 1 : value; }
+int towards(int value, int target) {
+    return value < target ? value + 1 : value > target ? value - 1 : value;
+}
 } // namespace
 
 TReceiverModel::TReceiverModel(quint64 seed, bool controlMode, TChannels channels)
@@ -36,8 +38,9 @@ TReceiverModel::TReceiverModel(quint64 seed, bool controlMode, TChannels channel
 }
 
 int TReceiverModel::goodSatellites() const {
-    return static_cast<int>(std::count_if(FChannels.begin(), FChannels.begin() + FChannelCount,
-                                          [](const TChannel &c) { return c.prn > 0 && c.level >= GoodLevel; }));
+    return static_cast<int>(
+        std::count_if(FChannels.begin(), FChannels.begin() + FChannelCount,
+                      [](const TChannel &c) { return c.prn > 0 && c.level >= GoodLevel; }));
 }
 
 int TReceiverModel::trackedSatellites() const {
@@ -62,7 +65,8 @@ void TReceiverModel::step() {
 int TReceiverModel::freePrn() {
     for (;;) {
         const int prn = FRandom.range(1, 32);
-        if (std::none_of(FChannels.begin(), FChannels.end(), [prn](const TChannel &c) { return c.prn == prn; }))
+        if (std::none_of(FChannels.begin(), FChannels.end(),
+                         [prn](const TChannel &c) { return c.prn == prn; }))
             return prn;
     }
 }
@@ -181,8 +185,14 @@ void TReceiverModel::stepPosition() {
     }
 }
 
-qint64 TReceiverModel::averageLatitude() const { return FAverageCount ? FSumLat / FAverageCount : FLat; }
-qint64 TReceiverModel::averageLongitude() const { return FAverageCount ? FSumLon / FAverageCount : FLon; }
-qint64 TReceiverModel::averageAltitude() const { return FAverageCount ? FSumAlt / FAverageCount : FAlt; }
+qint64 TReceiverModel::averageLatitude() const {
+    return FAverageCount ? FSumLat / FAverageCount : FLat;
+}
+qint64 TReceiverModel::averageLongitude() const {
+    return FAverageCount ? FSumLon / FAverageCount : FLon;
+}
+qint64 TReceiverModel::averageAltitude() const {
+    return FAverageCount ? FSumAlt / FAverageCount : FAlt;
+}
 
 } // namespace RxGen

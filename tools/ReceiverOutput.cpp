@@ -58,18 +58,25 @@ void appendAngle(std::string &s, qint64 value, int degreeWidth, char positive, c
 
 const char *fixText(TFix fix) {
     switch (fix) {
-    case TFix::Fix2D: return "2D";
-    case TFix::Fix3D: return "3D";
-    default: return "No Fix";
+    case TFix::Fix2D:
+        return "2D";
+    case TFix::Fix3D:
+        return "3D";
+    default:
+        return "No Fix";
     }
 }
 
 const char *modeText(TMode mode) {
     switch (mode) {
-    case TMode::Coarse: return "Coarse";
-    case TMode::Fine: return "Fine";
-    case TMode::Control: return "Control";
-    default: return "Inactive";
+    case TMode::Coarse:
+        return "Coarse";
+    case TMode::Fine:
+        return "Fine";
+    case TMode::Control:
+        return "Control";
+    default:
+        return "Inactive";
     }
 }
 
@@ -102,7 +109,9 @@ void TReceiverOutput::advanceClock() {
     }
 }
 
-void TReceiverOutput::beginLine() { FLine.clear(); }
+void TReceiverOutput::beginLine() {
+    FLine.clear();
+}
 
 void TReceiverOutput::endLine(std::string &out, bool isTimeLine) {
     if (FOptions.malformedRate > 0 && FDefects.chance(FOptions.malformedRate)) {

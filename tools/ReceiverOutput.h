@@ -12,21 +12,21 @@
 namespace RxGen {
 
 struct TGeneratorOptions {
-    QDateTime start;             // UTC, whole seconds
-    qint64 durationSeconds = 0;  // number of bursts, dropped ones included
+    QDateTime start;            // UTC, whole seconds
+    qint64 durationSeconds = 0; // number of bursts, dropped ones included
     quint64 seed = 1;
-    bool controlMode = false;    // "PDOP; sats:" lines and the Inactive/Control modes
+    bool controlMode = false; // "PDOP; sats:" lines and the Inactive/Control modes
     TChannels channels = TChannels::Mixed;
-    double dropSecondRate = 0;    // chance that a second's whole burst is missing
+    double dropSecondRate = 0;     // chance that a second's whole burst is missing
     double dropMinuteMarkRate = 0; // chance that a second-00 time line is missing
-    double malformedRate = 0;     // chance that any one line is malformed
+    double malformedRate = 0;      // chance that any one line is malformed
 };
 
 struct TGeneratorStats {
-    qint64 seconds = 0;            // seconds covered, dropped ones included
+    qint64 seconds = 0; // seconds covered, dropped ones included
     qint64 droppedSeconds = 0;
     qint64 droppedMinuteMarks = 0;
-    qint64 lines = 0;              // lines written, malformed ones included
+    qint64 lines = 0; // lines written, malformed ones included
     qint64 malformedLines = 0;
     qint64 bytes = 0;
 };

@@ -31,8 +31,9 @@ int main(int argc, char *argv[]) {
             commandLine.daysDir.isEmpty()
                 ? RxGen::writeCapture(commandLine.options, commandLine.outFile)
                 : RxGen::writeDayLogs(commandLine.options, commandLine.daysDir, &files);
-        std::fprintf(stderr, "rxgen: %lld seconds, %lld lines, %lld bytes", static_cast<long long>(stats.seconds),
-                     static_cast<long long>(stats.lines), static_cast<long long>(stats.bytes));
+        std::fprintf(stderr, "rxgen: %lld seconds, %lld lines, %lld bytes",
+                     static_cast<long long>(stats.seconds), static_cast<long long>(stats.lines),
+                     static_cast<long long>(stats.bytes));
         if (!files.isEmpty())
             std::fprintf(stderr, " in %lld day logs", static_cast<long long>(files.size()));
         std::fputs("\n", stderr);

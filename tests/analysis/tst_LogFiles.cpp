@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Tessmoor;
@@ -13,7 +13,8 @@ using namespace Tessmoor;
 namespace {
 QStringList walk(const QString &path, qsizetype blockBytes = LogFiles::BlockBytes) {
     QStringList lines;
-    LogFiles::forEachLine(path, [&](QStringView line) { lines.append(line.toString()); }, blockBytes);
+    LogFiles::forEachLine(
+        path, [&](QStringView line) { lines.append(line.toString()); }, blockBytes);
     return lines;
 }
 } // namespace
@@ -67,7 +68,8 @@ private Q_SLOTS:
         // line's first LongestLine characters and skips to its break.
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        const QByteArray lng = QByteArray("F").repeated(LogFiles::LongestLine) + QByteArray("x").repeated(3 * LogFiles::LongestLine);
+        const QByteArray lng = QByteArray("F").repeated(LogFiles::LongestLine) +
+                               QByteArray("x").repeated(3 * LogFiles::LongestLine);
         const QString cut = QString(LogFiles::LongestLine, u'F');
         QTest::newRow("no line break at all") << lng << QStringList{cut};
         QTest::newRow("ended by CR LF") << "a\r\n" + lng + "\r\nb\r\n" << QStringList{"a", cut, "b"};
@@ -75,8 +77,9 @@ private Q_SLOTS:
         QTest::newRow("ended by a lone LF") << lng + "\n\nb" << QStringList{cut, "", "b"};
         QTest::newRow("ended by a CR at the end") << lng + "\r" << QStringList{cut};
         QTest::newRow("a NUL in the skipped rest") << lng + QByteArray("\0\r\nb", 4) << QStringList{cut};
-        QTest::newRow("one character over") << "a\n" + QByteArray("F").repeated(LogFiles::LongestLine) + "y\r\nb"
-                                             << QStringList{"a", cut, "b"};
+        QTest::newRow("one character over")
+            << "a\n" + QByteArray("F").repeated(LogFiles::LongestLine) + "y\r\nb"
+            << QStringList{"a", cut, "b"};
         QTest::newRow("exactly the longest")
             << QByteArray("F").repeated(LogFiles::LongestLine) + "\r\nb" << QStringList{cut, "b"};
     }
@@ -140,8 +143,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         const QString path = write(bytes);
         for (qsizetype block : {qsizetype(4), LogFiles::BlockBytes})
-            QCOMPARE(walk(path, block),
-                     (QStringList{QStringLiteral("Position  : 52\u00b030' N"), "UTC Time  : 12:00:00 07/03/16"}));
+            QCOMPARE(walk(path, block), (QStringList{QStringLiteral("Position  : 52\u00b030' N"),
+                                                     "UTC Time  : 12:00:00 07/03/16"}));
     }
 
     void nulEndsTextWithAMark() {
@@ -158,10 +161,10 @@ private Q_SLOTS:
         QTest::newRow("dates ascending")
             << QStringList{"2016-03-09_rx_data.txt", "2016-03-07_rx_data.txt", "2016-03-08_rx_data.txt"}
             << QStringList{"2016-03-07_rx_data.txt", "2016-03-08_rx_data.txt", "2016-03-09_rx_data.txt"};
-        QTest::newRow("case ignored") << QStringList{"C.txt", "b.txt", "A.txt"}
-                                      << QStringList{"A.txt", "b.txt", "C.txt"};
-        QTest::newRow("a lower-case name sorts by its letter") << QStringList{"B.txt", "a.txt"}
-                                                                   << QStringList{"a.txt", "B.txt"};
+        QTest::newRow("case ignored")
+            << QStringList{"C.txt", "b.txt", "A.txt"} << QStringList{"A.txt", "b.txt", "C.txt"};
+        QTest::newRow("a lower-case name sorts by its letter")
+            << QStringList{"B.txt", "a.txt"} << QStringList{"a.txt", "B.txt"};
     }
     void readingOrder() {
         QFETCH(QStringList, names);
@@ -172,14 +175,20 @@ private Q_SLOTS:
     void pathsResolve_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
-        QTest::newRow("relative after the folder") << "2016-03-07_rx_data.txt" << "/data/2016-03-07_rx_data.txt";
-        QTest::newRow("relative with a subfolder") << "old/x.txt" << "/data/old/x.txt";
-        QTest::newRow("absolute as it stands") << "/tmp/x.txt" << "/tmp/x.txt";
+        QTest::newRow("relative after the folder") << "2016-03-07_rx_data.txt"
+                                                   << "/data/2016-03-07_rx_data.txt";
+        QTest::newRow("relative with a subfolder") << "old/x.txt"
+                                                   << "/data/old/x.txt";
+        QTest::newRow("absolute as it stands") << "/tmp/x.txt"
+                                               << "/tmp/x.txt";
 #ifdef Q_OS_WIN
-        QTest::newRow("drive letter") << "C:x.txt" << "C:x.txt";
-        QTest::newRow("backslash") << "\\\\server\\x.txt" << "\\\\server\\x.txt";
+        QTest::newRow("drive letter") << "C:x.txt"
+                                      << "C:x.txt";
+        QTest::newRow("backslash") << "\\\\server\\x.txt"
+                                   << "\\\\server\\x.txt";
 #else
-        QTest::newRow("a colon is a name here") << "C:x.txt" << "/data/C:x.txt";
+        QTest::newRow("a colon is a name here") << "C:x.txt"
+                                                << "/data/C:x.txt";
 #endif
     }
     void pathsResolve() {

@@ -52,8 +52,8 @@ TRun runExecutable(const QStringList &arguments, const QString &workingFolder) {
     process.start(QStringLiteral(TESSMOOR_EXE), arguments);
     if (!process.waitForFinished(20000))
         return {-1, {}, {}};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 TRun runInProcess(const QStringList &arguments) {
@@ -130,10 +130,11 @@ private Q_SLOTS:
     void wrongArguments_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("report without a file") << QStringList{"--report"} << QByteArray("needs at least one FILE");
+        QTest::newRow("report without a file")
+            << QStringList{"--report"} << QByteArray("needs at least one FILE");
         QTest::newRow("csv without a file") << QStringList{"--csv"} << QByteArray("needs at least one FILE");
-        QTest::newRow("a mistyped option") << QStringList{"--reprot", "2016-03-07_rx_data.txt"}
-                                           << QByteArray("unknown option \"--reprot\"");
+        QTest::newRow("a mistyped option")
+            << QStringList{"--reprot", "2016-03-07_rx_data.txt"} << QByteArray("unknown option \"--reprot\"");
     }
     void wrongArguments() {
         QFETCH(QStringList, arguments);
@@ -148,8 +149,8 @@ private Q_SLOTS:
     void helpExplainsEveryMode() {
         const TRun run = runExecutable({"--help"}, FDir.path());
         QCOMPARE(run.status, 0);
-        for (const char *word :
-             {"--report FILE", "--csv FILE", "--png OUT.png", "--version", "DATAFOLDER", "series,utc,daycount,value"})
+        for (const char *word : {"--report FILE", "--csv FILE", "--png OUT.png", "--version", "DATAFOLDER",
+                                 "series,utc,daycount,value"})
             QVERIFY2(run.out.contains(word), word);
         const TRun version = runExecutable({"--version"}, FDir.path());
         QCOMPARE(version.status, 0);
@@ -182,14 +183,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QString>("row");
-        QTest::newRow("before any load") << "Summary" << "Notes" << "Summary\tNotes\r\n";
-        QTest::newRow("without PDOP figures") << "Fix summary not available\rMode summary not available" << "N"
-                                              << "Fix summary not available\tMode summary not available\tN\r\n";
-        QTest::newRow("PDOP figures join the second field")
-            << "F\rM\rAverage PDOP: 3.00,  x" << "N" << "F\tM Average PDOP: 3.00,  x\tN\r\n";
-        QTest::newRow("only the first PDOP line is joined")
-            << "F\rAverage PDOP\rAverage PDOP" << "N" << "F Average PDOP\tAverage PDOP\tN\r\n";
-        QTest::newRow("the join is case-sensitive") << "F\raverage PDOP" << "N" << "F\taverage PDOP\tN\r\n";
+        QTest::newRow("before any load") << "Summary"
+                                         << "Notes"
+                                         << "Summary\tNotes\r\n";
+        QTest::newRow("without PDOP figures")
+            << "Fix summary not available\rMode summary not available"
+            << "N"
+            << "Fix summary not available\tMode summary not available\tN\r\n";
+        QTest::newRow("PDOP figures join the second field") << "F\rM\rAverage PDOP: 3.00,  x"
+                                                            << "N"
+                                                            << "F\tM Average PDOP: 3.00,  x\tN\r\n";
+        QTest::newRow("only the first PDOP line is joined") << "F\rAverage PDOP\rAverage PDOP"
+                                                            << "N"
+                                                            << "F Average PDOP\tAverage PDOP\tN\r\n";
+        QTest::newRow("the join is case-sensitive") << "F\raverage PDOP"
+                                                    << "N"
+                                                    << "F\taverage PDOP\tN\r\n";
     }
     void copyRow() {
         QFETCH(QString, summary);

@@ -16,9 +16,7 @@ private Q_SLOTS:
 
     void utcNowIgnoresTheLocalTimeZone() {
         // 01:30 in UTC+02:00 is 23:30 UTC of the day before.
-        Clock::setSource([] {
-            return QDateTime(QDate(2016, 3, 7), QTime(1, 30), QTimeZone(2 * 3600));
-        });
+        Clock::setSource([] { return QDateTime(QDate(2016, 3, 7), QTime(1, 30), QTimeZone(2 * 3600)); });
         const double now = UtcNow();
         QCOMPARE(DayCount::toDate(now), QDate(2016, 3, 6));
         QCOMPARE(DayCount::toDateTime(now).time(), QTime(23, 30));
@@ -53,8 +51,7 @@ private Q_SLOTS:
         QTest::newRow("notes end") << " \"to\" hh:nn" << t << " to 09:05";
         QTest::newRow("file date") << "yyyy-mm-dd" << t << "2016-03-07";
         QTest::newRow("day count zero") << "yyyy-mmm-dd \"from\" hh:nn" << 0.0 << "1899-Dec-30 from 00:00";
-        QTest::newRow("negative count takes the magnitude's time")
-            << "hh:nn" << -(5.0 / 86400.0) << "00:00";
+        QTest::newRow("negative count takes the magnitude's time") << "hh:nn" << -(5.0 / 86400.0) << "00:00";
         QTest::newRow("unclosed quote copies the rest") << "hh \"x" << t << "09 x";
     }
     void patternsFormatDayCounts() {
@@ -66,7 +63,8 @@ private Q_SLOTS:
 
     void monthNamesComeFromTheLocale() {
         const double t = DayCount::fromDate(QDate(2016, 5, 7));
-        QCOMPARE(DayCount::format("mmm", t, QLocale(QLocale::German)), QLocale(QLocale::German).monthName(5, QLocale::ShortFormat));
+        QCOMPARE(DayCount::format("mmm", t, QLocale(QLocale::German)),
+                 QLocale(QLocale::German).monthName(5, QLocale::ShortFormat));
     }
 
     void dayLogNameIsTheUtcDate() {
@@ -97,7 +95,9 @@ private Q_SLOTS:
         QCOMPARE(NumberFormat::fixed(value, decimals), text);
     }
 
-    void fixedUsesTheGivenDecimalSeparator() { QCOMPARE(NumberFormat::fixed(5.0, 1, QLatin1Char(',')), QString("5,0")); }
+    void fixedUsesTheGivenDecimalSeparator() {
+        QCOMPARE(NumberFormat::fixed(5.0, 1, QLatin1Char(',')), QString("5,0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDayCount)

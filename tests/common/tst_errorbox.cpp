@@ -21,12 +21,18 @@ private Q_SLOTS:
     void fullStopFollowsALetterOrDigitOnly_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Unable to open com port on COM4" << "Unable to open com port on COM4.";
-        QTest::newRow("digit") << "Error 5" << "Error 5.";
-        QTest::newRow("full stop already") << "Done." << "Done.";
-        QTest::newRow("bracket") << "failed (x)" << "failed (x)";
-        QTest::newRow("accented letter") << "Fehler \u00e4" << "Fehler \u00e4.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Unable to open com port on COM4"
+                                << "Unable to open com port on COM4.";
+        QTest::newRow("digit") << "Error 5"
+                               << "Error 5.";
+        QTest::newRow("full stop already") << "Done."
+                                           << "Done.";
+        QTest::newRow("bracket") << "failed (x)"
+                                 << "failed (x)";
+        QTest::newRow("accented letter") << "Fehler \u00e4"
+                                         << "Fehler \u00e4.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fullStopFollowsALetterOrDigitOnly() {
         QFETCH(QString, message);

@@ -10,18 +10,21 @@ private Q_SLOTS:
     void splitFollowsTheCommaListRule_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("six entries") << "12,05,00,00,00,00" << QStringList{"12", "05", "00", "00", "00", "00"};
+        QTest::newRow("six entries") << "12,05,00,00,00,00"
+                                     << QStringList{"12", "05", "00", "00", "00", "00"};
         QTest::newRow("blanks and empty items") << "12, 05 ,,7," << QStringList{"12", "05", "", "7", ""};
         QTest::newRow("blank separated") << "12 05" << QStringList{"12", "05"};
-        QTest::newRow("whole list line")
-            << "Sat PRN   : 12,05" << QStringList{"Sat", "PRN", ":", "12", "05"};
+        QTest::newRow("whole list line") << "Sat PRN   : 12,05" << QStringList{"Sat", "PRN", ":", "12", "05"};
         QTest::newRow("trailing comma adds an empty level") << "5,3," << QStringList{"5", "3", ""};
         QTest::newRow("leading comma gives an empty first item") << ",5" << QStringList{"", "5"};
         QTest::newRow("empty text") << "" << QStringList{};
         QTest::newRow("only blanks") << " \t\x01 " << QStringList{};
-        QTest::newRow("control characters are blanks") << "1\t2\x1f" "3" << QStringList{"1", "2", "3"};
+        QTest::newRow("control characters are blanks") << "1\t2\x1f"
+                                                          "3"
+                                                       << QStringList{"1", "2", "3"};
         QTest::newRow("quoted item with a comma") << "\"a,b\",c" << QStringList{"a,b", "c"};
-        QTest::newRow("doubled quote inside quotes") << "\"say \"\"hi\"\"\",x" << QStringList{"say \"hi\"", "x"};
+        QTest::newRow("doubled quote inside quotes")
+            << "\"say \"\"hi\"\"\",x" << QStringList{"say \"hi\"", "x"};
         QTest::newRow("unclosed quote runs to the end") << "\"abc, d" << QStringList{"abc, d"};
         QTest::newRow("empty quoted item") << "\"\",1" << QStringList{"", "1"};
         QTest::newRow("NUL ends the text") << QString::fromUtf16(u"7,8\u0000,9") << QStringList{"7", "8"};
@@ -45,13 +48,16 @@ private Q_SLOTS:
         QTest::newRow("position") << "Position  : 51N 0W" << k(LineKind::Position) << k(LineKind::None);
         QTest::newRow("pdop") << "PDOP      :  2" << k(LineKind::Pdop) << k(LineKind::Pdop);
         QTest::newRow("pdop sats") << "PDOP; sats:  2 7" << k(LineKind::PdopSats) << k(LineKind::PdopSats);
-        QTest::newRow("pdop sats without colon") << "PDOP; sats 2" << k(LineKind::PdopSats) << k(LineKind::None);
+        QTest::newRow("pdop sats without colon")
+            << "PDOP; sats 2" << k(LineKind::PdopSats) << k(LineKind::None);
         QTest::newRow("sat prn") << "Sat PRN   : 12,05" << k(LineKind::SatPrn) << k(LineKind::SatPrn);
         QTest::newRow("sat level") << "Sat level : 1,2" << k(LineKind::SatLevel) << k(LineKind::SatLevel);
         QTest::newRow("fix mode") << "Fix, Mode : 3D , Fine" << k(LineKind::FixMode) << k(LineKind::FixMode);
-        QTest::newRow("fix mode nine characters") << "Fix, Mode: 2D" << k(LineKind::None) << k(LineKind::FixMode);
+        QTest::newRow("fix mode nine characters")
+            << "Fix, Mode: 2D" << k(LineKind::None) << k(LineKind::FixMode);
         QTest::newRow("avg posn") << "Avg. Posn.: x" << k(LineKind::AvgPosn) << k(LineKind::None);
-        QTest::newRow("lower case time") << "utc time  : 12:00:00 01/02/16" << k(LineKind::None) << k(LineKind::None);
+        QTest::newRow("lower case time")
+            << "utc time  : 12:00:00 01/02/16" << k(LineKind::None) << k(LineKind::None);
         QTest::newRow("lower case level") << "sat level : 1,2" << k(LineKind::None) << k(LineKind::None);
         QTest::newRow("empty") << "" << k(LineKind::None) << k(LineKind::None);
         QTest::newRow("fragment") << "Sat PR" << k(LineKind::None) << k(LineKind::None);

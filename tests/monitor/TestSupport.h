@@ -41,8 +41,8 @@ inline bool writeFile(const QString &path, const QByteArray &bytes) {
 
 // The monitor's settings (HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn) as the store holds them.
 inline std::unique_ptr<QSettings> monitorSettings() {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostwyn"),
-                                       QStringLiteral("Cardwyn"));
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Ostwyn"), QStringLiteral("Cardwyn"));
 }
 
 inline void clearMonitorSettings() {

@@ -47,20 +47,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<qsizetype>("leftOver");
 
-        QTest::newRow("one line") << Chunks{"UTC Time  : 12:00:00\r\n"}
-                                  << QStringList{"UTC Time  : 12:00:00"} << qsizetype(0);
+        QTest::newRow("one line") << Chunks{"UTC Time  : 12:00:00\r\n"} << QStringList{"UTC Time  : 12:00:00"}
+                                  << qsizetype(0);
         QTest::newRow("several lines in one read")
             << Chunks{"UTC Time  : 12:00:00\r\nPDOP      : 1.8\r\nFix, Mode : 3D\r\n"}
             << QStringList{"UTC Time  : 12:00:00", "PDOP      : 1.8", "Fix, Mode : 3D"} << qsizetype(0);
         QTest::newRow("CR LF split across reads")
             << Chunks{"abc\r", "\ndef\r\n"} << QStringList{"abc", "def"} << qsizetype(0);
-        QTest::newRow("line split across three reads")
-            << Chunks{"Sat PR", "N   : 12,0", "0,05\r\n"} << QStringList{"Sat PRN   : 12,00,05"} << qsizetype(0);
+        QTest::newRow("line split across three reads") << Chunks{"Sat PR", "N   : 12,0", "0,05\r\n"}
+                                                       << QStringList{"Sat PRN   : 12,00,05"} << qsizetype(0);
         QTest::newRow("empty lines") << Chunks{"\r\n\r\n", "x\r\n\r\n"} << QStringList{"", "", "x", ""}
                                      << qsizetype(0);
         QTest::newRow("lone CR and LF stay inside the line")
             << Chunks{"a\rb\nc\r\n"} << QStringList{"a\rb\nc"} << qsizetype(0);
-        QTest::newRow("CR before CR LF stays") << Chunks{"a\r", "\r", "\n"} << QStringList{"a\r"} << qsizetype(0);
+        QTest::newRow("CR before CR LF stays")
+            << Chunks{"a\r", "\r", "\n"} << QStringList{"a\r"} << qsizetype(0);
         QTest::newRow("LF CR LF") << Chunks{"\n\r\n"} << QStringList{"\n"} << qsizetype(0);
         QTest::newRow("tail of a line under way counts as a line, unfinished text waits")
             << Chunks{"   : 1.8\r\nUTC Ti"} << QStringList{"   : 1.8"} << qsizetype(6);
@@ -205,7 +206,10 @@ private Q_SLOTS:
         packet.feed("\nx\ry\r\n\r\n");
         const QList<QByteArray> expected{QByteArray("bytes:Position  : 45m \xB0\xE9\x00z", 26),
                                          QByteArray("text:Position  : 45m \xB0\xE9\x00z", 25),
-                                         "bytes:x\ry", "text:x\ry", "bytes:", "text:"};
+                                         "bytes:x\ry",
+                                         "text:x\ry",
+                                         "bytes:",
+                                         "text:"};
         QCOMPARE(order, expected);
         QCOMPARE(packet.packetsCut(), 0);
     }

@@ -43,7 +43,8 @@ struct TPortValues {
     bool operator==(const TPortValues &) const = default;
 };
 TPortValues valuesOf(const TComPort &p) {
-    return {p.Port(), p.BaudRate(), p.CustomBaudRate(), p.StopBits(), p.DataBits(), p.Parity(), p.FlowControl()};
+    return {p.Port(),     p.BaudRate(), p.CustomBaudRate(), p.StopBits(),
+            p.DataBits(), p.Parity(),   p.FlowControl()};
 }
 } // namespace
 
@@ -83,7 +84,8 @@ private Q_SLOTS:
 
     void openingWithNoPortNameFails() {
         TComPort port;
-        QCOMPARE(errorOf([&] { port.Open(); }), QStringLiteral("COM Port Error: Unable to open com port on "));
+        QCOMPARE(errorOf([&] { port.Open(); }),
+                 QStringLiteral("COM Port Error: Unable to open com port on "));
     }
 
     void openAndCloseDoNothingWhenAlreadyInThatState() {
@@ -130,7 +132,8 @@ private Q_SLOTS:
 
     void writingToAClosedPortRaises() {
         TComPort port(QStringLiteral("/dev/ttyS0"));
-        QCOMPARE(errorOf([&] { port.Write("x"); }), QStringLiteral("COM Port Error: Port not open on /dev/ttyS0"));
+        QCOMPARE(errorOf([&] { port.Write("x"); }),
+                 QStringLiteral("COM Port Error: Port not open on /dev/ttyS0"));
     }
 
     void aWriteThatCannotGetOutGivesUpAndLeavesNothingQueued() {
@@ -241,35 +244,44 @@ private Q_SLOTS:
 
         // Every load starts from COM9, 57600 (custom 1234), 2 stop, 7 data, odd, software flow,
         // so the values a load leaves alone show.
-        const Stored all{{"Port", "COM3"},      {"BaudRate", "19200"}, {"StopBits", "2"},
-                         {"DataBits", "7"},     {"Parity", "Even"},    {"FlowControl", "Hardware"}};
+        const Stored all{{"Port", "COM3"},  {"BaudRate", "19200"}, {"StopBits", "2"},
+                         {"DataBits", "7"}, {"Parity", "Even"},    {"FlowControl", "Hardware"}};
 
-        QTest::newRow("every value read") << all
-                                          << TPortValues{"COM3", TBaudRate::br19200, 1234, TStopBits::sb2,
-                                                         TDataBits::db7, TParity::Even, TFlowControl::Hardware}
-                                          << false;
+        QTest::newRow("every value read")
+            << all << TPortValues{"COM3",        TBaudRate::br19200,    1234, TStopBits::sb2, TDataBits::db7,
+                                  TParity::Even, TFlowControl::Hardware}
+            << false;
         Stored mixedCase{{"Port", "/dev/ttyUSB1"}, {"BaudRate", "CUSTOM"}, {"CustomBaudRate", 31250},
                          {"StopBits", "1.5"},      {"DataBits", "5"},      {"Parity", "sPaCe"},
                          {"FlowControl", "none"}};
         QTest::newRow("texts compared without letter case")
             << mixedCase
-            << TPortValues{"/dev/ttyUSB1", TBaudRate::Custom, 31250, TStopBits::sb1_5, TDataBits::db5, TParity::Space,
-                           TFlowControl::None}
+            << TPortValues{"/dev/ttyUSB1", TBaudRate::Custom, 31250, TStopBits::sb1_5, TDataBits::db5,
+                           TParity::Space, TFlowControl::None}
             << false;
-        Stored unmatched{{"Port", "COM3"}, {"BaudRate", "4800 "}, {"StopBits", "3"},
+        Stored unmatched{{"Port", "COM3"},  {"BaudRate", "4800 "}, {"StopBits", "3"},
                          {"DataBits", "9"}, {"Parity", "Nothing"}, {"FlowControl", "RTS"}};
         QTest::newRow("unmatched texts give the defaults, a trailing space included")
             << unmatched
-            << TPortValues{"COM3", TBaudRate::br9600, 1234, TStopBits::sb1, TDataBits::db8, TParity::None,
-                           TFlowControl::Software}
+            << TPortValues{"COM3",        TBaudRate::br9600,     1234, TStopBits::sb1, TDataBits::db8,
+                           TParity::None, TFlowControl::Software}
             << false;
-        QTest::newRow("missing values read as empty text")
-            << Stored{} << TPortValues{"", TBaudRate::br9600, 1234, TStopBits::sb1, TDataBits::db8, TParity::None,
-                                       TFlowControl::Software}
-            << false;
+        QTest::newRow("missing values read as empty text") << Stored{} << TPortValues{"",
+                                                                                      TBaudRate::br9600,
+                                                                                      1234,
+                                                                                      TStopBits::sb1,
+                                                                                      TDataBits::db8,
+                                                                                      TParity::None,
+                                                                                      TFlowControl::Software}
+                                                           << false;
         Stored custom{{"FlowControl", "Custom"}};
         QTest::newRow("flow control Custom keeps the handshake")
-            << custom << TPortValues{"", TBaudRate::br9600, 1234, TStopBits::sb1, TDataBits::db8, TParity::None,
+            << custom << TPortValues{"",
+                                     TBaudRate::br9600,
+                                     1234,
+                                     TStopBits::sb1,
+                                     TDataBits::db8,
+                                     TParity::None,
                                      TFlowControl::Software}
             << false;
 
@@ -277,31 +289,31 @@ private Q_SLOTS:
         wrongType["DataBits"] = QByteArray("\x01\x02");
         QTest::newRow("a value of the wrong type stops the load there")
             << wrongType
-            << TPortValues{"COM3", TBaudRate::br19200, 1234, TStopBits::sb2, TDataBits::db7, TParity::Odd,
-                           TFlowControl::Software}
+            << TPortValues{"COM3",       TBaudRate::br19200,    1234, TStopBits::sb2, TDataBits::db7,
+                           TParity::Odd, TFlowControl::Software}
             << true;
         Stored listType = all;
         listType["Port"] = QStringList{"COM1", "COM2"};
         QTest::newRow("a list where text belongs stops before anything is applied")
             << listType
-            << TPortValues{"COM9", TBaudRate::br57600, 1234, TStopBits::sb2, TDataBits::db7, TParity::Odd,
-                           TFlowControl::Software}
+            << TPortValues{"COM9",       TBaudRate::br57600,    1234, TStopBits::sb2, TDataBits::db7,
+                           TParity::Odd, TFlowControl::Software}
             << true;
         Stored noCustom = all;
         noCustom["BaudRate"] = "Custom";
         noCustom["StopBits"] = "1";
         QTest::newRow("Custom without CustomBaudRate stops the load")
             << noCustom
-            << TPortValues{"COM3", TBaudRate::Custom, 1234, TStopBits::sb2, TDataBits::db7, TParity::Odd,
-                           TFlowControl::Software}
+            << TPortValues{"COM3",       TBaudRate::Custom,     1234, TStopBits::sb2, TDataBits::db7,
+                           TParity::Odd, TFlowControl::Software}
             << true;
         Stored textCustom = all;
         textCustom["BaudRate"] = "Custom";
         textCustom["CustomBaudRate"] = "fast";
         QTest::newRow("a CustomBaudRate that is no number stops the load")
             << textCustom
-            << TPortValues{"COM3", TBaudRate::Custom, 1234, TStopBits::sb2, TDataBits::db7, TParity::Odd,
-                           TFlowControl::Software}
+            << TPortValues{"COM3",       TBaudRate::Custom,     1234, TStopBits::sb2, TDataBits::db7,
+                           TParity::Odd, TFlowControl::Software}
             << true;
     }
 
@@ -347,8 +359,9 @@ private Q_SLOTS:
 
     void aPathWithAnUnknownRootFails() {
         TComPort port;
-        QCOMPARE(errorOf([&] { port.StoreSettings(QStringLiteral("HKEY_SOMEWHERE\\Software\\Ostwyn\\Cardwyn")); }),
-                 QStringLiteral("COM Port Error: Failed to store settings"));
+        QCOMPARE(
+            errorOf([&] { port.StoreSettings(QStringLiteral("HKEY_SOMEWHERE\\Software\\Ostwyn\\Cardwyn")); }),
+            QStringLiteral("COM Port Error: Failed to store settings"));
     }
 };
 

@@ -38,7 +38,9 @@ void monitorDesign(TComPort &port) {
     port.setFlowControl(TFlowControl::None);
 }
 
-QColor centreOf(TComLed &led) { return led.grab().toImage().pixelColor(12, 12); }
+QColor centreOf(TComLed &led) {
+    return led.grab().toImage().pixelColor(12, 12);
+}
 } // namespace
 
 class TestComSetupDialog : public QObject {
@@ -127,8 +129,9 @@ private Q_SLOTS:
     void portNamesSortWithTheirNumbersByValue() {
         QCOMPARE(TComSetupDialog::sortPortNames({"COM10", "COM2", "COM1", "COM2"}),
                  (QStringList{"COM1", "COM2", "COM10"}));
-        QCOMPARE(TComSetupDialog::sortPortNames({"/dev/ttyUSB0", "/dev/ttyS10", "/dev/ttyACM0", "/dev/ttyS9"}),
-                 (QStringList{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB0"}));
+        QCOMPARE(
+            TComSetupDialog::sortPortNames({"/dev/ttyUSB0", "/dev/ttyS10", "/dev/ttyACM0", "/dev/ttyS9"}),
+            (QStringList{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB0"}));
     }
 
     void thePortListHoldsFullDevicePathsInOrder() {

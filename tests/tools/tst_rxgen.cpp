@@ -61,8 +61,10 @@ bool isSoundLine(const QString &line, bool controlMode) {
     };
     static const QRegularExpression pdop(QStringLiteral("^PDOP      : [ \\d]\\d$"));
     static const QRegularExpression pdopSats(QStringLiteral("^PDOP; sats: [ \\d]\\d ; \\d$"));
-    static const QRegularExpression fixMode(QStringLiteral("^Fix, Mode : (No Fix|2D|3D) , (Inactive|Coarse|Fine)$"));
-    static const QRegularExpression fixControl(QStringLiteral("^Fix, Mode : (No Fix|2D|3D) , (Inactive|Control)$"));
+    static const QRegularExpression fixMode(
+        QStringLiteral("^Fix, Mode : (No Fix|2D|3D) , (Inactive|Coarse|Fine)$"));
+    static const QRegularExpression fixControl(
+        QStringLiteral("^Fix, Mode : (No Fix|2D|3D) , (Inactive|Control)$"));
     for (const QRegularExpression &re : common)
         if (re.match(line).hasMatch())
             return true;
@@ -240,11 +242,10 @@ void TestRxGen::anotherSeedGivesDifferentBytes() {
 void TestRxGen::aDayShowsEveryFixModeAndListLength_data() {
     QTest::addColumn<bool>("controlMode");
     QTest::addColumn<QStringList>("modes");
-    QTest::newRow("position receiver") << false
-                                       << QStringList{QStringLiteral("Inactive"), QStringLiteral("Coarse"),
-                                                      QStringLiteral("Fine")};
-    QTest::newRow("control-mode receiver") << true
-                                           << QStringList{QStringLiteral("Inactive"), QStringLiteral("Control")};
+    QTest::newRow("position receiver")
+        << false << QStringList{QStringLiteral("Inactive"), QStringLiteral("Coarse"), QStringLiteral("Fine")};
+    QTest::newRow("control-mode receiver")
+        << true << QStringList{QStringLiteral("Inactive"), QStringLiteral("Control")};
 }
 
 void TestRxGen::aDayShowsEveryFixModeAndListLength() {
@@ -286,7 +287,8 @@ void TestRxGen::aDayShowsEveryFixModeAndListLength() {
     }
     QCOMPARE(QSet<QString>(fixes.keyBegin(), fixes.keyEnd()),
              (QSet<QString>{QStringLiteral("No Fix"), QStringLiteral("2D"), QStringLiteral("3D")}));
-    QCOMPARE(QSet<QString>(modesSeen.keyBegin(), modesSeen.keyEnd()), QSet<QString>(modes.begin(), modes.end()));
+    QCOMPARE(QSet<QString>(modesSeen.keyBegin(), modesSeen.keyEnd()),
+             QSet<QString>(modes.begin(), modes.end()));
     // A timing receiver spends most of its day with a 3D fix, and changes now and then.
     QVERIFY(fixes.value(QStringLiteral("3D")) > 86400 / 2);
     QVERIFY(fixChanges >= 10 && fixChanges < 5000);
@@ -441,10 +443,10 @@ void TestRxGen::durationsTakeUnits() {
 }
 
 void TestRxGen::optionsMayJoinTheirValueWithEquals() {
-    const TCommandLine c = parseCommandLine({QStringLiteral("--start=2016-03-07T23:30:00Z"),
-                                             QStringLiteral("--duration=2h"), QStringLiteral("--days-dir=logs"),
-                                             QStringLiteral("--seed=9"), QStringLiteral("--channels=8"),
-                                             QStringLiteral("--control-mode"), QStringLiteral("--malformed=0.5")});
+    const TCommandLine c = parseCommandLine(
+        {QStringLiteral("--start=2016-03-07T23:30:00Z"), QStringLiteral("--duration=2h"),
+         QStringLiteral("--days-dir=logs"), QStringLiteral("--seed=9"), QStringLiteral("--channels=8"),
+         QStringLiteral("--control-mode"), QStringLiteral("--malformed=0.5")});
     QCOMPARE(c.options.start, QDateTime(QDate(2016, 3, 7), QTime(23, 30), QTimeZone::utc()));
     QCOMPARE(c.options.durationSeconds, qint64(7200));
     QCOMPARE(c.daysDir, QStringLiteral("logs"));
@@ -463,7 +465,8 @@ void TestRxGen::badArgumentsExitWithCodeTwoAndAMessage_data() {
     const QString out = QStringLiteral("--out=x.txt");
     QTest::newRow("nothing") << QStringList{} << QStringLiteral("--start is required");
     QTest::newRow("no duration") << QStringList{start, out} << QStringLiteral("--duration is required");
-    QTest::newRow("no output") << QStringList{start, duration} << QStringLiteral("either --out FILE or --days-dir");
+    QTest::newRow("no output") << QStringList{start, duration}
+                               << QStringLiteral("either --out FILE or --days-dir");
     QTest::newRow("both outputs") << QStringList{start, duration, out, QStringLiteral("--days-dir=d")}
                                   << QStringLiteral("either --out FILE or --days-dir");
     QTest::newRow("unknown option") << QStringList{start, duration, out, QStringLiteral("--fast")}
@@ -474,7 +477,8 @@ void TestRxGen::badArgumentsExitWithCodeTwoAndAMessage_data() {
                                    << QStringLiteral("--start needs a value");
     QTest::newRow("start without time") << QStringList{QStringLiteral("--start=2016-03-07"), duration, out}
                                         << QStringLiteral("--start needs a UTC time");
-    QTest::newRow("impossible date") << QStringList{QStringLiteral("--start=2015-02-29T00:00:00"), duration, out}
+    QTest::newRow("impossible date") << QStringList{QStringLiteral("--start=2015-02-29T00:00:00"), duration,
+                                                    out}
                                      << QStringLiteral("--start needs a UTC time");
     QTest::newRow("hour 24") << QStringList{QStringLiteral("--start=2016-03-07T24:00:00"), duration, out}
                              << QStringLiteral("--start needs a UTC time");
@@ -497,12 +501,14 @@ void TestRxGen::badArgumentsExitWithCodeTwoAndAMessage_data() {
                                     << QStringLiteral("--channels needs 6, 8 or mixed");
     QTest::newRow("rate above one") << QStringList{start, duration, out, QStringLiteral("--malformed=1.5")}
                                     << QStringLiteral("--malformed needs a rate from 0 to 1");
-    QTest::newRow("rate not a number") << QStringList{start, duration, out, QStringLiteral("--drop-seconds=nan")}
-                                       << QStringLiteral("--drop-seconds needs a rate from 0 to 1");
+    QTest::newRow("rate not a number")
+        << QStringList{start, duration, out, QStringLiteral("--drop-seconds=nan")}
+        << QStringLiteral("--drop-seconds needs a rate from 0 to 1");
     QTest::newRow("option twice") << QStringList{start, duration, out, QStringLiteral("--seed=1"),
                                                  QStringLiteral("--seed=2")}
                                   << QStringLiteral("--seed is given twice");
-    QTest::newRow("value on a flag") << QStringList{start, duration, out, QStringLiteral("--control-mode=yes")}
+    QTest::newRow("value on a flag") << QStringList{start, duration, out,
+                                                    QStringLiteral("--control-mode=yes")}
                                      << QStringLiteral("--control-mode takes no value");
 }
 
@@ -530,11 +536,12 @@ void TestRxGen::theProgramWritesWhatTheLibraryGenerates() {
     const QString path = dir.filePath(QStringLiteral("capture.txt"));
     QProcess rxgen;
     rxgen.start(QStringLiteral(RXGEN_PATH),
-                {QStringLiteral("--start"), QStringLiteral("2016-03-07T23:30:00"), QStringLiteral("--duration"),
-                 QStringLiteral("1h"), QStringLiteral("--out"), path, QStringLiteral("--seed"), QStringLiteral("5"),
-                 QStringLiteral("--control-mode"), QStringLiteral("--channels"), QStringLiteral("6"),
-                 QStringLiteral("--drop-seconds"), QStringLiteral("0.01"), QStringLiteral("--drop-minute-marks"),
-                 QStringLiteral("0.1"), QStringLiteral("--malformed"), QStringLiteral("0.001")});
+                {QStringLiteral("--start"), QStringLiteral("2016-03-07T23:30:00"),
+                 QStringLiteral("--duration"), QStringLiteral("1h"), QStringLiteral("--out"), path,
+                 QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--control-mode"),
+                 QStringLiteral("--channels"), QStringLiteral("6"), QStringLiteral("--drop-seconds"),
+                 QStringLiteral("0.01"), QStringLiteral("--drop-minute-marks"), QStringLiteral("0.1"),
+                 QStringLiteral("--malformed"), QStringLiteral("0.001")});
     QVERIFY(rxgen.waitForFinished(10000));
     QCOMPARE(rxgen.exitCode(), 0);
     TGeneratorOptions o = optionsFrom(QStringLiteral("2016-03-07T23:30:00"), 3600, 5);
@@ -557,8 +564,9 @@ void TestRxGen::anUnwritableOutputExitsWithCodeOne() {
     QVERIFY(dir.isValid());
     // A folder where the capture file should go cannot be opened as a file.
     QProcess rxgen;
-    rxgen.start(QStringLiteral(RXGEN_PATH), {QStringLiteral("--start=2016-03-07T00:00:00"),
-                                             QStringLiteral("--duration=10"), QStringLiteral("--out"), dir.path()});
+    rxgen.start(QStringLiteral(RXGEN_PATH),
+                {QStringLiteral("--start=2016-03-07T00:00:00"), QStringLiteral("--duration=10"),
+                 QStringLiteral("--out"), dir.path()});
     QVERIFY(rxgen.waitForFinished(10000));
     QCOMPARE(rxgen.exitCode(), 1);
     const QString error = QString::fromLocal8Bit(rxgen.readAllStandardError());
