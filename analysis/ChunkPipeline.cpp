@@ -26,6 +26,7 @@ struct TPieceText {
     QByteArray ansi; // whole lines, each ended by a line break, undecoded
     QString text;    // the same, of a file with a byte-order mark
     qint64 linesCut = 0;
+    bool restUnread = false;
     qsizetype size() const { return ansi.size() + text.size(); }
 };
 
@@ -49,6 +50,7 @@ TParsedPiece parse(TPieceText &piece, std::vector<TLineRecord> &&records) {
     parsed.records.clear();
     parsed.fileIndex = piece.fileIndex;
     parsed.linesCut = piece.linesCut;
+    parsed.restUnread = piece.restUnread;
     parsed.records.reserve(size_t(piece.size() / 24));
     if (piece.ansi.isEmpty()) {
         parseLines(QStringView(piece.text).utf16(), piece.text.size(), parsed);
@@ -214,12 +216,12 @@ void readAll(const QStringList &paths, TPipeline &pipeline) {
             if (piece.size() >= PieceBytes)
                 handOn();
         };
-        LogFiles::forEachPiece(
+        piece.restUnread = LogFiles::forEachPiece(
             paths[i], [&](QByteArrayView bytes) { add(piece.ansi, bytes, '\n'); },
             [&](QStringView text) { add(piece.text, text, QChar(u'\n')); });
         if (stopped)
             return;
-        if (piece.size() > 0 || piece.linesCut > 0)
+        if (piece.size() > 0 || piece.linesCut > 0 || piece.restUnread)
             handOn();
         if (stopped)
             return;

@@ -14,8 +14,9 @@ namespace Tessmoor {
 struct TParsedPiece {
     int fileIndex = 0; // into the list of paths
     std::vector<TLineRecord> records;
-    qint64 lineCount = 0; // every line of the piece, of any kind
-    qint64 linesCut = 0;  // lines handed on cut to LogFiles::LongestLine
+    qint64 lineCount = 0;    // every line of the piece, of any kind
+    qint64 linesCut = 0;     // lines handed on cut to LogFiles::LongestLine
+    bool restUnread = false; // the file's last piece: a NUL ended its text before the file's end
 };
 
 // Calls fold(piece) for every piece of every file, in reading order, on the calling

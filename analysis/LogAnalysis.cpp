@@ -50,6 +50,7 @@ public:
         FResult.lineCount += lines;
         FResult.linesCut += cut;
     }
+    void restUnread(const QString &path) { FResult.filesCutAtNul.append(path); }
     TAnalysisResult finish(const QLocale &locale);
 
 private:
@@ -300,6 +301,8 @@ TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
     TLogAnalyser analyser;
     forEachParsedPiece(paths, [&](TParsedPiece &piece) {
         analyser.countLines(piece.lineCount, piece.linesCut);
+        if (piece.restUnread)
+            analyser.restUnread(paths[piece.fileIndex]);
         for (const TLineRecord &r : piece.records)
             analyser.add(r);
     });
@@ -320,6 +323,8 @@ QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &l
     forEachParsedPiece(paths, [&](TParsedPiece &piece) {
         finishUpTo(piece.fileIndex);
         analyser->countLines(piece.lineCount, piece.linesCut);
+        if (piece.restUnread)
+            analyser->restUnread(paths[piece.fileIndex]);
         for (const TLineRecord &r : piece.records)
             analyser->add(r);
     });

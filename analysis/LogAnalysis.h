@@ -49,6 +49,8 @@ struct TAnalysisResult {
     double lastDay = 0;
     qsizetype lineCount = 0;
     qint64 linesCut = 0; // lines longer than LogFiles::LongestLine, read cut to it
+    // Files whose text a NUL byte ended with more of the file after it, which was not read.
+    QStringList filesCutAtNul;
     TPeriodFigures figures;
     TTimeLineFacts timeLines; // gaps, coverage and events
 };

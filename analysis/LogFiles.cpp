@@ -102,7 +102,7 @@ qsizetype cutLines(Char *p, qsizetype end, bool last, bool &skipping, Emit &&emi
 
 // The rest of a file whose text begins with a byte-order mark, `first` being the bytes
 // read so far: decoded as it is read, so that it too is never held whole.
-void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
+bool forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
                             const std::function<void(QStringView)> &f, qsizetype blockBytes) {
     const qsizetype mark = TextFile::byteOrderMarkLength(first);
     const QStringDecoder::Encoding encoding = mark == 3 ? QStringDecoder::Utf8
@@ -120,15 +120,17 @@ void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
         text.resize(held + decoded.size());
         std::copy(decoded.cbegin(), decoded.cend(), text.begin() + held);
         qsizetype end = text.size();
+        bool restUnread = false;
         if (const qsizetype nul = QStringView(text).sliced(held).indexOf(QChar(0)); nul >= 0) {
             end = held + nul;
             last = true;
+            restUnread = end + 1 < text.size() || !file.atEnd();
         }
         QChar *p = text.data();
         held = cutLines(p, end, last, skipping,
                         [&](qsizetype from, qsizetype to) { f(QStringView(p + from, to - from)); });
         if (last)
-            return;
+            return restUnread;
         bytes.resize(blockBytes);
         const qint64 got = file.read(bytes.data(), blockBytes);
         if (got < 0)
@@ -139,12 +141,12 @@ void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
 
 } // namespace
 
-void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
-    forEachPiece(
+bool forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
+    return forEachPiece(
         path, [&](QByteArrayView bytes) { f(TextFile::fromAnsi(bytes)); }, f, blockBytes);
 }
 
-void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
+bool forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
                   const std::function<void(QStringView)> &f, qsizetype blockBytes) {
     // A pipe or a device may block at open or never end: only files are day logs.
     if (const QFileInfo info(path); info.exists() && !info.isFile())
@@ -170,16 +172,18 @@ void forEachPiece(const QString &path, const std::function<void(QByteArrayView)>
         }
         qsizetype end = held + got;
         bool last = got == 0;
+        bool restUnread = false;
         // Every ANSI code page maps byte 0 to NUL and keeps CR and LF single bytes.
         if (const void *nul = std::memchr(buffer.constData() + held, 0, size_t(got))) {
             end = static_cast<const char *>(nul) - buffer.constData();
             last = true;
+            restUnread = end + 1 < held + got || !file.atEnd();
         }
         char *p = buffer.data();
         held = cutLines(p, end, last, skipping,
                         [&](qsizetype from, qsizetype to) { ansi(QByteArrayView(p + from, to - from)); });
         if (last)
-            return;
+            return restUnread;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -149,6 +150,10 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
                            "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
                            .arg(result.linesCut)
                            .arg(LogFiles::LongestLine));
+        for (const QString &path : result.filesCutAtNul)
+            write(err, QStringLiteral(
+                           "Tessmoor: %1: a NUL byte ends its text; the rest of the file was not read\n")
+                           .arg(QDir::toNativeSeparators(path)));
         if (option == ReportOption)
             out.write(copyRow(result.summary, result.notes).toUtf8());
         else if (option == EventsOption)

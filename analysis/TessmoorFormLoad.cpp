@@ -105,15 +105,18 @@ void TFormMain::showCoverage(const TAnalysisResult &result) {
     const TTimeLineFacts &t = result.timeLines;
     if (t.validTimeLines == 0 || result.firstDay == 0) {
         FCoverageText = QStringLiteral("Nothing logged (no readable time line)");
-        return;
+    } else {
+        const qint64 start = qint64(result.firstDay) * 86400;
+        qint64 end = (qint64(std::max(result.firstDay, result.lastDay)) + 1) * 86400;
+        // Today's log cannot cover the rest of the day yet.
+        end = std::max(std::min(end, qint64(std::floor(UtcNow() * 86400.0))), std::min(end, t.last));
+        FCoverageText = coverageText(t.coverage(start, end));
     }
-    const qint64 start = qint64(result.firstDay) * 86400;
-    qint64 end = (qint64(std::max(result.firstDay, result.lastDay)) + 1) * 86400;
-    // Today's log cannot cover the rest of the day yet.
-    end = std::max(std::min(end, qint64(std::floor(UtcNow() * 86400.0))), std::min(end, t.last));
-    FCoverageText = coverageText(t.coverage(start, end));
     if (result.linesCut > 0)
         FCoverageText += QStringLiteral(", %1 long lines cut").arg(result.linesCut);
+    if (!result.filesCutAtNul.isEmpty())
+        FCoverageText +=
+            QStringLiteral(", %1 file(s) read only up to a NUL byte").arg(result.filesCutAtNul.size());
 }
 
 // Where the shown logs come from: the data folder, or the folder of dropped files.

@@ -154,6 +154,29 @@ private Q_SLOTS:
         QCOMPARE(walk(path), (QStringList{"a", "b"}));
     }
 
+    void aNulWithMoreAfterItSaysTheRestWasNotRead_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("restUnread");
+        QTest::newRow("no NUL") << QByteArray("a\r\nb\r\n") << false;
+        QTest::newRow("a NUL as the last byte") << QByteArray("a\r\nb\r\n\0", 7) << false;
+        QTest::newRow("a NUL inside a line") << QByteArray("a\r\nb\0c\r\n", 9) << true;
+        QTest::newRow("a NUL ending a read, more in the file") << QByteArray("abc\0d\r\n", 7) << true;
+        QTest::newRow("a NUL with a block after it")
+            << QByteArray("a\0", 2) + QByteArray("x\r\n").repeated(100) << true;
+    }
+    void aNulWithMoreAfterItSaysTheRestWasNotRead() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, restUnread);
+        const auto ignore = [](auto) {};
+        // Small blocks put the NUL and what follows it into different reads.
+        for (qsizetype block : {qsizetype(4), LogFiles::BlockBytes}) {
+            QCOMPARE(LogFiles::forEachPiece(write(bytes), ignore, ignore, block), restUnread);
+            QStringEncoder le(QStringEncoder::Utf16LE);
+            const QByteArray marked = QByteArray("\xFF\xFE") + QByteArray(le(QString::fromLatin1(bytes)));
+            QCOMPARE(LogFiles::forEachPiece(write(marked), ignore, ignore, block), restUnread);
+        }
+    }
+
     void readingOrder_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("order");

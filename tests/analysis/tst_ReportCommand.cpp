@@ -88,6 +88,25 @@ private Q_SLOTS:
                                      "2016-Mar-07 from 12:00 to 12:00, 16 lines\r\n"));
     }
 
+    void aNulThatEndsAFileEarlyIsNamedOnStandardError() {
+        // A garbage NUL from the serial line ends the text there; what follows is not
+        // analysed, and the report says so instead of showing a shorter day in silence.
+        QByteArray bytes =
+            TextFile::toAnsi(FixtureLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        const qsizetype middle = bytes.indexOf("\r\n", bytes.size() / 2) + 2;
+        bytes.insert(middle, QByteArray("X\0Y\r\n", 5));
+        const QString cut = FDir.filePath("cut_rx_data.txt");
+        TextFile::saveBytes(cut, bytes);
+        const TRun run = runExecutable({"--report", cut}, FDir.path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, (QStringLiteral(
+                               "Tessmoor: %1: a NUL byte ends its text; the rest of the file was not read\n")
+                               .arg(QDir::toNativeSeparators(cut))
+                               .toUtf8()));
+        QVERIFY(run.out.endsWith(
+            QStringLiteral(", %1 lines\r\n").arg(bytes.left(middle).count('\n') + 1).toUtf8()));
+    }
+
     void csvListsEverySeriesInVisitingOrder() {
         const TRun run = runInProcess({"--csv", FDir.filePath("2016-03-07_rx_data.txt")});
         QCOMPARE(run.status, 0);
