@@ -55,17 +55,7 @@ std::optional<QTime> parseTimeOfDay(const QString &text) {
     return time;
 }
 QString portName(const QString &argument) {
-#ifdef Q_OS_WIN
-    return argument;
-#else
-    // The port takes a bare name as one under /dev; a path such as "demo/ttyA" is meant
-    // from the folder the program was started in. A network port (tcp://HOST:PORT) is no path.
-    if (isNetworkPortName(argument))
-        return argument;
-    if (argument.contains(QLatin1Char('/')) && QDir::isRelativePath(argument))
-        return QDir::current().absoluteFilePath(argument);
-    return argument;
-#endif
+    return commandLinePortName(argument);
 }
 
 QString replayFileProblem(const QString &path) {

@@ -90,15 +90,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
 }
 
 QString portName(const QString &argument) {
-#ifdef Q_OS_WIN
-    return argument;
-#else
-    if (isNetworkPortName(argument))
-        return argument;
-    if (argument.contains(QLatin1Char('/')) && QDir::isRelativePath(argument))
-        return QDir::current().absoluteFilePath(argument);
-    return argument;
-#endif
+    return commandLinePortName(argument);
 }
 
 QString commandLineUsage() {
