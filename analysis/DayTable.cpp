@@ -42,6 +42,7 @@ TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
     TDayRow row;
     row.file = QFileInfo(path).fileName();
     row.lines = result.lineCount;
+    row.restUnread = !result.filesCutAtNul.isEmpty();
     const TPeriodFigures &f = result.figures;
     row.fixes = f.fixTallies;
     row.modes = f.modeTallies;

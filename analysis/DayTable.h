@@ -21,6 +21,7 @@ struct TDayRow {
     std::optional<qint64> seekingPercent; // as the summary prints it, whole
     qint64 loggedMinutes = 0;
     std::optional<qint64> longestGapMinutes; // none without a valid time line
+    bool restUnread = false; // a NUL byte ended the file's text with more after it (no column)
 
     // Shares for the day chart, in percent; none when nothing was counted.
     std::optional<double> percent3D() const;

@@ -38,6 +38,13 @@ void write(QIODevice &device, const QString &text) {
     device.write(text.toUtf8());
 }
 
+// A day log whose text a NUL byte ended early: said, so a short day is not taken for a
+// receiver that stopped.
+QString nulCutMessage(const QString &file) {
+    return QStringLiteral("Tessmoor: %1: a NUL byte ends its text; the rest of the file was not read\n")
+        .arg(file);
+}
+
 QByteArray utcText(double dayCount) {
     const QDateTime t = DayCount::toDateTime(dayCount);
     const QDate d = t.date();
@@ -141,7 +148,11 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
     try {
         // An empty data folder: relative names are read from the working folder.
         if (option == DaysOption) {
-            out.write(daysCsv(analyseDays(files)));
+            const QList<TDayRow> rows = analyseDays(files);
+            for (const TDayRow &row : rows)
+                if (row.restUnread)
+                    write(err, nulCutMessage(row.file));
+            out.write(daysCsv(rows));
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
@@ -151,9 +162,7 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
                            .arg(result.linesCut)
                            .arg(LogFiles::LongestLine));
         for (const QString &path : result.filesCutAtNul)
-            write(err, QStringLiteral(
-                           "Tessmoor: %1: a NUL byte ends its text; the rest of the file was not read\n")
-                           .arg(QDir::toNativeSeparators(path)));
+            write(err, nulCutMessage(QDir::toNativeSeparators(path)));
         if (option == ReportOption)
             out.write(copyRow(result.summary, result.notes).toUtf8());
         else if (option == EventsOption)

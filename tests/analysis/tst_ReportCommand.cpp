@@ -105,6 +105,15 @@ private Q_SLOTS:
                                .toUtf8()));
         QVERIFY(run.out.endsWith(
             QStringLiteral(", %1 lines\r\n").arg(bytes.left(middle).count('\n') + 1).toUtf8()));
+
+        // --days names the file as its row does; the row itself is unchanged.
+        const TRun days = runExecutable({"--days", cut}, FDir.path());
+        QCOMPARE(days.status, 0);
+        QCOMPARE(
+            days.err,
+            QByteArray(
+                "Tessmoor: cut_rx_data.txt: a NUL byte ends its text; the rest of the file was not read\n"));
+        QVERIFY(days.out.contains("\ncut_rx_data.txt,"));
     }
 
     void csvListsEverySeriesInVisitingOrder() {
