@@ -70,10 +70,7 @@ std::optional<TMonitorCore::TOpenFailure> TMonitorCore::tryOpen() {
     try {
         ComPort->Open();
     } catch (const EError &e) {
-        // A network port knows its own reason; a serial device is asked again for the system's.
-        const TPortFailure why = isNetworkPortName(ComPort->Port())
-                                     ? TPortFailure{ComPort->LastError(), false}
-                                     : probePortFailure(ComPort->Port());
+        const TPortFailure why{ComPort->LastError(), ComPort->PermissionDenied()};
         return TOpenFailure{describeOpenFailure(e.message(), why),
                             why.reason.isEmpty() ? QStringLiteral("Unable to open com port") : why.reason};
     }

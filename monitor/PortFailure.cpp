@@ -1,24 +1,6 @@
 #include "PortFailure.h"
 
-#include <QSerialPort>
-
 namespace Cardwyn {
-
-TPortFailure probePortFailure(const QString &port) {
-    TPortFailure failure;
-    if (port.trimmed().isEmpty()) {
-        failure.reason = QStringLiteral("No port name is set");
-        return failure;
-    }
-    QSerialPort probe(port);
-    if (probe.open(QIODevice::ReadWrite)) {
-        probe.close();
-        return failure;
-    }
-    failure.reason = probe.errorString();
-    failure.permission = probe.error() == QSerialPort::PermissionError;
-    return failure;
-}
 
 QString describeOpenFailure(const QString &message, const TPortFailure &failure) {
     if (failure.reason.isEmpty())

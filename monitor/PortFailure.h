@@ -1,7 +1,6 @@
 #pragma once
-// Why a serial port could not be opened, in the system's words, and what the user can do
-// about it. The port component reports only that the open failed; the reason comes from a
-// second attempt made just for it.
+// Why a port could not be opened, in the system's words (as the port recorded it), and what
+// the user can do about it.
 #include <QString>
 
 namespace Cardwyn {
@@ -13,8 +12,6 @@ struct TPortFailure {
     // The user lacks the rights to the device.
     bool permission = false;
 };
-
-TPortFailure probePortFailure(const QString &port);
 
 // The port component's message followed by the reason and, for missing rights, the hint
 // to join the group that owns serial devices.

@@ -220,6 +220,7 @@ void TComPort::Open() {
         return;
     FLost = false;
     FLastError.clear();
+    FPermissionDenied = false;
     if (isNetworkPortName(FPort)) {
         openNetwork();
         Q_EMIT OnAfterOpen();
@@ -232,6 +233,7 @@ void TComPort::Open() {
     }
     if (!FSerial.open(QIODevice::ReadWrite)) {
         FLastError = FSerial.errorString();
+        FPermissionDenied = FSerial.error() == QSerialPort::PermissionError;
         raise(QStringLiteral("Unable to open com port"));
     }
     // Some devices (pseudo-terminals) have no modem lines; the port works all the same.

@@ -57,6 +57,8 @@ public:
     // The system's reason for the last failed open, or for the port going away; empty when
     // none is known.
     QString LastError() const { return FLastError; }
+    // The last failed open was refused for want of rights to the device.
+    bool PermissionDenied() const { return FPermissionDenied; }
     // Stops delivery and closes the port; does nothing when already closed.
     void Close();
     // True when the port closed itself because its device went away, until it is opened
@@ -118,6 +120,7 @@ private:
     // The open port is the network connection (decided at open, by the name then).
     bool FNetworkOpen = false;
     QString FLastError;
+    bool FPermissionDenied = false;
     int FConnectTimeoutMs = 3000;
     QString FPort;
     TBaudRate FBaudRate = TBaudRate::br9600;
