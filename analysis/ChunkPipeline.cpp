@@ -4,33 +4,90 @@
 #include "LogFiles.h"
 #include "TextFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace Tessmoor {
 
 namespace {
 
-// About 64 KB of a file per piece: a day log makes some 340, so both cores share even one
-// day, and a piece and its records stay in the processor's cache.
-constexpr qsizetype PieceBytes = 64 * 1024;
+// How far past its chunk a thread reads at first: the last line that begins in a chunk
+// nearly always ends within this, so it seldom needs a second read.
+constexpr qint64 SpareBytes = 256;
 
-struct TPieceText {
-    int fileIndex = 0;
-    QByteArray ansi; // whole lines, each ended by a line break, undecoded
-    QString text;    // the same, of a file with a byte-order mark
-    qint64 linesCut = 0;
-    bool restUnread = false;
-    qsizetype size() const { return ansi.size() + text.size(); }
+// An open plain log, shared by the chunks read from it and closed with the last of them.
+struct TOpenLog {
+    QString path;
+    QFile file;
+    qint64 size = 0; // when opened: what is appended later is read by the next load
+#ifdef Q_OS_WIN
+    std::mutex mutex; // its seek and read go together
+#endif
+
+    // Up to n bytes from offset; fewer only at the file's end. Throws EFileError.
+    qint64 read(qint64 offset, char *to, qint64 n) {
+        qint64 got = 0;
+#ifdef Q_OS_WIN
+        std::lock_guard lock(mutex);
+        if (!file.seek(offset))
+            TextFile::throwFileError("read", path, file.errorString());
+        while (got < n) {
+            const qint64 r = file.read(to + got, n - got);
+            if (r < 0)
+                TextFile::throwFileError("read", path, file.errorString());
+            if (r == 0)
+                break;
+            got += r;
+        }
+#else
+        // By position, so that threads read one open file side by side.
+        while (got < n) {
+            const ssize_t r = ::pread(file.handle(), to + got, size_t(n - got), off_t(offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                TextFile::throwFileError("read", path, qt_error_string(errno));
+            if (r == 0)
+                break;
+            got += r;
+        }
+#endif
+        return got;
+    }
 };
 
-// Every line of a piece, of either kind of text, as the parser and the counts take it.
+// What one thread takes on at a time.
+struct TUnit {
+    int fileIndex = 0;
+    std::shared_ptr<TOpenLog> log; // a chunk of a plain log: the lines that begin in [begin, end)
+    qint64 begin = 0;
+    qint64 end = 0;
+    bool marked = false;      // a whole log with a byte-order mark, decoded in order by the caller
+    std::exception_ptr error; // the log could not be opened
+};
+
+struct TSlot {
+    TUnit unit;
+    TParsedPiece piece;
+    qint64 nulAt = -1;        // where a NUL ended the log's text, when within this chunk
+    std::exception_ptr error; // the chunk could not be read
+    bool ready = false;
+};
+
+// Every line of a piece of either kind of text, as the parser and the counts take it.
 template <class Char> void parseLines(const Char *text, qsizetype size, TParsedPiece &parsed) {
     TLineParser parser;
     TextFile::forEachLine(text, size, [&](const Char *line, qsizetype length) {
@@ -44,227 +101,378 @@ template <class Char> void parseLines(const Char *text, qsizetype size, TParsedP
     });
 }
 
-TParsedPiece parse(TPieceText &piece, std::vector<TLineRecord> &&records) {
-    TParsedPiece parsed;
-    parsed.records = std::move(records);
-    parsed.records.clear();
-    parsed.fileIndex = piece.fileIndex;
-    parsed.linesCut = piece.linesCut;
-    parsed.restUnread = piece.restUnread;
-    parsed.records.reserve(size_t(piece.size() / 24));
-    if (piece.ansi.isEmpty()) {
-        parseLines(QStringView(piece.text).utf16(), piece.text.size(), parsed);
-        return parsed;
-    }
+// Turns chunks of plain logs into records, in a buffer of its own that it keeps.
+class TChunkParser {
+public:
+    explicit TChunkParser(qint64 chunkBytes)
+        : FCapacity(chunkBytes + 1 + LogFiles::LongestLine + SpareBytes + 2),
+          FBuffer(new uchar[size_t(FCapacity)]) {} // not cleared: only what is read is looked at
+
+    void parse(TSlot &slot);
+
+private:
+    const qint64 FCapacity;
+    std::unique_ptr<uchar[]> FBuffer;
 #ifdef Q_OS_WIN
-    // The system code page may give a byte another code, or pair bytes: decoded first, on
-    // a worker, into memory each worker keeps.
-    thread_local QString decoded;
-    TextFile::assignAnsi(decoded, piece.ansi);
-    parseLines(QStringView(decoded).utf16(), decoded.size(), parsed);
+    QByteArray FAnsi;
+    QString FDecoded;
+#endif
+};
+
+// The lines that begin in the chunk, each ended by CR LF, a lone CR or a lone LF, by the
+// file's end or by the first NUL, which ends the text; a line is cut to LongestLine and
+// its rest skipped. A line begins at the file's start or after a break, so the lines
+// found from one byte before a chunk are exactly those that the file read start to end
+// would give there, whatever came before.
+void TChunkParser::parse(TSlot &slot) {
+    const TUnit &unit = slot.unit;
+    TOpenLog &log = *unit.log;
+    TParsedPiece &piece = slot.piece;
+    piece.fileIndex = unit.fileIndex;
+    piece.records.clear();
+    piece.lineCount = 0;
+    piece.linesCut = 0;
+    piece.restUnread = false;
+    slot.nulAt = -1;
+
+    // Positions below are counted from `from`, the first byte held.
+    const qint64 from = std::max<qint64>(unit.begin - 1, 0);
+    const qint64 end = unit.end - from;
+    qint64 size = log.size - from;
+    uchar *const buf = FBuffer.get();
+    qint64 held = 0;
+    auto fill = [&](qint64 upTo) {
+        upTo = std::min({upTo, size, FCapacity});
+        if (upTo <= held)
+            return;
+        const qint64 want = upTo - held;
+        const qint64 got = log.read(from + held, reinterpret_cast<char *>(buf) + held, want);
+        held += got;
+        if (got < want)
+            size = held; // cut meanwhile: it ends here for this load
+    };
+    // The first CR, LF or NUL in [i, limit), else limit.
+    auto nextStop = [buf](qint64 i, qint64 limit) {
+        for (;;) {
+            i = TextFile::Detail::nextUpToCr(buf, i, limit);
+            if (i >= limit || buf[i] == '\r' || buf[i] == '\n' || buf[i] == 0)
+                return i;
+            ++i;
+        }
+    };
+    // Where the line after the break at e begins: CR LF is one break.
+    auto afterBreak = [&](qint64 e) {
+        if (buf[e] == '\r') {
+            fill(e + 2);
+            if (e + 1 < held && buf[e + 1] == '\n')
+                return e + 2;
+        }
+        return e + 1;
+    };
+
+    TLineParser parser;
+#ifdef Q_OS_WIN
+    // The system code page may give a byte another code, or pair bytes: the chunk's lines
+    // are decoded together once found (no code page uses CR, LF or NUL within a character).
+    FAnsi.resize(0);
+    auto emitLine = [&](qint64 at, qint64 n) {
+        FAnsi.append(reinterpret_cast<const char *>(buf + at), n);
+        FAnsi.append('\n');
+    };
 #else
     // ANSI is Latin-1 here: each byte is its character's code, so the bytes are parsed as
     // they stand, with no decoding.
-    parseLines(reinterpret_cast<const uchar *>(piece.ansi.constData()), piece.ansi.size(), parsed);
+    auto emitLine = [&](qint64 at, qint64 n) { parser.addLine(buf + at, n, piece.records); };
 #endif
-    return parsed;
+    piece.records.reserve(size_t(std::min(end, size) / 24));
+
+    fill(end + SpareBytes);
+    qint64 pos = 0;
+    if (unit.begin > 0) {
+        const qint64 own = std::min(end, held);
+        const qint64 e = nextStop(0, own);
+        if (e >= own)
+            return; // the rest of a long line fills the chunk
+        if (buf[e] == 0) {
+            slot.nulAt = from + e;
+            return;
+        }
+        pos = afterBreak(e);
+    }
+    while (pos < end && pos < size) {
+        // A line that holds no break in its first LongestLine + 1 bytes is too long.
+        const qint64 tooLong = pos + LogFiles::LongestLine + 1;
+        qint64 e = nextStop(pos, std::min(tooLong, held));
+        if (e == held && held < std::min(tooLong, size)) {
+            fill(tooLong + 1);
+            e = nextStop(e, std::min(tooLong, held));
+        }
+        if (e == tooLong) {
+            ++piece.lineCount;
+            ++piece.linesCut;
+            emitLine(pos, LogFiles::LongestLine);
+            // Its rest is skipped up to its break as far as the chunk reaches; the next
+            // chunk finds its first line after that break all the same.
+            const qint64 own = std::min(end, held);
+            if (e >= own)
+                break;
+            e = nextStop(e, own);
+            if (e >= own)
+                break;
+        } else {
+            if (e < held && buf[e] == 0 && e == pos) {
+                slot.nulAt = from + e; // the text ended with the line before
+                break;
+            }
+            ++piece.lineCount;
+            emitLine(pos, e - pos);
+            if (e >= held)
+                break; // the file's end
+        }
+        if (buf[e] == 0) {
+            slot.nulAt = from + e;
+            break;
+        }
+        pos = afterBreak(e);
+    }
+#ifdef Q_OS_WIN
+    TextFile::assignAnsi(FDecoded, FAnsi);
+    TextFile::forEachLine(QStringView(FDecoded).utf16(), FDecoded.size(),
+                          [&](const char16_t *line, qsizetype n) { parser.addLine(line, n, piece.records); });
+#endif
 }
 
-// The work handed between the reading thread, the workers and the folding caller.
+// A log with a byte-order mark, read, decoded and folded in order on the calling thread.
+void foldMarked(const QString &path, int fileIndex, const std::function<void(TParsedPiece &)> &fold) {
+    TParsedPiece piece;
+    piece.fileIndex = fileIndex;
+    auto handOn = [&](auto text, auto lineFeed) {
+        piece.records.clear();
+        piece.lineCount = 0;
+        piece.linesCut = 0;
+        // A piece that does not end with a line break is a line cut to its longest part,
+        // or the file's last line.
+        if (text.size() == LogFiles::LongestLine && text.back() != lineFeed &&
+            text.back() != decltype(lineFeed)('\r'))
+            ++piece.linesCut;
+        parseLines(
+            reinterpret_cast<const std::conditional_t<sizeof(lineFeed) == 1, uchar, char16_t> *>(text.data()),
+            text.size(), piece);
+        fold(piece);
+    };
+    const bool restUnread = LogFiles::forEachPiece(
+        path,
+        [&](QByteArrayView bytes) {
+#ifdef Q_OS_WIN
+            const QString decoded = TextFile::fromAnsi(bytes);
+            handOn(QStringView(decoded), QChar(u'\n'));
+#else
+            handOn(bytes, '\n');
+#endif
+        },
+        [&](QStringView text) { handOn(text, QChar(u'\n')); });
+    if (restUnread) {
+        piece.records.clear();
+        piece.lineCount = 0;
+        piece.linesCut = 0;
+        piece.restUnread = true;
+        fold(piece);
+    }
+}
+
+// The units and slots shared by the threads: units are handed out in reading order, and
+// a unit's slot is its number modulo the slots, so at most that many are under way.
 class TPipeline {
 public:
-    explicit TPipeline(int workers) : FMaxUnderWay(2 * workers + 2) {}
+    TPipeline(const QStringList &paths, qint64 chunkBytes, int slots)
+        : FPaths(paths), FChunkBytes(std::max<qint64>(chunkBytes, 1)), FSlots(size_t(slots)) {}
 
-    // Reader: waits while too many pieces are under way; false when the load was stopped.
-    bool put(TPieceText &&piece) {
-        std::unique_lock lock(FMutex);
-        FRoom.wait(lock, [&] { return FStop || FNextToPut - FNextToTake < FMaxUnderWay; });
-        if (FStop)
-            return false;
-        FTexts.push_back({FNextToPut++, std::move(piece)});
-        FWork.notify_one();
-        return true;
-    }
-    void readerDone(std::exception_ptr error) {
-        std::lock_guard lock(FMutex);
-        FReaderDone = true;
-        FReaderError = error;
-        FWork.notify_all();
-        FDone.notify_all();
-    }
+    std::mutex mutex;
+    std::condition_variable room;  // helpers wait for a free slot
+    std::condition_variable ready; // the caller waits for the next slot in order
+    qint64 nextToFold = 0;
+    bool stopped = false;
 
-    // Worker: the next text to parse; false when there is none and none will come.
-    bool takeText(qint64 &number, TPieceText &text) {
-        std::unique_lock lock(FMutex);
-        FWork.wait(lock, [&] { return FStop || !FTexts.empty() || FReaderDone; });
-        if (FStop || FTexts.empty())
-            return false;
-        number = FTexts.front().first;
-        text = std::move(FTexts.front().second);
-        FTexts.pop_front();
-        return true;
-    }
-    void parsed(qint64 number, TParsedPiece &&piece) {
-        std::lock_guard lock(FMutex);
-        FParsed[number] = std::move(piece);
-        if (number == FNextToTake)
-            FDone.notify_one();
-    }
+    TSlot &slot(qint64 number) { return FSlots[size_t(number % qint64(FSlots.size()))]; }
+    bool canClaim() const { return !allClaimed() && FNextUnit < nextToFold + qint64(FSlots.size()); }
+    bool allClaimed() const { return FFile >= FPaths.size(); }
+    bool allFolded() const { return allClaimed() && nextToFold == FNextUnit; }
 
-    // Caller: the next piece in order; false at the end. Rethrows the reader's error once
-    // every piece before it has been folded.
-    bool takeParsed(TParsedPiece &piece) {
-        std::unique_lock lock(FMutex);
-        FDone.wait(lock, [&] {
-            return FParsed.contains(FNextToTake) || (FReaderDone && FNextToTake == FNextToPut);
-        });
-        if (!FParsed.contains(FNextToTake)) {
-            if (FReaderError)
-                std::rethrow_exception(FReaderError);
-            return false;
+    // With the mutex held and canClaim(): the next unit, put into its slot. A log is
+    // opened when its first unit is handed out.
+    qint64 claim() {
+        for (;;) {
+            if (!FLog) {
+                TUnit unit;
+                unit.fileIndex = int(FFile);
+                try {
+                    open(unit);
+                } catch (...) {
+                    unit.error = std::current_exception();
+                }
+                if (unit.error || unit.marked) {
+                    ++FFile;
+                    return put(std::move(unit));
+                }
+                if (!FLog) {
+                    ++FFile; // empty: nothing to read
+                    if (allClaimed())
+                        return -1;
+                    continue;
+                }
+            }
+            TUnit unit;
+            unit.fileIndex = int(FFile);
+            unit.log = FLog;
+            unit.begin = FOffset;
+            unit.end = std::min(FOffset + FChunkBytes, FLog->size);
+            FOffset = unit.end;
+            if (FOffset >= FLog->size) {
+                FLog.reset();
+                ++FFile;
+            }
+            return put(std::move(unit));
         }
-        piece = std::move(FParsed[FNextToTake]);
-        FParsed.erase(FNextToTake);
-        ++FNextToTake;
-        FRoom.notify_one();
-        return true;
     }
 
-    // Memory handed back once a piece's text is parsed or its records folded, and taken
-    // again for the next pieces: their pages stay mapped and warm in the cache rather than
-    // going back to the system and being cleared afresh. A few more than are under way.
-    void recycle(QByteArray &&bytes) {
-        std::lock_guard lock(FMutex);
-        if (qint64(FFreeBytes.size()) < FMaxUnderWay + 2)
-            FFreeBytes.push_back(std::move(bytes));
-    }
-    void recycle(std::vector<TLineRecord> &&records) {
-        std::lock_guard lock(FMutex);
-        if (qint64(FFreeRecords.size()) < FMaxUnderWay + 2)
-            FFreeRecords.push_back(std::move(records));
-    }
-    QByteArray recycledBytes() {
-        std::lock_guard lock(FMutex);
-        QByteArray bytes;
-        if (!FFreeBytes.empty()) {
-            bytes = std::move(FFreeBytes.back());
-            FFreeBytes.pop_back();
-            bytes.resize(0); // keeps its capacity
-        }
-        return bytes;
-    }
-    std::vector<TLineRecord> recycledRecords() {
-        std::lock_guard lock(FMutex);
-        std::vector<TLineRecord> records;
-        if (!FFreeRecords.empty()) {
-            records = std::move(FFreeRecords.back());
-            FFreeRecords.pop_back();
-        }
-        return records;
-    }
-
-    void stop() {
-        std::lock_guard lock(FMutex);
-        FStop = true;
-        FRoom.notify_all();
-        FWork.notify_all();
-        FDone.notify_all();
-    }
+    const QString &path(int fileIndex) const { return FPaths[fileIndex]; }
+    qint64 chunkBytes() const { return FChunkBytes; }
 
 private:
-    std::mutex FMutex;
-    std::condition_variable FRoom; // the reader waits for room
-    std::condition_variable FWork; // workers wait for text
-    std::condition_variable FDone; // the caller waits for the next piece in order
-    const qint64 FMaxUnderWay;
-    qint64 FNextToPut = 0;
-    qint64 FNextToTake = 0;
-    std::deque<std::pair<qint64, TPieceText>> FTexts;
-    std::map<qint64, TParsedPiece> FParsed;
-    bool FReaderDone = false;
-    bool FStop = false;
-    std::exception_ptr FReaderError;
-    std::vector<QByteArray> FFreeBytes;
-    std::vector<std::vector<TLineRecord>> FFreeRecords;
+    void open(TUnit &unit) {
+        const QString &path = FPaths[FFile];
+        // A pipe or a device may block at open or never end: only files are day logs.
+        if (const QFileInfo info(path); info.exists() && !info.isFile())
+            TextFile::throwFileError("open", path, QStringLiteral("It is not a regular file."));
+        auto log = std::make_shared<TOpenLog>();
+        log->path = path;
+        log->file.setFileName(path);
+        if (!log->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            TextFile::throwFileError("open", path, log->file.errorString());
+        log->size = log->file.size();
+        char start[4];
+        const qint64 got = log->read(0, start, std::min<qint64>(log->size, 4));
+        log->size = std::max(got, log->size);
+        if (TextFile::byteOrderMarkLength(QByteArrayView(start, got)) > 0) {
+            unit.marked = true;
+            return;
+        }
+        FOffset = 0;
+        if (got > 0)
+            FLog = std::move(log);
+    }
+    qint64 put(TUnit &&unit) {
+        TSlot &s = slot(FNextUnit);
+        s.unit = std::move(unit);
+        s.error = nullptr;
+        s.ready = false;
+        return FNextUnit++;
+    }
+
+    const QStringList FPaths;
+    const qint64 FChunkBytes;
+    std::vector<TSlot> FSlots;
+    qsizetype FFile = 0;            // the log whose units are handed out next
+    std::shared_ptr<TOpenLog> FLog; // that log, open, while it has chunks left
+    qint64 FOffset = 0;             // its next chunk
+    qint64 FNextUnit = 0;
 };
 
-// Reads every file in order and hands its text on in pieces of whole lines.
-void readAll(const QStringList &paths, TPipeline &pipeline) {
-    for (int i = 0; i < paths.size(); ++i) {
-        TPieceText piece;
-        piece.fileIndex = i;
-        piece.ansi = pipeline.recycledBytes();
-        bool stopped = false;
-        auto handOn = [&] {
-            if (!pipeline.put(std::move(piece)))
-                stopped = true;
-            piece = TPieceText();
-            piece.ansi = pipeline.recycledBytes();
-            piece.fileIndex = i;
-        };
-        // A piece that does not end with a line break (a line cut to its longest part, or
-        // the file's last line without one) ends a line all the same.
-        auto add = [&](auto &buffer, auto text, auto lineFeed) {
-            if (stopped)
-                return;
-            buffer.append(text);
-            if (!text.isEmpty() && text.back() != lineFeed && text.back() != decltype(lineFeed)('\r')) {
-                buffer.append(lineFeed);
-                if (text.size() == LogFiles::LongestLine)
-                    ++piece.linesCut;
-            }
-            if (piece.size() >= PieceBytes)
-                handOn();
-        };
-        piece.restUnread = LogFiles::forEachPiece(
-            paths[i], [&](QByteArrayView bytes) { add(piece.ansi, bytes, '\n'); },
-            [&](QStringView text) { add(piece.text, text, QChar(u'\n')); });
-        if (stopped)
-            return;
-        if (piece.size() > 0 || piece.linesCut > 0 || piece.restUnread)
-            handOn();
-        if (stopped)
-            return;
+// Does the work of a claimed unit: a chunk is parsed; the other units need nothing more.
+void work(TSlot &slot, TChunkParser &parser) {
+    if (!slot.unit.log)
+        return;
+    try {
+        parser.parse(slot);
+    } catch (...) {
+        slot.error = std::current_exception();
     }
 }
 
 } // namespace
 
-void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold) {
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, 4);
-    TPipeline pipeline(workers);
-    std::vector<std::thread> threads;
-    threads.emplace_back([&] {
-        try {
-            readAll(paths, pipeline);
-            pipeline.readerDone(nullptr);
-        } catch (...) {
-            pipeline.readerDone(std::current_exception());
-        }
-    });
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            qint64 number = 0;
-            TPieceText text;
-            while (pipeline.takeText(number, text)) {
-                pipeline.parsed(number, parse(text, pipeline.recycledRecords()));
-                pipeline.recycle(std::move(text.ansi));
+void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold,
+                        qint64 chunkBytes) {
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+    TPipeline pipeline(paths, chunkBytes, 2 * threads + 2);
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back([&pipeline] {
+            TChunkParser parser(pipeline.chunkBytes());
+            std::unique_lock lock(pipeline.mutex);
+            for (;;) {
+                pipeline.room.wait(
+                    lock, [&] { return pipeline.stopped || pipeline.allClaimed() || pipeline.canClaim(); });
+                if (pipeline.stopped || pipeline.allClaimed())
+                    return;
+                const qint64 number = pipeline.claim();
+                if (number < 0)
+                    return;
+                TSlot &slot = pipeline.slot(number);
+                lock.unlock();
+                work(slot, parser);
+                lock.lock();
+                slot.ready = true;
+                if (number == pipeline.nextToFold)
+                    pipeline.ready.notify_one();
             }
         });
-    // Every thread is joined before this returns, whether the fold ends or throws.
+    // Every helper is joined before this returns, whether the fold ends or throws.
     struct TJoin {
         TPipeline &pipeline;
-        std::vector<std::thread> &threads;
+        std::vector<std::thread> &helpers;
         ~TJoin() {
-            pipeline.stop();
-            for (std::thread &t : threads)
+            {
+                std::lock_guard lock(pipeline.mutex);
+                pipeline.stopped = true;
+            }
+            pipeline.room.notify_all();
+            for (std::thread &t : helpers)
                 t.join();
         }
-    } join{pipeline, threads};
-    TParsedPiece piece;
-    while (pipeline.takeParsed(piece)) {
-        fold(piece);
-        pipeline.recycle(std::move(piece.records));
+    } join{pipeline, helpers};
+
+    // The caller folds every slot in order as soon as it is ready, and parses chunks
+    // itself while the next one is not.
+    TChunkParser parser(pipeline.chunkBytes());
+    int endedFile = -1; // a NUL ended this log's text: its later chunks are not read
+    std::unique_lock lock(pipeline.mutex);
+    while (!pipeline.allFolded()) {
+        TSlot &next = pipeline.slot(pipeline.nextToFold);
+        if (next.ready) {
+            lock.unlock();
+            const TUnit &unit = next.unit;
+            if (unit.error)
+                std::rethrow_exception(unit.error);
+            if (next.error)
+                std::rethrow_exception(next.error);
+            if (unit.marked) {
+                foldMarked(pipeline.path(unit.fileIndex), unit.fileIndex, fold);
+            } else if (unit.fileIndex != endedFile) {
+                if (next.nulAt >= 0) {
+                    endedFile = unit.fileIndex;
+                    next.piece.restUnread = next.nulAt + 1 < unit.log->size;
+                }
+                if (next.piece.lineCount > 0 || next.piece.restUnread)
+                    fold(next.piece);
+            }
+            next.unit.log.reset(); // the last chunk of a log closes it
+            lock.lock();
+            next.ready = false;
+            ++pipeline.nextToFold;
+            pipeline.room.notify_one();
+        } else if (pipeline.canClaim()) {
+            const qint64 number = pipeline.claim();
+            if (number < 0)
+                continue;
+            TSlot &slot = pipeline.slot(number);
+            lock.unlock();
+            work(slot, parser);
+            lock.lock();
+            slot.ready = true;
+        } else {
+            pipeline.ready.wait(lock);
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Reads day logs in reading order and turns their text into line records on all cores:
-// one thread reads and decodes each file start to end through one open handle and cuts
-// the text into pieces of whole lines; worker threads turn pieces into records; the
-// caller gets the pieces' records back strictly in reading order. Only a few pieces are
-// under way at any time, so memory stays bounded whatever the input.
+// Reads day logs in reading order and turns their text into line records on all cores.
+// A plain log (no byte-order mark) is cut into chunks at fixed offsets; each thread reads
+// the chunks it takes straight from the file, by position, and turns the lines that
+// begin in them into records; the caller gets the chunks' records back strictly in
+// reading order. Only a few chunks are under way at any time, so memory stays bounded
+// whatever the input. A log with a byte-order mark is decoded start to end by the caller.
 #include "LineRecords.h"
 
 #include <QStringList>
@@ -19,10 +20,16 @@ struct TParsedPiece {
     bool restUnread = false; // the file's last piece: a NUL ended its text before the file's end
 };
 
+// The bytes of a plain log each thread takes at a time: large enough that the handing
+// over costs nothing beside the reading, small enough that both cores share even one day.
+inline constexpr qint64 ChunkBytes = 512 * 1024;
+
 // Calls fold(piece) for every piece of every file, in reading order, on the calling
 // thread. Throws EFileError (full path and the system's reason) for the first file in
 // order that cannot be opened or read, or that is no regular file (a pipe or a device
 // could block or never end); fold may already have seen earlier pieces then.
-void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold);
+// `chunkBytes` is for tests that put chunk boundaries everywhere.
+void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold,
+                        qint64 chunkBytes = ChunkBytes);
 
 } // namespace Tessmoor

@@ -130,6 +130,31 @@ inline qint16 entryCount(int entries) {
     return static_cast<qint16>(std::min(entries, 32767));
 }
 
+// A list of decimal digits and commas only, as the receiver writes every list, read in
+// one walk: visit(value) for each item, 0 for an empty one or one beyond 32 bits, as the
+// general rule and readInt give them. False for any other list, whose items may then
+// already have been visited in part.
+template <class Char, class Visit> inline bool readPlainList(TText<Char> list, Visit &&visit) {
+    if (list.n == 0)
+        return true;
+    constexpr quint64 TooLarge = 1ULL << 40; // stays beyond 32 bits, never overflows
+    quint64 value = 0;
+    for (qsizetype i = 0; i < list.n; ++i) {
+        const unsigned c = unsigned(list.p[i]);
+        const unsigned digit = c - u'0';
+        if (digit <= 9) {
+            value = std::min(value * 10 + digit, TooLarge);
+        } else if (c == u',') {
+            visit(value > 2147483647ULL ? 0 : int(value));
+            value = 0;
+        } else {
+            return false;
+        }
+    }
+    visit(value > 2147483647ULL ? 0 : int(value));
+    return true;
+}
+
 } // namespace
 
 template <class Char>
@@ -145,7 +170,8 @@ void TLineParser::timeLine(const Char *chars, qsizetype size, std::vector<TLineR
         return; // a time that does not read changes nothing
     TLineRecord r{TLineRecord::Time};
     r.b = *hour * 3600 + *minute * 60 + *second;
-    r.d = DayCount::fromTime(*hour, *minute, *second);
+    // As DayCount::fromTime, to the bit: the whole seconds are exact in a double.
+    r.d = double(r.b) / DayCount::SecondsPerDay;
 
     const std::optional<int> day = readInt(field(3));
     const std::optional<int> month = readInt(field(4));
@@ -198,11 +224,14 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
     case LineKind::SatPrn: {
         int entries = 0;
         int inUse = 0;
-        forEachEntry([&](TText<Char> item) {
+        auto prn = [&](int value) {
             ++entries;
-            if (readInt(item).value_or(0) > 0)
-                ++inUse;
-        });
+            inUse += value > 0;
+        };
+        if (!readPlainList(line.mid(12, 99), prn)) {
+            entries = inUse = 0;
+            forEachEntry([&](TText<Char> item) { prn(readInt(item).value_or(0)); });
+        }
         TLineRecord r{TLineRecord::SatPrn};
         r.a = entryCount(entries);
         r.b = inUse;
@@ -214,15 +243,16 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
         int entries = 0;
         int withSignal = 0;
         int good = 0;
-        forEachEntry([&](TText<Char> item) {
-            const int level = readInt(item).value_or(0);
+        auto level = [&](int value) {
             ++entries;
-            lineSum += level;
-            if (level > 0)
-                ++withSignal;
-            if (level >= 4)
-                ++good;
-        });
+            lineSum += value;
+            withSignal += value > 0;
+            good += value >= 4;
+        };
+        if (!readPlainList(line.mid(12, 99), level)) {
+            lineSum = entries = withSignal = good = 0;
+            forEachEntry([&](TText<Char> item) { level(readInt(item).value_or(0)); });
+        }
         TLineRecord r{TLineRecord::SatLevel};
         r.a = entryCount(entries);
         r.b = withSignal;

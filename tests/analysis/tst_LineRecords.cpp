@@ -96,6 +96,37 @@ class TestLineRecords : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Lists of digits and commas only are read in one walk; a blank before the list sends
+    // the same items through the general comma-list rule, which must agree.
+    void plainListsReadAsTheGeneralRule_data() {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("as written") << QByteArray("11,03,00,15,25,04") << 6;
+        QTest::newRow("levels") << QByteArray("5,8,0,6,9,1") << 6;
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("a lone comma") << QByteArray(",") << 2;
+        QTest::newRow("empty items") << QByteArray(",1,,2,") << 5;
+        QTest::newRow("largest 32-bit value") << QByteArray("2147483647,4") << 2;
+        QTest::newRow("one beyond") << QByteArray("2147483648,4") << 2;
+        QTest::newRow("twenty digits") << QByteArray("99999999999999999999,12") << 2;
+        QTest::newRow("leading zeros") << QByteArray("0000000000000000000007,0") << 2;
+    }
+    void plainListsReadAsTheGeneralRule() {
+        QFETCH(QByteArray, list);
+        QFETCH(int, entries);
+        for (const QByteArray label : {QByteArray("Sat PRN   : "), QByteArray("Sat level : ")}) {
+            const TParsed plain = parse(reinterpret_cast<const uchar *>((label + list).constData()),
+                                        label.size() + list.size());
+            const QString general = QString::fromLatin1(label + " " + list);
+            const TParsed viaRule = parse(QStringView(general).utf16(), general.size());
+            QCOMPARE(plain.records.size(), size_t(1));
+            QCOMPARE(plain.records[0].a, entries);
+            QString difference;
+            QVERIFY2(sameRecords(plain.records, viaRule.records, difference), qPrintable(difference));
+            QCOMPARE(plain.records[0].d, viaRule.records[0].d);
+        }
+    }
+
     void bytesAndTextGiveTheSameRecords_data() {
         QTest::addColumn<bool>("controlMode");
         QTest::addColumn<double>("mutationRate");
