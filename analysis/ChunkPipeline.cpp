@@ -163,7 +163,8 @@ void TChunkParser::parse(TSlot &slot) {
     // Where the line after the break at e begins: CR LF is one break.
     auto afterBreak = [&](qint64 e) {
         if (buf[e] == '\r') {
-            fill(e + 2);
+            if (e + 1 >= held)
+                fill(e + 2);
             if (e + 1 < held && buf[e + 1] == '\n')
                 return e + 2;
         }
@@ -220,7 +221,7 @@ void TChunkParser::parse(TSlot &slot) {
             if (e >= own)
                 break;
         } else {
-            if (e < held && buf[e] == 0 && e == pos) {
+            if (e == pos && e < held && buf[e] == 0) {
                 slot.nulAt = from + e; // the text ended with the line before
                 break;
             }
@@ -394,7 +395,7 @@ void work(TSlot &slot, TChunkParser &parser) {
 void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold,
                         qint64 chunkBytes) {
     const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
-    TPipeline pipeline(paths, chunkBytes, 2 * threads + 2);
+    TPipeline pipeline(paths, chunkBytes, 2 * threads);
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t)
         helpers.emplace_back([&pipeline] {

@@ -22,7 +22,7 @@ struct TParsedPiece {
 
 // The bytes of a plain log each thread takes at a time: large enough that the handing
 // over costs nothing beside the reading, small enough that both cores share even one day.
-inline constexpr qint64 ChunkBytes = 512 * 1024;
+inline constexpr qint64 ChunkBytes = 128 * 1024;
 
 // Calls fold(piece) for every piece of every file, in reading order, on the calling
 // thread. Throws EFileError (full path and the system's reason) for the first file in

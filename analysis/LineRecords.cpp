@@ -4,8 +4,12 @@
 #include "ReceiverLines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Every call within made inline: for the short lines of a day log the calls, rather than
 // the work they do, were much of a line's cost.
@@ -18,6 +22,8 @@
 namespace Tessmoor {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 using ReceiverLines::LineKind;
 
@@ -93,7 +99,7 @@ struct TFixModeWords {
     bool fix3D = false, fix2D = false, fine = false, control = false, coarse = false;
 };
 
-template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
+template <class Char> TFixModeWords fixModeWordsByWalk(TText<Char> line) {
     TFixModeWords found;
     auto at = [line](qsizetype i, std::u16string_view word) {
         return line.n - i >= qsizetype(word.size()) && std::equal(word.begin(), word.end(), line.p + i);
@@ -106,17 +112,17 @@ template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
             continue;
         switch (line.p[i]) {
         case u'3':
-            found.fix3D = found.fix3D || at(i, u"3D");
+            found.fix3D = found.fix3D || at(i, u"3D"sv);
             break;
         case u'2':
-            found.fix2D = found.fix2D || at(i, u"2D");
+            found.fix2D = found.fix2D || at(i, u"2D"sv);
             break;
         case u'F':
-            found.fine = found.fine || at(i, u"Fine");
+            found.fine = found.fine || at(i, u"Fine"sv);
             break;
         case u'C':
-            found.control = found.control || at(i, u"Control");
-            found.coarse = found.coarse || at(i, u"Coarse");
+            found.control = found.control || at(i, u"Control"sv);
+            found.coarse = found.coarse || at(i, u"Coarse"sv);
             break;
         default:
             break;
@@ -124,6 +130,51 @@ template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
     }
     return found;
 }
+
+#ifdef __SSE2__
+// The same for a line of up to ShortLine characters, as the receiver writes them: sixteen
+// places at a time, each word tested at every place at once, so that which words a line
+// holds costs no branch on its characters.
+constexpr qsizetype ShortLine = 48;
+
+template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
+    if (line.n > ShortLine)
+        return fixModeWordsByWalk(line);
+    // The line's characters as bytes, zeros after its end (and for any character beyond
+    // Latin-1), so that no word is found running past the end.
+    alignas(16) uchar bytes[ShortLine + 16 + 8] = {};
+    if constexpr (sizeof(Char) == 1) {
+        std::memcpy(bytes, line.p, size_t(line.n));
+    } else {
+        for (qsizetype i = 0; i < line.n; ++i)
+            bytes[i] = unsigned(line.p[i]) < 256 ? uchar(line.p[i]) : 0;
+    }
+    int fix3D = 0, fix2D = 0, fine = 0, control = 0, coarse = 0;
+    for (qsizetype from = ReceiverLines::FixModeKeyLength; from < line.n; from += 16) {
+        auto is = [&](int k, char c) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + from + k)),
+                                  _mm_set1_epi8(c));
+        };
+        auto all = [](auto... masks) {
+            __m128i m = _mm_set1_epi8(-1);
+            ((m = _mm_and_si128(m, masks)), ...);
+            return _mm_movemask_epi8(m);
+        };
+        const __m128i d = is(1, 'D');
+        fix3D |= all(is(0, '3'), d);
+        fix2D |= all(is(0, '2'), d);
+        fine |= all(is(0, 'F'), is(1, 'i'), is(2, 'n'), is(3, 'e'));
+        const __m128i co = _mm_and_si128(is(0, 'C'), is(1, 'o'));
+        coarse |= all(co, is(2, 'a'), is(3, 'r'), is(4, 's'), is(5, 'e'));
+        control |= all(co, is(2, 'n'), is(3, 't'), is(4, 'r'), is(5, 'o'), is(6, 'l'));
+    }
+    return {fix3D != 0, fix2D != 0, fine != 0, control != 0, coarse != 0};
+}
+#else
+template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
+    return fixModeWordsByWalk(line);
+}
+#endif
 
 // A satellite list holds at most 99 characters, so far fewer entries than 16 bits count.
 inline qint16 entryCount(int entries) {

@@ -114,7 +114,7 @@ private Q_SLOTS:
     void plainListsReadAsTheGeneralRule() {
         QFETCH(QByteArray, list);
         QFETCH(int, entries);
-        for (const QByteArray label : {QByteArray("Sat PRN   : "), QByteArray("Sat level : ")}) {
+        for (const QByteArray &label : {QByteArray("Sat PRN   : "), QByteArray("Sat level : ")}) {
             const TParsed plain = parse(reinterpret_cast<const uchar *>((label + list).constData()),
                                         label.size() + list.size());
             const QString general = QString::fromLatin1(label + " " + list);
