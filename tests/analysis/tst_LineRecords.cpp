@@ -127,6 +127,42 @@ private Q_SLOTS:
         }
     }
 
+    // The words of a fix-and-mode line are found anywhere after its key, sixteen places at
+    // a time in a short line and one by one in a long one; as bytes and as UTF-16 text.
+    void fixModeWordsAnywhere_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("fix");  // 0 none, 1 2D, 2 3D
+        QTest::addColumn<int>("mode"); // 0 inactive, 1 coarse, 2 fine or control
+        QTest::newRow("as written") << "Fix, Mode : 3D , Fine" << 2 << 2;
+        QTest::newRow("right after the key") << "Fix, Mode3D2DCoarse" << 2 << 1;
+        QTest::newRow("past the first sixteen places") << "Fix, Mode : ..............3D , Contro" << 2 << 0;
+        QTest::newRow("a word cut by the end") << "Fix, Mode : 2D , Fin" << 1 << 0;
+        QTest::newRow("a word at the very end") << "Fix, Mode : 2D , Control" << 1 << 2;
+        QTest::newRow("case matters") << "Fix, Mode : 3d , fine" << 0 << 0;
+        QTest::newRow("a long line, its words at the end")
+            << "Fix, Mode : " + QString(40, u'.') + "3D Coarse" << 2 << 1;
+        QTest::newRow("a long line, a word cut by its end")
+            << "Fix, Mode : " + QString(40, u'.') + "Fin" << 0 << 0;
+        // In UTF-16 the low byte of U+0146 is 'F': no word may be found in it.
+        QTest::newRow("a character beyond Latin-1")
+            << QString::fromUtf8("Fix, Mode : 3D , \u0146ine") << 2 << 0;
+    }
+    void fixModeWordsAnywhere() {
+        QFETCH(QString, line);
+        QFETCH(int, fix);
+        QFETCH(int, mode);
+        const int flags = fix | mode << 2;
+        const TParsed text = parse(QStringView(line).utf16(), line.size());
+        QCOMPARE(text.records.size(), size_t(1));
+        QCOMPARE(int(text.records[0].flags), flags);
+        if (line.size() == line.toLatin1().size() && line == QString::fromLatin1(line.toLatin1())) {
+            const QByteArray bytes = line.toLatin1();
+            const TParsed latin1 = parse(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+            QCOMPARE(latin1.records.size(), size_t(1));
+            QCOMPARE(int(latin1.records[0].flags), flags);
+        }
+    }
+
     void bytesAndTextGiveTheSameRecords_data() {
         QTest::addColumn<bool>("controlMode");
         QTest::addColumn<double>("mutationRate");
