@@ -15,6 +15,9 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <unistd.h>
@@ -106,7 +109,8 @@ class TChunkParser {
 public:
     explicit TChunkParser(qint64 chunkBytes)
         : FCapacity(chunkBytes + 1 + LogFiles::LongestLine + SpareBytes + 2),
-          FBuffer(new uchar[size_t(FCapacity)]) {} // not cleared: only what is read is looked at
+          FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter)]) {
+    } // not cleared: only what is read is looked at
 
     void parse(TSlot &slot);
 
@@ -171,7 +175,7 @@ void TChunkParser::parse(TSlot &slot) {
         return e + 1;
     };
 
-    TLineParser parser;
+    TLineParser parser(true); // the buffer holds ReadableAfter bytes more than it is filled with
 #ifdef Q_OS_WIN
     // The system code page may give a byte another code, or pair bytes: the chunk's lines
     // are decoded together once found (no code page uses CR, LF or NUL within a character).
@@ -201,6 +205,34 @@ void TChunkParser::parse(TSlot &slot) {
         pos = afterBreak(e);
     }
     while (pos < end && pos < size) {
+#ifdef __SSE2__
+        // Nearly every line ends in CR LF or LF well within the bytes held: found sixteen
+        // bytes at a time, looking on into the slack after them (what is found there is
+        // not taken). Anything else takes the general way below.
+        if (pos < held) {
+            const __m128i cr = _mm_set1_epi8('\r');
+            qint64 e = pos;
+            for (;; e += 16) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + e));
+                if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, cr), b))) {
+                    e += qCountTrailingZeroBits(quint32(m));
+                    break;
+                }
+                if (e + 16 >= held) {
+                    e = held;
+                    break;
+                }
+            }
+            const bool lineFeed = e < held && buf[e] == '\n';
+            const bool crLf = e + 1 < held && buf[e] == '\r' && buf[e + 1] == '\n';
+            if ((lineFeed || crLf) && e - pos <= LogFiles::LongestLine) {
+                ++piece.lineCount;
+                emitLine(pos, e - pos);
+                pos = e + (crLf ? 2 : 1);
+                continue;
+            }
+        }
+#endif
         // A line that holds no break in its first LongestLine + 1 bytes is too long.
         const qint64 tooLong = pos + LogFiles::LongestLine + 1;
         qint64 e = nextStop(pos, std::min(tooLong, held));

@@ -137,17 +137,21 @@ template <class Char> TFixModeWords fixModeWordsByWalk(TText<Char> line) {
 // holds costs no branch on its characters.
 constexpr qsizetype ShortLine = 48;
 
-template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
+template <class Char> TFixModeWords fixModeWords(TText<Char> line, bool inPlace) {
     if (line.n > ShortLine)
         return fixModeWordsByWalk(line);
-    // The line's characters as bytes, zeros after its end (and for any character beyond
-    // Latin-1), so that no word is found running past the end.
-    alignas(16) uchar bytes[ShortLine + 16 + 8] = {};
+    // Bytes read where they stand when what follows the line may be read too; else the
+    // line's characters copied as bytes (0 for any beyond Latin-1).
+    alignas(16) uchar copy[ShortLine + 16 + 8];
+    const uchar *bytes = copy;
     if constexpr (sizeof(Char) == 1) {
-        std::memcpy(bytes, line.p, size_t(line.n));
+        if (inPlace)
+            bytes = line.p;
+        else
+            std::memcpy(copy, line.p, size_t(line.n));
     } else {
         for (qsizetype i = 0; i < line.n; ++i)
-            bytes[i] = unsigned(line.p[i]) < 256 ? uchar(line.p[i]) : 0;
+            copy[i] = unsigned(line.p[i]) < 256 ? uchar(line.p[i]) : 0;
     }
     int fix3D = 0, fix2D = 0, fine = 0, control = 0, coarse = 0;
     for (qsizetype from = ReceiverLines::FixModeKeyLength; from < line.n; from += 16) {
@@ -155,23 +159,28 @@ template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
             return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + from + k)),
                                   _mm_set1_epi8(c));
         };
+        // The places where a word of `length` characters ends within the line.
+        auto within = [&](qsizetype length) {
+            const qsizetype places = std::clamp<qsizetype>(line.n - length - from + 1, 0, 16);
+            return int((1u << places) - 1);
+        };
         auto all = [](auto... masks) {
             __m128i m = _mm_set1_epi8(-1);
             ((m = _mm_and_si128(m, masks)), ...);
             return _mm_movemask_epi8(m);
         };
         const __m128i d = is(1, 'D');
-        fix3D |= all(is(0, '3'), d);
-        fix2D |= all(is(0, '2'), d);
-        fine |= all(is(0, 'F'), is(1, 'i'), is(2, 'n'), is(3, 'e'));
+        fix3D |= all(is(0, '3'), d) & within(2);
+        fix2D |= all(is(0, '2'), d) & within(2);
+        fine |= all(is(0, 'F'), is(1, 'i'), is(2, 'n'), is(3, 'e')) & within(4);
         const __m128i co = _mm_and_si128(is(0, 'C'), is(1, 'o'));
-        coarse |= all(co, is(2, 'a'), is(3, 'r'), is(4, 's'), is(5, 'e'));
-        control |= all(co, is(2, 'n'), is(3, 't'), is(4, 'r'), is(5, 'o'), is(6, 'l'));
+        coarse |= all(co, is(2, 'a'), is(3, 'r'), is(4, 's'), is(5, 'e')) & within(6);
+        control |= all(co, is(2, 'n'), is(3, 't'), is(4, 'r'), is(5, 'o'), is(6, 'l')) & within(7);
     }
     return {fix3D != 0, fix2D != 0, fine != 0, control != 0, coarse != 0};
 }
 #else
-template <class Char> TFixModeWords fixModeWords(TText<Char> line) {
+template <class Char> TFixModeWords fixModeWords(TText<Char> line, bool) {
     return fixModeWordsByWalk(line);
 }
 #endif
@@ -313,7 +322,7 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
         break;
     }
     case LineKind::FixMode: {
-        const TFixModeWords words = fixModeWords(line);
+        const TFixModeWords words = fixModeWords(line, FReadableAfter);
         const quint8 fix = words.fix3D   ? TLineRecord::Fix3D
                            : words.fix2D ? TLineRecord::Fix2D
                                          : TLineRecord::NoFix;

@@ -30,6 +30,13 @@ struct TLineRecord {
 // last date it read.
 class TLineParser {
 public:
+    // How many bytes after a line a parser made with readableAfter may read.
+    static constexpr qsizetype ReadableAfter = 64;
+    // readableAfter: the ReadableAfter bytes after every line of bytes given are readable
+    // memory (not part of the line), so that a short line is read sixteen bytes at a time
+    // where it stands.
+    explicit TLineParser(bool readableAfter = false) : FReadableAfter(readableAfter) {}
+
     // Adds the record of one line, if it is of a kind the analysis reads. `Char` is
     // char16_t for UTF-16 text, or uchar for Latin-1 bytes, each byte its character's
     // code: read as they stand, such bytes need no decoding.
@@ -41,6 +48,7 @@ private:
         int day = 0, month = 0, year = 0; // 0: none yet (no valid date has day 0)
         int dayNumber = 0;
     } FDateCache;
+    bool FReadableAfter;
 };
 
 } // namespace Tessmoor
