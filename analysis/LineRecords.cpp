@@ -144,12 +144,10 @@ template <class Char> TFixModeWords fixModeWords(TText<Char> line, bool inPlace)
     // line's characters copied as bytes (0 for any beyond Latin-1).
     alignas(16) uchar copy[ShortLine + 16 + 8];
     const uchar *bytes = copy;
-    if constexpr (sizeof(Char) == 1) {
-        if (inPlace)
-            bytes = line.p;
-        else
-            std::memcpy(copy, line.p, size_t(line.n));
+    if (sizeof(Char) == 1 && inPlace) {
+        bytes = reinterpret_cast<const uchar *>(line.p);
     } else {
+        std::memset(copy, 0, sizeof copy);
         for (qsizetype i = 0; i < line.n; ++i)
             copy[i] = unsigned(line.p[i]) < 256 ? uchar(line.p[i]) : 0;
     }
