@@ -15,9 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <unistd.h>
@@ -90,6 +87,15 @@ struct TSlot {
     bool ready = false;
 };
 
+// Empties a piece for the next text of a file.
+void startPiece(TParsedPiece &piece, int fileIndex) {
+    piece.fileIndex = fileIndex;
+    piece.records.clear();
+    piece.lineCount = 0;
+    piece.linesCut = 0;
+    piece.restUnread = false;
+}
+
 // Every line of a piece of either kind of text, as the parser and the counts take it.
 template <class Char> void parseLines(const Char *text, qsizetype size, TParsedPiece &parsed) {
     TLineParser parser;
@@ -107,10 +113,11 @@ template <class Char> void parseLines(const Char *text, qsizetype size, TParsedP
 // Turns chunks of plain logs into records, in a buffer of its own that it keeps.
 class TChunkParser {
 public:
+    // The buffer is not cleared: only what is read into it is taken. The line parser may
+    // look ReadableAfter bytes past a line, so the buffer has that many more.
     explicit TChunkParser(qint64 chunkBytes)
         : FCapacity(chunkBytes + 1 + LogFiles::LongestLine + SpareBytes + 2),
-          FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter)]) {
-    } // not cleared: only what is read is looked at
+          FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter)]) {}
 
     void parse(TSlot &slot);
 
@@ -132,11 +139,7 @@ void TChunkParser::parse(TSlot &slot) {
     const TUnit &unit = slot.unit;
     TOpenLog &log = *unit.log;
     TParsedPiece &piece = slot.piece;
-    piece.fileIndex = unit.fileIndex;
-    piece.records.clear();
-    piece.lineCount = 0;
-    piece.linesCut = 0;
-    piece.restUnread = false;
+    startPiece(piece, unit.fileIndex);
     slot.nulAt = -1;
 
     // Positions below are counted from `from`, the first byte held.
@@ -175,7 +178,7 @@ void TChunkParser::parse(TSlot &slot) {
         return e + 1;
     };
 
-    TLineParser parser(true); // the buffer holds ReadableAfter bytes more than it is filled with
+    TLineParser parser(true);
 #ifdef Q_OS_WIN
     // The system code page may give a byte another code, or pair bytes: the chunk's lines
     // are decoded together once found (no code page uses CR, LF or NUL within a character).
@@ -205,24 +208,10 @@ void TChunkParser::parse(TSlot &slot) {
         pos = afterBreak(e);
     }
     while (pos < end && pos < size) {
-#ifdef __SSE2__
-        // Nearly every line ends in CR LF or LF well within the bytes held: found sixteen
-        // bytes at a time, looking on into the slack after them (what is found there is
-        // not taken). Anything else takes the general way below.
-        if (pos < held) {
-            const __m128i cr = _mm_set1_epi8('\r');
-            qint64 e = pos;
-            for (;; e += 16) {
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + e));
-                if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, cr), b))) {
-                    e += qCountTrailingZeroBits(quint32(m));
-                    break;
-                }
-                if (e + 16 >= held) {
-                    e = held;
-                    break;
-                }
-            }
+        // Nearly every line ends in CR LF or LF well within the bytes held: taken in one
+        // short step. Anything else takes the general way below.
+        {
+            const qint64 e = TextFile::Detail::nextUpToCr(buf, pos, held);
             const bool lineFeed = e < held && buf[e] == '\n';
             const bool crLf = e + 1 < held && buf[e] == '\r' && buf[e + 1] == '\n';
             if ((lineFeed || crLf) && e - pos <= LogFiles::LongestLine) {
@@ -232,7 +221,6 @@ void TChunkParser::parse(TSlot &slot) {
                 continue;
             }
         }
-#endif
         // A line that holds no break in its first LongestLine + 1 bytes is too long.
         const qint64 tooLong = pos + LogFiles::LongestLine + 1;
         qint64 e = nextStop(pos, std::min(tooLong, held));
@@ -278,11 +266,8 @@ void TChunkParser::parse(TSlot &slot) {
 // A log with a byte-order mark, read, decoded and folded in order on the calling thread.
 void foldMarked(const QString &path, int fileIndex, const std::function<void(TParsedPiece &)> &fold) {
     TParsedPiece piece;
-    piece.fileIndex = fileIndex;
     auto handOn = [&](auto text, auto lineFeed) {
-        piece.records.clear();
-        piece.lineCount = 0;
-        piece.linesCut = 0;
+        startPiece(piece, fileIndex);
         // A piece that does not end with a line break is a line cut to its longest part,
         // or the file's last line.
         if (text.size() == LogFiles::LongestLine && text.back() != lineFeed &&
@@ -305,9 +290,7 @@ void foldMarked(const QString &path, int fileIndex, const std::function<void(TPa
         },
         [&](QStringView text) { handOn(text, QChar(u'\n')); });
     if (restUnread) {
-        piece.records.clear();
-        piece.lineCount = 0;
-        piece.linesCut = 0;
+        startPiece(piece, fileIndex);
         piece.restUnread = true;
         fold(piece);
     }
@@ -331,8 +314,8 @@ public:
     bool allClaimed() const { return FFile >= FPaths.size(); }
     bool allFolded() const { return allClaimed() && nextToFold == FNextUnit; }
 
-    // With the mutex held and canClaim(): the next unit, put into its slot. A log is
-    // opened when its first unit is handed out.
+    // The next unit, put into its slot; -1 when none is left. A log is opened when its
+    // first unit is handed out.
     qint64 claim() {
         for (;;) {
             if (!FLog) {
@@ -368,6 +351,29 @@ public:
         }
     }
 
+    // With the mutex held in `lock` and canClaim(): claims the next unit and does its work
+    // with the mutex let go (a chunk is parsed; the other units need nothing more), then
+    // marks it ready. False when no unit was left after all (the last logs were empty).
+    bool workOnNext(std::unique_lock<std::mutex> &lock, TChunkParser &parser) {
+        const qint64 number = claim();
+        if (number < 0)
+            return false;
+        TSlot &s = slot(number);
+        lock.unlock();
+        if (s.unit.log) {
+            try {
+                parser.parse(s);
+            } catch (...) {
+                s.error = std::current_exception();
+            }
+        }
+        lock.lock();
+        s.ready = true;
+        if (number == nextToFold)
+            ready.notify_one();
+        return true;
+    }
+
     const QString &path(int fileIndex) const { return FPaths[fileIndex]; }
     qint64 chunkBytes() const { return FChunkBytes; }
 
@@ -385,7 +391,6 @@ private:
         log->size = log->file.size();
         char start[4];
         const qint64 got = log->read(0, start, std::min<qint64>(log->size, 4));
-        log->size = std::max(got, log->size);
         if (TextFile::byteOrderMarkLength(QByteArrayView(start, got)) > 0) {
             unit.marked = true;
             return;
@@ -411,17 +416,6 @@ private:
     qint64 FNextUnit = 0;
 };
 
-// Does the work of a claimed unit: a chunk is parsed; the other units need nothing more.
-void work(TSlot &slot, TChunkParser &parser) {
-    if (!slot.unit.log)
-        return;
-    try {
-        parser.parse(slot);
-    } catch (...) {
-        slot.error = std::current_exception();
-    }
-}
-
 } // namespace
 
 void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold,
@@ -436,18 +430,8 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
             for (;;) {
                 pipeline.room.wait(
                     lock, [&] { return pipeline.stopped || pipeline.allClaimed() || pipeline.canClaim(); });
-                if (pipeline.stopped || pipeline.allClaimed())
+                if (pipeline.stopped || pipeline.allClaimed() || !pipeline.workOnNext(lock, parser))
                     return;
-                const qint64 number = pipeline.claim();
-                if (number < 0)
-                    return;
-                TSlot &slot = pipeline.slot(number);
-                lock.unlock();
-                work(slot, parser);
-                lock.lock();
-                slot.ready = true;
-                if (number == pipeline.nextToFold)
-                    pipeline.ready.notify_one();
             }
         });
     // Every helper is joined before this returns, whether the fold ends or throws.
@@ -495,14 +479,7 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
             ++pipeline.nextToFold;
             pipeline.room.notify_one();
         } else if (pipeline.canClaim()) {
-            const qint64 number = pipeline.claim();
-            if (number < 0)
-                continue;
-            TSlot &slot = pipeline.slot(number);
-            lock.unlock();
-            work(slot, parser);
-            lock.lock();
-            slot.ready = true;
+            pipeline.workOnNext(lock, parser);
         } else {
             pipeline.ready.wait(lock);
         }
