@@ -79,12 +79,12 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     if (parser.isSet(ServeOption)) {
         const QStringList serves = parser.values(ServeOption);
         QString why;
-        if (serves.size() > 1)
-            result.error = QStringLiteral("Give --serve once.");
-        else if (!TLineServer::parseListenAddress(serves.front(), &why))
+        // The last one holds: the service passes the defaults for every instance before the
+        // instance's own options.
+        if (!TLineServer::parseListenAddress(serves.back(), &why))
             result.error = QStringLiteral("--serve: ") + why;
         else
-            result.serve = serves.front();
+            result.serve = serves.back();
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "ComPort.h"
 #include "Errors.h"
+#include "EventReport.h"
 
 #include <QDir>
 
@@ -14,7 +15,7 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
     connect(FCore, &TMonitorCore::OnPortOpened, this,
             [this](const QString &port) { say(QStringLiteral("port %1 opened").arg(port)); });
     connect(FCore, &TMonitorCore::OnRetry, this, [this](int count, const QString &reason) {
-        say(QStringLiteral("retry %1: %2").arg(count).arg(reason));
+        say(QStringLiteral("retry %1: %2").arg(count).arg(reason), EventReport::TPriority::Warning);
     });
     connect(FCore, &TMonitorCore::OnQuietStatus, this, &THeadlessLogger::quietStatus);
     connect(FCore, &TMonitorCore::OnLogStatus, this, &THeadlessLogger::logStatus);
@@ -24,18 +25,18 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
     connect(FCore, &TMonitorCore::OnLineCut, this, [this](qint64 dropped, qint64 cutSoFar) {
         say(QStringLiteral("a line without line end was cut: %1 bytes dropped (%2 lines cut so far)")
                 .arg(dropped)
-                .arg(cutSoFar));
+                .arg(cutSoFar),
+            EventReport::TPriority::Warning);
     });
 }
 
-void THeadlessLogger::say(const QString &text) {
-    std::fprintf(FReport, "Cardwyn: %s\n", text.toLocal8Bit().constData());
-    std::fflush(FReport);
+void THeadlessLogger::say(const QString &text, EventReport::TPriority priority) {
+    EventReport::say(FReport, priority, text);
 }
 
 void THeadlessLogger::start() {
     if (const auto failure = FCore->storeFailure())
-        say(*failure);
+        say(*failure, EventReport::TPriority::Warning);
     say(QStringLiteral("logging port %1 to %2").arg(FCore->ComPort->Port(), FCore->dayLog().logFilePath()));
     FCore->start();
 }
@@ -46,7 +47,7 @@ void THeadlessLogger::quietStatus(const QString &status) {
         if (!FLastQuiet.isEmpty())
             say(QStringLiteral("receiving again"));
     } else if (status.startsWith(QLatin1String("Port lost")) && status != FLastQuiet) {
-        say(status);
+        say(status, EventReport::TPriority::Warning);
     }
     FLastQuiet = status;
 }
@@ -56,7 +57,8 @@ void THeadlessLogger::logStatus(const QString &failure) {
     if (FStopped)
         return;
     if (!failure.isEmpty())
-        say(QStringLiteral("day log write failed, lines kept for the next minute mark: %1").arg(failure));
+        say(QStringLiteral("day log write failed, lines kept for the next minute mark: %1").arg(failure),
+            EventReport::TPriority::Error);
     else if (FLogFailing)
         say(QStringLiteral("day log written again: %1").arg(FCore->dayLog().logFilePath()));
     FLogFailing = !failure.isEmpty();
@@ -80,13 +82,16 @@ int THeadlessLogger::stop() {
         FExitCode = 0;
         return FExitCode;
     } catch (const EError &e) {
-        say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()));
+        say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()),
+            EventReport::TPriority::Error);
     }
     FExitCode = 1;
     try {
-        say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()));
+        say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()),
+            EventReport::TPriority::Warning);
     } catch (const EError &e) {
-        say(QStringLiteral("the unsaved lines could not be rescued: %1").arg(e.message()));
+        say(QStringLiteral("the unsaved lines could not be rescued: %1").arg(e.message()),
+            EventReport::TPriority::Error);
     }
     return FExitCode;
 }
@@ -95,9 +100,9 @@ bool THeadlessApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QCoreApplication::notify(receiver, event);
     } catch (const EError &e) {
-        std::fprintf(stderr, "Cardwyn: %s\n", e.message().toLocal8Bit().constData());
+        EventReport::say(stderr, EventReport::TPriority::Error, e.message());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "Cardwyn: %s\n", e.what());
+        EventReport::say(stderr, EventReport::TPriority::Error, QString::fromLocal8Bit(e.what()));
     }
     return false;
 }

@@ -3,6 +3,7 @@
 // one line on standard error for each event (port opened, port lost, retry and why, day
 // log write failed or recovered, day change, lines cut), and an end that says whether the
 // last write reached the disk.
+#include "EventReport.h"
 #include "MonitorCore.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ public:
     int stop();
 
 private:
-    void say(const QString &text);
+    void say(const QString &text, EventReport::TPriority priority = EventReport::TPriority::Info);
     void quietStatus(const QString &status);
     void logStatus(const QString &failure);
 

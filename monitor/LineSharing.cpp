@@ -1,14 +1,15 @@
 #include "LineSharing.h"
 
 #include "ComDataPacket.h"
+#include "EventReport.h"
 #include "LineServer.h"
 
 namespace Cardwyn {
 
 namespace {
-void say(std::FILE *report, const QString &text) {
-    std::fprintf(report, "Cardwyn: %s\n", text.toLocal8Bit().constData());
-    std::fflush(report);
+void say(std::FILE *report, const QString &text,
+         EventReport::TPriority priority = EventReport::TPriority::Info) {
+    EventReport::say(report, priority, text);
 }
 } // namespace
 
@@ -28,11 +29,14 @@ bool startLineSharing(TLineServer &server, const QString &addressPort, TComDataP
     });
     QObject::connect(&server, &TLineServer::OnClientDisconnected, &server,
                      [report, &server](const QString &peer, bool lagging) {
-                         say(report,
-                             lagging ? QStringLiteral("stream client %1 dropped: more than %2 bytes behind")
-                                           .arg(peer)
-                                           .arg(server.maxLag())
-                                     : QStringLiteral("stream client %1 left").arg(peer));
+                         if (lagging)
+                             say(report,
+                                 QStringLiteral("stream client %1 dropped: more than %2 bytes behind")
+                                     .arg(peer)
+                                     .arg(server.maxLag()),
+                                 EventReport::TPriority::Warning);
+                         else
+                             say(report, QStringLiteral("stream client %1 left").arg(peer));
                      });
     return true;
 }

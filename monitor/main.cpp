@@ -1,12 +1,12 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
-#include "CardwynForm.h"
 #include "CommandLine.h"
-#include "ErrorBox.h"
+#include "EventReport.h"
 #include "HeadlessLogger.h"
 #include "LineServer.h"
 #include "LineSharing.h"
 #include "RegistryVariables.h"
 #include "TerminationSignals.h"
+#include "WindowModule.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -22,7 +22,7 @@ bool shareLines(TLineServer &server, const QString &addressPort, TComDataPacket 
     QString error;
     if (Cardwyn::startLineSharing(server, addressPort, packets, report, &error))
         return true;
-    QTextStream(stderr) << "Cardwyn: " << error << '\n';
+    EventReport::say(stderr, EventReport::TPriority::Error, error);
     return false;
 }
 
@@ -51,14 +51,18 @@ int main(int argc, char **argv) {
     // and a wrong option answer on a machine without a display too.
     Cardwyn::TCommandLine options;
     QString usage;
+    QString program;
     {
         QCoreApplication parsing(argc, argv);
         describeApplication();
         options = Cardwyn::parseCommandLine(QCoreApplication::arguments());
         usage = Cardwyn::commandLineUsage(); // names the program as it was called
+        program = QCoreApplication::arguments().value(0, QStringLiteral("Cardwyn"));
     }
     if (!options.error.isEmpty()) {
-        QTextStream(stderr) << "Cardwyn: " << options.error << "\n\n" << usage;
+        // One line, so a service's journal shows the reason rather than the whole usage text.
+        EventReport::say(stderr, EventReport::TPriority::Error,
+                         QStringLiteral("%1 Try '%2 --help'.").arg(options.error, program));
         return 2;
     }
     if (options.help || options.version) {
@@ -73,21 +77,12 @@ int main(int argc, char **argv) {
     if (options.headless)
         return runHeadless(options, argc, argv);
 
-    TApplication app(argc, argv);
-    // No display name: Qt would add it to the window's caption, which is fixed.
-    describeApplication();
-    RegistryVariables::initialise();
-
-    Cardwyn::TFormOptions formOptions;
-    formOptions.port = options.port;
-    formOptions.logFolder = options.logDir;
-    Cardwyn::TFormMain form(formOptions);
-    TLineServer lineServer;
-    if (options.serve && !shareLines(lineServer, *options.serve, *form.core().ComDataPacket, nullptr))
-        return 2;
-    // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
-    // minute mark reach the day log; a failed last write does not keep it waiting.
-    TerminationSignals::onSignal([&form] { form.terminate(); });
-    form.show();
-    return app.exec();
+    // The window comes from a module beside the program (or in <libdir>/velkor-suite/cardwyn when installed).
+    using TWindowMain = int (*)(int, char *[], const Cardwyn::TCommandLine &);
+    const auto windowMain = reinterpret_cast<TWindowMain>(WindowModule::load(
+        argc > 0 ? argv[0] : nullptr, QStringLiteral("Cardwyn"), QStringLiteral("CardwynWindow"),
+        QStringLiteral(CARDWYN_MODULE_DIR), "cardwynWindowMain"));
+    if (!windowMain)
+        return 1;
+    return windowMain(argc, argv, options);
 }

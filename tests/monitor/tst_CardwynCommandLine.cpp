@@ -54,8 +54,8 @@ void TestCardwynCommandLine::answersWithoutADisplay_data() {
                                           << "--serve: 'box' is not an IP address.";
     QTest::newRow("serve on no port") << QStringList{"--serve", "127.0.0.1:"} << 2 << ""
                                       << "--serve: ";
-    QTest::newRow("serve given twice") << QStringList{"--serve", "4001", "--serve", "4002"} << 2 << ""
-                                       << "Give --serve once.";
+    QTest::newRow("usage error in one line, no usage text") << QStringList{"--serve"} << 2 << ""
+                                                            << "Missing value after '--serve'. Try '";
 }
 
 void TestCardwynCommandLine::answersWithoutADisplay() {
@@ -77,8 +77,11 @@ void TestCardwynCommandLine::answersWithoutADisplay() {
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(out.contains(stdoutHas), qPrintable(out));
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
-    if (exitCode != 0)
+    if (exitCode != 0) {
         QVERIFY(out.isEmpty());
+        // The reason in one line, not the whole usage text (a service's journal reads it).
+        QVERIFY2(!err.contains(QLatin1String("--log-dir <dir>")), qPrintable(err));
+    }
 }
 
 void TestCardwynCommandLine::optionsAreParsed_data() {
@@ -110,6 +113,8 @@ void TestCardwynCommandLine::serveTakesAnAddressAndPort_data() {
     QTest::newRow("all addresses, headless")
         << QStringList{"--headless", "--serve", "0.0.0.0:4001"} << "0.0.0.0:4001";
     QTest::newRow("v6 loopback") << QStringList{"--serve", "[::1]:4001"} << "[::1]:4001";
+    QTest::newRow("given twice, the instance's after the defaults: the last holds")
+        << QStringList{"--serve", "4001", "--serve", "127.0.0.1:4002"} << "127.0.0.1:4002";
 }
 
 void TestCardwynCommandLine::serveTakesAnAddressAndPort() {

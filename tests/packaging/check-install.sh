@@ -26,6 +26,26 @@ QT_QPA_PLATFORM=offscreen "$prefix/bin/Tessmoor" --png "$prefix/day.png" "$day" 
     fail "installed Tessmoor --png failed (its window module not found?)"
 [ -s "$prefix/day.png" ] || fail "installed Tessmoor --png wrote no picture"
 
+# Cardwyn's window is a module too: the installed program finds it and opens its window
+# (ended by the SIGTERM of timeout, on which it writes its day log).
+config=$(mktemp -d)
+status=0
+out=$(cd "$config" && XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=offscreen \
+    timeout -s TERM 3 "$prefix/bin/Cardwyn" --port "$config/no-such-port" --log-dir "$config" 2>&1) || status=$?
+# 124: still running when timeout ended it.
+[ "$status" -eq 124 ] || fail "installed Cardwyn's window did not run (status $status): $out"
+rm -rf "$config"
+# The headless logger and the command-line analysis need no window system.
+for program in Cardwyn Tessmoor; do
+    if readelf -d "$prefix/bin/$program" | grep NEEDED | grep -E 'libQt6(Gui|Widgets|PrintSupport)|qcustomplot'; then
+        fail "$program links a window-system library (above)"
+    fi
+done
+# A usage error is exit status 2, which the unit does not retry.
+status=0
+"$prefix/bin/Cardwyn" --headless --serve >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a usage error gave exit status $status, not 2"
+
 sample=$prefix/share/velkor-suite/VELKORTX90L5B.txt
 [ -s "$sample" ] || fail "the sample capture is missing"
 grep -q '^UTC' "$sample" || fail "the sample capture holds no UTC line"
@@ -64,10 +84,12 @@ unit=$prefix/lib/systemd/system/cardwyn@.service
 if [ ! -f "$unit" ]; then
     fail "lib/systemd/system/cardwyn@.service is missing"
 else
-    grep -qxF "ExecStart=$prefix/bin/Cardwyn --headless --port /dev/%I --log-dir %S/cardwyn/%i \$CARDWYN_OPTIONS" "$unit" ||
+    grep -qxF "ExecStart=$prefix/bin/Cardwyn --headless --port /dev/%I --log-dir %S/cardwyn/%i \$CARDWYN_DEFAULT_OPTIONS \$CARDWYN_OPTIONS" "$unit" ||
         fail "the unit does not start the installed Cardwyn: $(grep ^ExecStart "$unit")"
+    # A usage error (exit 2) is not retried; the instance's options come after the defaults.
     for line in StateDirectory=cardwyn/%i DynamicUser=yes SupplementaryGroups=dialout Restart=on-failure \
-        KillSignal=SIGTERM WantedBy=multi-user.target; do
+        RestartPreventExitStatus=2 'Environment=CARDWYN_DEFAULT_OPTIONS= CARDWYN_OPTIONS=' \
+        EnvironmentFile=-/etc/default/cardwyn KillSignal=SIGTERM WantedBy=multi-user.target; do
         grep -qxF "$line" "$unit" || fail "the unit lacks $line"
     done
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree with CPack into a temporary folder (not
+# Builds the two Debian packages from the build tree with CPack into a temporary folder (not
 # dist/) and checks it as scripts/package does. Exits 77 (skipped) without dpkg-shlibdeps.
 # Usage: check-package-build.sh BUILD-DIR SOURCE-DIR
 set -euo pipefail
@@ -10,6 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
 shopt -s nullglob
-debs=("$work"/*.deb)
-[ ${#debs[@]} -eq 1 ] || { echo "FAIL: expected one .deb, found ${#debs[@]}" >&2; exit 1; }
-"$source/packaging/check-package.sh" "${debs[0]}"
+loggers=("$work"/velkor-suite-logger_*.deb)
+desktops=("$work"/velkor-suite_*.deb)
+[ ${#loggers[@]} -eq 1 ] && [ ${#desktops[@]} -eq 1 ] ||
+    { echo "FAIL: expected the logger and the desktop package, found: $(ls "$work")" >&2; exit 1; }
+"$source/packaging/check-package.sh" "${loggers[0]}" "${desktops[0]}"

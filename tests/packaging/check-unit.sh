@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # systemd-analyze verify on an instance of the installed cardwyn@.service (its ExecStart
-# names the installed program, which verify requires to exist). Exits 77 (skipped) where
+# names the installed program, which verify requires to exist), and its exposure level. Exits 77 (skipped) where
 # systemd-analyze is missing or cannot verify even a trivial unit, as in some containers.
 # Usage: check-unit.sh BUILD-DIR
 set -euo pipefail
@@ -27,4 +27,9 @@ if echo "$out" | grep -q 'cardwyn@'; then
     echo "FAIL: systemd-analyze verify warns: $out" >&2
     exit 1
 fi
-echo "systemd-analyze verify accepts cardwyn@ttyUSB0.service"
+# Hardened: an exposure of 3.0 or less (systemd-analyze counts it in tenths).
+if ! report=$(cd "$units" && systemd-analyze security --offline=yes --threshold=30 ./cardwyn@ttyUSB0.service 2>&1); then
+    echo "FAIL: systemd-analyze security: exposure above 3.0: $(tail -1 <<<"$report")" >&2
+    exit 1
+fi
+echo "systemd-analyze verify accepts cardwyn@ttyUSB0.service; $(tail -1 <<<"$report")"

@@ -1,0 +1,45 @@
+#include "EventReport.h"
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+namespace EventReport {
+
+bool isJournal(std::FILE *stream) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(stream);
+    return false;
+#else
+    const QByteArray named = qgetenv("JOURNAL_STREAM");
+    if (named.isEmpty() || !stream)
+        return false;
+    struct stat st {};
+    if (::fstat(fileno(stream), &st) != 0)
+        return false;
+    // A program started by the service whose standard error was later redirected (or a
+    // child that inherited the variable) writes plain lines.
+    return named == QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+#endif
+}
+
+QString format(const QString &program, TPriority priority, const QString &text, bool journal) {
+    if (journal)
+        return QStringLiteral("<%1>%2").arg(int(priority)).arg(text);
+    return program + QStringLiteral(": ") + text;
+}
+
+void say(std::FILE *stream, TPriority priority, const QString &text) {
+    if (!stream)
+        return;
+    static const bool journal = isJournal(stderr);
+    const QString line = format(QCoreApplication::applicationName(), priority, text,
+                                stream == stderr ? journal : isJournal(stream));
+    std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+} // namespace EventReport

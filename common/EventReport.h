@@ -1,0 +1,24 @@
+#pragma once
+// One line on a report stream (standard error) for each event of a program that runs
+// unattended. Under systemd, whose journal takes standard error (JOURNAL_STREAM names it),
+// the journal adds the program's name and wants the priority: a line is then "<N>text",
+// N being the syslog priority, so `journalctl -p warning` shows what matters. Elsewhere it
+// reads "Program: text".
+#include <QString>
+
+#include <cstdio>
+
+namespace EventReport {
+
+enum class TPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+
+// True when `stream` is the journal's stream: JOURNAL_STREAM holds its "device:inode".
+bool isJournal(std::FILE *stream);
+
+// The line as it goes out (without its line end).
+QString format(const QString &program, TPriority priority, const QString &text, bool journal);
+
+// Writes the line and flushes it; a stream that cannot be written loses the line, nothing else.
+void say(std::FILE *stream, TPriority priority, const QString &text);
+
+} // namespace EventReport
