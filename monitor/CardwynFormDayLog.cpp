@@ -38,7 +38,9 @@ void TFormMain::rescueAndQuit() {
     try {
         path = FCore->writeRescue();
     } catch (const EError &e) {
-        err << "Cardwyn: the unsaved lines could not be rescued: " << e.message() << '\n';
+        err << "Cardwyn: the unsaved lines could not be rescued: " << e.message() << "; they follow here\n";
+        err.flush();
+        FCore->reportUnsaved(stderr);
     }
     if (!path.isEmpty())
         err << "Cardwyn: the day log could not be written; the unsaved lines are in " << path << '\n';
@@ -62,6 +64,7 @@ void TFormMain::showLogStatus() {
         CheckBoxLogToDisk->setPalette(QPalette()); // back to the window's own colours
         CheckBoxLogToDisk->setToolTip(QString());
     }
+    showLoggingLine();
 }
 
 } // namespace Cardwyn
