@@ -32,12 +32,21 @@ QString format(const QString &program, TPriority priority, const QString &text, 
     return program + QStringLiteral(": ") + text;
 }
 
+namespace {
+bool toJournal(std::FILE *stream) {
+    static const bool journal = isJournal(stderr);
+    return stream == stderr ? journal : isJournal(stream);
+}
+} // namespace
+
+QByteArray lineStart(std::FILE *stream, TPriority priority) {
+    return format(QCoreApplication::applicationName(), priority, QString(), toJournal(stream)).toLocal8Bit();
+}
+
 void say(std::FILE *stream, TPriority priority, const QString &text) {
     if (!stream)
         return;
-    static const bool journal = isJournal(stderr);
-    const QString line = format(QCoreApplication::applicationName(), priority, text,
-                                stream == stderr ? journal : isJournal(stream));
+    const QString line = format(QCoreApplication::applicationName(), priority, text, toJournal(stream));
     std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stream);
 }

@@ -18,6 +18,10 @@ bool isJournal(std::FILE *stream);
 // The line as it goes out (without its line end).
 QString format(const QString &program, TPriority priority, const QString &text, bool journal);
 
+// What a line on `stream` starts with: "<N>" or "Program: ", for a caller that writes the
+// rest itself (bytes as received).
+QByteArray lineStart(std::FILE *stream, TPriority priority);
+
 // Writes the line and flushes it; a stream that cannot be written loses the line, nothing else.
 void say(std::FILE *stream, TPriority priority, const QString &text);
 

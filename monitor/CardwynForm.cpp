@@ -5,6 +5,7 @@
 #include "ComLed.h"
 #include "ComPort.h"
 #include "ComSetupDialog.h"
+#include "DisplayHints.h"
 #include "ErrorBox.h"
 #include "Shape.h"
 #include "Timer.h"
@@ -14,18 +15,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace Cardwyn {
 
 namespace {
 constexpr int ClientWidth = 411;
 constexpr int ClientHeight = 236;
+// Below the designed controls, full width: the status line and the logging line, each with
+// room for two lines, so the longest message is read whole. The window is taller by them.
+constexpr int StatusTop = ClientHeight + 2, StatusHeight = 28;
+constexpr int LoggingTop = StatusTop + StatusHeight, LoggingHeight = 30;
+constexpr int WindowHeight = LoggingTop + LoggingHeight + 2;
+constexpr QRect LogIconGeometry(16, LoggingTop + 1, 15, 15);
+constexpr int LoggingLeft = 36;
+constexpr int RightMargin = 8;
 constexpr int BarLeft = 33, BarPitch = 19, BarWidth = 12;
 constexpr int DesignedBarTop = 131, DesignedBarHeight = 81;
 constexpr int SatLabelTop = 216;
-// The status line sits under the average position line, left of the LEDs, where bars
-// reach only at levels above 30.
-constexpr QRect StatusGeometry(16, 119, 322, 16);
 
 QFont statusFont() {
     QFont font(QStringLiteral("Courier New"));
@@ -37,7 +44,8 @@ QFont statusFont() {
 
 TFormMain::TFormMain(TFormOptions options, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       FOptions(std::move(options)) {
     if (!FOptions.setupDialog)
         FOptions.setupDialog = [](TComPort &port, QWidget *parent) {
@@ -46,7 +54,9 @@ TFormMain::TFormMain(TFormOptions options, QWidget *parent)
 
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Velkor TX90M - Signal Monitor & Logger"));
-    setFixedSize(ClientWidth, ClientHeight);
+    // The designed size is the first and the least; larger gives long lines their room.
+    setMinimumSize(ClientWidth, WindowHeight);
+    resize(minimumSize());
     createControls();
     // The check box takes its stored state before the creation handler reads it.
     CheckBoxLogToDisk->Loaded();
@@ -127,6 +137,7 @@ void TFormMain::createControls() {
         LabelSats[n]->setObjectName(QStringLiteral("LabelSat") + number);
         LabelSats[n]->move(left, SatLabelTop);
         setLabel(LabelSats[n], QStringLiteral("00"));
+        Shapes[n]->setToolTip(barToolTip(QStringLiteral("--"), 0));
     }
 
     LabelSummary = new QLabel(this);
@@ -162,12 +173,29 @@ void TFormMain::createControls() {
 
     LabelStatus = new QLabel(this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
-    LabelStatus->setGeometry(StatusGeometry);
+    LabelStatus->setGeometry(16, StatusTop, ClientWidth - RightMargin - 16, StatusHeight);
     LabelStatus->setTextFormat(Qt::PlainText);
-    QPalette statusPalette = LabelStatus->palette();
-    statusPalette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
-    LabelStatus->setPalette(statusPalette);
+    LabelStatus->setWordWrap(true);
+    LabelStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelStatus->hide();
+
+    LabelLogIcon = new QLabel(this);
+    LabelLogIcon->setObjectName(QStringLiteral("LabelLogIcon"));
+    LabelLogIcon->setGeometry(LogIconGeometry);
+    LabelLogging = new QLabel(this);
+    LabelLogging->setObjectName(QStringLiteral("LabelLogging"));
+    LabelLogging->setGeometry(LoggingLeft, LoggingTop, ClientWidth - RightMargin - LoggingLeft,
+                              LoggingHeight);
+    LabelLogging->setTextFormat(Qt::PlainText);
+    LabelLogging->setWordWrap(true);
+    LabelLogging->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelLogging->setAutoFillBackground(true);
+    TimerStatus = new QTimer(this);
+    TimerStatus->setInterval(1000);
+    connect(TimerStatus, &QTimer::timeout, this, [this] {
+        showLinkStatus();
+        showLoggingLine();
+    });
 
     TimerRun = new TTimer(20, this);
     connect(TimerRun, &TTimer::OnTimer, this, guarded(&TFormMain::TimerRunTimer));
@@ -217,8 +245,18 @@ void TFormMain::bindCore() {
         ButtonRun->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
     });
     connect(FCore, &TMonitorCore::OnRetry, this, &TFormMain::CoreRetry);
-    connect(FCore, &TMonitorCore::OnQuietStatus, this, &TFormMain::CoreQuietStatus);
+    connect(FCore, &TMonitorCore::OnLinkStatus, this, &TFormMain::showLinkStatus);
     connect(FCore, &TMonitorCore::OnLogStatus, this, &TFormMain::showLogStatus);
+    connect(FCore, &TMonitorCore::OnLoggingChange, this, &TFormMain::showLoggingLine);
+    connect(FCore, &TMonitorCore::OnDayChange, this, [this] {
+        FDayLogNotice.clear();
+        showLinkStatus();
+        showLoggingLine();
+    });
+    connect(FCore, &TMonitorCore::OnDayLogMovedAside, this, &TFormMain::CoreDayLogMovedAside);
+    showLinkStatus();
+    showLoggingLine();
+    TimerStatus->start();
 }
 
 void TFormMain::ErrorBoxGuard(const std::function<void()> &f) {

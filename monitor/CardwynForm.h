@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class TComDataPacket;
@@ -50,6 +51,11 @@ public:
     std::array<QLabel *, SatSlots> LabelSats{};
     QLabel *LabelSummary;
     QLabel *LabelStatus;
+    // The logging line under the designed controls: the application's icon as it stands,
+    // and whether and where the lines are written.
+    QLabel *LabelLogIcon, *LabelLogging;
+    // Refreshes the status and logging lines once a second (their times grow).
+    QTimer *TimerStatus;
     TComLed *ComLedRX, *ComLedWatchdog;
     QPushButton *ButtonSetup, *ButtonRun, *ButtonClose;
     TqvxCheckBox *CheckBoxLogToDisk;
@@ -89,6 +95,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Window construction, split by concern.
@@ -105,8 +112,14 @@ private:
     void CoreLine(ReceiverLines::LineKind kind, const QString &line);
     void CoreIcon(const QString &resourceName);
     void CoreRetry(int count, const QString &reason);
-    void CoreQuietStatus(const QString &status);
     void showLogStatus();
+    // The status line, the greyed display and the logging line, from the core's state now.
+    void showLinkStatus();
+    void showLoggingLine();
+    void showStale(bool stale);
+    void CoreDayLogMovedAside(const QString &message);
+    // Controls that follow the window's width: the line labels' room.
+    void layoutWidth();
 
     // A handler entered from an event: its errors end it and reach the error box.
     template <class F> auto guarded(F f) {
@@ -120,6 +133,9 @@ private:
     TFormOptions FOptions;
     TMonitorCore *FCore = nullptr;
     QString FShownIcon;
+    // Said once today's day log was moved aside, until a new day starts.
+    QString FDayLogNotice;
+    bool FStaleShown = false;
     bool FShown = false;
     bool FClosing = false;
     int FTerminations = 0;

@@ -1,6 +1,7 @@
 // The day log's place in the window: the last write at close, the sign that logging is
 // failing, and the rescue of the unsaved lines when the program is told to end.
 #include "CardwynForm.h"
+#include "EventReport.h"
 
 #include "ErrorBox.h"
 #include "Errors.h"
@@ -33,16 +34,19 @@ void TFormMain::terminate() {
 
 void TFormMain::rescueAndQuit() {
     FCore->closePort();
-    QTextStream err(stderr);
     QString path;
     try {
         path = FCore->writeRescue();
     } catch (const EError &e) {
-        err << "Cardwyn: the unsaved lines could not be rescued: " << e.message() << '\n';
+        EventReport::say(
+            stderr, EventReport::TPriority::Error,
+            QStringLiteral("the unsaved lines could not be rescued: %1; they follow here").arg(e.message()));
+        FCore->reportUnsaved(stderr);
     }
     if (!path.isEmpty())
-        err << "Cardwyn: the day log could not be written; the unsaved lines are in " << path << '\n';
-    err.flush();
+        EventReport::say(
+            stderr, EventReport::TPriority::Warning,
+            QStringLiteral("the day log could not be written; the unsaved lines are in %1").arg(path));
     QCoreApplication::exit(1);
 }
 
@@ -62,6 +66,7 @@ void TFormMain::showLogStatus() {
         CheckBoxLogToDisk->setPalette(QPalette()); // back to the window's own colours
         CheckBoxLogToDisk->setToolTip(QString());
     }
+    showLoggingLine();
 }
 
 } // namespace Cardwyn

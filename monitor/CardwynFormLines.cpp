@@ -2,6 +2,7 @@
 // application's icon, and the status line shown while no data comes in.
 #include "CardwynForm.h"
 
+#include "DisplayHints.h"
 #include "LedIcons.h"
 #include "Shape.h"
 #include "Timer.h"
@@ -50,6 +51,7 @@ void TFormMain::UpdateSatelliteDisplay(const TSatelliteView &view) {
     for (int n = 0; n < SatSlots; ++n) {
         setLabel(LabelSats[n], view.labels[n]);
         PlaceBar(Shapes[n], view.levels[n]);
+        Shapes[n]->setToolTip(barToolTip(view.labels[n], view.levels[n]));
     }
     if (view.summary)
         setSummary(*view.summary);
@@ -75,15 +77,9 @@ void TFormMain::CoreIcon(const QString &resourceName) {
     const QIcon icon = ledIcon(resourceName);
     QApplication::setWindowIcon(icon);
     setWindowIcon(icon);
-}
-
-void TFormMain::CoreQuietStatus(const QString &status) {
-    // Elided to its room; the whole text is in the tooltip.
-    const QString shown = LabelStatus->fontMetrics().elidedText(status, Qt::ElideRight, LabelStatus->width());
-    LabelStatus->setText(shown);
-    LabelStatus->setToolTip(status);
-    LabelStatus->setVisible(!status.isEmpty());
-    LabelStatus->raise(); // over a tall bar
+    // The same icon on the logging line, where a tooltip can explain it.
+    LabelLogIcon->setPixmap(icon.pixmap(LedIconSize, LedIconSize));
+    LabelLogIcon->setToolTip(iconToolTip(resourceName));
 }
 
 } // namespace Cardwyn

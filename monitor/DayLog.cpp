@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLatin1String>
+#include <QStandardPaths>
 #include <exception>
 
 namespace Cardwyn {
@@ -19,23 +20,64 @@ constexpr qint64 ReadPiece = qint64(1) << 20;
 // No receiver line comes near this; a longer one means the file is not a day log of ours.
 constexpr qsizetype MaxLineLength = TLogLines::BlockSize;
 
+QString notContinuable(QByteArrayView line) {
+    return line.size() > MaxLineLength
+               ? QStringLiteral("it holds a line over %1 bytes").arg(MaxLineLength)
+               : QStringLiteral("it holds bytes the ANSI code page would not give back");
+}
+
 // Reads a day log's lines as bytes into `lines`. `stamp` is the file's when the file holds
 // exactly the bytes the lines make (every line ended by CR LF), so that later writes may
 // append to it; invalid otherwise. A file that cannot be continued byte for byte is
 // NotContinuable.
-TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileStamp &stamp) {
+// A day log that begins with a byte-order mark, decoded by it: its lines in the ANSI code
+// page when every character has a place there; NotContinuable otherwise. The file then no
+// longer holds the bytes its lines make, so the next write replaces it whole.
+TReadResult readMarkedDayLog(QFile &file, TLogLines &lines, QString &why) {
+    if (!file.seek(0))
+        return TReadResult::Unreadable;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return TReadResult::Unreadable;
+    TLogLines loaded;
+    bool fits = true;
+    TextFile::forEachLine(TextFile::decode(bytes), [&](QStringView line) {
+        if (!fits)
+            return;
+        const QByteArray ansi = TextFile::toAnsi(line);
+        fits = ansi.size() <= MaxLineLength && TextFile::fromAnsi(ansi) == line;
+        if (fits)
+            loaded.append(QByteArrayView(ansi));
+    });
+    if (!fits) {
+        why = QStringLiteral("it begins with a byte-order mark and holds characters the ANSI code page "
+                             "cannot write");
+        return TReadResult::NotContinuable;
+    }
+    lines = std::move(loaded);
+    return TReadResult::Loaded;
+}
+
+TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileStamp &stamp, QString &why) {
     stamp = TextFile::TFileStamp();
+    why.clear();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return TReadResult::Missing;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        why = file.errorString();
         return TReadResult::Unreadable;
+    }
     const TextFile::TFileStamp before = TextFile::fileStamp(file);
-    if (!before.valid)
+    if (!before.valid) {
+        why = QStringLiteral("its size and time cannot be read");
         return TReadResult::Unreadable;
-    if (before.size > TDayLog::MaxLoadSize)
+    }
+    if (before.size > TDayLog::MaxLoadSize) {
+        why = QStringLiteral("it is larger than %1 bytes").arg(TDayLog::MaxLoadSize);
         return TReadResult::NotContinuable;
+    }
 
     TLogLines loaded;
     QByteArray piece(ReadPiece, Qt::Uninitialized);
@@ -51,13 +93,15 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
     };
     for (;;) {
         const qint64 n = file.read(piece.data(), ReadPiece);
-        if (n < 0)
+        if (n < 0) {
+            why = file.errorString();
             return TReadResult::Unreadable;
+        }
         if (n == 0)
             break;
         const QByteArrayView data(piece.constData(), n);
         if (first && TextFile::byteOrderMarkLength(data) > 0)
-            return TReadResult::NotContinuable;
+            return readMarkedDayLog(file, lines, why);
         first = false;
         qsizetype start = 0;
         if (afterCr) {
@@ -76,8 +120,10 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
                 partial.append(line);
                 line = partial;
             }
-            if (line.size() > MaxLineLength || !take(line))
+            if (line.size() > MaxLineLength || !take(line)) {
+                why = notContinuable(line);
                 return TReadResult::NotContinuable;
+            }
             partial.clear();
             if (c == '\n')
                 exact = false;
@@ -90,14 +136,18 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
             start = i + 1;
         }
         partial.append(data.sliced(start));
-        if (partial.size() > MaxLineLength)
+        if (partial.size() > MaxLineLength) {
+            why = notContinuable(partial);
             return TReadResult::NotContinuable;
+        }
     }
     if (afterCr)
         exact = false;
     if (!partial.isEmpty()) {
-        if (!take(partial))
+        if (!take(partial)) {
+            why = notContinuable(partial);
             return TReadResult::NotContinuable;
+        }
         exact = false;
     }
     // A file written by someone else while it was read is not known to hold these lines.
@@ -110,7 +160,8 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
 
 // The folder is fixed as an absolute path when the log is made: the working folder at start.
 TDayLog::TDayLog(const QString &folder)
-    : FFolder(folder.isEmpty() ? QDir::currentPath() : QDir(folder).absolutePath()) {}
+    : FFolder(folder.isEmpty() ? QDir::currentPath() : QDir(folder).absolutePath()),
+      FRescueFolder(defaultRescueFolder()) {}
 
 QString TDayLog::pathOf(const QString &fileName) const {
     return FFolder.filePath(fileName);
@@ -192,6 +243,7 @@ qsizetype TDayLog::unsavedLines() const {
 
 void TDayLog::switchTo(int day) {
     FLogDay = day;
+    FMovedAside.clear();
     TDay next;
     next.fileName = DayCount::dayLogName(day);
     // Back to a day whose lines are still waiting (the clock set back): continue those,
@@ -208,7 +260,8 @@ void TDayLog::switchTo(int day) {
 }
 
 void TDayLog::load(TDay &day) {
-    switch (readDayLog(pathOf(day.fileName), day.lines, day.stamp)) {
+    QString why;
+    switch (readDayLog(pathOf(day.fileName), day.lines, day.stamp, why)) {
     case TReadResult::Loaded:
         FStats.linesLoaded += day.lines.count();
         if (day.stamp.valid) {
@@ -219,6 +272,7 @@ void TDayLog::load(TDay &day) {
     case TReadResult::Unreadable:
     case TReadResult::NotContinuable:
         day.setAside = true;
+        day.setAsideWhy = why;
         break;
     case TReadResult::Missing:
         break;
@@ -232,14 +286,15 @@ void TDayLog::write(TDay &day) {
         // can be loaded now; otherwise it is kept aside under a name of its own.
         TLogLines earlier;
         TextFile::TFileStamp ignored;
-        switch (readDayLog(path, earlier, ignored)) {
+        QString why;
+        switch (readDayLog(path, earlier, ignored, why)) {
         case TReadResult::Loaded:
             FStats.linesLoaded += earlier.count();
             day.lines.prepend(std::move(earlier));
             break;
         case TReadResult::Unreadable:
         case TReadResult::NotContinuable:
-            moveAside(path);
+            moveAside(path, why);
             break;
         case TReadResult::Missing:
             break;
@@ -269,7 +324,7 @@ void TDayLog::write(TDay &day) {
     day.unwritten = 0;
 }
 
-void TDayLog::moveAside(const QString &path) {
+void TDayLog::moveAside(const QString &path, const QString &why) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (int n = 1; n <= 9999; ++n) {
         const QString aside = absolute + QStringLiteral(".unreadable-%1").arg(n);
@@ -279,6 +334,11 @@ void TDayLog::moveAside(const QString &path) {
         QFile file(absolute);
         if (file.rename(aside)) {
             ++FStats.movedAside;
+            FMovedAside = QStringLiteral("earlier file moved to %1").arg(QFileInfo(aside).fileName());
+            if (OnMovedAside)
+                OnMovedAside(QStringLiteral("The day log \"%1\" could not be continued (%2); it was moved to "
+                                            "\"%3\" and a new day log was started under its name.")
+                                 .arg(absolute, why.isEmpty() ? QStringLiteral("unreadable") : why, aside));
             return;
         }
         throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
@@ -313,6 +373,7 @@ void TDayLog::writeAll(bool current) {
     }
     if (firstFailure)
         std::rethrow_exception(firstFailure);
+    FLastWrite = UtcNow();
 }
 
 void TDayLog::writeReporting(bool current) {
@@ -344,6 +405,22 @@ void TDayLog::appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetyp
     lines += day.lines.count();
 }
 
+QString TDayLog::defaultRescueFolder() {
+    // The program's own data folder: it outlives the process, as a temporary folder (private
+    // to a service, emptied at its end or at boot) does not.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/rescue");
+}
+
+QByteArray TDayLog::unsavedBytes() const {
+    QList<QByteArray> chunks;
+    qsizetype lines = 0;
+    for (const TDay &day : FPending)
+        appendUnsaved(day, chunks, lines);
+    appendUnsaved(FCurrent, chunks, lines);
+    return chunks.size() == 1 ? chunks.first() : chunks.join();
+}
+
 QString TDayLog::writeRescue() {
     QList<QByteArray> chunks;
     qsizetype lines = 0;
@@ -353,8 +430,14 @@ QString TDayLog::writeRescue() {
 
     const QString name = FCurrent.fileName.isEmpty() ? QStringLiteral("rx_data.txt") : FCurrent.fileName;
     QStringList reasons;
-    // Beside the day log first; the temporary folder when that folder cannot take it.
-    for (const QDir &dir : {FFolder, QDir(QDir::tempPath())}) {
+    // Beside the day log first; then the rescue folder, made when missing.
+    QList<QDir> folders{FFolder};
+    if (!FRescueFolder.isEmpty()) {
+        if (!QDir().mkpath(FRescueFolder))
+            reasons << QStringLiteral("Cannot make the folder \"%1\".").arg(FRescueFolder);
+        folders << QDir(FRescueFolder);
+    }
+    for (const QDir &dir : folders) {
         for (int n = 1; n <= 9999; ++n) {
             const QString path = dir.absoluteFilePath(name + QStringLiteral(".rescue-%1").arg(n));
             const QFileInfo info(path);

@@ -11,13 +11,18 @@
 //   exactly what was last written (or loaded); otherwise it writes the whole list to a
 //   temporary file and replaces the old one atomically. Every write is flushed to the disk
 //   and checked; a failed append is cut back, so the file on disk stays whole.
-// - A day log that cannot be read, or cannot be continued byte for byte (a byte-order mark,
-//   bytes the ANSI code page would not give back, larger than MaxLoadSize), is not loaded;
-//   before the first write it is moved aside to "<name>.unreadable-<n>" (a free n, nothing
-//   is overwritten) and a new file is started.
+// - A day log that begins with a byte-order mark is decoded by it and continued in the ANSI
+//   code page when every character it holds has a place there (its first write replaces it
+//   whole).
+// - A day log that cannot be read, or cannot be continued without loss (a marked one with
+//   characters the ANSI code page lacks, bytes the code page would not give back, larger
+//   than MaxLoadSize), is not loaded; before the first write it is moved aside to
+//   "<name>.unreadable-<n>" (a free n, nothing is overwritten), OnMovedAside says so, and a
+//   new file is started.
 // - A failed minute-mark write keeps every line and is retried at the next mark; the
 //   failure is reported through OnStatusChange, not thrown.
-// - writeRescue() puts every line not yet on disk into a file of its own, for the last way out.
+// - writeRescue() puts every line not yet on disk into a file of its own, for the last way
+//   out: beside the day log, else in a folder that outlives the process (never a temporary one).
 #include "LogLines.h"
 #include "TextFile.h"
 
@@ -71,9 +76,15 @@ public:
     // write fails, so closing again retries. Once closed, closing again does nothing.
     void close(bool logging);
     // Writes every line not yet on disk (pending days first, then the current day's unsaved
-    // lines) to a new file "<day log>.rescue-<n>" beside the day log, or in the temporary
-    // folder when that fails; returns its full path. Throws EFileError when both fail.
+    // lines) to a new file "<day log>.rescue-<n>" beside the day log, or in the rescue folder
+    // when that fails; returns its full path. Throws EFileError when both fail.
     QString writeRescue();
+    // The bytes writeRescue would write: each unsaved line followed by CR LF.
+    QByteArray unsavedBytes() const;
+    // The rescue folder: "rescue" in the program's data folder unless set otherwise.
+    static QString defaultRescueFolder();
+    const QString &rescueFolder() const { return FRescueFolder; }
+    void setRescueFolder(const QString &folder) { FRescueFolder = folder; }
 
     int logDay() const { return FLogDay; }
     const QString &logFileName() const { return FCurrent.fileName; }
@@ -89,9 +100,15 @@ public:
     const QString &failure() const { return FFailure; }
     bool failing() const { return !FFailure.isEmpty(); }
     const TDayLogStats &stats() const { return FStats; }
+    // Day count of the last write that reached the disk; 0 before the first.
+    double lastWrite() const { return FLastWrite; }
+    // "earlier file moved to <name>.unreadable-<n>" once today's file was moved aside.
+    const QString &movedAside() const { return FMovedAside; }
 
     // Called whenever failure() changes.
     std::function<void()> OnStatusChange;
+    // Called when a day log that could not be continued was moved aside: what, why, where to.
+    std::function<void(const QString &message)> OnMovedAside;
 
 private:
     struct TDay {
@@ -99,6 +116,7 @@ private:
         TLogLines lines;
         // The file could not be loaded: it is read again, or moved aside, before the first write.
         bool setAside = false;
+        QString setAsideWhy;
         // What of `lines` is on disk, and the file as it was then (invalid: unknown).
         qsizetype savedBytes = 0;
         qsizetype savedLines = 0;
@@ -111,7 +129,7 @@ private:
     // Reads a day log into `day`, or marks it to be set aside.
     void load(TDay &day);
     void write(TDay &day);
-    void moveAside(const QString &path);
+    void moveAside(const QString &path, const QString &why);
     // Writes pending days, then the current one when `current`; rethrows the first failure
     // after trying them all.
     void writeAll(bool current);
@@ -123,11 +141,14 @@ private:
     void appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetype &lines) const;
 
     QDir FFolder;
+    QString FRescueFolder;
     TDay FCurrent;
     int FLogDay = 0;
     QList<TDay> FPending;
     QString FFailure;
     TDayLogStats FStats;
+    double FLastWrite = 0;
+    QString FMovedAside;
     bool FClosed = false;
 };
 

@@ -16,4 +16,7 @@ TFixState decodeFixState(QStringView line, TFixState current);
 // The icon resource of a state: REDLED, YELLOWLED, LIGHTGREENLED, GREENLED (any other value).
 QString fixStateIconName(TFixState state);
 
+// Appended to a fix state's icon name while lines arrive but are not written to the day log.
+inline constexpr char NotWritingIconSuffix[] = "-NOTWRITING";
+
 } // namespace Cardwyn

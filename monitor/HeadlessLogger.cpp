@@ -3,8 +3,10 @@
 #include "ComPort.h"
 #include "Errors.h"
 #include "EventReport.h"
+#include "RegistryVariables.h"
 
 #include <QDir>
+#include <QTimer>
 
 namespace Cardwyn {
 
@@ -17,11 +19,17 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
     connect(FCore, &TMonitorCore::OnRetry, this, [this](int count, const QString &reason) {
         say(QStringLiteral("retry %1: %2").arg(count).arg(reason), EventReport::TPriority::Warning);
     });
-    connect(FCore, &TMonitorCore::OnQuietStatus, this, &THeadlessLogger::quietStatus);
+    connect(FCore, &TMonitorCore::OnLinkStatus, this, &THeadlessLogger::linkStatus);
+    connect(FCore, &TMonitorCore::OnDayLogMovedAside, this,
+            [this](const QString &text) { say(text, EventReport::TPriority::Warning); });
     connect(FCore, &TMonitorCore::OnLogStatus, this, &THeadlessLogger::logStatus);
     connect(FCore, &TMonitorCore::OnDayChange, this, [this](const QString &fileName) {
         say(QStringLiteral("new UTC day: day log %1").arg(fileName));
     });
+    // Whether and where it logs, once an hour, so a journal shows it without a question.
+    FReportTimer = new QTimer(this);
+    FReportTimer->setInterval(ReportIntervalMs);
+    connect(FReportTimer, &QTimer::timeout, this, &THeadlessLogger::reportLogging);
     connect(FCore, &TMonitorCore::OnLineCut, this, [this](qint64 dropped, qint64 cutSoFar) {
         say(QStringLiteral("a line without line end was cut: %1 bytes dropped (%2 lines cut so far)")
                 .arg(dropped)
@@ -37,19 +45,36 @@ void THeadlessLogger::say(const QString &text, EventReport::TPriority priority) 
 void THeadlessLogger::start() {
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
-    say(QStringLiteral("logging port %1 to %2").arg(FCore->ComPort->Port(), FCore->dayLog().logFilePath()));
+    // The window's "Log to disk" does not stop this run; say so when it is off.
+    const auto key = Registry::Key::open(RegistryRootKey, RegistryVariables::settingsKeyPath(), false);
+    if (key && key->readNumber(QStringLiteral("LogToDisk")) == 0)
+        say(QStringLiteral("\"Log to disk\" is off in the stored settings; the headless monitor logs all "
+                           "the same"),
+            EventReport::TPriority::Notice);
+    reportLogging();
+    FReportTimer->start();
     FCore->start();
 }
 
-void THeadlessLogger::quietStatus(const QString &status) {
-    // The silent status counts the retries, which have a line of their own.
-    if (status.isEmpty()) {
-        if (!FLastQuiet.isEmpty())
-            say(QStringLiteral("receiving again"));
-    } else if (status.startsWith(QLatin1String("Port lost")) && status != FLastQuiet) {
-        say(status, EventReport::TPriority::Warning);
+void THeadlessLogger::reportLogging() {
+    say(loggingReport(FCore->loggingFacts()));
+}
+
+void THeadlessLogger::linkStatus(const TLinkStatus &status) {
+    // One line when the trouble starts or changes kind; the retries have lines of their own.
+    const TLinkState state = status.state;
+    if (state != FLastState) {
+        if (state == TLinkState::Waiting || state == TLinkState::PortLost ||
+            state == TLinkState::NothingReceived)
+            say(linkProblemText(status), EventReport::TPriority::Warning);
+        else if (state == TLinkState::Receiving)
+            say(FTroubled ? QStringLiteral("receiving again") : QStringLiteral("receiving"));
     }
-    FLastQuiet = status;
+    if (linkQuiet(state))
+        FTroubled = true;
+    else if (state == TLinkState::Receiving)
+        FTroubled = false;
+    FLastState = state;
 }
 
 void THeadlessLogger::logStatus(const QString &failure) {
@@ -90,8 +115,9 @@ int THeadlessLogger::stop() {
         say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()),
             EventReport::TPriority::Warning);
     } catch (const EError &e) {
-        say(QStringLiteral("the unsaved lines could not be rescued: %1").arg(e.message()),
+        say(QStringLiteral("the unsaved lines could not be rescued: %1; they follow here").arg(e.message()),
             EventReport::TPriority::Error);
+        FCore->reportUnsaved(FReport);
     }
     return FExitCode;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The monitor without a window ("Cardwyn --headless"): the same core, logging always on,
-// one line on standard error for each event (port opened, port lost, retry and why, day
-// log write failed or recovered, day change, lines cut), and an end that says whether the
-// last write reached the disk.
+// one line on standard error for each event (port opened, port lost, nothing received,
+// retry and why, day log write failed or recovered, a day log moved aside, day change,
+// lines cut), whether and where it logs at start and once an hour, and an end that says
+// whether the last write reached the disk (or, failing every file, the unsaved lines).
 #include "EventReport.h"
 #include "MonitorCore.h"
 
@@ -11,11 +12,16 @@
 #include <QString>
 #include <cstdio>
 
+class QTimer;
+
 namespace Cardwyn {
 
 class THeadlessLogger : public QObject {
     Q_OBJECT
 public:
+    // How often the logging facts (port, day log, last write, lines today) are repeated.
+    static constexpr int ReportIntervalMs = 3600 * 1000;
+
     explicit THeadlessLogger(TMonitorOptions options, std::FILE *report = stderr, QObject *parent = nullptr);
 
     TMonitorCore &core() { return *FCore; }
@@ -28,12 +34,16 @@ public:
 
 private:
     void say(const QString &text, EventReport::TPriority priority = EventReport::TPriority::Info);
-    void quietStatus(const QString &status);
+    void linkStatus(const TLinkStatus &status);
     void logStatus(const QString &failure);
+    void reportLogging();
 
     TMonitorCore *FCore;
     std::FILE *FReport;
-    QString FLastQuiet;
+    QTimer *FReportTimer;
+    TLinkState FLastState = TLinkState::Idle;
+    // A quiet spell (silence, a lost port...) since the last line.
+    bool FTroubled = false;
     bool FLogFailing = false;
     bool FStopped = false;
     int FExitCode = 0;

@@ -1,12 +1,26 @@
 #include "LedIcons.h"
 
+#include "FixState.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
 namespace Cardwyn {
 
-QColor ledIconColour(const QString &resourceName) {
+namespace {
+// A fix state's icon name with the mark that lines arrive but are not written: the base name.
+bool splitNotWriting(const QString &resourceName, QString &base) {
+    const QLatin1String mark(NotWritingIconSuffix);
+    const bool marked = resourceName.endsWith(mark);
+    base = marked ? resourceName.chopped(mark.size()) : resourceName;
+    return marked;
+}
+} // namespace
+
+QColor ledIconColour(const QString &name) {
+    QString resourceName;
+    splitNotWriting(name, resourceName);
     if (resourceName == QLatin1String("REDLED"))
         return QColor(0xFF, 0x33, 0x00);
     if (resourceName == QLatin1String("YELLOWLED"))
@@ -22,7 +36,7 @@ QColor ledIconColour(const QString &resourceName) {
 }
 
 namespace {
-QPixmap drawLed(const QColor &colour) {
+QPixmap drawLed(const QColor &colour, bool notWriting) {
     QPixmap pixmap(LedIconSize, LedIconSize);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -33,17 +47,26 @@ QPixmap drawLed(const QColor &colour) {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(3.5, 3.0, 3.5, 2.5));
+    if (notWriting) {
+        // Crossed out, as a sign that forbids: seen at a glance beside any of the colours.
+        p.setPen(QPen(QColor(0xD0, 0x00, 0x00), 2.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(2.0, 2.0), QPointF(LedIconSize - 2.0, LedIconSize - 2.0));
+    }
     return pixmap;
 }
 } // namespace
 
 QIcon ledIcon(const QString &resourceName) {
     static QHash<QString, QIcon> cache;
-    QColor colour = ledIconColour(resourceName);
-    const QString name = colour.isValid() ? resourceName : QStringLiteral("GREENLED");
+    QString base;
+    const bool notWriting = splitNotWriting(resourceName, base);
+    const QColor colour = ledIconColour(base);
+    QString name = colour.isValid() ? base : QStringLiteral("GREENLED");
+    if (notWriting)
+        name += QLatin1String(NotWritingIconSuffix);
     auto it = cache.find(name);
     if (it == cache.end())
-        it = cache.insert(name, QIcon(drawLed(ledIconColour(name))));
+        it = cache.insert(name, QIcon(drawLed(ledIconColour(name), notWriting)));
     return *it;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The fix-state icons REDLED, YELLOWLED, LIGHTGREENLED and GREENLED, drawn rather than
 // loaded: 15 x 15 round LEDs, a disc of the state's colour with a dark rim and a small
-// white highlight, on a transparent background. GREYLED shows that no data comes in.
+// white highlight, on a transparent background. GREYLED shows that no data comes in; a
+// name ending in NotWritingIconSuffix is its fix state's LED crossed out in red.
 #include <QColor>
 #include <QIcon>
 #include <QString>

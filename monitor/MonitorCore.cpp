@@ -2,6 +2,8 @@
 // mark, day check, and the fix-state icon and receive LED timers.
 #include "MonitorCore.h"
 
+#include "EventReport.h"
+
 #include "ComDataPacket.h"
 #include "ComPort.h"
 #include "DayCount.h"
@@ -45,11 +47,16 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
     if (FOptions.port)
         ComPort->setPort(*FOptions.port);
     // The day log is set up even after a failed store, so no line meets a half-made core.
-    FDayLog.OnStatusChange = [this] { Q_EMIT OnLogStatus(FDayLog.failure()); };
+    FDayLog.OnStatusChange = [this] {
+        Q_EMIT OnLogStatus(FDayLog.failure());
+        updateIcon();
+    };
+    FDayLog.OnMovedAside = [this](const QString &message) { Q_EMIT OnDayLogMovedAside(message); };
     FDayLog.open();
     FRetryCount = 0;
     FShownFixState = 3;
     FSilenceAllowed = FOptions.timings.watchdog;
+    FLink.port = ComPort->Port();
 }
 
 TMonitorCore::~TMonitorCore() {
@@ -86,7 +93,8 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
     FWatchdogLed = false;
     Q_EMIT OnWatchdogLed(false);
     FLastLineAt = UtcNow();
-    if (FSilent || !FQuietStatus.isEmpty())
+    FLinesSeen = true;
+    if (FLink.state != TLinkState::Receiving)
         leaveQuiet();
     // Disable, then enable: the watchdog fires its interval after the last line.
     TimerWatchdog->setEnabled(false);
@@ -120,31 +128,85 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
 }
 
 void TMonitorCore::leaveQuiet() {
-    // The first line after silence or a lost port: back to the normal display, and the
-    // next silence is judged by the watchdog's own interval again.
-    const bool wasQuiet = !FQuietStatus.isEmpty();
-    FSilent = false;
+    // The first line (after silence, a lost port, or since the port opened): back to the
+    // normal display, and the next silence is judged by the watchdog's own interval again.
     FSilenceAllowed = FOptions.timings.watchdog;
     TimerWatchdog->setInterval(FSilenceAllowed);
     FRetryDelay = 0;
-    if (wasQuiet) {
-        FQuietStatus.clear();
-        Q_EMIT OnQuietStatus(FQuietStatus);
-        Q_EMIT OnIcon(iconName());
-    }
+    setLink(TLinkState::Receiving, FLastLineAt);
+}
+
+QString TMonitorCore::quietStatus() const {
+    return linkStatusText(FLink, UtcNow());
 }
 
 QString TMonitorCore::iconName() const {
-    return FQuietStatus.isEmpty() ? fixStateIconName(FShownFixState) : QStringLiteral("GREYLED");
+    if (linkStale(FLink))
+        return QStringLiteral("GREYLED");
+    QString name = fixStateIconName(FShownFixState);
+    if (FLink.state == TLinkState::Receiving && notWriting())
+        name += QLatin1String(NotWritingIconSuffix);
+    return name;
+}
+
+void TMonitorCore::updateIcon() {
+    // The first icon comes from the fix-state timer, as designed; nothing before it.
+    if (!FIconStarted)
+        return;
+    const QString name = iconName();
+    if (name == FIconShown)
+        return;
+    FIconShown = name;
+    Q_EMIT OnIcon(name);
+}
+
+void TMonitorCore::setLogging(bool on) {
+    if (FLogging == on)
+        return;
+    FLogging = on;
+    Q_EMIT OnLoggingChange(on);
+    updateIcon();
+}
+
+TLoggingFacts TMonitorCore::loggingFacts() const {
+    TLoggingFacts facts;
+    facts.port = ComPort->Port();
+    facts.logging = FLogging;
+    facts.logPath = FDayLog.logFilePath();
+    facts.lastWrite = FDayLog.lastWrite();
+    facts.linesToday = FDayLog.lines().count();
+    facts.unsaved = FDayLog.unsavedLines();
+    facts.failure = FDayLog.failure();
+    facts.movedAside = FDayLog.movedAside();
+    return facts;
+}
+
+void TMonitorCore::setLink(TLinkState state, double since, const QString &reason) {
+    TLinkStatus next;
+    next.state = state;
+    next.since = since;
+    next.port = ComPort->Port();
+    next.retry = FRetryCount;
+    next.reason = reason;
+    next.oldData = FLinesSeen;
+    if (next == FLink)
+        return;
+    FLink = next;
+    emitLink();
+}
+
+void TMonitorCore::emitLink() {
+    Q_EMIT OnLinkStatus(FLink);
+    updateIcon();
 }
 
 void TMonitorCore::TimerFixModeTimer() {
     TimerFixMode->setEnabled(false);
+    FIconStarted = true;
     if (FFixState == FShownFixState)
         return;
     FShownFixState = FFixState;
-    if (FQuietStatus.isEmpty())
-        Q_EMIT OnIcon(iconName());
+    updateIcon();
 }
 
 void TMonitorCore::TimerRXTimer() {
@@ -159,6 +221,24 @@ void TMonitorCore::closeDayLog() {
 
 QString TMonitorCore::writeRescue() {
     return FDayLog.writeRescue();
+}
+
+void TMonitorCore::reportUnsaved(std::FILE *to) const {
+    // The last way out: each unsaved line as received, one to a report line, so a journal
+    // keeps what no file could.
+    const QByteArray bytes = FDayLog.unsavedBytes();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf("\r\n", start);
+        if (end < 0)
+            end = bytes.size();
+        std::fputs(EventReport::lineStart(to, EventReport::TPriority::Warning).constData(), to);
+        std::fputs("unsaved line: ", to);
+        std::fwrite(bytes.constData() + start, 1, size_t(end - start), to);
+        std::fputc('\n', to);
+        start = end + 2;
+    }
+    std::fflush(to);
 }
 
 } // namespace Cardwyn

@@ -14,12 +14,15 @@
 // interval. Only a person's own Run or Setup reports an open failure (as an EError).
 #include "DayLog.h"
 #include "FixState.h"
+#include "LinkStatus.h"
+#include "LoggingLine.h"
 #include "ReceiverLines.h"
 #include "SatelliteDisplay.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -90,6 +93,8 @@ public:
     void closeDayLog();
     // Every line not yet on disk, into a rescue file; returns its path (empty if none written).
     QString writeRescue();
+    // When no rescue file can be written: every line not yet on disk to `to`, one a line.
+    void reportUnsaved(std::FILE *to) const;
 
     void TimerFixModeTimer();
     void TimerRXTimer();
@@ -98,7 +103,11 @@ public:
 
     // "Log to disk": read at each write.
     bool logging() const { return FLogging; }
-    void setLogging(bool on) { FLogging = on; }
+    void setLogging(bool on);
+    // Received lines are not reaching the disk: logging is off or the last write failed.
+    bool notWriting() const { return !FLogging || FDayLog.failing(); }
+    // The port, the day log, its last write and today's lines, for the logging line.
+    TLoggingFacts loggingFacts() const;
 
     const TMonitorOptions &options() const { return FOptions; }
     std::optional<QString> storeFailure() const { return FStoreFailure; }
@@ -114,10 +123,13 @@ public:
     const QString &retryReason() const { return FRetryReason; }
     // A retry or a restart's reopen is waiting.
     bool retrying() const;
-    // "Silent since hh:nn:ss UTC (retry N)" or "Port lost: reason" while no data comes in
-    // after the watchdog fired or the port failed; empty once a line has arrived.
-    const QString &quietStatus() const { return FQuietStatus; }
-    // The icon resource the application shows: the fix state's, or GREYLED while quiet.
+    // What the link is doing: receiving, silent, lost, waiting, stopped...
+    const TLinkStatus &linkStatus() const { return FLink; }
+    // Its status text now ("Silent for 7 min (since 10:23:19 UTC), retry 15"); empty while
+    // lines arrive.
+    QString quietStatus() const;
+    // The icon resource the application shows: the fix state's, GREYLED while what is shown
+    // is old, and the fix state's with NotWritingSuffix while lines arrive but are not written.
     QString iconName() const;
     bool receiveLed() const { return FReceiveLed; }
     bool watchdogLed() const { return FWatchdogLed; }
@@ -136,10 +148,14 @@ Q_SIGNALS:
     void OnPortOpened(const QString &port);
     // The program restarted or retried the port by itself: the count and why.
     void OnRetry(int count, const QString &reason);
-    // quietStatus() changed.
-    void OnQuietStatus(const QString &status);
+    // linkStatus() changed (its state, port, reason or retry count).
+    void OnLinkStatus(const TLinkStatus &status);
     // The day log's write failure appeared, changed or cleared (empty message).
     void OnLogStatus(const QString &failure);
+    // "Log to disk" was switched.
+    void OnLoggingChange(bool on);
+    // A day log that could not be continued was moved aside: the message says where.
+    void OnDayLogMovedAside(const QString &message);
     // A new UTC day's log was started.
     void OnDayChange(const QString &fileName);
     // The packetiser cut a line at its bound.
@@ -159,7 +175,11 @@ private:
     void scheduleRetry(const QString &reason);
     void cancelRetry();
     void countRetry();
-    void setQuiet(const QString &status);
+    void setLink(TLinkState state, double since, const QString &reason = QString());
+    void emitLink();
+    void updateIcon();
+    // The port opened: the watchdog also guards a port that never brings a line.
+    void afterOpen();
     void portClosedByItself();
     void leaveQuiet();
 
@@ -175,17 +195,20 @@ private:
     bool FInSetup = false;
     int FRetryCount = 0;
     QString FRetryReason;
-    // What is wrong now, the reason the next retry will be made for.
-    QString FProblem;
     // What TimerRetry does when it fires: a restart's reopen (already counted) or a retry.
     bool FRetryIsRestart = false;
     int FRetryDelay = 0;
     // The silence allowed before the next restart: the watchdog's interval, doubled by each
     // restart that brought no line.
     int FSilenceAllowed = 0;
-    bool FSilent = false;
     double FLastLineAt = 0;
-    QString FQuietStatus;
+    // A line has arrived since the program started: the window shows received data.
+    bool FLinesSeen = false;
+    // The port has opened since the last Run (or the start).
+    bool FOpenedSinceRun = false;
+    TLinkStatus FLink;
+    QString FIconShown;
+    bool FIconStarted = false;
     bool FReceiveLed = false;
     bool FWatchdogLed = false;
 };

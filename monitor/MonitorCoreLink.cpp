@@ -74,8 +74,20 @@ std::optional<TMonitorCore::TOpenFailure> TMonitorCore::tryOpen() {
         return TOpenFailure{describeOpenFailure(e.message(), why),
                             why.reason.isEmpty() ? QStringLiteral("Unable to open com port") : why.reason};
     }
-    FRetryDelay = 0;
+    afterOpen();
     return std::nullopt;
+}
+
+void TMonitorCore::afterOpen() {
+    FOpenedSinceRun = true;
+    FRetryDelay = 0;
+    // A restart's reopen keeps the silence it was made for; any other open waits for its
+    // first line, and the watchdog guards that wait too (a wrong baud rate brings no line).
+    if (FLink.state != TLinkState::Silent && FLink.state != TLinkState::NothingReceived)
+        setLink(TLinkState::Awaiting, UtcNow());
+    TimerWatchdog->setEnabled(false);
+    TimerWatchdog->setInterval(FSilenceAllowed);
+    TimerWatchdog->setEnabled(true);
 }
 
 void TMonitorCore::setRunning(bool running) {
@@ -92,6 +104,8 @@ bool TMonitorCore::retrying() const {
 void TMonitorCore::start() {
     if (ComPort->Connected() || retrying())
         return;
+    FOpenedSinceRun = false;
+    FSilenceAllowed = FOptions.timings.watchdog;
     setRunning(true);
     // Nobody pressed anything: a port that is not there yet is waited for, without a box.
     if (const auto failure = tryOpen())
@@ -104,8 +118,22 @@ void TMonitorCore::ButtonRunClick() {
         cancelRetry();
         ComPort->Close();
         setRunning(false);
+        // Stopped by a person: no watchdog, the LEDs rest, and the status says so.
+        TimerWatchdog->setEnabled(false);
+        TimerRX->setEnabled(false);
+        if (FReceiveLed) {
+            FReceiveLed = false;
+            Q_EMIT OnReceiveLed(false);
+        }
+        if (FWatchdogLed) {
+            FWatchdogLed = false;
+            Q_EMIT OnWatchdogLed(false);
+        }
+        setLink(TLinkState::Stopped, UtcNow());
         return;
     }
+    FOpenedSinceRun = false;
+    FSilenceAllowed = FOptions.timings.watchdog;
     setRunning(true);
     if (const auto failure = tryOpen()) {
         scheduleRetry(failure->reason);
@@ -138,7 +166,7 @@ void TMonitorCore::setup(const std::function<bool(TComPort &)> &dialog) {
         }
     } else if (wasRetrying && FRunning) {
         FRetryDelay = 0;
-        scheduleRetry(FProblem);
+        scheduleRetry(FLink.reason);
     }
 }
 
@@ -153,9 +181,14 @@ void TMonitorCore::TimerWatchdogTimer() {
     // Setup's own reopen look after it.
     if (!FRunning || FInSetup || !ComPort->Connected())
         return;
-    FSilent = true;
-    FProblem = QStringLiteral("Receiver silent since %1 UTC")
-                   .arg(DayCount::toDateTime(FLastLineAt).toString(QStringLiteral("HH:mm:ss")));
+    // Lines came and stopped: silent since the last. None came since the port opened:
+    // nothing received since then. Either keeps its time through the restarts.
+    if (FLink.state == TLinkState::Receiving)
+        setLink(TLinkState::Silent, FLastLineAt);
+    else if (FLink.state == TLinkState::Awaiting)
+        setLink(TLinkState::NothingReceived, FLink.since);
+    else if (FLink.state != TLinkState::Silent && FLink.state != TLinkState::NothingReceived)
+        setLink(TLinkState::NothingReceived, UtcNow());
     countRetry();
     // The restart: close now, reopen after a pause, without holding the event loop.
     ComPort->Close();
@@ -173,16 +206,11 @@ void TMonitorCore::TimerRetryTimer() {
         return;
     if (!restart)
         countRetry();
-    if (const auto failure = tryOpen()) {
-        scheduleRetry(failure->reason);
-        return;
-    }
-    // Open again. A receiver that stays silent is restarted again, later each time.
-    if (FSilent)
+    else // a receiver that stays silent is restarted again, later each time
         FSilenceAllowed =
             qMin(FSilenceAllowed * 2, qMax(FOptions.timings.silentMax, FOptions.timings.watchdog));
-    TimerWatchdog->setInterval(FSilenceAllowed);
-    TimerWatchdog->setEnabled(true);
+    if (const auto failure = tryOpen())
+        scheduleRetry(failure->reason);
 }
 
 void TMonitorCore::portClosedByItself() {
@@ -195,10 +223,12 @@ void TMonitorCore::portClosedByItself() {
 }
 
 void TMonitorCore::scheduleRetry(const QString &reason) {
-    // The port itself is the trouble now, whatever silence came before.
-    FSilent = false;
-    FProblem = QStringLiteral("Port lost: ") + reason;
-    setQuiet(FProblem);
+    // The port itself is the trouble now, whatever silence came before: one that has not
+    // opened since Run is waited for, one that had opened is lost (since the first failure).
+    FSilenceAllowed = FOptions.timings.watchdog;
+    const TLinkState state = FOpenedSinceRun ? TLinkState::PortLost : TLinkState::Waiting;
+    const bool same = FLink.state == state && FLink.port == ComPort->Port();
+    setLink(state, same ? FLink.since : UtcNow(), reason);
     const TMonitorTimings &t = FOptions.timings;
     FRetryDelay = FRetryDelay == 0 ? t.retryFirst : qMin(FRetryDelay * 2, qMax(t.retryMax, t.retryFirst));
     FRetryIsRestart = false;
@@ -215,26 +245,14 @@ void TMonitorCore::cancelRetry() {
 
 void TMonitorCore::countRetry() {
     ++FRetryCount;
-    FRetryReason = FProblem;
+    FLink.retry = FRetryCount;
+    FRetryReason = linkProblemText(FLink);
     if (!FWatchdogLed) {
         FWatchdogLed = true;
         Q_EMIT OnWatchdogLed(true);
     }
     Q_EMIT OnRetry(FRetryCount, FRetryReason);
-    if (FSilent)
-        setQuiet(QStringLiteral("Silent since %1 UTC (retry %2)")
-                     .arg(DayCount::toDateTime(FLastLineAt).toString(QStringLiteral("HH:mm:ss")))
-                     .arg(FRetryCount));
-}
-
-void TMonitorCore::setQuiet(const QString &status) {
-    if (status == FQuietStatus)
-        return;
-    const bool wasQuiet = !FQuietStatus.isEmpty();
-    FQuietStatus = status;
-    Q_EMIT OnQuietStatus(FQuietStatus);
-    if (!wasQuiet)
-        Q_EMIT OnIcon(iconName());
+    emitLink(); // the status counts the retries
 }
 
 } // namespace Cardwyn

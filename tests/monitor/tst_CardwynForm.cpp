@@ -105,9 +105,10 @@ std::unique_ptr<TFormMain> TestCardwynForm::makeForm() {
 void TestCardwynForm::windowHasTheDesignedCaptionSizeAndTimers() {
     auto form = makeForm();
     QCOMPARE(form->windowTitle(), QStringLiteral("Velkor TX90M - Signal Monitor & Logger"));
-    QCOMPARE(form->size(), QSize(411, 236));
-    QCOMPARE(form->minimumSize(), form->maximumSize());
-    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    // The designed client area, with the status and logging lines below it; no smaller.
+    QCOMPARE(form->size(), QSize(411, 298));
+    QCOMPARE(form->minimumSize(), form->size());
+    QVERIFY(form->maximumSize().width() > 411);
     QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
     QVERIFY(form->TimerFixMode->enabled());
@@ -220,7 +221,9 @@ void TestCardwynForm::firstShowFlattensTheBarsUnderTheirLabels() {
     // TimerRun presses Run 20 ms later; the port given for this run does not exist here.
     // Nobody pressed it: no box, the port is waited for and the status says why.
     QTRY_VERIFY(form->LabelStatus->isVisible());
-    QCOMPARE(form->LabelStatus->toolTip(), QStringLiteral("Port lost: No such file or directory"));
+    QVERIFY2(form->LabelStatus->toolTip().startsWith(QStringLiteral("Waiting for COM17")) &&
+                 form->LabelStatus->toolTip().endsWith(QStringLiteral(": No such file or directory")),
+             qPrintable(form->LabelStatus->toolTip()));
     QVERIFY(FErrors.isEmpty());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(form->Running());

@@ -39,6 +39,12 @@ private Q_SLOTS:
     void headlessRunReportsAPortThatAppearsLater();
     void headlessRunWithAFailedLastWriteRescuesTheLinesAndExits1();
     void windowWithAFailedLastWriteEndsOnASecondSigterm();
+    void headlessSaysWhereItLogsAndThatTheWindowsLogToDiskIsOff();
+    void headlessReportsAPortThatOpensButNeverSends();
+    void headlessContinuesAMarkedDayLogOrMovesItAsideLoudly_data();
+    void headlessContinuesAMarkedDayLogOrMovesItAsideLoudly();
+    void headlessRescueOutlivesAPrivateTemporaryFolder_data();
+    void headlessRescueOutlivesAPrivateTemporaryFolder();
 
 private:
     // Starts Cardwyn with the arguments; headless runs have no display at all.
@@ -61,6 +67,8 @@ private:
     QTemporaryDir FTemp;
     QString FLogs;
     QString FConfig;
+    // The program's data folder (XDG_DATA_HOME), where a rescue goes when the logs' cannot take it.
+    QString FData;
     QProcess FProcess;
     QString FError;
 };
@@ -76,7 +84,8 @@ void TestCardwynHeadless::init() {
     QVERIFY(chmodPath(FLogs, 0777));
     // Settings of their own for each run: a run as nobody could not write root's.
     FConfig = FLogs + QStringLiteral("-config");
-    for (const QString &folder : {FConfig, FTemp.filePath(QStringLiteral("tmp"))}) {
+    FData = FLogs + QStringLiteral("-data");
+    for (const QString &folder : {FConfig, FData, FTemp.filePath(QStringLiteral("tmp"))}) {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(chmodPath(folder, 0777));
     }
@@ -89,6 +98,7 @@ void TestCardwynHeadless::cleanup() {
         FProcess.waitForFinished(5000);
     }
     chmodPath(FLogs, 0777);
+    chmodPath(FData, 0777);
 }
 
 void TestCardwynHeadless::start(const QStringList &arguments, bool headless, bool unprivileged) {
@@ -100,6 +110,7 @@ void TestCardwynHeadless::start(const QStringList &arguments, bool headless, boo
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig);
     env.insert(QStringLiteral("TMPDIR"), FTemp.filePath(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FData);
     FProcess.setProcessEnvironment(env);
     if (unprivileged && geteuid() == 0) {
         FProcess.setChildProcessModifier([] {
@@ -186,13 +197,15 @@ void TestCardwynHeadless::headlessRunReportsAPortThatAppearsLater() {
     QFile::remove(link);
     start({QStringLiteral("--headless"), QStringLiteral("--port"), link, QStringLiteral("--log-dir"), FLogs},
           true);
-    QVERIFY2(waitForError(QStringLiteral("Port lost: No such file or directory")), qPrintable(FError));
+    QVERIFY2(waitForError(QStringLiteral("Port %1 cannot be opened: No such file or directory").arg(link)),
+             qPrintable(FError));
     TPtyPair pty;
     QVERIFY(pty.isValid());
     QVERIFY(QFile::link(pty.slavePath(), link));
     // Retried by itself (the first retry comes 2 s after the failure).
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link), 8000), qPrintable(FError));
-    QVERIFY2(FError.contains(QStringLiteral("retry 1: Port lost: No such file or directory")),
+    QVERIFY2(FError.contains(
+                 QStringLiteral("retry 1: Port %1 cannot be opened: No such file or directory").arg(link)),
              qPrintable(FError));
     QVERIFY(send(pty, "Position  : late\r\n"));
     QCOMPARE(terminate(), 0);
@@ -256,6 +269,134 @@ void TestCardwynHeadless::windowWithAFailedLastWriteEndsOnASecondSigterm() {
     const QRegularExpressionMatch match = rescued.match(FError);
     QVERIFY2(match.hasMatch(), qPrintable(FError));
     QCOMPARE(fileBytes(match.captured(1)), unsaved);
+}
+
+void TestCardwynHeadless::headlessSaysWhereItLogsAndThatTheWindowsLogToDiskIsOff() {
+    // The window was closed with "Log to disk" unticked.
+    QVERIFY(QDir().mkpath(FConfig + QStringLiteral("/Ostwyn")));
+    QVERIFY(writeFile(FConfig + QStringLiteral("/Ostwyn/Cardwyn.conf"), "[General]\nLogToDisk=0\n"));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    QVERIFY(writeFile(log, "Position  : from an earlier run\r\n"));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(
+                 QStringLiteral("Logging %1 to %2: no write yet, 1 line today").arg(pty.slavePath(), log)),
+             qPrintable(FError));
+    QVERIFY2(
+        FError.contains(QStringLiteral("\"Log to disk\" is off in the stored settings; the headless monitor "
+                                       "logs all the same")),
+        qPrintable(FError));
+    QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(pty.slavePath())), qPrintable(FError));
+    QVERIFY(send(pty, "UTC Time  : 12:01:00 07.03.16\r\n"));
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(log),
+             QByteArray("Position  : from an earlier run\r\nUTC Time  : 12:01:00 07.03.16\r\n"));
+}
+
+void TestCardwynHeadless::headlessReportsAPortThatOpensButNeverSends() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(pty.slavePath())), qPrintable(FError));
+    // After the watchdog's 1.8 s: said once, then restarted as a silence, at growing intervals.
+    const QRegularExpression nothing(
+        QStringLiteral(
+            "Nothing received from %1 since \\d\\d:\\d\\d:\\d\\d: check the baud rate, cable and device")
+            .arg(QRegularExpression::escape(pty.slavePath())));
+    QVERIFY2(waitForError(QStringLiteral("retry 1: Nothing received from %1").arg(pty.slavePath()), 6000),
+             qPrintable(FError));
+    QVERIFY2(nothing.match(FError).hasMatch(), qPrintable(FError));
+    QVERIFY2(waitForError(QStringLiteral("retry 2: Nothing received from %1").arg(pty.slavePath()), 10000),
+             qPrintable(FError));
+    // One line for the state, one per restart; not one per second.
+    QCOMPARE(FError.count(QStringLiteral("Cardwyn: Nothing received from")), 1);
+    QCOMPARE(terminate(), 0);
+}
+
+void TestCardwynHeadless::headlessContinuesAMarkedDayLogOrMovesItAsideLoudly_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    // The earlier lines as the continued file holds them; empty when moved aside.
+    QTest::addColumn<QByteArray>("continued");
+    QTest::newRow("Latin-1 text") << QByteArray("\xEF\xBB\xBFPosition  : 52\xC2\xB0 N, Stra\xC3\x9F"
+                                                "e\r\n")
+                                  << QByteArray("Position  : 52\xB0 N, Stra\xDF"
+                                                "e\r\n");
+    QTest::newRow("a character beyond it")
+        << QByteArray("\xEF\xBB\xBFPosition  : 5 \xE2\x82\xAC\r\n") << QByteArray();
+}
+
+void TestCardwynHeadless::headlessContinuesAMarkedDayLogOrMovesItAsideLoudly() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, continued);
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    QVERIFY(writeFile(log, earlier));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(pty.slavePath())), qPrintable(FError));
+    const QByteArray mark = "UTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, mark));
+    QCOMPARE(terminate(), 0);
+    const QString aside = log + QStringLiteral(".unreadable-1");
+    if (!continued.isEmpty()) {
+        QCOMPARE(fileBytes(log), continued + mark);
+        QVERIFY(!QFile::exists(aside));
+        QVERIFY2(!FError.contains(QStringLiteral("could not be continued")), qPrintable(FError));
+        return;
+    }
+    QCOMPARE(fileBytes(log), mark);
+    QCOMPARE(fileBytes(aside), earlier);
+    QVERIFY2(
+        FError.contains(QStringLiteral("could not be continued (it begins with a byte-order mark and holds "
+                                       "characters the ANSI code page cannot write); it was moved to \"%1\"")
+                            .arg(aside)),
+        qPrintable(FError));
+}
+
+void TestCardwynHeadless::headlessRescueOutlivesAPrivateTemporaryFolder_data() {
+    QTest::addColumn<bool>("dataWritable");
+    QTest::newRow("into the data folder") << true;
+    QTest::newRow("onto standard error") << false;
+}
+
+void TestCardwynHeadless::headlessRescueOutlivesAPrivateTemporaryFolder() {
+    QFETCH(bool, dataWritable);
+    // As under the service unit: a temporary folder of its own, gone when it stops.
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY(chmodPath(pty.slavePath(), 0666));
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true, true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY(chmodPath(FLogs, 0555));
+    if (!dataWritable)
+        QVERIFY(chmodPath(FData, 0555));
+    const QByteArray unsaved = "Position  : unsaved \xB0 one\r\nFix, Mode : 3D , Fine\r\n";
+    QVERIFY(send(pty, unsaved));
+    QCOMPARE(terminate(), 1);
+    QVERIFY(QDir(FTemp.filePath(QStringLiteral("tmp"))).entryList(QDir::Files).isEmpty());
+    if (dataWritable) {
+        const QString rescue =
+            FData + QStringLiteral("/Cardwyn/rescue/") + todaysLogName() + QStringLiteral(".rescue-1");
+        QVERIFY2(FError.contains(QStringLiteral("the unsaved lines are in %1").arg(rescue)),
+                 qPrintable(FError));
+        QCOMPARE(fileBytes(rescue), unsaved);
+        return;
+    }
+    // No file can take them: each line as received, in the journal.
+    QVERIFY2(FError.contains(QStringLiteral("could not be rescued")), qPrintable(FError));
+    QVERIFY2(FError.contains(QStringLiteral("Cardwyn: unsaved line: Position  : unsaved ")),
+             qPrintable(FError));
+    QVERIFY2(FError.contains(QStringLiteral("Cardwyn: unsaved line: Fix, Mode : 3D , Fine\n")),
+             qPrintable(FError));
 }
 
 QTEST_GUILESS_MAIN(TestCardwynHeadless)

@@ -92,7 +92,7 @@ void TestCardwynJournal::headlessEventsCarryTheirPriorities() {
     QCOMPARE(process.exitCode(), 0);
     const QStringList lines = report().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
-    QVERIFY2(lines.front().startsWith(QLatin1String("<6>logging port ")), qPrintable(lines.front()));
+    QVERIFY2(lines.front().startsWith(QLatin1String("<6>Logging ")), qPrintable(lines.front()));
     QVERIFY2(report().contains(QLatin1String("\n<6>day log written: ")), qPrintable(report()));
     // Every line has its priority, none names the program (the journal does).
     const QRegularExpression prioritised(QStringLiteral("^<[3-6]>[^<]"));

@@ -314,14 +314,17 @@ void TestCardwynLink::openFailureAtStartIsRetriedWithoutABox() {
     QTRY_VERIFY(form->core().retrying());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(form->Running());
-    QCOMPARE(form->core().quietStatus(), QStringLiteral("Port lost: No such file or directory"));
+    // Never opened since Run: waited for, not lost.
+    QVERIFY2(form->core().quietStatus().startsWith(QStringLiteral("Waiting for COM4")) &&
+                 form->core().quietStatus().endsWith(QStringLiteral(": No such file or directory")),
+             qPrintable(form->core().quietStatus()));
     // Retried by itself, counted, and never a modal box.
     QTRY_VERIFY_WITH_TIMEOUT(retries.size() >= 3, 3000);
     QVERIFY(FErrors.isEmpty());
     QVERIFY(form->ComLedWatchdog->State());
-    QCOMPARE(
-        form->ComLedWatchdog->toolTip(),
-        QStringLiteral("%1 retries\nLast: Port lost: No such file or directory").arg(form->RetryCount()));
+    QCOMPARE(form->ComLedWatchdog->toolTip(),
+             QStringLiteral("%1 retries\nLast: Port COM4 cannot be opened: No such file or directory")
+                 .arg(form->RetryCount()));
     QVERIFY(form->isVisible());
 }
 
@@ -511,10 +514,11 @@ void TestCardwynLink::silenceShowsTheGreyIconAndStatusUntilALineComes() {
     // The status counts the restarts; a loaded machine may already be past the first.
     const int retry = form->RetryCount();
     QVERIFY(retry >= 1);
-    QCOMPARE(form->LabelStatus->text(), QStringLiteral("Silent since 12:00:30 UTC (retry %1)").arg(retry));
+    QCOMPARE(form->LabelStatus->text(),
+             QStringLiteral("Silent for 0 s (since 12:00:30 UTC), retry %1").arg(retry));
     QTRY_VERIFY(form->RetryCount() > retry);
     QCOMPARE(form->LabelStatus->text(),
-             QStringLiteral("Silent since 12:00:30 UTC (retry %1)").arg(form->RetryCount()));
+             QStringLiteral("Silent for 0 s (since 12:00:30 UTC), retry %1").arg(form->RetryCount()));
     QTRY_VERIFY(form->ComPort->Connected());
 
     // The first line restores the normal display: the fix state's icon, no status.
@@ -615,7 +619,8 @@ void TestCardwynLink::cablePulledLongerThanTheWatchdogIsReopenedByItself() {
     QTRY_VERIFY(form->RetryCount() >= 3);
     QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREYLED"));
     QVERIFY(form->LabelStatus->isVisible());
-    QVERIFY(form->core().quietStatus().startsWith(QStringLiteral("Port lost: ")));
+    QVERIFY2(form->core().quietStatus().startsWith(QStringLiteral("Port %1 lost for ").arg(link)),
+             qPrintable(form->core().quietStatus()));
     QVERIFY(form->ComLedWatchdog->State());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
 

@@ -42,8 +42,8 @@ private Q_SLOTS:
     void noWriteWhileUncheckedThenTheCatchUpWriteHoldsEverything();
     void closeWithLoggingOffWritesNothing();
     void linesAreWrittenByteForByte();
-    void byteOrderMarkedLogIsMovedAsideNotRewritten_data();
-    void byteOrderMarkedLogIsMovedAsideNotRewritten();
+    void byteOrderMarkedLogIsContinuedOrMovedAside_data();
+    void byteOrderMarkedLogIsContinuedOrMovedAside();
     void closingTwiceWritesOnce();
     void dayChangeWritesTheOldDaysLinesToTheOldFile();
     void dayChangeWithLoggingOffStartsAfreshAsBefore();
@@ -73,7 +73,7 @@ private Q_SLOTS:
     void fullFileSystemLeavesTheFileWholeAndIsReported();
     void readOnlyFileSystemWithNothingNewIsNoFailure();
     void rescueFileHoldsEveryLineNotOnDisk();
-    void rescueGoesToTheTemporaryFolderWhenTheLogFolderRefuses();
+    void rescueGoesToAFolderThatOutlivesTheProcessWhenTheLogFolderRefuses();
     void rescueThatCannotBeWrittenThrows();
 
 private:
@@ -185,34 +185,64 @@ void TestDayLog::linesAreWrittenByteForByte() {
              QStringList({"", "lone", "CR", "lone", "LF", QStringLiteral("high \xE9\xFF bytes"), "x", ""}));
 }
 
-void TestDayLog::byteOrderMarkedLogIsMovedAsideNotRewritten_data() {
+void TestDayLog::byteOrderMarkedLogIsContinuedOrMovedAside_data() {
     QTest::addColumn<QByteArray>("earlier");
-    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
-                                         "e\r\nlast without terminator");
-    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE"
-                                             "A\0\r\0\n\0\xFF\xFE",
-                                             10);
-    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF"
-                                             "\0A\0\r\0\n",
-                                             8);
+    // The earlier lines in the ANSI code page when every character has a place there;
+    // empty when the file must be moved aside.
+    QTest::addColumn<QByteArray>("continued");
+    QTest::newRow("UTF-8, Latin-1 text") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                                       "e\r\nlast without terminator")
+                                         << QByteArray("Gr\xFC\xDF"
+                                                       "e\r\nlast without terminator\r\n");
+    QTest::newRow("UTF-16 LE, a mark inside") << QByteArray("\xFF\xFE"
+                                                            "A\0\r\0\n\0\xFF\xFE",
+                                                            10)
+                                              << QByteArray();
+    QTest::newRow("UTF-16 BE, Latin-1 text") << QByteArray("\xFE\xFF"
+                                                           "\0A\0\r\0\n\0\xE9",
+                                                           10)
+                                             << QByteArray("A\r\n\xE9\r\n");
+    QTest::newRow("UTF-8, a euro sign")
+        << QByteArray("\xEF\xBB\xBFPosition  : 5 \xE2\x82\xAC\r\n") << QByteArray();
+    QTest::newRow("UTF-8, a broken sequence")
+        << QByteArray("\xEF\xBB\xBFPosition  : \xC3(\r\n") << QByteArray();
 }
 
-void TestDayLog::byteOrderMarkedLogIsMovedAsideNotRewritten() {
+void TestDayLog::byteOrderMarkedLogIsContinuedOrMovedAside() {
     QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, continued);
     putFile(path(today()), earlier);
     TDayLog log(FFolder);
+    QStringList moved;
+    log.OnMovedAside = [&moved](const QString &message) { moved << message; };
     log.open();
-    // Decoded and written back in the ANSI code page, such a file would lose bytes.
-    QCOMPARE(log.lines().count(), 0);
+    QCOMPARE(log.lines().byteSize(), continued.size());
     QCOMPARE(fileBytes(path(today())), earlier);
 
     const QString mark = QStringLiteral("UTC Time  : 12:01:00 07.03.16");
     log.append(mark);
     log.minuteMark(mark, true);
     QVERIFY2(!log.failing(), qPrintable(log.failure()));
+    const QString aside = path(today()) + QStringLiteral(".unreadable-1");
+    if (!continued.isEmpty()) {
+        // Read by its mark, written back in the ANSI code page without one: nothing lost.
+        QCOMPARE(fileBytes(path(today())), continued + crlf({mark}));
+        QVERIFY(!QFile::exists(aside));
+        QCOMPARE(log.stats().movedAside, 0);
+        QVERIFY(moved.isEmpty());
+        QVERIFY(log.movedAside().isEmpty());
+        return;
+    }
+    // Decoded and written back in the ANSI code page, such a file would lose characters.
     QCOMPARE(fileBytes(path(today())), crlf({mark}));
-    QCOMPARE(fileBytes(path(today()) + QStringLiteral(".unreadable-1")), earlier);
+    QCOMPARE(fileBytes(aside), earlier);
     QCOMPARE(log.stats().movedAside, 1);
+    // Said, with where the old file went and why.
+    QCOMPARE(moved.size(), 1);
+    QVERIFY2(moved[0].contains(QFileInfo(aside).absoluteFilePath()), qPrintable(moved[0]));
+    QVERIFY2(moved[0].contains(QStringLiteral("characters the ANSI code page cannot write")),
+             qPrintable(moved[0]));
+    QCOMPARE(log.movedAside(), QStringLiteral("earlier file moved to %1").arg(QFileInfo(aside).fileName()));
 }
 
 void TestDayLog::closingTwiceWritesOnce() {
@@ -660,7 +690,8 @@ void TestDayLog::continuedLogIsLoadedExactly() {
 void TestDayLog::logThatCannotBeContinuedIsMovedAside_data() {
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<qint64>("sparseSize");
-    QTest::newRow("UTF-8 mark, nothing else") << QByteArray("\xEF\xBB\xBF") << qint64(0);
+    // (A mark before text the code page can write is continued: see the byte-order-mark test.)
+    QTest::newRow("UTF-8 mark, a euro sign") << QByteArray("\xEF\xBB\xBF\xE2\x82\xAC") << qint64(0);
     QTest::newRow("line longer than 1 MiB") << (QByteArray((1 << 20) + 1, 'L') + "\r\n") << qint64(0);
     // Beyond the bound a file is not read at all (a sparse file costs no disk).
     QTest::newRow("larger than the bound") << QByteArray("A\r\n") << TDayLog::MaxLoadSize + 1;
@@ -927,13 +958,22 @@ void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
     QCOMPARE(log.unsavedLines(), 0);
 }
 
-void TestDayLog::rescueGoesToTheTemporaryFolderWhenTheLogFolderRefuses() {
+void TestDayLog::rescueGoesToAFolderThatOutlivesTheProcessWhenTheLogFolderRefuses() {
+    // A service's temporary folder is its own and is emptied when it stops: never the rescue's.
     const QString temp = FTemp->path() + QStringLiteral("/tmp");
-    QVERIFY(QDir().mkdir(temp));
-    QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0777) == 0);
+    const QString data = FTemp->path() + QStringLiteral("/data");
+    for (const QString &folder : {temp, data}) {
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    }
     const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
     qputenv("TMPDIR", QFile::encodeName(temp));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     TDayLog log(FFolder);
+    qputenv("TMPDIR", oldTmp);
+    qputenv("XDG_DATA_HOME", oldData);
+    QVERIFY2(log.rescueFolder().startsWith(data + QLatin1Char('/')), qPrintable(log.rescueFolder()));
     log.open();
     log.append(QByteArrayView("kept"));
     QVERIFY(::chmod(QFile::encodeName(FFolder).constData(), 0555) == 0);
@@ -942,9 +982,10 @@ void TestDayLog::rescueGoesToTheTemporaryFolderWhenTheLogFolderRefuses() {
         TUnprivileged nobody;
         rescue = log.writeRescue();
     }
-    qputenv("TMPDIR", oldTmp);
-    QCOMPARE(rescue, temp + QLatin1Char('/') + today() + QStringLiteral(".rescue-1"));
+    QCOMPARE(rescue, log.rescueFolder() + QLatin1Char('/') + today() + QStringLiteral(".rescue-1"));
     QCOMPARE(fileBytes(rescue), QByteArray("kept\r\n"));
+    QVERIFY(QDir(temp).isEmpty());
+    QCOMPARE(log.unsavedBytes(), QByteArray("kept\r\n"));
 }
 
 void TestDayLog::rescueThatCannotBeWrittenThrows() {

@@ -1,0 +1,71 @@
+#include "LoggingLine.h"
+
+#include "DayCount.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace Cardwyn {
+
+namespace {
+QString lastWriteText(double lastWrite) {
+    if (lastWrite <= 0)
+        return QStringLiteral("no write yet");
+    return QStringLiteral("last write %1 UTC")
+        .arg(DayCount::toDateTime(lastWrite).toString(QStringLiteral("HH:mm:ss")));
+}
+
+QString linesText(qsizetype n) {
+    return n == 1 ? QStringLiteral("1 line today") : QStringLiteral("%1 lines today").arg(n);
+}
+
+// The loud form, or empty while the lines reach the disk.
+QString notLogging(const TLoggingFacts &f) {
+    if (!f.logging)
+        return QStringLiteral("NOT LOGGING: \"Log to disk\" is off (%1; %2 of %3 not on disk)")
+            .arg(f.port)
+            .arg(f.unsaved)
+            .arg(linesText(f.linesToday));
+    if (!f.failure.isEmpty())
+        return QStringLiteral("NOT LOGGING: the write failed, %1 kept for the next minute mark: %2")
+            .arg(f.unsaved == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(f.unsaved),
+                 f.failure);
+    return QString();
+}
+
+QString logging(const TLoggingFacts &f, const QString &file) {
+    QString text = QStringLiteral("Logging %1 to %2: %3, %4")
+                       .arg(f.port, file, lastWriteText(f.lastWrite), linesText(f.linesToday));
+    if (!f.movedAside.isEmpty())
+        text += QStringLiteral(" (") + f.movedAside + QLatin1Char(')');
+    return text;
+}
+} // namespace
+
+TLoggingLine loggingLine(const TLoggingFacts &f) {
+    TLoggingLine line;
+    const QString loud = notLogging(f);
+    line.warning = !loud.isEmpty();
+    line.text = line.warning ? loud : logging(f, QFileInfo(f.logPath).fileName());
+    QStringList tip{
+        QStringLiteral("Port: ") + f.port, QStringLiteral("Day log: ") + f.logPath,
+        QStringLiteral("Last write: ") + lastWriteText(f.lastWrite),
+        QStringLiteral("Lines today: %1, of which %2 not yet on disk").arg(f.linesToday).arg(f.unsaved)};
+    if (!f.logging)
+        tip << QStringLiteral("\"Log to disk\" is off: nothing is written until it is ticked again; "
+                              "then the next minute mark writes every line kept.");
+    if (!f.failure.isEmpty())
+        tip << QStringLiteral("Last write failed: ") + f.failure;
+    if (!f.movedAside.isEmpty())
+        tip << f.movedAside;
+    line.toolTip = tip.join(QLatin1Char('\n'));
+    return line;
+}
+
+QString loggingReport(const TLoggingFacts &f) {
+    const QString loud = notLogging(f);
+    return loud.isEmpty() ? logging(f, f.logPath)
+                          : loud + QStringLiteral(" [") + f.logPath + QLatin1Char(']');
+}
+
+} // namespace Cardwyn
