@@ -231,6 +231,64 @@ private Q_SLOTS:
         QCOMPARE(run.out, "kind,start,end,minutes\n" + rows);
     }
 
+    // The last two columns: each minute counts once however often the time comes back to
+    // it, and the longest silence runs from 00:00 of the date to 24:00.
+    void daysCountEachMinuteOnceAndSilencesFromMidnightToMidnight_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QByteArray>("tail"); // logged_minutes,longest_gap_minutes
+
+        QTest::newRow("silent three hours before the first time line and two after the last")
+            << TDayLog().bursts("03:00:00", "22:00:00", 60).lines << QByteArray("1141,180");
+
+        // The last time line in reading order ends the day's log: 12:00:40 to 24:00 is 719 minutes.
+        TDayLog back;
+        back.bursts("12:00:00", "12:01:50", 10).bursts("12:00:20", "12:00:40", 10);
+        QTest::newRow("a minute seen again after the time went back") << back.lines << QByteArray("2,720");
+
+        TDayLog twice;
+        twice.bursts("12:00:00", "12:01:00", 60).bursts("12:00:30", "12:02:30", 60);
+        QTest::newRow("two minutes each seen twice") << twice.lines << QByteArray("3,720");
+    }
+    void daysCountEachMinuteOnceAndSilencesFromMidnightToMidnight() {
+        QFETCH(QStringList, lines);
+        QFETCH(QByteArray, tail);
+        QTemporaryDir dir;
+        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"), lines);
+        const TRun run = runTessmoor({"--days", "2016-03-07_rx_data.txt"}, dir.path());
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> rows = run.out.split('\n');
+        QCOMPARE(rows.size(), 3); // header, the row, nothing after the last line feed
+        QVERIFY2(rows[1].startsWith("2016-03-07_rx_data.txt,2016-03-07,"), rows[1].constData());
+        QVERIFY2(rows[1].endsWith("," + tail), rows[1].constData());
+    }
+
+    // A loss of 3D fix or of fine lock is an event from a whole minute on.
+    void lossesOfAboutAMinute_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QByteArray>("rows");
+        const struct {
+            const char *kind;
+            const char *bad;
+        } losses[] = {{"no-3d", "Fix, Mode : 2D , Fine"}, {"not-fine", "Fix, Mode : 3D , Coarse"}};
+        for (const auto &loss : losses) {
+            for (int lost : {59, 60, 61}) {
+                TDayLog log;
+                log.bursts("12:00:00", "12:00:59", 1);
+                log.fix = QString::fromLatin1(loss.bad);
+                const QTime back = QTime(12, 1, 0).addSecs(lost);
+                log.bursts("12:01:00", back.addSecs(-1).toString(u"HH:mm:ss"), 1);
+                log.fix = QStringLiteral("Fix, Mode : 3D , Fine");
+                log.bursts(back.toString(u"HH:mm:ss"), "12:05:00", 1);
+                QTest::addRow("%s for %d s", loss.kind, lost)
+                    << log.lines
+                    << (lost < 60 ? QByteArray()
+                                  : QByteArray(loss.kind) + ",2016-03-07T12:01:00,2016-03-07T" +
+                                        back.toString(u"HH:mm:ss").toLatin1() + ",1\n");
+            }
+        }
+    }
+    void lossesOfAboutAMinute() { events(); }
+
     void eventsOfSeveralDaysAreOnePeriodAcrossMidnight() {
         QTemporaryDir dir;
         TDayLog first;

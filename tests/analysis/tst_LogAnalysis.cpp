@@ -140,6 +140,56 @@ private Q_SLOTS:
         QCOMPARE(points(r, SeriesMode), mode);
     }
 
+    // A silence counts as a gap when it lasts more than 8 minutes, wherever it falls in the
+    // day: before the first time line, between two, or after the last (to 24:00).
+    void silencesOfAboutEightMinutesAtTheStartMiddleAndEndOfADay_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("silence"); // seconds
+        const struct {
+            const char *where, *phrase;
+        } places[] = {{"start", "at the start"}, {"middle", "in the middle"}, {"end", "at the end"}};
+        for (const auto &place : places)
+            for (int silence : {479, 480, 481})
+                QTest::addRow("%d s %s", silence, place.phrase)
+                    << QString::fromLatin1(place.where) << silence;
+    }
+    void silencesOfAboutEightMinutesAtTheStartMiddleAndEndOfADay() {
+        QFETCH(QString, where);
+        QFETCH(int, silence);
+        // Time lines every 4 minutes, so no other silence comes near 8 minutes.
+        QList<int> seconds;
+        if (where == u"start") {
+            for (int t = silence; t < 86400; t += 240)
+                seconds << t;
+        } else if (where == u"middle") {
+            for (int t = 0; t <= 43200; t += 240)
+                seconds << t;
+            for (int t = 43200 + silence; t < 86400; t += 240)
+                seconds << t;
+        } else {
+            for (int t = 86400 - silence; t >= 0; t -= 240)
+                seconds.prepend(t);
+        }
+        TLogFixture log;
+        for (int t : seconds)
+            log.time(t / 3600, t / 60 % 60, t % 60);
+        const TAnalysisResult r = analyse(log);
+        const qint64 day = qint64(DayCount::fromDate(QDate(2016, 3, 7))) * 86400;
+        const TTimeLineFacts::TCoverage c = r.timeLines.coverage(day, day + 86400);
+        const bool gap = silence > 8 * 60;
+        QCOMPARE(c.longestSilence, qint64(silence));
+        QCOMPARE(c.gapCount, gap ? 1 : 0);
+        QVERIFY2(coverageText(c).endsWith(gap ? QStringLiteral("(1 gap, longest 0:08)")
+                                              : QStringLiteral("(no gap)")),
+                 qPrintable(coverageText(c)));
+        // Only a silence between two time lines is an event of its own.
+        const QList<TEvent> events = r.timeLines.gaps();
+        if (gap && where == u"middle")
+            QCOMPARE(events, (QList<TEvent>{{TEvent::Gap, day + 43200, day + 43200 + silence}}));
+        else
+            QVERIFY(events.isEmpty());
+    }
+
     void pdopValuesAndTheAverage_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<double>("point"); // -1: no PDOP point

@@ -325,7 +325,12 @@ void TestCorvaineReplay::aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBur
 }
 
 void TestCorvaineReplay::aPortThatStaysAwayIsRetriedAtAGrowingInterval() {
+    // The port is named by a link that goes with the device. A freed pseudo-terminal's own
+    // name soon belongs to another program's new one, which a retry would then open.
+    const QString link = FFolder->filePath(QStringLiteral("ttyA"));
+    QVERIFY(QFile::link(FPty->slavePath(), link));
     TCorvaineOptions options;
+    options.port = link;
     options.tickMs = 3600 * 1000;
     options.retryFirstMs = 10;
     options.retryMaxMs = 80;
@@ -334,7 +339,8 @@ void TestCorvaineReplay::aPortThatStaysAwayIsRetriedAtAGrowingInterval() {
     form->TimerSecondsTimer();
     QList<int> waits;
     connect(form->TimerRetry, &TTimer::OnTimer, this, [&] { waits << form->TimerRetry->interval(); });
-    FPty.reset(); // gone for good: the device no longer exists
+    QVERIFY(QFile::remove(link));
+    FPty.reset(); // gone for good: the device and its name no longer exist
     QTRY_VERIFY(form->portLost());
     QTRY_VERIFY(waits.size() >= 5);
     QCOMPARE(waits.mid(0, 5), (QList<int>{20, 40, 80, 80, 80})); // the wait now set, after each failed try

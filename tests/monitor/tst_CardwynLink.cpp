@@ -16,6 +16,7 @@
 #include "qvxCheckBox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void setupWithOkKeepsTheChoicesButNotARunOnlyPort();
     void silentReceiverIsRestartedAtGrowingIntervals();
     void silenceShowsTheGreyIconAndStatusUntilALineComes();
+    void steadyLinesHoldTheWatchdogOffForSeveralIntervals();
+    void retriesOfAMissingPortComeAtDoublingIntervalsUpToTheirCap();
+    void watchdogDueAfterThePortWasLostLeavesItToTheRetries();
     void watchdogAfterStopDoesNothing();
     void watchdogLeavesThePortAloneWhileSetupShows();
     void deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain();
@@ -94,7 +98,8 @@ private Q_SLOTS:
     void aGeneratedHourReachesTheDayLogByteForByte();
 
 private:
-    std::unique_ptr<TFormMain> makeForm(std::optional<QString> port);
+    std::unique_ptr<TFormMain> makeForm(std::optional<QString> port,
+                                        const TMonitorTimings &timings = Timings);
     std::unique_ptr<TFormMain> runningForm(TPtyPair &pty);
     void storeLogToDisk() {
         auto s = monitorSettings();
@@ -132,11 +137,12 @@ void TestCardwynLink::cleanup() {
     Clock::setSource({});
 }
 
-std::unique_ptr<TFormMain> TestCardwynLink::makeForm(std::optional<QString> port) {
+std::unique_ptr<TFormMain> TestCardwynLink::makeForm(std::optional<QString> port,
+                                                     const TMonitorTimings &timings) {
     TFormOptions options;
     options.logFolder = FLogs;
     options.port = port;
-    options.timings = Timings;
+    options.timings = timings;
     options.setupDialog = [this](TComPort &p, QWidget *) {
         ++FDialogs;
         return FDialog(p);
@@ -526,6 +532,101 @@ void TestCardwynLink::silenceShowsTheGreyIconAndStatusUntilALineComes() {
     QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREENLED"));
     QVERIFY(!form->LabelStatus->isVisible());
     QVERIFY(form->core().quietStatus().isEmpty());
+}
+
+void TestCardwynLink::steadyLinesHoldTheWatchdogOffForSeveralIntervals() {
+    // The silence is counted from the last line, not the first: a receiver sending ten lines
+    // per watchdog interval is never restarted, however long it goes on.
+    TMonitorTimings timings = Timings;
+    timings.watchdog = 500;
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    auto form = makeForm(pty.slavePath(), timings);
+    form->show();
+    QTRY_VERIFY(form->ComPort->Connected());
+    QSignalSpy closed(form->ComPort, &TComPort::OnAfterClose);
+    QElapsedTimer streaming;
+    streaming.start();
+    int sent = 0;
+    while (streaming.elapsed() < 4 * timings.watchdog) {
+        QVERIFY(pty.write(QStringLiteral("Position  : %1\r\n").arg(sent).toLatin1()));
+        ++sent;
+        // Each line is handled before the next pause, so no gap is longer than the pause.
+        QVERIFY(QTest::qWaitFor([&] { return form->dayLog().lines().count() == sent; }));
+        QVERIFY2(closed.isEmpty(), qPrintable(QStringLiteral("restarted after %1 lines").arg(sent)));
+        QTest::qWait(timings.watchdog / 10);
+    }
+    QVERIFY(sent >= 8);
+    QCOMPARE(form->RetryCount(), 0);
+    QVERIFY(closed.isEmpty());
+    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->TimerWatchdog->enabled());
+    QVERIFY(!form->ComLedWatchdog->State());
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestCardwynLink::retriesOfAMissingPortComeAtDoublingIntervalsUpToTheirCap() {
+    // Each retry is counted after its whole wait; the wait doubles from the first interval
+    // and then stays at the cap, so a missing device is not hammered.
+    auto form = makeForm(FTemp.filePath(QStringLiteral("ttyAbsent")));
+    QList<int> waits, counts;
+    QList<qint64> at;
+    QElapsedTimer clock;
+    connect(&form->core(), &TMonitorCore::OnRetry, this, [&](int count) {
+        // The retry timer still holds the wait that has just ended.
+        waits << form->core().TimerRetry->interval();
+        at << clock.elapsed();
+        counts << count;
+    });
+    clock.start();
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 5, 10000);
+    QCOMPARE(waits.mid(0, 5), (QList<int>{Timings.retryFirst, 2 * Timings.retryFirst, Timings.retryMax,
+                                          Timings.retryMax, Timings.retryMax}));
+    // Never earlier than its wait (a coarse timer may fire a little early).
+    for (int i = 1; i < 5; ++i)
+        QVERIFY2(at[i] - at[i - 1] >= waits[i] * 9 / 10,
+                 qPrintable(QStringLiteral("retry %1 came %2 ms after the one before")
+                                .arg(i + 1)
+                                .arg(at[i] - at[i - 1])));
+    QCOMPARE(counts.mid(0, 5), (QList<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(form->RetryCount(), int(waits.size()));
+    QVERIFY(form->core().retrying());
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestCardwynLink::watchdogDueAfterThePortWasLostLeavesItToTheRetries() {
+    // The device goes away just as the receiver's silence runs out: the watchdog has no
+    // port to restart; the retries already look after it, and the status still says why.
+    const QString link = FTemp.filePath(QStringLiteral("ttyGone"));
+    QFile::remove(link);
+    auto pty = std::make_unique<TPtyPair>();
+    QVERIFY(pty->isValid());
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    auto form = makeForm(link);
+    form->show();
+    QTRY_VERIFY(form->ComPort->Connected());
+    QVERIFY(pty->write("UTC Time  : 12:00:31 07.03.16\r\n"));
+    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    QVERIFY(QFile::remove(link));
+    pty.reset();
+    QTRY_VERIFY(!form->ComPort->Connected());
+    QVERIFY(form->core().retrying());
+    const int count = form->RetryCount();
+    const QString status = form->core().quietStatus();
+    const QString lost = QStringLiteral("Port %1 lost for ").arg(link);
+    QVERIFY2(status.startsWith(lost), qPrintable(status));
+    const int wait = form->core().TimerRetry->interval();
+
+    form->TimerWatchdogTimer(); // a tick that fell due as the port went
+    QCOMPARE(form->RetryCount(), count);
+    QVERIFY2(form->core().quietStatus().startsWith(lost), qPrintable(form->core().quietStatus()));
+    QVERIFY(form->core().retrying());
+    QCOMPARE(form->core().TimerRetry->interval(), wait);
+    QVERIFY(!form->TimerWatchdog->enabled());
+    QVERIFY(!form->ComPort->Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TestCardwynLink::watchdogAfterStopDoesNothing() {

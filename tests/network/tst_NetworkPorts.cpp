@@ -34,6 +34,13 @@ QByteArray bursts(int from, int count) {
     return out;
 }
 
+// The time line that starts a minute; the monitor writes its day log at such a line.
+QByteArray minuteLine(int minute) {
+    return QStringLiteral("UTC Time  : 12:%1:00 07.03.16\r\n")
+        .arg(minute, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
 // Every day log in the folder, in name order, as one byte string.
 QByteArray dayLogs(const QString &folder) {
     QByteArray all;
@@ -131,18 +138,20 @@ private Q_SLOTS:
         // ser2net opens the device once the monitor has connected.
         QTRY_VERIFY_WITH_TIMEOUT(bridge.serving(), 10000);
 
-        const QByteArray before = bursts(0, 20);
+        // Each part ends with the time line of a whole minute, whose minute mark writes every
+        // line so far: the day log shows when the monitor has had them all.
+        const QByteArray before = bursts(40, 20) + minuteLine(1);
         QVERIFY(pty.write(before));
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(dayLogs(logs) == before, 20000);
 
         // The server goes away and comes back: the monitor finds the connection lost and
         // connects again by itself.
         bridge.stop();
         QVERIFY2(bridge.startListening(), qPrintable(bridge.log()));
         QTRY_VERIFY_WITH_TIMEOUT(bridge.serving(), 20000);
-        const QByteArray after = bursts(20, 20);
+        const QByteArray after = bursts(100, 20) + minuteLine(2);
         QVERIFY(pty.write(after));
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(dayLogs(logs) == before + after, 20000);
 
         ::kill(pid_t(cardwyn->processId()), SIGTERM);
         QVERIFY(cardwyn->waitForFinished(10000));

@@ -213,6 +213,44 @@ private Q_SLOTS:
         QCOMPARE(left.at(0).at(1).toBool(), true);
     }
 
+    // A client may fall behind by up to the limit itself; only a line that would take it past
+    // the limit drops it.
+    void aClientIsDroppedOnlyWhenALineWouldTakeItPastTheLagLimit_data() {
+        QTest::addColumn<int>("pastLimit"); // bytes behind after the second line, less the limit
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("one byte under the limit") << -1 << false;
+        QTest::newRow("exactly at the limit") << 0 << false;
+        QTest::newRow("one byte over the limit") << 1 << true;
+    }
+    void aClientIsDroppedOnlyWhenALineWouldTakeItPastTheLagLimit() {
+        QFETCH(int, pastLimit);
+        QFETCH(bool, dropped);
+        const auto server = listening();
+        QVERIFY(server);
+        QSignalSpy left(server.get(), &TLineServer::OnClientDisconnected);
+        TReader reader;
+        QVERIFY(reader.connectTo(*server));
+        QVERIFY(waitForClients(*server, 1));
+
+        // Two lines of 20 bytes with CR LF, handed over with no event loop between: the
+        // second finds the first still queued, so the client would be 40 bytes behind.
+        const QByteArray line(18, 'x');
+        server->setMaxLag(2 * 20 - pastLimit);
+        server->send(line);
+        server->send(line);
+        QCOMPARE(server->counters().droppedLagging, dropped ? 1u : 0u);
+        QCOMPARE(server->clientCount(), dropped ? 0 : 1);
+        QCOMPARE(left.size(), dropped ? 1 : 0);
+        if (dropped) {
+            QCOMPARE(left.at(0).at(1).toBool(), true);
+            QVERIFY(
+                QTest::qWaitFor([&] { return reader.socket.state() == QAbstractSocket::UnconnectedState; }));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return reader.got.size() >= 40; }));
+            QCOMPARE(reader.got, line + "\r\n" + line + "\r\n");
+        }
+    }
+
     void clientsBeyondTheLimitAreTurnedAway() {
         const auto server = listening();
         QVERIFY(server);
