@@ -31,8 +31,10 @@ void describe(QCommandLineParser &parser) {
                                         QStringLiteral("dir")));
     parser.addOption(QCommandLineOption(
         HeadlessOption, QStringLiteral("Run without a window or display: log the receiver's lines, "
-                                       "report events on standard error, end on SIGINT or SIGTERM "
-                                       "(exit status 1 when the last write failed).")));
+                                       "report events on standard error, end on SIGINT, SIGTERM, "
+                                       "SIGHUP or SIGQUIT (exit status 1 when the last write "
+                                       "failed, 3 when another monitor writes the day logs "
+                                       "there).")));
     parser.addOption(
         QCommandLineOption(ServeOption, TLineServer::optionDescription(), QStringLiteral("[address:]port")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},

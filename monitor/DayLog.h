@@ -11,6 +11,8 @@
 //   exactly what was last written (or loaded); otherwise it writes the whole list to a
 //   temporary file and replaces the old one atomically. Every write is flushed to the disk
 //   and checked; a failed append is cut back, so the file on disk stays whole.
+// - A continued day log keeps every byte already in it exactly (a lone CR or LF, a last line
+//   without end): new lines only ever go after them, by an append or a whole rewrite.
 // - A day log that cannot be read, or cannot be continued byte for byte (a byte-order mark,
 //   bytes the ANSI code page would not give back, larger than MaxLoadSize), is not loaded;
 //   before the first write it is moved aside to "<name>.unreadable-<n>" (a free n, nothing
@@ -18,6 +20,9 @@
 // - A failed minute-mark write keeps every line and is retried at the next mark; the
 //   failure is reported through OnStatusChange, not thrown.
 // - writeRescue() puts every line not yet on disk into a file of its own, for the last way out.
+// - With lockFolder(), one monitor writes a folder's day logs: a monitor that finds the
+//   folder's lock held by another process writes nothing there for the rest of its run.
+#include "DayLogLock.h"
 #include "LogLines.h"
 #include "TextFile.h"
 
@@ -56,6 +61,12 @@ public:
     // At start: today's day and file name by UtcNow, and the file's lines when it exists and
     // can be continued (otherwise the list starts empty).
     void open();
+    // Takes the folder's lock (see TDayLogLock), and again before each write while no lock
+    // could be had. False when another process holds it: then lockedBy() says who, failure()
+    // says so, and no day log is written, not even at close.
+    bool lockFolder();
+    // Why this log writes nothing: another monitor holds the folder. Empty otherwise.
+    const QString &lockedBy() const { return FLockedBy; }
     // Every received line, first of all: its bytes as received, without CR LF.
     void append(QByteArrayView raw);
     // The same for a line given as text (encoded in the ANSI code page).
@@ -123,6 +134,9 @@ private:
     void appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetype &lines) const;
 
     QDir FFolder;
+    TDayLogLock FLock;
+    bool FLocking = false;
+    QString FLockedBy;
     TDay FCurrent;
     int FLogDay = 0;
     QList<TDay> FPending;

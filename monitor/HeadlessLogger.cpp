@@ -33,11 +33,17 @@ void THeadlessLogger::say(const QString &text) {
     std::fflush(FReport);
 }
 
-void THeadlessLogger::start() {
+bool THeadlessLogger::start() {
+    if (!FCore->dayLog().lockedBy().isEmpty()) {
+        FStopped = true; // nothing to write at the end
+        say(FCore->dayLog().lockedBy());
+        return false;
+    }
     if (const auto failure = FCore->storeFailure())
         say(*failure);
     say(QStringLiteral("logging port %1 to %2").arg(FCore->ComPort->Port(), FCore->dayLog().logFilePath()));
     FCore->start();
+    return true;
 }
 
 void THeadlessLogger::quietStatus(const QString &status) {

@@ -46,6 +46,8 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
         ComPort->setPort(*FOptions.port);
     // The day log is set up even after a failed store, so no line meets a half-made core.
     FDayLog.OnStatusChange = [this] { Q_EMIT OnLogStatus(FDayLog.failure()); };
+    // One monitor per folder: a second one finds it taken and writes nothing there.
+    FDayLog.lockFolder();
     FDayLog.open();
     FRetryCount = 0;
     FShownFixState = 3;
@@ -76,6 +78,12 @@ void TMonitorCore::receiveText(const QString &line) {
 
 void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
     using ReceiverLines::LineKind;
+    // The day check comes before the line is stored: a line received after UTC midnight
+    // belongs to the new day's log (the old day's lines are written to the old one first).
+    const int day = FDayLog.logDay();
+    FDayLog.checkDay(FLogging);
+    if (FDayLog.logDay() != day)
+        Q_EMIT OnDayChange(FDayLog.logFileName());
     // The day log keeps the bytes as received: no decoding can alter them.
     FDayLog.append(QByteArrayView(raw));
     const QString line = TextFile::fromAnsi(raw);
@@ -112,10 +120,6 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
     }
 
     FDayLog.minuteMark(QByteArrayView(raw), FLogging);
-    const int day = FDayLog.logDay();
-    FDayLog.checkDay(FLogging);
-    if (FDayLog.logDay() != day)
-        Q_EMIT OnDayChange(FDayLog.logFileName());
     TimerRX->setEnabled(true);
 }
 

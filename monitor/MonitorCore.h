@@ -4,9 +4,10 @@
 // retry rules, and the rule that a port given for one run is never stored. The window and
 // the headless logger bind to its signals; nothing here knows a widget.
 //
-// The line handler keeps this order for every line: append to the day log; receive LED on,
-// watchdog LED off, watchdog re-armed; the label, bars or fix state the line's kind calls
-// for; the minute mark; the day check; the receive LED's timer.
+// The line handler keeps this order for every line: the day check (so a line after UTC
+// midnight goes into the new day's log); append to the day log; receive LED on, watchdog LED
+// off, watchdog re-armed; the label, bars or fix state the line's kind calls for; the minute
+// mark; the receive LED's timer.
 //
 // While the link is wanted (after Run, or at start) it is never given up: a port that
 // cannot be opened or that went away is retried on its own at a growing interval, and a

@@ -29,7 +29,9 @@ private Q_SLOTS:
     void linesOfEachKindAreReported_data();
     void linesOfEachKindAreReported();
     void theFixIconFollowsOnceAfterItsTimer();
-    void aNewUtcDayIsReportedAfterTheLine();
+    void aNewUtcDayIsReportedBeforeTheLine();
+    void theFirstLineAfterMidnightGoesIntoTheNewDaysLog_data();
+    void theFirstLineAfterMidnightGoesIntoTheNewDaysLog();
     void aCutLineIsReported();
     void loggingOffWritesNothing();
 
@@ -161,7 +163,7 @@ void TestMonitorCore::theFixIconFollowsOnceAfterItsTimer() {
     QCOMPARE(icons.size(), 2);
 }
 
-void TestMonitorCore::aNewUtcDayIsReportedAfterTheLine() {
+void TestMonitorCore::aNewUtcDayIsReportedBeforeTheLine() {
     auto core = makeCore();
     QSignalSpy days(core.get(), &TMonitorCore::OnDayChange);
     core->ComDataPacket->feed("Position  : before midnight\r\n");
@@ -170,9 +172,41 @@ void TestMonitorCore::aNewUtcDayIsReportedAfterTheLine() {
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0][0].toString(), QStringLiteral("2016-03-08_rx_data.txt"));
     QCOMPARE(core->dayLog().logFileName(), QStringLiteral("2016-03-08_rx_data.txt"));
-    // With logging on, the old day's lines went to the old day's file.
+    // With logging on, the old day's lines went to the old day's file; the new line is the
+    // new day's.
     QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt")),
-             QByteArray("Position  : before midnight\r\nPosition  : after midnight\r\n"));
+             QByteArray("Position  : before midnight\r\n"));
+    QCOMPARE(core->dayLog().lines().toStringList(),
+             QStringList{QStringLiteral("Position  : after midnight")});
+}
+
+void TestMonitorCore::theFirstLineAfterMidnightGoesIntoTheNewDaysLog_data() {
+    QTest::addColumn<bool>("logging");
+    QTest::newRow("logging on") << true;
+    QTest::newRow("logging off, switched on later") << false;
+}
+
+void TestMonitorCore::theFirstLineAfterMidnightGoesIntoTheNewDaysLog() {
+    QFETCH(bool, logging);
+    for (const QString &day : {QStringLiteral("2016-03-07"), QStringLiteral("2016-03-08")})
+        QFile::remove(FLogs + QLatin1Char('/') + day + QStringLiteral("_rx_data.txt"));
+    auto core = makeCore();
+    core->setLogging(logging);
+    FNow = QDateTime(QDate(2016, 3, 7), QTime(23, 59, 59, 900), Qt::UTC);
+    core->ComDataPacket->feed("UTC Time  : 23:59:00 07.03.16\r\nUTC Time  : 23:59:59 07.03.16\r\n");
+    // The receiver's time line of second 00 of the new day, received at 00:00:00 UTC.
+    FNow = QDateTime(QDate(2016, 3, 8), QTime(0, 0, 0), Qt::UTC);
+    core->ComDataPacket->feed("UTC Time  : 00:00:00 08.03.16\r\n");
+    core->setLogging(true);
+    core->ComDataPacket->feed("Position  : new day\r\n");
+    core->closeDayLog();
+    const QByteArray oldDay = fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt"));
+    if (logging)
+        QCOMPARE(oldDay, QByteArray("UTC Time  : 23:59:00 07.03.16\r\nUTC Time  : 23:59:59 07.03.16\r\n"));
+    else
+        QVERIFY(!oldDay.contains("08.03.16"));
+    QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-08_rx_data.txt")),
+             QByteArray("UTC Time  : 00:00:00 08.03.16\r\nPosition  : new day\r\n"));
 }
 
 void TestMonitorCore::aCutLineIsReported() {
