@@ -63,6 +63,10 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             result.error = QStringLiteral("Give --port once.");
         else if (ports.front().trimmed().isEmpty())
             result.error = QStringLiteral("The port name after --port is empty.");
+        else if (const QString why =
+                     isNetworkPortName(ports.front()) ? networkPortNameProblem(ports.front()) : QString();
+                 !why.isEmpty())
+            result.error = QStringLiteral("--port %1: %2.").arg(ports.front(), why);
         else
             result.port = portName(ports.front());
     }

@@ -164,6 +164,11 @@ void TDayLog::minuteMark(QStringView line, bool logging) {
         writeReporting(true);
 }
 
+void TDayLog::writePending(bool logging) {
+    if (logging && unsavedLines() > 0)
+        writeReporting(true);
+}
+
 void TDayLog::checkDay(bool logging) {
     const int day = DayCount::wholeDays(UtcNow());
     if (day == FLogDay)

@@ -75,6 +75,9 @@ public:
     // Failures are kept in failure(), never thrown.
     void minuteMark(QByteArrayView raw, bool logging);
     void minuteMark(QStringView line, bool logging);
+    // The lines not yet on disk are written now when logging is on (an append, as at a
+    // minute mark): when the receiver falls silent, and so that none waits long.
+    void writePending(bool logging);
     // The day check after every line: a new UTC day starts a new list under its own name.
     void checkDay(bool logging);
     // At close: writes pending days and the list when logging is on, then frees the list.

@@ -22,9 +22,14 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
         say(QStringLiteral("new UTC day: day log %1").arg(fileName));
     });
     connect(FCore, &TMonitorCore::OnLineCut, this, [this](qint64 dropped, qint64 cutSoFar) {
-        say(QStringLiteral("a line without line end was cut: %1 bytes dropped (%2 lines cut so far)")
-                .arg(dropped)
-                .arg(cutSoFar));
+        if (dropped == 0)
+            say(QStringLiteral("an unfinished line was logged as it stood when the port closed "
+                               "(%1 lines cut so far)")
+                    .arg(cutSoFar));
+        else
+            say(QStringLiteral("a line without line end was cut: %1 bytes dropped (%2 lines cut so far)")
+                    .arg(dropped)
+                    .arg(cutSoFar));
     });
 }
 

@@ -33,6 +33,11 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
     connect(ComDataPacket, &TComDataPacket::OnPacketCut, this,
             [this](qint64 dropped) { Q_EMIT OnLineCut(dropped, ComDataPacket->packetsCut()); });
     connect(ComPort, &TComPort::OnAfterOpen, this, [this] { Q_EMIT OnPortOpened(ComPort->Port()); });
+    // The watchdog counts bytes: a slow link whose line is still coming in is not silent.
+    connect(ComPort, &TComPort::OnRxBuf, this, [this] {
+        TimerWatchdog->setEnabled(false);
+        TimerWatchdog->setEnabled(true);
+    });
     connect(ComPort, &TComPort::OnAfterClose, this, [this] {
         if (ComPort->Lost())
             portClosedByItself();
@@ -65,10 +70,12 @@ void TMonitorCore::createTimers() {
     TimerRX = new TTimer(t.rx, this);
     TimerWatchdog = new TTimer(t.watchdog, this);
     TimerRetry = new TTimer(t.retryFirst, this);
+    TimerSave = new TTimer(t.save, this);
     connect(TimerFixMode, &TTimer::OnTimer, this, &TMonitorCore::TimerFixModeTimer);
     connect(TimerRX, &TTimer::OnTimer, this, &TMonitorCore::TimerRXTimer);
     connect(TimerWatchdog, &TTimer::OnTimer, this, &TMonitorCore::TimerWatchdogTimer);
     connect(TimerRetry, &TTimer::OnTimer, this, &TMonitorCore::TimerRetryTimer);
+    connect(TimerSave, &TTimer::OnTimer, this, &TMonitorCore::TimerSaveTimer);
     TimerFixMode->setEnabled(true);
 }
 
@@ -120,6 +127,7 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
     }
 
     FDayLog.minuteMark(QByteArrayView(raw), FLogging);
+    armSave();
     TimerRX->setEnabled(true);
 }
 
@@ -157,7 +165,27 @@ void TMonitorCore::TimerRXTimer() {
     Q_EMIT OnReceiveLed(false);
 }
 
+void TMonitorCore::armSave() {
+    // Started by the first line not on disk and not restarted by later ones: no line waits
+    // longer than the timer's interval.
+    if (FLogging && FDayLog.unsavedLines() > 0)
+        TimerSave->setEnabled(true);
+    else
+        TimerSave->setEnabled(false);
+}
+
+void TMonitorCore::saveUnwritten() {
+    FDayLog.writePending(FLogging);
+    armSave();
+}
+
+void TMonitorCore::TimerSaveTimer() {
+    TimerSave->setEnabled(false);
+    saveUnwritten();
+}
+
 void TMonitorCore::closeDayLog() {
+    TimerSave->setEnabled(false);
     FDayLog.close(FLogging);
 }
 

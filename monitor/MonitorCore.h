@@ -43,6 +43,9 @@ struct TMonitorTimings {
     int retryMax = 30000;
     // A receiver silent after a restart: the silence allowed doubles up to this.
     int silentMax = 60000;
+    // Received lines are on disk at the latest this long after they came, whatever the
+    // receiver sends (besides the minute mark, and the write when it falls silent).
+    int save = 60000;
 };
 
 struct TMonitorOptions {
@@ -68,7 +71,7 @@ public:
 
     TComPort *ComPort;
     TComDataPacket *ComDataPacket;
-    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry;
+    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry, *TimerSave;
 
     // The line handler: one received line as its bytes, without CR LF.
     void ComDataPacketPacket(const QByteArray &raw);
@@ -96,6 +99,8 @@ public:
     void TimerRXTimer();
     void TimerWatchdogTimer();
     void TimerRetryTimer();
+    // Writes the lines not yet on disk (when logging is on); armed by the first of them.
+    void TimerSaveTimer();
 
     // "Log to disk": read at each write.
     bool logging() const { return FLogging; }
@@ -163,6 +168,10 @@ private:
     void setQuiet(const QString &status);
     void portClosedByItself();
     void leaveQuiet();
+    // The lines not yet on disk are appended now (logging on), as at a minute mark.
+    void saveUnwritten();
+    // Keeps TimerSave running while lines wait for the disk.
+    void armSave();
 
     TMonitorOptions FOptions;
     std::optional<QString> FStoreFailure;

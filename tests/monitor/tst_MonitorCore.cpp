@@ -4,11 +4,13 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "MonitorCore.h"
+#include "PtyPair.h"
 #include "RegistryVariables.h"
 #include "TestSupport.h"
 #include "Timer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,9 @@ private Q_SLOTS:
     void theFirstLineAfterMidnightGoesIntoTheNewDaysLog();
     void aCutLineIsReported();
     void loggingOffWritesNothing();
+    void linesReachTheDiskWithinTheSaveIntervalWithoutAMinuteMark();
+    void linesReachTheDiskWhenTheReceiverFallsSilent();
+    void bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart();
 
 private:
     std::unique_ptr<TMonitorCore> makeCore() {
@@ -227,6 +232,85 @@ void TestMonitorCore::loggingOffWritesNothing() {
     QVERIFY(!QFile::exists(todaysLog()));
     core->closeDayLog();
     QVERIFY(!QFile::exists(todaysLog()));
+}
+
+void TestMonitorCore::linesReachTheDiskWithinTheSaveIntervalWithoutAMinuteMark() {
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = QStringLiteral("/dev/null-core");
+    options.timings.watchdog = 60000; // never silent here
+    options.timings.save = 300;
+    TMonitorCore core(options);
+    // A receiver that talks without pause but never sends second 00.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    QByteArray sent;
+    qint64 savedAfter = -1;
+    for (int i = 0; i < 40 && savedAfter < 0; ++i) {
+        const QByteArray line = "UTC Time  : 12:00:" + QByteArray::number(10 + i) + " 07.03.16\r\n";
+        core.ComDataPacket->feed(line);
+        sent += line;
+        QTest::qWait(25);
+        if (fileBytes(todaysLog()).startsWith("UTC Time  : 12:00:10"))
+            savedAfter = sinceFirst.elapsed();
+    }
+    QVERIFY(savedAfter >= 0);
+    // An append, as at a minute mark; the interval runs from the first unsaved line.
+    QVERIFY(core.dayLog().stats().rewrites + core.dayLog().stats().appends >= 1);
+    QVERIFY(sent.startsWith(fileBytes(todaysLog())));
+    // Nothing to write: the timer stops.
+    core.ComDataPacket->feed("UTC Time  : 12:01:00 07.03.16\r\n");
+    QVERIFY(!core.TimerSave->enabled());
+    // Logging off: nothing waits for the disk.
+    core.setLogging(false);
+    core.ComDataPacket->feed("Position  : off\r\n");
+    QVERIFY(!core.TimerSave->enabled());
+}
+
+void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = QStringLiteral("/dev/null-core");
+    options.timings.watchdog = 200;
+    TMonitorCore core(options);
+    core.ComDataPacket->feed("Position  : before the cable was pulled\r\n");
+    QVERIFY(!QFile::exists(todaysLog()));
+    QTRY_COMPARE(fileBytes(todaysLog()), QByteArray("Position  : before the cable was pulled\r\n"));
+    QCOMPARE(core.RetryCount(), 0); // not running: the silence is written, nothing restarted
+}
+
+void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = pty.slavePath();
+    options.timings.watchdog = 1000;
+    options.timings.restartPause = 100;
+    TMonitorCore core(options);
+    QSignalSpy cuts(&core, &TMonitorCore::OnLineCut);
+    core.start();
+    QVERIFY(core.ComPort->Connected());
+    // A line at one byte per 100 ms takes longer than the watchdog's time, and is not silence.
+    const QByteArray slow = "UTC Time  : 12:00:01\r\nPosition  : 52";
+    for (const char c : slow) {
+        QVERIFY(pty.write(QByteArray(1, c)));
+        QTest::qWait(100);
+    }
+    QCOMPARE(core.RetryCount(), 0);
+    // Then it stops mid-line: the restart comes, and the unfinished bytes are a line of their
+    // own, never joined to what comes after the reopen.
+    QTRY_COMPARE(core.RetryCount(), 1);
+    QCOMPARE(core.dayLog().lines().toStringList(), (QStringList{"UTC Time  : 12:00:01", "Position  : 52"}));
+    QCOMPARE(cuts.size(), 1);
+    QCOMPARE(cuts[0][0].toLongLong(), 0);
+    QTRY_VERIFY(core.ComPort->Connected());
+    QVERIFY(pty.write(".5 N\r\n"));
+    QTRY_COMPARE(core.dayLog().lines().count(), 3);
+    QCOMPARE(core.dayLog().lines().toStringList().last(), QStringLiteral(".5 N"));
+    // The silence before the restart wrote the lines received so far.
+    QCOMPARE(fileBytes(todaysLog()), QByteArray("UTC Time  : 12:00:01\r\nPosition  : 52\r\n"));
+    core.closePort();
 }
 
 QTEST_GUILESS_MAIN(TestMonitorCore)
