@@ -107,9 +107,10 @@ void TLineClient::send(QByteArrayView bytes) {
 }
 
 void TLineClient::readable() {
-    // A read-only stream: what the reader sends is thrown away.
+    // A read-only stream: what the reader sends is thrown away, a bounded amount at a time so
+    // a client that floods cannot hold the event loop.
     char buffer[4096];
-    for (;;) {
+    for (int pieces = 0; pieces < 16; ++pieces) {
         const auto n = ::recv(TSocket(FDescriptor), buffer, sizeof buffer, 0);
         if (n > 0)
             continue;
@@ -125,6 +126,7 @@ void TLineClient::readable() {
             fail();
         return;
     }
+    // More waits: the notifier calls again.
 }
 
 void TLineClient::flush() {
