@@ -54,6 +54,7 @@ private Q_SLOTS:
     void aPeerThatClosesMidLineLeavesThatLineUnjoined();
     void aPeerSendingNoLineEndKeepsMemoryFlat();
     void theLineServerReportsRefusalsAndServesAHalfClosedReader();
+    void theFirstLineAfterUtcMidnightStartsTheNewDaysLog();
 
 private:
     // Starts Cardwyn with the arguments; headless runs have no display at all.
@@ -565,6 +566,38 @@ void TestCardwynHeadless::theLineServerReportsRefusalsAndServesAHalfClosedReader
     QCOMPARE(got, line);
     QCOMPARE(terminate(), 0);
     QVERIFY2(!FError.contains(QStringLiteral("left")), qPrintable(FError));
+}
+
+void TestCardwynHeadless::theFirstLineAfterUtcMidnightStartsTheNewDaysLog() {
+    // The clock of the program is set a few seconds before midnight and runs on from there;
+    // the first lines arrive before midnight even on a slow start.
+    const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    if (!QFile::exists(faketime))
+        QSKIP(
+            "libfaketime is not installed here; the core's own test covers midnight with an injected clock");
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig);
+    env.insert(QStringLiteral("LD_PRELOAD"), faketime);
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2016-03-07 23:59:54"));
+    FProcess.setProcessEnvironment(env);
+    FProcess.setChildProcessModifier({});
+    FProcess.start(QStringLiteral(CARDWYN_EXE), {QStringLiteral("--headless"), QStringLiteral("--port"),
+                                                 pty.slavePath(), QStringLiteral("--log-dir"), FLogs});
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY2(FError.contains(QStringLiteral("2016-03-07_rx_data.txt")), qPrintable(FError));
+    const QByteArray oldDay = "UTC Time  : 23:59:58 07.03.16\r\nPosition  : old day\r\n";
+    QVERIFY(send(pty, oldDay));
+    // The receiver's first line of the new day, once the program's clock has passed midnight.
+    QTest::qWait(6500);
+    const QByteArray newDay = "UTC Time  : 00:00:00 08.03.16\r\nPosition  : new day\r\n";
+    QVERIFY(send(pty, newDay));
+    QVERIFY2(waitForError(QStringLiteral("new UTC day: day log 2016-03-08_rx_data.txt")), qPrintable(FError));
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt")), oldDay);
+    QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-08_rx_data.txt")), newDay);
 }
 
 QTEST_GUILESS_MAIN(TestCardwynHeadless)
