@@ -36,8 +36,16 @@ void onSignal(std::function<void()> action) {
     sa.sa_handler = noteSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal or ssh session (SIGHUP) and Ctrl-\ (SIGQUIT) end the program as a
+    // kill does, with the last write.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        ::sigaction(signal, &sa, nullptr);
+    // A reader that went away (standard error, a socket) is an error of that write, handled
+    // where it happens, not the end of the program.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 #else
 void onSignal(std::function<void()>) {}

@@ -222,6 +222,11 @@ void TFormMain::FormCreate() {
     Edit6->clear();
     if (const auto storeFailure = FCore->storeFailure())
         ErrorBox::show(*storeFailure);
+    // Another monitor writes this folder's day logs: said at once, and shown while it lasts.
+    if (!FCore->dayLog().lockedBy().isEmpty()) {
+        showLogStatus();
+        ErrorBox::show(FCore->dayLog().lockedBy());
+    }
 }
 
 void TFormMain::bindCore() {

@@ -59,9 +59,11 @@ void TFormMain::showLogStatus() {
         palette.setColor(QPalette::WindowText, Qt::red);
         CheckBoxLogToDisk->setPalette(palette);
         CheckBoxLogToDisk->setToolTip(
-            QStringLiteral("Logging is failing; the lines are kept and the write is "
-                           "retried at the next minute mark.\n") +
-            log.failure());
+            !log.lockedBy().isEmpty()
+                ? log.lockedBy()
+                : QStringLiteral("Logging is failing; the lines are kept and the write is "
+                                 "retried at the next minute mark.\n") +
+                      log.failure());
     } else {
         CheckBoxLogToDisk->setPalette(QPalette()); // back to the window's own colours
         CheckBoxLogToDisk->setToolTip(QString());

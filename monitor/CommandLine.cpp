@@ -31,8 +31,10 @@ void describe(QCommandLineParser &parser) {
                                         QStringLiteral("dir")));
     parser.addOption(QCommandLineOption(
         HeadlessOption, QStringLiteral("Run without a window or display: log the receiver's lines, "
-                                       "report events on standard error, end on SIGINT or SIGTERM "
-                                       "(exit status 1 when the last write failed).")));
+                                       "report events on standard error, end on SIGINT, SIGTERM, "
+                                       "SIGHUP or SIGQUIT (exit status 1 when the last write "
+                                       "failed, 3 when another monitor writes the day logs "
+                                       "there).")));
     parser.addOption(
         QCommandLineOption(ServeOption, TLineServer::optionDescription(), QStringLiteral("[address:]port")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
@@ -61,6 +63,10 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             result.error = QStringLiteral("Give --port once.");
         else if (ports.front().trimmed().isEmpty())
             result.error = QStringLiteral("The port name after --port is empty.");
+        else if (const QString why =
+                     isNetworkPortName(ports.front()) ? networkPortNameProblem(ports.front()) : QString();
+                 !why.isEmpty())
+            result.error = QStringLiteral("--port %1: %2.").arg(ports.front(), why);
         else
             result.port = portName(ports.front());
     }

@@ -26,10 +26,6 @@ QString notContinuable(QByteArrayView line) {
                : QStringLiteral("it holds bytes the ANSI code page would not give back");
 }
 
-// Reads a day log's lines as bytes into `lines`. `stamp` is the file's when the file holds
-// exactly the bytes the lines make (every line ended by CR LF), so that later writes may
-// append to it; invalid otherwise. A file that cannot be continued byte for byte is
-// NotContinuable.
 // A day log that begins with a byte-order mark, decoded by it: its lines in the ANSI code
 // page when every character has a place there; NotContinuable otherwise. The file then no
 // longer holds the bytes its lines make, so the next write replaces it whole.
@@ -58,6 +54,11 @@ TReadResult readMarkedDayLog(QFile &file, TLogLines &lines, QString &why) {
     return TReadResult::Loaded;
 }
 
+// Reads a day log into `lines`, its bytes kept as they stand (a lone CR or LF, a last line
+// without end included), so that neither an append nor a whole rewrite changes a byte already
+// in the file. `stamp` is the file's when nobody changed it while it was read, so that later
+// writes may append to it; invalid otherwise. A file that cannot be continued byte for byte
+// is NotContinuable, with the reason in `why`.
 TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileStamp &stamp, QString &why) {
     stamp = TextFile::TFileStamp();
     why.clear();
@@ -79,16 +80,17 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
         return TReadResult::NotContinuable;
     }
 
-    TLogLines loaded;
+    QByteArray raw;
+    raw.reserve(before.size);
+    qsizetype count = 0;
     QByteArray piece(ReadPiece, Qt::Uninitialized);
     QByteArray partial; // the start of a line that the previous piece did not end
-    bool exact = true;  // every line so far ended by CR LF
     bool afterCr = false;
     bool first = true;
     auto take = [&](QByteArrayView line) {
         if (!TextFile::ansiRoundTrips(line))
             return false;
-        loaded.append(line);
+        ++count;
         return true;
     };
     for (;;) {
@@ -103,13 +105,12 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
         if (first && TextFile::byteOrderMarkLength(data) > 0)
             return readMarkedDayLog(file, lines, why);
         first = false;
+        raw.append(data);
         qsizetype start = 0;
         if (afterCr) {
             afterCr = false;
             if (data[0] == '\n')
                 start = 1;
-            else
-                exact = false;
         }
         for (qsizetype i = start; i < n; ++i) {
             const char c = data[i];
@@ -125,14 +126,12 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
                 return TReadResult::NotContinuable;
             }
             partial.clear();
-            if (c == '\n')
-                exact = false;
-            else if (i + 1 == n)
-                afterCr = true;
-            else if (data[i + 1] == '\n')
-                ++i;
-            else
-                exact = false;
+            if (c == '\r') {
+                if (i + 1 == n)
+                    afterCr = true;
+                else if (data[i + 1] == '\n')
+                    ++i;
+            }
             start = i + 1;
         }
         partial.append(data.sliced(start));
@@ -141,18 +140,15 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
             return TReadResult::NotContinuable;
         }
     }
-    if (afterCr)
-        exact = false;
-    if (!partial.isEmpty()) {
-        if (!take(partial)) {
-            why = notContinuable(partial);
-            return TReadResult::NotContinuable;
-        }
-        exact = false;
+    if (!partial.isEmpty() && !take(partial)) {
+        why = notContinuable(partial);
+        return TReadResult::NotContinuable;
     }
     // A file written by someone else while it was read is not known to hold these lines.
-    if (exact && loaded.byteSize() == before.size && TextFile::fileStamp(file) == before)
+    if (raw.size() == before.size && TextFile::fileStamp(file) == before)
         stamp = before;
+    TLogLines loaded;
+    loaded.appendVerbatim(std::move(raw), count);
     lines = std::move(loaded);
     return TReadResult::Loaded;
 }
@@ -176,6 +172,28 @@ void TDayLog::open() {
     switchTo(DayCount::wholeDays(UtcNow()));
 }
 
+bool TDayLog::lockFolder() {
+    FLocking = true;
+    if (!FLockedBy.isEmpty())
+        return false;
+    switch (FLock.acquire(FFolder.absolutePath())) {
+    case TDayLogLock::TResult::Held:
+        return true;
+    case TDayLogLock::TResult::HeldElsewhere:
+        // For the rest of the run: the other monitor's lines are in the files now, and a
+        // write from this one's memory would replace them.
+        FLockedBy = QStringLiteral("The day logs in %1 are written by another monitor, %2; this one does not "
+                                   "write there.")
+                        .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.holder());
+        setFailure(FLockedBy);
+        return false;
+    case TDayLogLock::TResult::Unavailable:
+        // No folder or no rights yet: the write says why, and the lock is tried again then.
+        return true;
+    }
+    return true;
+}
+
 void TDayLog::append(QByteArrayView raw) {
     FCurrent.lines.append(raw);
     ++FCurrent.unwritten;
@@ -197,6 +215,11 @@ void TDayLog::minuteMark(QStringView line, bool logging) {
         writeReporting(true);
 }
 
+void TDayLog::writePending(bool logging) {
+    if (logging && unsavedLines() > 0)
+        writeReporting(true);
+}
+
 void TDayLog::checkDay(bool logging) {
     const int day = DayCount::wholeDays(UtcNow());
     if (day == FLogDay)
@@ -215,7 +238,9 @@ void TDayLog::checkDay(bool logging) {
 void TDayLog::close(bool logging) {
     if (FClosed)
         return;
-    if (logging) {
+    if (!FLockedBy.isEmpty()) {
+        FStats.linesDropped += unsavedLines();
+    } else if (logging) {
         try {
             writeAll(true);
             setFailure(QString());
@@ -265,7 +290,8 @@ void TDayLog::load(TDay &day) {
     case TReadResult::Loaded:
         FStats.linesLoaded += day.lines.count();
         if (day.stamp.valid) {
-            day.savedBytes = day.lines.byteSize();
+            // A CR LF added after a last line without end is not on disk yet.
+            day.savedBytes = day.stamp.size;
             day.savedLines = day.lines.count();
         }
         break;
@@ -350,6 +376,8 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
 }
 
 void TDayLog::writeAll(bool current) {
+    if (FLocking && !lockFolder())
+        throw EFileError(FLockedBy, pathOf(FCurrent.fileName));
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < FPending.size();) {
         try {

@@ -11,9 +11,11 @@
 //   exactly what was last written (or loaded); otherwise it writes the whole list to a
 //   temporary file and replaces the old one atomically. Every write is flushed to the disk
 //   and checked; a failed append is cut back, so the file on disk stays whole.
+// - A continued day log keeps every byte already in it exactly (a lone CR or LF, a last line
+//   without end): new lines only ever go after them, by an append or a whole rewrite.
 // - A day log that begins with a byte-order mark is decoded by it and continued in the ANSI
 //   code page when every character it holds has a place there (its first write replaces it
-//   whole).
+//   whole, without the mark).
 // - A day log that cannot be read, or cannot be continued without loss (a marked one with
 //   characters the ANSI code page lacks, bytes the code page would not give back, larger
 //   than MaxLoadSize), is not loaded; before the first write it is moved aside to
@@ -23,6 +25,9 @@
 //   failure is reported through OnStatusChange, not thrown.
 // - writeRescue() puts every line not yet on disk into a file of its own, for the last way
 //   out: beside the day log, else in a folder that outlives the process (never a temporary one).
+// - With lockFolder(), one monitor writes a folder's day logs: a monitor that finds the
+//   folder's lock held by another process writes nothing there for the rest of its run.
+#include "DayLogLock.h"
 #include "LogLines.h"
 #include "TextFile.h"
 
@@ -61,6 +66,12 @@ public:
     // At start: today's day and file name by UtcNow, and the file's lines when it exists and
     // can be continued (otherwise the list starts empty).
     void open();
+    // Takes the folder's lock (see TDayLogLock), and again before each write while no lock
+    // could be had. False when another process holds it: then lockedBy() says who, failure()
+    // says so, and no day log is written, not even at close.
+    bool lockFolder();
+    // Why this log writes nothing: another monitor holds the folder. Empty otherwise.
+    const QString &lockedBy() const { return FLockedBy; }
     // Every received line, first of all: its bytes as received, without CR LF.
     void append(QByteArrayView raw);
     // The same for a line given as text (encoded in the ANSI code page).
@@ -69,6 +80,9 @@ public:
     // Failures are kept in failure(), never thrown.
     void minuteMark(QByteArrayView raw, bool logging);
     void minuteMark(QStringView line, bool logging);
+    // The lines not yet on disk are written now when logging is on (an append, as at a
+    // minute mark): when the receiver falls silent, and so that none waits long.
+    void writePending(bool logging);
     // The day check after every line: a new UTC day starts a new list under its own name.
     void checkDay(bool logging);
     // At close: writes pending days and the list when logging is on, then frees the list.
@@ -142,6 +156,9 @@ private:
 
     QDir FFolder;
     QString FRescueFolder;
+    TDayLogLock FLock;
+    bool FLocking = false;
+    QString FLockedBy;
     TDay FCurrent;
     int FLogDay = 0;
     QList<TDay> FPending;

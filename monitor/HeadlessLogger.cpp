@@ -31,10 +31,16 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
     FReportTimer->setInterval(ReportIntervalMs);
     connect(FReportTimer, &QTimer::timeout, this, &THeadlessLogger::reportLogging);
     connect(FCore, &TMonitorCore::OnLineCut, this, [this](qint64 dropped, qint64 cutSoFar) {
-        say(QStringLiteral("a line without line end was cut: %1 bytes dropped (%2 lines cut so far)")
-                .arg(dropped)
-                .arg(cutSoFar),
-            EventReport::TPriority::Warning);
+        if (dropped == 0)
+            say(QStringLiteral("an unfinished line was logged as it stood when the port closed "
+                               "(%1 lines cut so far)")
+                    .arg(cutSoFar),
+                EventReport::TPriority::Notice);
+        else
+            say(QStringLiteral("a line without line end was cut: %1 bytes dropped (%2 lines cut so far)")
+                    .arg(dropped)
+                    .arg(cutSoFar),
+                EventReport::TPriority::Warning);
     });
 }
 
@@ -42,7 +48,12 @@ void THeadlessLogger::say(const QString &text, EventReport::TPriority priority) 
     EventReport::say(FReport, priority, text);
 }
 
-void THeadlessLogger::start() {
+bool THeadlessLogger::start() {
+    if (!FCore->dayLog().lockedBy().isEmpty()) {
+        FStopped = true; // nothing to write at the end
+        say(FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
+        return false;
+    }
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
     // The window's "Log to disk" does not stop this run; say so when it is off.
@@ -54,6 +65,7 @@ void THeadlessLogger::start() {
     reportLogging();
     FReportTimer->start();
     FCore->start();
+    return true;
 }
 
 void THeadlessLogger::reportLogging() {

@@ -26,8 +26,9 @@ public:
 
     TMonitorCore &core() { return *FCore; }
 
-    // Opens the port (or keeps retrying until it can).
-    void start();
+    // Opens the port (or keeps retrying until it can). False, after saying why, when another
+    // monitor writes the day logs of this folder: this one then must not run.
+    bool start();
     // Closes the port and writes the day log a last time. Returns the exit status: 0 when
     // the write succeeded; 1 when it failed, after the unsaved lines went to a rescue file.
     int stop();

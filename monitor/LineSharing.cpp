@@ -27,6 +27,12 @@ bool startLineSharing(TLineServer &server, const QString &addressPort, TComDataP
     QObject::connect(&server, &TLineServer::OnClientConnected, &server, [report](const QString &peer) {
         say(report, QStringLiteral("stream client %1 connected").arg(peer));
     });
+    QObject::connect(
+        &server, &TLineServer::OnClientRefused, &server, [report](const QString &peer, int connected) {
+            say(report, QStringLiteral("stream client %1 refused: %2 clients are connected already")
+                            .arg(peer)
+                            .arg(connected));
+        });
     QObject::connect(&server, &TLineServer::OnClientDisconnected, &server,
                      [report, &server](const QString &peer, bool lagging) {
                          if (lagging)

@@ -9,10 +9,11 @@ namespace Cardwyn {
 void TLogLines::append(QByteArrayView line) {
     const qsizetype needed = line.size() + 2;
     // A line never straddles two blocks, so the blocks can be read back line by line.
-    if (FBlocks.isEmpty() || FBlocks.back().capacity() - FBlocks.back().size() < needed) {
+    if (FBlocks.isEmpty() || FVerbatim.back() || FBlocks.back().capacity() - FBlocks.back().size() < needed) {
         QByteArray block;
         block.reserve(std::max(BlockSize, needed));
         FBlocks.append(std::move(block));
+        FVerbatim.append(false);
     }
     QByteArray &block = FBlocks.back();
     block.append(line);
@@ -25,15 +26,29 @@ void TLogLines::append(QStringView line) {
     append(QByteArrayView(TextFile::toAnsi(line)));
 }
 
+void TLogLines::appendVerbatim(QByteArray bytes, qsizetype lines) {
+    if (bytes.isEmpty())
+        return;
+    if (!bytes.endsWith('\r') && !bytes.endsWith('\n'))
+        bytes.append("\r\n", 2);
+    FByteSize += bytes.size();
+    FCount += lines;
+    FBlocks.append(std::move(bytes));
+    FVerbatim.append(true);
+}
+
 void TLogLines::prepend(TLogLines earlier) {
     earlier.FBlocks.append(std::move(FBlocks));
     FBlocks = std::move(earlier.FBlocks);
+    earlier.FVerbatim.append(std::move(FVerbatim));
+    FVerbatim = std::move(earlier.FVerbatim);
     FCount += earlier.FCount;
     FByteSize += earlier.FByteSize;
 }
 
 void TLogLines::clear() {
     FBlocks.clear();
+    FVerbatim.clear();
     FCount = 0;
     FByteSize = 0;
 }
@@ -61,7 +76,16 @@ QByteArray TLogLines::bytesFrom(qsizetype offset) const {
 QStringList TLogLines::toStringList() const {
     QStringList lines;
     lines.reserve(FCount);
-    for (const QByteArray &block : FBlocks) {
+    for (qsizetype b = 0; b < FBlocks.size(); ++b) {
+        const QByteArray &block = FBlocks[b];
+        if (FVerbatim[b]) {
+            TextFile::forEachLine(reinterpret_cast<const uchar *>(block.constData()), block.size(),
+                                  [&lines](const uchar *line, qsizetype size) {
+                                      lines.append(TextFile::fromAnsi(
+                                          QByteArrayView(reinterpret_cast<const char *>(line), size)));
+                                  });
+            continue;
+        }
         // Every line ends with CR LF, and the first CR LF from a line's start ends it: a line
         // received with CR LF inside is split by the packetiser first.
         qsizetype start = 0;

@@ -20,6 +20,10 @@ public:
     void append(QByteArrayView line);
     // A line given as text: encoded in the ANSI code page first.
     void append(QStringView line);
+    // A file's bytes as they stand, holding `lines` lines by the readers' rule (CR LF, lone CR
+    // or lone LF ends one), so that continuing the file never changes a byte already in it.
+    // Bytes that end inside a line get a CR LF, so the next line starts a line of its own.
+    void appendVerbatim(QByteArray bytes, qsizetype lines);
     // Puts `earlier` in front of the lines held (a file's lines read after some were received).
     void prepend(TLogLines earlier);
     void clear();
@@ -39,6 +43,8 @@ public:
 
 private:
     QList<QByteArray> FBlocks;
+    // Per block: true for a file's bytes kept verbatim, whose lines any line end may end.
+    QList<bool> FVerbatim;
     qsizetype FCount = 0;
     qsizetype FByteSize = 0;
 };

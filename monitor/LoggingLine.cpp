@@ -21,6 +21,8 @@ QString linesText(qsizetype n) {
 
 // The loud form, or empty while the lines reach the disk.
 QString notLogging(const TLoggingFacts &f) {
+    if (!f.lockedBy.isEmpty())
+        return QStringLiteral("NOT LOGGING: ") + f.lockedBy;
     if (!f.logging)
         return QStringLiteral("NOT LOGGING: \"Log to disk\" is off (%1; %2 of %3 not on disk)")
             .arg(f.port)

@@ -18,6 +18,8 @@ struct TLoggingFacts {
     qsizetype unsaved = 0;
     // Why the last write failed; empty when it succeeded.
     QString failure;
+    // Another monitor writes this folder's day logs (who, and that nothing is written here).
+    QString lockedBy;
     // Where a day log that could not be continued went, said once it was moved.
     QString movedAside;
 };

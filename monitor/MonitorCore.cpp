@@ -35,6 +35,16 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
     connect(ComDataPacket, &TComDataPacket::OnPacketCut, this,
             [this](qint64 dropped) { Q_EMIT OnLineCut(dropped, ComDataPacket->packetsCut()); });
     connect(ComPort, &TComPort::OnAfterOpen, this, [this] { Q_EMIT OnPortOpened(ComPort->Port()); });
+    // The watchdog counts bytes: a slow link whose line is still coming in is not silent.
+    connect(ComPort, &TComPort::OnRxBuf, this, [this] {
+        TimerWatchdog->setEnabled(false);
+        TimerWatchdog->setEnabled(true);
+        // Bytes, but no line since the port opened, for the watchdog's time: a wrong baud rate
+        // or the wrong device. The bytes keep the port from a restart, yet it is said.
+        if (FLink.state == TLinkState::Awaiting &&
+            (UtcNow() - FLink.since) * DayCount::SecondsPerDay * 1000.0 >= FSilenceAllowed)
+            setLink(TLinkState::NothingReceived, FLink.since);
+    });
     connect(ComPort, &TComPort::OnAfterClose, this, [this] {
         if (ComPort->Lost())
             portClosedByItself();
@@ -52,6 +62,8 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
         updateIcon();
     };
     FDayLog.OnMovedAside = [this](const QString &message) { Q_EMIT OnDayLogMovedAside(message); };
+    // One monitor per folder: a second one finds it taken and writes nothing there.
+    FDayLog.lockFolder();
     FDayLog.open();
     FRetryCount = 0;
     FShownFixState = 3;
@@ -70,10 +82,12 @@ void TMonitorCore::createTimers() {
     TimerRX = new TTimer(t.rx, this);
     TimerWatchdog = new TTimer(t.watchdog, this);
     TimerRetry = new TTimer(t.retryFirst, this);
+    TimerSave = new TTimer(t.save, this);
     connect(TimerFixMode, &TTimer::OnTimer, this, &TMonitorCore::TimerFixModeTimer);
     connect(TimerRX, &TTimer::OnTimer, this, &TMonitorCore::TimerRXTimer);
     connect(TimerWatchdog, &TTimer::OnTimer, this, &TMonitorCore::TimerWatchdogTimer);
     connect(TimerRetry, &TTimer::OnTimer, this, &TMonitorCore::TimerRetryTimer);
+    connect(TimerSave, &TTimer::OnTimer, this, &TMonitorCore::TimerSaveTimer);
     TimerFixMode->setEnabled(true);
 }
 
@@ -83,6 +97,12 @@ void TMonitorCore::receiveText(const QString &line) {
 
 void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
     using ReceiverLines::LineKind;
+    // The day check comes before the line is stored: a line received after UTC midnight
+    // belongs to the new day's log (the old day's lines are written to the old one first).
+    const int day = FDayLog.logDay();
+    FDayLog.checkDay(FLogging);
+    if (FDayLog.logDay() != day)
+        Q_EMIT OnDayChange(FDayLog.logFileName());
     // The day log keeps the bytes as received: no decoding can alter them.
     FDayLog.append(QByteArrayView(raw));
     const QString line = TextFile::fromAnsi(raw);
@@ -120,10 +140,7 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
     }
 
     FDayLog.minuteMark(QByteArrayView(raw), FLogging);
-    const int day = FDayLog.logDay();
-    FDayLog.checkDay(FLogging);
-    if (FDayLog.logDay() != day)
-        Q_EMIT OnDayChange(FDayLog.logFileName());
+    armSave();
     TimerRX->setEnabled(true);
 }
 
@@ -178,6 +195,7 @@ TLoggingFacts TMonitorCore::loggingFacts() const {
     facts.unsaved = FDayLog.unsavedLines();
     facts.failure = FDayLog.failure();
     facts.movedAside = FDayLog.movedAside();
+    facts.lockedBy = FDayLog.lockedBy();
     return facts;
 }
 
@@ -215,7 +233,27 @@ void TMonitorCore::TimerRXTimer() {
     Q_EMIT OnReceiveLed(false);
 }
 
+void TMonitorCore::armSave() {
+    // Started by the first line not on disk and not restarted by later ones: no line waits
+    // longer than the timer's interval.
+    if (FLogging && FDayLog.unsavedLines() > 0)
+        TimerSave->setEnabled(true);
+    else
+        TimerSave->setEnabled(false);
+}
+
+void TMonitorCore::saveUnwritten() {
+    FDayLog.writePending(FLogging);
+    armSave();
+}
+
+void TMonitorCore::TimerSaveTimer() {
+    TimerSave->setEnabled(false);
+    saveUnwritten();
+}
+
 void TMonitorCore::closeDayLog() {
+    TimerSave->setEnabled(false);
     FDayLog.close(FLogging);
 }
 

@@ -4,9 +4,10 @@
 // retry rules, and the rule that a port given for one run is never stored. The window and
 // the headless logger bind to its signals; nothing here knows a widget.
 //
-// The line handler keeps this order for every line: append to the day log; receive LED on,
-// watchdog LED off, watchdog re-armed; the label, bars or fix state the line's kind calls
-// for; the minute mark; the day check; the receive LED's timer.
+// The line handler keeps this order for every line: the day check (so a line after UTC
+// midnight goes into the new day's log); append to the day log; receive LED on, watchdog LED
+// off, watchdog re-armed; the label, bars or fix state the line's kind calls for; the minute
+// mark; the receive LED's timer.
 //
 // While the link is wanted (after Run, or at start) it is never given up: a port that
 // cannot be opened or that went away is retried on its own at a growing interval, and a
@@ -45,6 +46,9 @@ struct TMonitorTimings {
     int retryMax = 30000;
     // A receiver silent after a restart: the silence allowed doubles up to this.
     int silentMax = 60000;
+    // Received lines are on disk at the latest this long after they came, whatever the
+    // receiver sends (besides the minute mark, and the write when it falls silent).
+    int save = 60000;
 };
 
 struct TMonitorOptions {
@@ -70,7 +74,7 @@ public:
 
     TComPort *ComPort;
     TComDataPacket *ComDataPacket;
-    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry;
+    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry, *TimerSave;
 
     // The line handler: one received line as its bytes, without CR LF.
     void ComDataPacketPacket(const QByteArray &raw);
@@ -100,6 +104,8 @@ public:
     void TimerRXTimer();
     void TimerWatchdogTimer();
     void TimerRetryTimer();
+    // Writes the lines not yet on disk (when logging is on); armed by the first of them.
+    void TimerSaveTimer();
 
     // "Log to disk": read at each write.
     bool logging() const { return FLogging; }
@@ -182,6 +188,10 @@ private:
     void afterOpen();
     void portClosedByItself();
     void leaveQuiet();
+    // The lines not yet on disk are appended now (logging on), as at a minute mark.
+    void saveUnwritten();
+    // Keeps TimerSave running while lines wait for the disk.
+    void armSave();
 
     TMonitorOptions FOptions;
     std::optional<QString> FStoreFailure;

@@ -2,6 +2,7 @@
 // the retries of a port that failed, and closing the port before the last write.
 #include "MonitorCore.h"
 
+#include "ComDataPacket.h"
 #include "ComPort.h"
 #include "DayCount.h"
 #include "Errors.h"
@@ -176,10 +177,18 @@ void TMonitorCore::closePort() {
 }
 
 void TMonitorCore::TimerWatchdogTimer() {
-    TimerWatchdog->setEnabled(false); // re-armed only by the next line or a reopen
+    TimerWatchdog->setEnabled(false); // re-armed only by the next bytes or a reopen
     // A port that is closed (lost, or held by Setup) is not restarted here: the retries or
     // Setup's own reopen look after it.
-    if (!FRunning || FInSetup || !ComPort->Connected())
+    const bool restart = FRunning && !FInSetup && ComPort->Connected();
+    if (restart) {
+        // A line the receiver left unfinished is a line of its own, before the restart.
+        ComDataPacket->endUnfinished();
+        TimerWatchdog->setEnabled(false);
+    }
+    // The receiver fell silent: what it sent goes to the disk now.
+    saveUnwritten();
+    if (!restart)
         return;
     // Lines came and stopped: silent since the last. None came since the port opened:
     // nothing received since then. Either keeps its time through the restarts.
@@ -218,6 +227,7 @@ void TMonitorCore::portClosedByItself() {
     if (!FRunning || FInSetup)
         return;
     TimerWatchdog->setEnabled(false);
+    saveUnwritten();
     const bool network = isNetworkPortName(ComPort->Port()) && !ComPort->LastError().isEmpty();
     scheduleRetry(network ? ComPort->LastError() : QStringLiteral("the device went away"));
 }

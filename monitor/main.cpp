@@ -41,7 +41,9 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
         return 2;
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
     TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });
-    logger.start();
+    // Another monitor writes this folder's day logs: status 3, as the usage errors have 2.
+    if (!logger.start())
+        return 3;
     return app.exec();
 }
 } // namespace

@@ -13,11 +13,16 @@ TComDataPacket::TComDataPacket(TComPort *port, QObject *parent) : QObject(parent
 void TComDataPacket::setComPort(TComPort *port) {
     if (FComPort == port)
         return;
-    if (FComPort)
+    if (FComPort) {
         disconnect(FComPort, &TComPort::OnRxBuf, this, &TComDataPacket::feed);
+        disconnect(FComPort, &TComPort::OnAfterClose, this, &TComDataPacket::endUnfinished);
+    }
     FComPort = port;
-    if (port)
+    if (port) {
         connect(port, &TComPort::OnRxBuf, this, &TComDataPacket::feed);
+        // The bytes after a reopen are no continuation of those before the close.
+        connect(port, &TComPort::OnAfterClose, this, &TComDataPacket::endUnfinished);
+    }
 }
 
 void TComDataPacket::setStopString(const QString &stop) {
@@ -69,6 +74,20 @@ void TComDataPacket::feed(const QByteArray &bytes) {
     deliverPending();
 }
 
+void TComDataPacket::endUnfinished() {
+    if (FBuffer.isEmpty() || FStopBytes.isEmpty())
+        return;
+    TPending packet{FBuffer, FDroppedFromBuffer, true};
+    if (packet.bytes.size() > FMaxBufferSize) {
+        packet.dropped += packet.bytes.size() - FMaxBufferSize;
+        packet.bytes.remove(0, packet.bytes.size() - FMaxBufferSize);
+    }
+    FBuffer.clear();
+    FDroppedFromBuffer = 0;
+    FPending.append(std::move(packet));
+    deliverPending();
+}
+
 void TComDataPacket::deliverPending() {
     // A handler that runs an event loop may receive more bytes meanwhile: those lines queue
     // behind the ones still waiting, so lines are always handed over in order of arrival.
@@ -86,7 +105,7 @@ void TComDataPacket::deliverPending() {
     static const QMetaMethod packetSignal = QMetaMethod::fromSignal(&TComDataPacket::OnPacket);
     while (!FPending.isEmpty()) {
         const TPending packet = FPending.takeFirst();
-        if (packet.dropped > 0) {
+        if (packet.dropped > 0 || packet.unfinished) {
             ++FPacketsCut;
             FBytesDropped += packet.dropped;
             Q_EMIT OnPacketCut(packet.dropped);

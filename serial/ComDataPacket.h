@@ -2,9 +2,10 @@
 // Cuts the bytes a port receives into packets at a stop string (CR LF unless set otherwise)
 // and hands each one over, without its stop string, as OnPacket on the owning thread.
 // The text before the first stop string counts as a packet; a stop string right after
-// another gives an empty packet; a lone CR or LF stays inside a packet; unfinished text is
-// kept across closing and reopening the port. Each packet also goes out as the bytes
-// received (OnPacketBytes), for a consumer that must store them unchanged.
+// another gives an empty packet; a lone CR or LF stays inside a packet; text left unfinished
+// when the port closes (closed, lost, a network peer gone) is handed over as a packet of its
+// own, counted as cut, and never joined to bytes received after the port opens again. Each packet also goes
+// out as the bytes received (OnPacketBytes), for a consumer that must store them unchanged.
 #include "ComPort.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ public:
 
     // Takes received bytes as the port hands them over (also for tests and benchmarks).
     void feed(const QByteArray &bytes);
+    // Hands over the unfinished text as a packet of its own, counted as cut (the port does
+    // this at every close).
+    void endUnfinished();
 
     // What the buffer bound cost: packets handed over shortened, and the bytes cut from them.
     qint64 packetsCut() const { return FPacketsCut; }
@@ -53,7 +57,8 @@ Q_SIGNALS:
     void OnPacket(const QString &str);
     // The packet as received, without its stop string; sent before OnPacket.
     void OnPacketBytes(const QByteArray &bytes);
-    // A packet handed over shortened by the buffer bound: `dropped` bytes of it were lost.
+    // A packet handed over shortened by the buffer bound (`dropped` bytes of it were lost),
+    // or ended without its stop string at a close (`dropped` 0).
     void OnPacketCut(qint64 dropped);
 
 private:
@@ -69,6 +74,7 @@ private:
     struct TPending {
         QByteArray bytes;
         qint64 dropped;
+        bool unfinished = false;
     };
     QList<TPending> FPending;
     bool FDelivering = false;

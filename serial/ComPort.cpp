@@ -123,6 +123,9 @@ TComPort::TComPort(const QString &port, QObject *parent) : QObject(parent), FPor
     setObjectName(QStringLiteral("ComPort"));
     connect(&FSerial, &QSerialPort::readyRead, this, &TComPort::readAvailable);
     connect(&FSerial, &QSerialPort::errorOccurred, this, &TComPort::handleError);
+    // A peer may send without pause and without line ends: memory stays flat, whatever it
+    // sends, because the socket stops reading until this much has been handed over.
+    FSocket.setReadBufferSize(NetworkReadBufferSize);
     connect(&FSocket, &QTcpSocket::readyRead, this, &TComPort::readNetwork);
     // Deferred like a vanished serial device: the socket is still inside its own call.
     connect(&FSocket, &QTcpSocket::disconnected, this, &TComPort::networkGone, Qt::QueuedConnection);
@@ -329,7 +332,7 @@ bool TComPort::isNetworkPortName(const QString &port) {
 }
 
 std::optional<TComPort::TNetworkAddress> TComPort::networkAddress(const QString &port) {
-    if (!isNetworkPortName(port))
+    if (!isNetworkPortName(port) || !networkPortNameProblem(port).isEmpty())
         return std::nullopt;
     const QUrl url(port.trimmed(), QUrl::StrictMode);
     const int number = url.port();
@@ -342,7 +345,9 @@ std::optional<TComPort::TNetworkAddress> TComPort::networkAddress(const QString 
 void TComPort::openNetwork() {
     const auto address = networkAddress(FPort);
     if (!address) {
-        FLastError = QStringLiteral("Not a network port of the form tcp://HOST:PORT");
+        const QString why = networkPortNameProblem(FPort);
+        FLastError = QStringLiteral("Not a network port of the form tcp://HOST:PORT") +
+                     (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         raise(QStringLiteral("Unable to open com port"));
     }
     const QDeadlineTimer deadline(FConnectTimeoutMs);

@@ -73,6 +73,9 @@ public:
     // device that stopped reading), so the caller's thread is not held forever.
     int writeStallTimeout() const { return FWriteStallMs; }
     void setWriteStallTimeout(int ms) { FWriteStallMs = ms; }
+    // Bytes a network port reads ahead of its reader at most: a few times the longest line
+    // the packetiser keeps.
+    static constexpr qint64 NetworkReadBufferSize = 256 * 1024;
     // How long Open may wait for a network port's host (name lookup and connection).
     int connectTimeout() const { return FConnectTimeoutMs; }
     void setConnectTimeout(int ms) { FConnectTimeoutMs = ms > 0 ? ms : 1; }

@@ -1,6 +1,6 @@
 #include "LineServer.h"
 
-#include <QTcpSocket>
+#include "LineClient.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ std::optional<TLineServer::TListenAddress> TLineServer::parseListenAddress(const
 }
 
 TLineServer::TLineServer(QObject *parent) : QObject(parent) {
-    connect(&FServer, &QTcpServer::newConnection, this, &TLineServer::acceptClients);
+    FServer.OnIncoming = [this](qintptr descriptor) { acceptClient(descriptor); };
 }
 
 TLineServer::~TLineServer() {
@@ -74,47 +74,37 @@ bool TLineServer::listen(const QString &addressPort, QString *error) {
 
 void TLineServer::close() {
     FServer.close();
-    for (QTcpSocket *client : FClients) {
+    for (TLineClient *client : FClients) {
         client->disconnect(this);
-        client->abort();
         client->deleteLater();
     }
     FClients.clear();
 }
 
-void TLineServer::acceptClients() {
-    while (QTcpSocket *client = FServer.nextPendingConnection()) {
-        if (clientCount() >= FMaxClients) {
-            ++FCounters.refusedFull;
-            client->abort();
-            client->deleteLater();
-            continue;
-        }
-        client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, ClientSendBuffer);
-        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // Read-only stream: whatever the client sends is thrown away as it comes.
-        connect(client, &QTcpSocket::readyRead, client, [client] { client->skip(client->bytesAvailable()); });
-        connect(client, &QTcpSocket::disconnected, this, [this, client] { removeClient(client, false); });
-        connect(client, &QTcpSocket::errorOccurred, this, [this, client] {
-            if (client->state() != QAbstractSocket::ConnectedState)
-                removeClient(client, false);
-        });
-        FClients.push_back(client);
-        ++FCounters.accepted;
-        Q_EMIT OnClientConnected(peerOf(client));
+void TLineServer::acceptClient(qintptr descriptor) {
+    auto *client = new TLineClient(descriptor, ClientSendBuffer, this);
+    if (clientCount() >= FMaxClients) {
+        ++FCounters.refusedFull;
+        const QString peer = client->peer();
+        delete client;
+        Q_EMIT OnClientRefused(peer, clientCount());
+        return;
     }
+    connect(client, &TLineClient::OnFailed, this, [this, client] { removeClient(client, false); });
+    FClients.push_back(client);
+    ++FCounters.accepted;
+    Q_EMIT OnClientConnected(client->peer());
 }
 
-void TLineServer::removeClient(QTcpSocket *client, bool lagging) {
+void TLineServer::removeClient(TLineClient *client, bool lagging) {
     const auto it = std::find(FClients.begin(), FClients.end(), client);
     if (it == FClients.end())
         return;
     FClients.erase(it);
     if (lagging)
         ++FCounters.droppedLagging;
-    const QString peer = peerOf(client);
+    const QString peer = client->peer();
     client->disconnect(this);
-    client->abort();
     client->deleteLater();
     Q_EMIT OnClientDisconnected(peer, lagging);
 }
@@ -128,20 +118,12 @@ void TLineServer::send(QByteArrayView lineWithoutCrLf) {
     line.append(lineWithoutCrLf);
     line.append("\r\n", 2);
     // A copy of the list: dropping a client changes it.
-    const std::vector<QTcpSocket *> clients = FClients;
-    for (QTcpSocket *client : clients) {
-        if (client->bytesToWrite() + line.size() > FMaxLag) {
+    const std::vector<TLineClient *> clients = FClients;
+    for (TLineClient *client : clients) {
+        if (client->queued() + line.size() > FMaxLag) {
             removeClient(client, true);
             continue;
         }
-        client->write(line);
+        client->send(line);
     }
-}
-
-QString TLineServer::peerOf(const QTcpSocket *client) {
-    const QHostAddress address = client->peerAddress();
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QStringLiteral("[%1]").arg(address.toString())
-                             : address.toString();
-    return QStringLiteral("%1:%2").arg(host).arg(client->peerPort());
 }

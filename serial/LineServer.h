@@ -1,8 +1,10 @@
 #pragma once
 // Shares a live stream of lines over TCP: every line handed to send() goes, followed by
-// CR LF, to every connected client. Read-only: what clients send is discarded. Clients
-// come and go at any time; one that falls more than maxLag() bytes behind is dropped, so a
-// client that stops reading neither slows the sender nor makes memory grow. The stream is
+// CR LF, to every connected client. Read-only: what clients send is discarded, and a client
+// that closes its sending side keeps reading. Clients come and go at any time; one that falls
+// more than maxLag() bytes behind is dropped, so a client that stops reading neither slows the
+// sender nor makes memory grow; one whose connection fails is dropped at the next line. A
+// client that comes while maxClients() are connected is refused and reported. The stream is
 // unauthenticated: anyone who can connect reads it, hence loopback by default.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,10 +13,21 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
-class QTcpSocket;
+class TLineClient;
+
+// The listening socket, handing over each connection as its bare socket.
+class TLineListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(qintptr)> OnIncoming;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { OnIncoming(descriptor); }
+};
 
 class TLineServer : public QObject {
     Q_OBJECT
@@ -66,14 +79,15 @@ Q_SIGNALS:
     void OnClientConnected(const QString &peer);
     // `lagging` when it was dropped for falling behind, false when it left by itself.
     void OnClientDisconnected(const QString &peer, bool lagging);
+    // A client came while `connected` clients (the most allowed) were connected.
+    void OnClientRefused(const QString &peer, int connected);
 
 private:
-    void acceptClients();
-    void removeClient(QTcpSocket *client, bool lagging);
-    static QString peerOf(const QTcpSocket *client);
+    void acceptClient(qintptr descriptor);
+    void removeClient(TLineClient *client, bool lagging);
 
-    QTcpServer FServer;
-    std::vector<QTcpSocket *> FClients;
+    TLineListener FServer;
+    std::vector<TLineClient *> FClients;
     TCounters FCounters;
     qint64 FMaxLag = 1 << 20;
     int FMaxClients = 32;

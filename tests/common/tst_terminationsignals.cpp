@@ -3,7 +3,9 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 class TestTerminationSignals : public QObject {
     Q_OBJECT
@@ -22,6 +24,21 @@ void TestTerminationSignals::interruptAndTerminateRunTheActionFromTheEventLoop()
     QTRY_COMPARE(runs, 1);
     ::raise(SIGINT);
     QTRY_COMPARE(runs, 2);
+    // A hang-up and a quit end the program the same way.
+    ::raise(SIGHUP);
+    QTRY_COMPARE(runs, 3);
+    ::raise(SIGQUIT);
+    QTRY_COMPARE(runs, 4);
+    // A broken pipe is ignored: the program goes on and the write reports it.
+    ::raise(SIGPIPE);
+    QTest::qWait(50);
+    QCOMPARE(runs, 4);
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    ::close(ends[0]);
+    QCOMPARE(::write(ends[1], "x", 1), ssize_t(-1));
+    QCOMPARE(errno, EPIPE);
+    ::close(ends[1]);
 #endif
 }
 

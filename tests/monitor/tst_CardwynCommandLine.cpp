@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,7 +17,78 @@ private Q_SLOTS:
     void optionsAreParsed();
     void serveTakesAnAddressAndPort_data();
     void serveTakesAnAddressAndPort();
+    void malformedNetworkPortsAreUsageErrors_data();
+    void malformedNetworkPortsAreUsageErrors();
+    void wellFormedNetworkPortsPass_data();
+    void wellFormedNetworkPortsPass();
 };
+
+void TestCardwynCommandLine::malformedNetworkPortsAreUsageErrors_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("port 0") << "tcp://h:0"
+                            << "the port must be a number from 1 to 65535";
+    QTest::newRow("port 65536") << "tcp://h:65536"
+                                << "the port must be a number from 1 to 65535";
+    QTest::newRow("port not a number") << "tcp://h:x1"
+                                       << "the port must be a number from 1 to 65535";
+    QTest::newRow("no port") << "tcp://h"
+                             << "no port after the host";
+    QTest::newRow("empty port") << "tcp://h:"
+                                << "the port must be a number from 1 to 65535";
+    QTest::newRow("no host") << "tcp://:4001"
+                             << "no host";
+    QTest::newRow("nothing at all") << "tcp://"
+                                    << "no port after the host";
+    QTest::newRow("unclosed bracket") << "tcp://[::1"
+                                      << "the bracket around the IPv6 address is not closed";
+    QTest::newRow("unclosed bracket with port") << "tcp://[::1:4001"
+                                                << "the bracket around the IPv6 address is not closed";
+    QTest::newRow("IPv6 without brackets") << "tcp://::1:4001"
+                                           << "an IPv6 address goes in brackets";
+    QTest::newRow("user part") << "tcp://user@h:5"
+                               << "a user part (user@) has no place in it";
+    QTest::newRow("path after the port") << "tcp://h:5/x"
+                                         << "nothing may follow the port";
+    QTest::newRow("bad host characters") << "tcp://h<>:5"
+                                         << "is no host name or address";
+}
+
+void TestCardwynCommandLine::malformedNetworkPortsAreUsageErrors() {
+    QFETCH(QString, port);
+    QFETCH(QString, reason);
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    // The real executable, as a service would start it: it ends at once with the reason.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", logs.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CARDWYN_EXE), {"--headless", "--port", port, "--log-dir", logs.path()});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("--port %1: ").arg(port)), qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QVERIFY(!QFile::exists(logs.filePath(QStringLiteral("Cardwyn.lock"))));
+}
+
+void TestCardwynCommandLine::wellFormedNetworkPortsPass_data() {
+    QTest::addColumn<QString>("port");
+    QTest::newRow("name and port") << "tcp://gps-box:4001";
+    QTest::newRow("upper-case scheme") << "TCP://10.0.0.5:1";
+    QTest::newRow("highest port") << "tcp://h:65535";
+    QTest::newRow("IPv6 in brackets") << "tcp://[::1]:4001";
+    QTest::newRow("trailing slash") << "tcp://h:4001/";
+}
+
+void TestCardwynCommandLine::wellFormedNetworkPortsPass() {
+    QFETCH(QString, port);
+    const auto options = Cardwyn::parseCommandLine({"Cardwyn", "--port", port});
+    QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+    QCOMPARE(options.port.value_or(QString()), port);
+}
 
 void TestCardwynCommandLine::answersWithoutADisplay_data() {
     QTest::addColumn<QStringList>("arguments");

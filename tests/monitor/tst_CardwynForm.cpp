@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void everyLineReachesTheDayLog();
     void failingMinuteMarkShowsOnTheCheckBoxAndReceptionGoesOn();
     void failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen();
+    void aFolderTakenByAnotherMonitorIsSaidAndNotWritten();
 
 private:
     std::unique_ptr<TFormMain> makeForm();
@@ -469,6 +471,44 @@ void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() 
     QVERIFY(form->close());
     QVERIFY(!form->isVisible());
     QCOMPARE(fileBytes(todaysLog()), QByteArray("Position  : kept\r\n"));
+}
+
+void TestCardwynForm::aFolderTakenByAnotherMonitorIsSaidAndNotWritten() {
+    // A headless monitor (a service) logs into the folder this window is pointed at.
+    QProcess service;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("service-config")));
+    service.setProcessEnvironment(env);
+    service.start(QStringLiteral(CARDWYN_EXE),
+                  {QStringLiteral("--headless"), QStringLiteral("--port"),
+                   FTemp.filePath(QStringLiteral("no-device")), QStringLiteral("--log-dir"), FLogs});
+    QByteArray serviceSays;
+    QTRY_VERIFY_WITH_TIMEOUT((serviceSays += service.readAllStandardError()).contains("Logging "), 10000);
+    struct TStop {
+        QProcess &process;
+        ~TStop() {
+            process.terminate();
+            process.waitForFinished(5000);
+        }
+    } stop{service};
+
+    auto form = makeForm();
+    // Said at once, naming the holder, and shown on the check box while it lasts.
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors[0].contains(
+                 QStringLiteral("written by another monitor, process %1").arg(service.processId())),
+             qPrintable(FErrors[0]));
+    QCOMPARE(form->CheckBoxLogToDisk->toolTip(), form->dayLog().lockedBy());
+    QCOMPARE(form->CheckBoxLogToDisk->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(form->CheckBoxLogToDisk->isChecked());
+
+    // Lines are shown, but neither a minute mark nor the close writes them there.
+    feed(*form, {"Position  : shown", "UTC Time  : 12:01:00 07.03.16"});
+    QCOMPARE(form->Label1->text(), QStringLiteral("Position  : shown"));
+    QVERIFY(!QFile::exists(todaysLog()));
+    QVERIFY(form->close());
+    QVERIFY(!QFile::exists(todaysLog()));
+    QCOMPARE(FErrors.size(), 1);
 }
 
 QTEST_MAIN(TestCardwynForm)

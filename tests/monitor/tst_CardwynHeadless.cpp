@@ -9,15 +9,20 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Root is not bound by permission bits: a run that must meet a refused write runs as nobody.
@@ -45,6 +50,18 @@ private Q_SLOTS:
     void headlessContinuesAMarkedDayLogOrMovesItAsideLoudly();
     void headlessRescueOutlivesAPrivateTemporaryFolder_data();
     void headlessRescueOutlivesAPrivateTemporaryFolder();
+
+    void aSecondMonitorOnTheSameFolderWritesNothingThereAndExits3();
+    void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data();
+    void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark();
+    void aBrokenPipeEndsNothing();
+    void aContinuedLogKeepsItsBytesAcrossRestarts();
+    void linesBeforeSilenceAreOnDiskBeforeAKill();
+    void aSlowButLivePeerIsNeverRestarted();
+    void aPeerThatClosesMidLineLeavesThatLineUnjoined();
+    void aPeerSendingNoLineEndKeepsMemoryFlat();
+    void theLineServerReportsRefusalsAndServesAHalfClosedReader();
+    void theFirstLineAfterUtcMidnightStartsTheNewDaysLog();
 
 private:
     // Starts Cardwyn with the arguments; headless runs have no display at all.
@@ -397,6 +414,332 @@ void TestCardwynHeadless::headlessRescueOutlivesAPrivateTemporaryFolder() {
              qPrintable(FError));
     QVERIFY2(FError.contains(QStringLiteral("Cardwyn: unsaved line: Fix, Mode : 3D , Fine\n")),
              qPrintable(FError));
+}
+
+void TestCardwynHeadless::aSecondMonitorOnTheSameFolderWritesNothingThereAndExits3() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    const QByteArray first = "Position  : first\r\nUTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, first));
+    QTRY_COMPARE(fileBytes(log), first);
+
+    // The second one, on a port of its own, names the first and ends with status 3 at once.
+    TPtyPair otherPty;
+    QVERIFY(otherPty.isValid());
+    QProcess second;
+    second.setProcessEnvironment(FProcess.processEnvironment());
+    second.start(QStringLiteral(CARDWYN_EXE), {QStringLiteral("--headless"), QStringLiteral("--port"),
+                                               otherPty.slavePath(), QStringLiteral("--log-dir"), FLogs});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 3);
+    const QString refused = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(
+        refused.contains(QStringLiteral("written by another monitor, process %1").arg(FProcess.processId())),
+        qPrintable(refused));
+    QVERIFY2(refused.contains(FLogs), qPrintable(refused));
+
+    // The first keeps every line of its own.
+    const QByteArray more = "Position  : more\r\n";
+    QVERIFY(send(pty, more));
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(log), first + more);
+
+    // A lock left by a killed monitor blocks nobody.
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    ::kill(pid_t(FProcess.processId()), SIGKILL);
+    QVERIFY(FProcess.waitForFinished(5000));
+    FError.clear();
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QByteArray last = "Position  : after the kill\r\n";
+    QVERIFY(send(pty, last));
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(log), first + more + last);
+}
+
+void TestCardwynHeadless::everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+}
+
+void TestCardwynHeadless::everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark() {
+    QFETCH(int, signal);
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    const QByteArray marked = "Position  : before\r\nUTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, marked));
+    QTRY_COMPARE(fileBytes(log), marked);
+    QByteArray after;
+    for (int i = 1; i <= 18; ++i)
+        after += "UTC Time  : 12:01:" + QByteArray::number(i).rightJustified(2, '0') + " 07.03.16\r\n";
+    QVERIFY(send(pty, after));
+    ::kill(pid_t(FProcess.processId()), signal);
+    QVERIFY(FProcess.waitForFinished(10000));
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    QCOMPARE(FProcess.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(FProcess.exitCode(), 0);
+    QCOMPARE(fileBytes(log), marked + after);
+    QVERIFY2(FError.contains(QStringLiteral("day log written")), qPrintable(FError));
+}
+
+void TestCardwynHeadless::aBrokenPipeEndsNothing() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs, QStringLiteral("--serve"), QStringLiteral("127.0.0.1:0")},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QRegularExpression where(QStringLiteral("sharing the received lines on 127\\.0\\.0\\.1:(\\d+)"));
+    const QRegularExpressionMatch match = where.match(FError);
+    QVERIFY2(match.hasMatch(), qPrintable(FError));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    const QByteArray first = "Position  : one\r\n";
+    QVERIFY(send(pty, first));
+
+    // A SIGPIPE of its own, and one from standard error whose reader went away: the next
+    // event line (a stream client) writes into the broken pipe.
+    ::kill(pid_t(FProcess.processId()), SIGPIPE);
+    FProcess.closeReadChannel(QProcess::StandardError);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(match.captured(1).toUInt()));
+    QVERIFY(client.waitForConnected(5000));
+    // Lines until the client has one: it was taken in, and its event line was written.
+    QByteArray second;
+    for (int i = 0; i < 50 && client.bytesAvailable() == 0; ++i) {
+        const QByteArray line = "Position  : two " + QByteArray::number(i) + "\r\n";
+        QVERIFY(send(pty, line));
+        second += line;
+        client.waitForReadyRead(100);
+    }
+    QVERIFY(client.bytesAvailable() > 0);
+    QCOMPARE(FProcess.state(), QProcess::Running);
+    ::kill(pid_t(FProcess.processId()), SIGTERM);
+    QVERIFY(FProcess.waitForFinished(10000));
+    QCOMPARE(FProcess.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(FProcess.exitCode(), 0);
+    QCOMPARE(fileBytes(log), first + second);
+}
+
+void TestCardwynHeadless::aContinuedLogKeepsItsBytesAcrossRestarts() {
+    // Lone CR and LF inside lines, and a last line without end, as another tool may leave them.
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    const QByteArray earlier = "noise\rinside\r\nUTC Time  : 12:00:00 07.03.16\r\nx\ny\r\nno end";
+    QVERIFY(writeFile(log, earlier));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    const QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+                                QStringLiteral("--log-dir"), FLogs};
+    start(arguments, true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QByteArray first = "Position  : a\r\nUTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, first));
+    QTRY_COMPARE(fileBytes(log), earlier + "\r\n" + first);
+    QCOMPARE(terminate(), 0);
+
+    // Restarted on the same day, and fed a lone CR itself: nothing before changes.
+    start(arguments, true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QByteArray second = "lone\rCR again\r\nUTC Time  : 12:02:00 07.03.16\r\n";
+    QVERIFY(send(pty, second));
+    QTRY_COMPARE(fileBytes(log), earlier + "\r\n" + first + second);
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(log), earlier + "\r\n" + first + second);
+}
+
+void TestCardwynHeadless::linesBeforeSilenceAreOnDiskBeforeAKill() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    // A burst without a minute mark, then the cable is pulled: the receiver falls silent.
+    const QByteArray burst =
+        "UTC Time  : 12:00:58 07.03.16\r\nPosition  : unsaved\r\nFix, Mode : 3D , Fine\r\n";
+    QVERIFY(send(pty, burst));
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(log), burst, 61000);
+    ::kill(pid_t(FProcess.processId()), SIGKILL);
+    QVERIFY(FProcess.waitForFinished(5000));
+    QCOMPARE(fileBytes(log), burst);
+}
+
+namespace {
+// The resident memory of a process, in kB: now ("VmRSS") or at its peak ("VmHWM").
+qint64 memoryKb(qint64 pid, const char *field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+} // namespace
+
+void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
+    // A serial device server on a slow link: one byte every 100 ms, lines of about three seconds.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    start({QStringLiteral("--headless"), QStringLiteral("--port"),
+           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY(server.waitForNewConnection(10000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    const QByteArray lines = "UTC Time  : 12:00:00 07/03/16\r\nPosition  : 52 12.5 N\r\n";
+    for (const char c : lines) {
+        peer->write(&c, 1);
+        peer->waitForBytesWritten(1000);
+        QThread::msleep(100);
+    }
+    QCOMPARE(terminate(), 0);
+    QVERIFY2(!FError.contains(QStringLiteral("retry")), qPrintable(FError));
+    QCOMPARE(fileBytes(FLogs + QLatin1Char('/') + todaysLogName()), lines);
+}
+
+void TestCardwynHeadless::aPeerThatClosesMidLineLeavesThatLineUnjoined() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    start({QStringLiteral("--headless"), QStringLiteral("--port"),
+           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY(server.waitForNewConnection(10000));
+    QTcpSocket *first = server.nextPendingConnection();
+    first->write("Position  : whole\r\nUTC Time  : 12:00");
+    QVERIFY(first->waitForBytesWritten(1000));
+    QThread::msleep(200);
+    first->disconnectFromHost();
+    // The monitor reconnects by itself; the far end goes on with the next line.
+    QVERIFY2(waitForError(QStringLiteral("an unfinished line was logged")), qPrintable(FError));
+    QVERIFY(server.waitForNewConnection(15000));
+    QTcpSocket *second = server.nextPendingConnection();
+    second->write("00 07/03/16\r\nPosition  : 52 12.5 N\r\n");
+    QVERIFY(second->waitForBytesWritten(1000));
+    QThread::msleep(300);
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(
+        fileBytes(FLogs + QLatin1Char('/') + todaysLogName()),
+        QByteArray("Position  : whole\r\nUTC Time  : 12:00\r\n00 07/03/16\r\nPosition  : 52 12.5 N\r\n"));
+}
+
+void TestCardwynHeadless::aPeerSendingNoLineEndKeepsMemoryFlat() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    start({QStringLiteral("--headless"), QStringLiteral("--port"),
+           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs},
+          true);
+    QVERIFY(server.waitForNewConnection(10000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const qint64 before = memoryKb(FProcess.processId(), "VmRSS:");
+    QVERIFY(before > 0);
+    // 200 MB without a line end, as fast as the connection takes it, then a real line.
+    const QByteArray chunk(1 << 20, 'x');
+    for (int i = 0; i < 200; ++i) {
+        peer->write(chunk);
+        while (peer->bytesToWrite() > 4 * chunk.size())
+            QVERIFY(peer->waitForBytesWritten(10000));
+    }
+    peer->write("\r\nPosition  : after the flood\r\n");
+    while (peer->bytesToWrite() > 0)
+        QVERIFY(peer->waitForBytesWritten(10000));
+    QVERIFY2(waitForError(QStringLiteral("a line without line end was cut")), qPrintable(FError));
+    const qint64 peak = memoryKb(FProcess.processId(), "VmHWM:");
+    QCOMPARE(terminate(), 0);
+    qInfo("resident memory: %lld kB before, %lld kB at the peak", before, peak);
+    QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(peak)));
+    const QByteArray logged = fileBytes(FLogs + QLatin1Char('/') + todaysLogName());
+    QVERIFY(logged.endsWith("\r\nPosition  : after the flood\r\n"));
+    QVERIFY(!FError.contains(QStringLiteral("retry")));
+}
+
+void TestCardwynHeadless::theLineServerReportsRefusalsAndServesAHalfClosedReader() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs, QStringLiteral("--serve"), QStringLiteral("127.0.0.1:0")},
+          true);
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("sharing the received lines on 127\\.0\\.0\\.1:(\\d+)"))
+            .match(FError);
+    QVERIFY2(match.hasMatch(), qPrintable(FError));
+    const quint16 port = quint16(match.captured(1).toUInt());
+
+    // A reader that sends nothing and closes its sending side, as socat - TCP:... </dev/null.
+    QTcpSocket halfClosed;
+    halfClosed.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(halfClosed.waitForConnected(5000));
+    QVERIFY(::shutdown(int(halfClosed.socketDescriptor()), SHUT_WR) == 0);
+    QVERIFY(waitForError(QStringLiteral("stream client")));
+    // 39 more: 31 are served, 8 refused, each one said.
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (int i = 0; i < 39; ++i) {
+        others.push_back(std::make_unique<QTcpSocket>());
+        others.back()->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(others.back()->waitForConnected(5000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT((FError += QString::fromLocal8Bit(FProcess.readAllStandardError()))
+                                  .count(QStringLiteral("refused: 32 clients are connected already")),
+                              8, 10000);
+    const QByteArray line = "Position  : shared\r\n";
+    QVERIFY(send(pty, line));
+    QByteArray got;
+    QTRY_VERIFY((got += halfClosed.readAll()).size() >= line.size());
+    QCOMPARE(got, line);
+    QCOMPARE(terminate(), 0);
+    QVERIFY2(!FError.contains(QStringLiteral("left")), qPrintable(FError));
+}
+
+void TestCardwynHeadless::theFirstLineAfterUtcMidnightStartsTheNewDaysLog() {
+    // The clock of the program is set a few seconds before midnight and runs on from there;
+    // the first lines arrive before midnight even on a slow start.
+    const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    if (!QFile::exists(faketime))
+        QSKIP(
+            "libfaketime is not installed here; the core's own test covers midnight with an injected clock");
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig);
+    env.insert(QStringLiteral("LD_PRELOAD"), faketime);
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2016-03-07 23:59:54"));
+    FProcess.setProcessEnvironment(env);
+    FProcess.setChildProcessModifier({});
+    FProcess.start(QStringLiteral(CARDWYN_EXE), {QStringLiteral("--headless"), QStringLiteral("--port"),
+                                                 pty.slavePath(), QStringLiteral("--log-dir"), FLogs});
+    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY2(FError.contains(QStringLiteral("2016-03-07_rx_data.txt")), qPrintable(FError));
+    const QByteArray oldDay = "UTC Time  : 23:59:58 07.03.16\r\nPosition  : old day\r\n";
+    QVERIFY(send(pty, oldDay));
+    // The receiver's first line of the new day, once the program's clock has passed midnight.
+    QTest::qWait(6500);
+    const QByteArray newDay = "UTC Time  : 00:00:00 08.03.16\r\nPosition  : new day\r\n";
+    QVERIFY(send(pty, newDay));
+    QVERIFY2(waitForError(QStringLiteral("new UTC day: day log 2016-03-08_rx_data.txt")), qPrintable(FError));
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt")), oldDay);
+    QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-08_rx_data.txt")), newDay);
 }
 
 QTEST_GUILESS_MAIN(TestCardwynHeadless)

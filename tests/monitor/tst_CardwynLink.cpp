@@ -791,14 +791,18 @@ void TestCardwynLink::bytesAtTheFarEndBecomeLines() {
     QCOMPARE(form->Label1->text(), expected[1]);
     QCOMPARE(form->Label2->text(), expected[5]);
 
-    // Text left unfinished at Stop is joined to what comes after Run.
+    // Text left unfinished at Stop is a line of its own, never joined to what comes after Run.
     QVERIFY(pty.write("Sat PRN   : 12,"));
     QTRY_COMPARE(form->ComDataPacket->bufferedSize(), qsizetype(15));
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    QCOMPARE(form->Label3->text(), QStringLiteral("Sat PRN   : 12,"));
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
     QVERIFY(form->ComPort->Connected());
     QVERIFY(pty.write("05\r\n"));
-    QTRY_COMPARE(form->Label3->text(), QStringLiteral("Sat PRN   : 12,05"));
+    QTRY_COMPARE(form->dayLog().lines().count(), qsizetype(expected.size() + 2));
+    QCOMPARE(form->dayLog().lines().toStringList().mid(expected.size()),
+             (QStringList{"Sat PRN   : 12,", "05"}));
+    QCOMPARE(form->Label3->text(), QStringLiteral("Sat PRN   : 12,"));
 }
 
 void TestCardwynLink::overlongStreamWithoutLineEndsIsBounded() {

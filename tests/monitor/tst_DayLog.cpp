@@ -632,13 +632,13 @@ void TestDayLog::receivedBytesRoundTripExactly() {
     // A day log of such lines is continued as it stands, and the next write appends to it.
     TDayLog again(FFolder);
     again.open();
-    // "a\rb\nc" loads as three lines: its lone CR and LF each become a CR LF.
-    QCOMPARE(again.lines().byteSize(), expected.size() + 2);
+    // "a\rb\nc" counts as three lines, its lone CR and LF kept as they are.
+    QCOMPARE(again.lines().byteSize(), expected.size());
+    QCOMPARE(again.lines().count(), received.size() + 2);
     const QByteArray more("\xFF\xFEnot a mark here");
     again.append(QByteArrayView(more));
     again.close(true);
-    QCOMPARE(fileBytes(path(today())).left(all.size() + 2), all + "\r\n");
-    QVERIFY(fileBytes(path(today())).endsWith(more + "\r\n"));
+    QCOMPARE(fileBytes(path(today())), expected + more + "\r\n");
 }
 
 void TestDayLog::continuedLogIsLoadedExactly_data() {
@@ -648,10 +648,14 @@ void TestDayLog::continuedLogIsLoadedExactly_data() {
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("CR LF throughout") << QByteArray("A\r\nB\r\n") << 2 << true << QByteArray("A\r\nB\r\n");
     QTest::newRow("empty file") << QByteArray() << 0 << true << QByteArray();
+    // Whatever line ends the file has, its bytes stay as they are; a last line without end
+    // gets a CR LF, so the next line is a line of its own.
     QTest::newRow("last line without terminator")
-        << QByteArray("A\r\nB") << 2 << false << QByteArray("A\r\nB\r\n");
-    QTest::newRow("lone LF") << QByteArray("A\nB\n") << 2 << false << QByteArray("A\r\nB\r\n");
-    QTest::newRow("lone CR at the end") << QByteArray("A\r\nB\r") << 2 << false << QByteArray("A\r\nB\r\n");
+        << QByteArray("A\r\nB") << 2 << true << QByteArray("A\r\nB\r\n");
+    QTest::newRow("lone LF") << QByteArray("A\nB\n") << 2 << true << QByteArray("A\nB\n");
+    QTest::newRow("lone CR at the end") << QByteArray("A\r\nB\r") << 2 << true << QByteArray("A\r\nB\r");
+    QTest::newRow("lone CR and LF inside")
+        << QByteArray("noise\rinside\r\nx\ny\r\n") << 4 << true << QByteArray("noise\rinside\r\nx\ny\r\n");
     // The file is read in pieces of 1 MiB: a CR LF split between two pieces is one break.
     QByteArray straddling(1 << 20, 'x');
     straddling[(1 << 20) - 1] = '\r';
@@ -660,9 +664,7 @@ void TestDayLog::continuedLogIsLoadedExactly_data() {
     QByteArray loneAcross(1 << 20, 'y');
     loneAcross[(1 << 20) - 1] = '\r';
     loneAcross += "next\r\n";
-    QByteArray loneWritten = loneAcross;
-    loneWritten.insert((1 << 20), '\n');
-    QTest::newRow("lone CR at a piece's end") << loneAcross << 2 << false << loneWritten;
+    QTest::newRow("lone CR at a piece's end") << loneAcross << 2 << true << loneAcross;
     QByteArray lineAcross(1 << 20, 'z');
     lineAcross.insert(10, "\r\n");
     lineAcross += "\r\n";
@@ -682,7 +684,7 @@ void TestDayLog::continuedLogIsLoadedExactly() {
     log.append(QByteArrayView("new"));
     log.close(true);
     QCOMPARE(fileBytes(path(today())), written + "new\r\n");
-    // A file that holds exactly its lines' bytes is appended to; any other is written whole.
+    // A file nobody changed since it was read is appended to.
     QCOMPARE(log.stats().appends, appended ? 1 : 0);
     QCOMPARE(log.stats().rewrites, appended ? 0 : 1);
 }
@@ -725,7 +727,9 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported_data() {
     QTest::addColumn<bool>("atClose");
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<bool>("syncFails");
-    // A file in CR LF throughout is appended to; one with lone LF is rewritten whole first.
+    // A file nobody changed since it was read is appended to; one changed by another program
+    // ("A\nB\n" stands for that: the log read "A\r\nB\r\n", then the file was changed) is
+    // rewritten whole.
     for (const bool atClose : {false, true}) {
         const char *when = atClose ? "close" : "minute mark";
         QTest::addRow("%s, append, nothing fits", when)
@@ -749,11 +753,14 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported() {
     QFETCH(bool, atClose);
     QFETCH(qint64, limit);
     QFETCH(bool, syncFails);
-    putFile(path(today()), earlier);
+    const bool changedOutside = earlier == "A\nB\n";
+    putFile(path(today()), changedOutside ? QByteArray("A\r\nB\r\n") : earlier);
     TDayLog log(FFolder);
     int statusChanges = 0;
     log.OnStatusChange = [&] { ++statusChanges; };
     log.open();
+    if (changedOutside)
+        putFile(path(today()), earlier);
     const QStringList received{"Position  : x", "UTC Time  : 12:01:00 07.03.16"};
     TextFile::setWriteLimit(limit);
     TextFile::setSyncFails(syncFails);
@@ -823,12 +830,15 @@ void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported() {
         ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
     } unmount{small};
 
-    // Lone LF makes the first write a whole rewrite, CR LF an append.
+    // A file changed by another program after it was read makes the first write a whole
+    // rewrite; an unchanged one is appended to.
     const QByteArray earlier = continued ? QByteArray("A\r\nB\r\n") : QByteArray("A\nB\n");
     const QString file = small + QLatin1Char('/') + today();
-    putFile(file, earlier);
+    putFile(file, QByteArray("A\r\nB\r\n"));
     TDayLog log(small);
     log.open();
+    if (!continued)
+        putFile(file, earlier);
     {
         // Fill every free block.
         QFile filler(small + QStringLiteral("/filler"));

@@ -4,11 +4,13 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "MonitorCore.h"
+#include "PtyPair.h"
 #include "RegistryVariables.h"
 #include "TestSupport.h"
 #include "Timer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,9 +31,15 @@ private Q_SLOTS:
     void linesOfEachKindAreReported_data();
     void linesOfEachKindAreReported();
     void theFixIconFollowsOnceAfterItsTimer();
-    void aNewUtcDayIsReportedAfterTheLine();
+    void aNewUtcDayIsReportedBeforeTheLine();
+    void theFirstLineAfterMidnightGoesIntoTheNewDaysLog_data();
+    void theFirstLineAfterMidnightGoesIntoTheNewDaysLog();
     void aCutLineIsReported();
     void loggingOffWritesNothing();
+    void linesReachTheDiskWithinTheSaveIntervalWithoutAMinuteMark();
+    void linesReachTheDiskWhenTheReceiverFallsSilent();
+    void bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart();
+    void bytesThatNeverMakeALineAreNothingReceivedWithoutARestart();
 
 private:
     std::unique_ptr<TMonitorCore> makeCore() {
@@ -161,7 +169,7 @@ void TestMonitorCore::theFixIconFollowsOnceAfterItsTimer() {
     QCOMPARE(icons.size(), 2);
 }
 
-void TestMonitorCore::aNewUtcDayIsReportedAfterTheLine() {
+void TestMonitorCore::aNewUtcDayIsReportedBeforeTheLine() {
     auto core = makeCore();
     QSignalSpy days(core.get(), &TMonitorCore::OnDayChange);
     core->ComDataPacket->feed("Position  : before midnight\r\n");
@@ -170,9 +178,41 @@ void TestMonitorCore::aNewUtcDayIsReportedAfterTheLine() {
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0][0].toString(), QStringLiteral("2016-03-08_rx_data.txt"));
     QCOMPARE(core->dayLog().logFileName(), QStringLiteral("2016-03-08_rx_data.txt"));
-    // With logging on, the old day's lines went to the old day's file.
+    // With logging on, the old day's lines went to the old day's file; the new line is the
+    // new day's.
     QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt")),
-             QByteArray("Position  : before midnight\r\nPosition  : after midnight\r\n"));
+             QByteArray("Position  : before midnight\r\n"));
+    QCOMPARE(core->dayLog().lines().toStringList(),
+             QStringList{QStringLiteral("Position  : after midnight")});
+}
+
+void TestMonitorCore::theFirstLineAfterMidnightGoesIntoTheNewDaysLog_data() {
+    QTest::addColumn<bool>("logging");
+    QTest::newRow("logging on") << true;
+    QTest::newRow("logging off, switched on later") << false;
+}
+
+void TestMonitorCore::theFirstLineAfterMidnightGoesIntoTheNewDaysLog() {
+    QFETCH(bool, logging);
+    for (const QString &day : {QStringLiteral("2016-03-07"), QStringLiteral("2016-03-08")})
+        QFile::remove(FLogs + QLatin1Char('/') + day + QStringLiteral("_rx_data.txt"));
+    auto core = makeCore();
+    core->setLogging(logging);
+    FNow = QDateTime(QDate(2016, 3, 7), QTime(23, 59, 59, 900), Qt::UTC);
+    core->ComDataPacket->feed("UTC Time  : 23:59:00 07.03.16\r\nUTC Time  : 23:59:59 07.03.16\r\n");
+    // The receiver's time line of second 00 of the new day, received at 00:00:00 UTC.
+    FNow = QDateTime(QDate(2016, 3, 8), QTime(0, 0, 0), Qt::UTC);
+    core->ComDataPacket->feed("UTC Time  : 00:00:00 08.03.16\r\n");
+    core->setLogging(true);
+    core->ComDataPacket->feed("Position  : new day\r\n");
+    core->closeDayLog();
+    const QByteArray oldDay = fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt"));
+    if (logging)
+        QCOMPARE(oldDay, QByteArray("UTC Time  : 23:59:00 07.03.16\r\nUTC Time  : 23:59:59 07.03.16\r\n"));
+    else
+        QVERIFY(!oldDay.contains("08.03.16"));
+    QCOMPARE(fileBytes(FLogs + QStringLiteral("/2016-03-08_rx_data.txt")),
+             QByteArray("UTC Time  : 00:00:00 08.03.16\r\nPosition  : new day\r\n"));
 }
 
 void TestMonitorCore::aCutLineIsReported() {
@@ -193,6 +233,114 @@ void TestMonitorCore::loggingOffWritesNothing() {
     QVERIFY(!QFile::exists(todaysLog()));
     core->closeDayLog();
     QVERIFY(!QFile::exists(todaysLog()));
+}
+
+void TestMonitorCore::linesReachTheDiskWithinTheSaveIntervalWithoutAMinuteMark() {
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = QStringLiteral("/dev/null-core");
+    options.timings.watchdog = 60000; // never silent here
+    options.timings.save = 300;
+    TMonitorCore core(options);
+    // A receiver that talks without pause but never sends second 00.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    QByteArray sent;
+    qint64 savedAfter = -1;
+    for (int i = 0; i < 40 && savedAfter < 0; ++i) {
+        const QByteArray line = "UTC Time  : 12:00:" + QByteArray::number(10 + i) + " 07.03.16\r\n";
+        core.ComDataPacket->feed(line);
+        sent += line;
+        QTest::qWait(25);
+        if (fileBytes(todaysLog()).startsWith("UTC Time  : 12:00:10"))
+            savedAfter = sinceFirst.elapsed();
+    }
+    QVERIFY(savedAfter >= 0);
+    // An append, as at a minute mark; the interval runs from the first unsaved line.
+    QVERIFY(core.dayLog().stats().rewrites + core.dayLog().stats().appends >= 1);
+    QVERIFY(sent.startsWith(fileBytes(todaysLog())));
+    // Nothing to write: the timer stops.
+    core.ComDataPacket->feed("UTC Time  : 12:01:00 07.03.16\r\n");
+    QVERIFY(!core.TimerSave->enabled());
+    // Logging off: nothing waits for the disk.
+    core.setLogging(false);
+    core.ComDataPacket->feed("Position  : off\r\n");
+    QVERIFY(!core.TimerSave->enabled());
+}
+
+void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = QStringLiteral("/dev/null-core");
+    options.timings.watchdog = 200;
+    TMonitorCore core(options);
+    core.ComDataPacket->feed("Position  : before the cable was pulled\r\n");
+    QVERIFY(!QFile::exists(todaysLog()));
+    QTRY_COMPARE(fileBytes(todaysLog()), QByteArray("Position  : before the cable was pulled\r\n"));
+    QCOMPARE(core.RetryCount(), 0); // not running: the silence is written, nothing restarted
+}
+
+void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = pty.slavePath();
+    options.timings.watchdog = 1000;
+    options.timings.restartPause = 100;
+    TMonitorCore core(options);
+    QSignalSpy cuts(&core, &TMonitorCore::OnLineCut);
+    core.start();
+    QVERIFY(core.ComPort->Connected());
+    // A line at one byte per 100 ms takes longer than the watchdog's time, and is not silence.
+    const QByteArray slow = "UTC Time  : 12:00:01\r\nPosition  : 52";
+    for (const char c : slow) {
+        QVERIFY(pty.write(QByteArray(1, c)));
+        QTest::qWait(100);
+    }
+    QCOMPARE(core.RetryCount(), 0);
+    // Then it stops mid-line: the restart comes, and the unfinished bytes are a line of their
+    // own, never joined to what comes after the reopen.
+    QTRY_COMPARE(core.RetryCount(), 1);
+    QCOMPARE(core.dayLog().lines().toStringList(), (QStringList{"UTC Time  : 12:00:01", "Position  : 52"}));
+    QCOMPARE(cuts.size(), 1);
+    QCOMPARE(cuts[0][0].toLongLong(), 0);
+    QTRY_VERIFY(core.ComPort->Connected());
+    QVERIFY(pty.write(".5 N\r\n"));
+    QTRY_COMPARE(core.dayLog().lines().count(), 3);
+    QCOMPARE(core.dayLog().lines().toStringList().last(), QStringLiteral(".5 N"));
+    // The silence before the restart wrote the lines received so far.
+    QCOMPARE(fileBytes(todaysLog()), QByteArray("UTC Time  : 12:00:01\r\nPosition  : 52\r\n"));
+    core.closePort();
+}
+
+void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart() {
+    // A wrong baud rate: bytes keep coming, never a line end. The link stays open (bytes are
+    // no silence), but after the watchdog's time the status says that no line came.
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = pty.slavePath();
+    options.timings.watchdog = 500;
+    TMonitorCore core(options);
+    core.start();
+    QVERIFY(core.ComPort->Connected());
+    QCOMPARE(core.linkStatus().state, TLinkState::Awaiting);
+    const double opened = core.linkStatus().since;
+    for (int i = 0; i < 10 && core.linkStatus().state == TLinkState::Awaiting; ++i) {
+        QVERIFY(pty.write(QByteArray("\xf0\x0f\xe6", 3)));
+        QTest::qWait(100);
+        FNow = FNow.addMSecs(100);
+    }
+    QTRY_COMPARE(core.linkStatus().state, TLinkState::NothingReceived);
+    QCOMPARE(core.linkStatus().since, opened);
+    QCOMPARE(core.RetryCount(), 0);
+    QVERIFY(core.ComPort->Connected());
+    // The first line ends it.
+    QVERIFY(pty.write("\r\nUTC Time  : 12:00:01\r\n"));
+    QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);
+    core.closePort();
 }
 
 QTEST_GUILESS_MAIN(TestMonitorCore)

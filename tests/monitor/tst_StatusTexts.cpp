@@ -170,23 +170,31 @@ void TestStatusTexts::loggingLineNamesPortFileLastWriteAndLines() {
 void TestStatusTexts::loggingLineIsLoudWhenNothingReachesTheDisk_data() {
     QTest::addColumn<bool>("logging");
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("lockedBy");
     QTest::addColumn<QString>("text");
-    QTest::newRow("log to disk off") << false << QString()
+    QTest::newRow("log to disk off") << false << QString() << QString()
                                      << "NOT LOGGING: \"Log to disk\" is off (/dev/ttyUSB0; 12 of 3456 lines "
                                         "today not on disk)";
     QTest::newRow("write failing")
-        << true << "Cannot create file \"/var/lib/gps/x\". Permission denied"
+        << true << "Cannot create file \"/var/lib/gps/x\". Permission denied" << QString()
         << "NOT LOGGING: the write failed, 12 lines kept for the next minute mark: "
            "Cannot create file \"/var/lib/gps/x\". Permission denied";
+    const QString held =
+        QStringLiteral("The day logs in /var/lib/gps are written by another monitor, process 42 "
+                       "(Cardwyn); this one does not write there.");
+    QTest::newRow("another monitor holds the folder")
+        << true << held << held << QStringLiteral("NOT LOGGING: ") + held;
 }
 
 void TestStatusTexts::loggingLineIsLoudWhenNothingReachesTheDisk() {
     QFETCH(bool, logging);
     QFETCH(QString, failure);
+    QFETCH(QString, lockedBy);
     QFETCH(QString, text);
     TLoggingFacts f = facts();
     f.logging = logging;
     f.failure = failure;
+    f.lockedBy = lockedBy;
     const TLoggingLine line = loggingLine(f);
     QCOMPARE(line.text, text);
     QVERIFY(line.warning);

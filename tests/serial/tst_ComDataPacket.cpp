@@ -86,19 +86,45 @@ private Q_SLOTS:
         QCOMPARE(packet.bufferedSize(), leftOver);
     }
 
-    void unfinishedTextIsJoinedAfterCloseAndReopen() {
+    void unfinishedTextIsALineOfItsOwnAtAClose() {
+        TPtyPair pty;
+        QVERIFY(pty.isValid());
+        TComPort port(pty.slavePath());
+        TComDataPacket packet(&port);
+        QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
+        QSignalSpy cuts(&packet, &TComDataPacket::OnPacketCut);
+        port.Open();
+        QVERIFY(sendChunks(pty, port, {"first\r\nUTC Time  : 12:0"}));
+        port.Close();
+        QVERIFY(!port.Connected());
+        // Ended at the close, as received, and counted as cut with no byte lost.
+        QCOMPARE(packets(spy), (QStringList{"first", "UTC Time  : 12:0"}));
+        QCOMPARE(cuts.size(), 1);
+        QCOMPARE(cuts[0][0].toLongLong(), 0);
+        QCOMPARE(packet.packetsCut(), 1);
+        QCOMPARE(packet.bufferedSize(), 0);
+        // What comes after the reopen is never joined to it.
+        port.Open();
+        QVERIFY(sendChunks(pty, port, {"0:01\r\n"}));
+        QCOMPARE(packets(spy), (QStringList{"first", "UTC Time  : 12:0", "0:01"}));
+        // A close with nothing unfinished hands over nothing.
+        port.Close();
+        QCOMPARE(spy.size(), 3);
+        QCOMPARE(packet.packetsCut(), 1);
+    }
+
+    void unfinishedTextEndsWhenTheFarEndGoes() {
         TPtyPair pty;
         QVERIFY(pty.isValid());
         TComPort port(pty.slavePath());
         TComDataPacket packet(&port);
         QSignalSpy spy(&packet, &TComDataPacket::OnPacket);
         port.Open();
-        QVERIFY(sendChunks(pty, port, {"first\r\nUTC Time  : 12:0"}));
-        port.Close();
-        QVERIFY(!port.Connected());
-        port.Open();
-        QVERIFY(sendChunks(pty, port, {"0:01\r\n"}));
-        QCOMPARE(packets(spy), (QStringList{"first", "UTC Time  : 12:00:01"}));
+        QVERIFY(sendChunks(pty, port, {"Position  : 52"}));
+        pty.closeMaster();
+        QTRY_VERIFY(!port.Connected());
+        QVERIFY(port.Lost());
+        QCOMPARE(packets(spy), QStringList{"Position  : 52"});
     }
 
     void aStreamWithoutLineEndsStaysBoundedAndLaterLinesSurvive() {

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -162,8 +163,13 @@ private Q_SLOTS:
         server->send("first");
         QVERIFY(QTest::qWaitFor([&] { return late->got == "first\r\n"; }));
 
+        // A client that closes looks like one that only stopped sending until a line cannot
+        // reach it: the next lines find it gone.
         late->socket.disconnectFromHost();
-        QVERIFY(QTest::qWaitFor([&] { return left.size() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] {
+            server->send("probe");
+            return left.size() == 1;
+        }));
         QCOMPARE(left.at(0).at(1).toBool(), false);
         QCOMPARE(server->clientCount(), 0);
         server->send("after"); // no client: nothing to do, nothing kept
@@ -216,7 +222,7 @@ private Q_SLOTS:
     // A client may fall behind by up to the limit itself; only a line that would take it past
     // the limit drops it.
     void aClientIsDroppedOnlyWhenALineWouldTakeItPastTheLagLimit_data() {
-        QTest::addColumn<int>("pastLimit"); // bytes behind after the second line, less the limit
+        QTest::addColumn<int>("pastLimit"); // bytes behind after the line, less the limit
         QTest::addColumn<bool>("dropped");
         QTest::newRow("one byte under the limit") << -1 << false;
         QTest::newRow("exactly at the limit") << 0 << false;
@@ -232,11 +238,10 @@ private Q_SLOTS:
         QVERIFY(reader.connectTo(*server));
         QVERIFY(waitForClients(*server, 1));
 
-        // Two lines of 20 bytes with CR LF, handed over with no event loop between: the
-        // second finds the first still queued, so the client would be 40 bytes behind.
+        // A line of 20 bytes with CR LF to a client with nothing queued yet: the limit is what
+        // that line may take it to.
         const QByteArray line(18, 'x');
-        server->setMaxLag(2 * 20 - pastLimit);
-        server->send(line);
+        server->setMaxLag(20 - pastLimit);
         server->send(line);
         QCOMPARE(server->counters().droppedLagging, dropped ? 1u : 0u);
         QCOMPARE(server->clientCount(), dropped ? 0 : 1);
@@ -246,9 +251,69 @@ private Q_SLOTS:
             QVERIFY(
                 QTest::qWaitFor([&] { return reader.socket.state() == QAbstractSocket::UnconnectedState; }));
         } else {
-            QVERIFY(QTest::qWaitFor([&] { return reader.got.size() >= 40; }));
-            QCOMPARE(reader.got, line + "\r\n" + line + "\r\n");
+            QVERIFY(QTest::qWaitFor([&] { return reader.got.size() >= 20; }));
+            QCOMPARE(reader.got, line + "\r\n");
         }
+    }
+
+    void aReaderThatClosesItsSendingSideKeepsReceiving() {
+        const auto server = listening();
+        QVERIFY(server);
+        QSignalSpy left(server.get(), &TLineServer::OnClientDisconnected);
+        // As "socat - TCP:host:port </dev/null": connected, sends nothing, shuts its sending side.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server->serverPort());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0);
+        QVERIFY(::shutdown(fd, SHUT_WR) == 0);
+        QVERIFY(waitForClients(*server, 1));
+        QTest::qWait(100); // the end of its input has reached the server
+        QByteArray expected;
+        for (int i = 0; i < 3; ++i) {
+            server->send(lineNumber(i));
+            expected += lineNumber(i) + "\r\n";
+        }
+        QByteArray got;
+        QVERIFY(QTest::qWaitFor([&] {
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                got.append(buffer, n);
+            return got.size() >= expected.size();
+        }));
+        ::close(fd);
+        QCOMPARE(got, expected);
+        QCOMPARE(server->clientCount(), 1);
+        QVERIFY(left.isEmpty());
+    }
+
+    void everyRefusedClientIsReported() {
+        const auto server = listening();
+        QVERIFY(server);
+        QSignalSpy refused(server.get(), &TLineServer::OnClientRefused);
+        // 40 clients against the 32 allowed.
+        std::vector<std::unique_ptr<TReader>> readers;
+        for (int i = 0; i < 40; ++i) {
+            readers.push_back(std::make_unique<TReader>());
+            QVERIFY(readers.back()->connectTo(*server));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return server->clientCount() + refused.size() == 40; }));
+        QCOMPARE(server->clientCount(), 32);
+        QCOMPARE(refused.size(), 8);
+        QCOMPARE(server->counters().refusedFull, 8u);
+        for (const QList<QVariant> &report : refused) {
+            QVERIFY(report.at(0).toString().startsWith(QStringLiteral("127.0.0.1:")));
+            QCOMPARE(report.at(1).toInt(), 32);
+        }
+        server->send("x");
+        QVERIFY(QTest::qWaitFor([&] {
+            int served = 0;
+            for (const auto &reader : readers)
+                served += reader->got == "x\r\n";
+            return served == 32;
+        }));
     }
 
     void clientsBeyondTheLimitAreTurnedAway() {
