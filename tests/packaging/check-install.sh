@@ -88,7 +88,7 @@ else
         fail "the unit does not start the installed Cardwyn: $(grep ^ExecStart "$unit")"
     # A usage error (exit 2) is not retried; the instance's options come after the defaults.
     for line in StateDirectory=cardwyn/%i DynamicUser=yes SupplementaryGroups=dialout Restart=on-failure \
-        RestartPreventExitStatus=2 'Environment=CARDWYN_DEFAULT_OPTIONS= CARDWYN_OPTIONS=' \
+        'RestartPreventExitStatus=2 3' 'Environment=CARDWYN_DEFAULT_OPTIONS= CARDWYN_OPTIONS=' \
         EnvironmentFile=-/etc/default/cardwyn KillSignal=SIGTERM WantedBy=multi-user.target; do
         grep -qxF "$line" "$unit" || fail "the unit lacks $line"
     done
