@@ -46,11 +46,8 @@ struct TMinute {
 class TLogAnalyser {
 public:
     void add(const TLineRecord &r);
-    void countLines(qint64 lines, qint64 cut) {
-        FResult.lineCount += lines;
-        FResult.linesCut += cut;
-    }
-    void restUnread(const QString &path) { FResult.filesCutAtNul.append(path); }
+    // Folds a piece of the file at `path`: its counts and its records.
+    void fold(const QString &path, const TParsedPiece &piece);
     TAnalysisResult finish(const QLocale &locale);
 
 private:
@@ -78,10 +75,27 @@ private:
     TTimeLineTrack FTrack;
 };
 
+void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
+    if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
+        FResult.files.append({path});
+    const qint64 badBefore = FResult.badTimeLines;
+    FResult.lineCount += piece.lineCount;
+    FResult.linesCut += piece.linesCut;
+    for (const TLineRecord &r : piece.records)
+        add(r);
+    TAnalysisResult::TFileCounts &file = FResult.files.last();
+    file.lines += piece.lineCount;
+    file.linesCut += piece.linesCut;
+    file.badTimeLines += FResult.badTimeLines - badBefore;
+}
+
 void TLogAnalyser::add(const TLineRecord &r) {
     switch (r.kind) {
     case TLineRecord::Time:
         timeLine(r);
+        break;
+    case TLineRecord::BadTime:
+        ++FResult.badTimeLines;
         break;
     case TLineRecord::PdopSats:
         FResult.controlMode = true;
@@ -108,10 +122,15 @@ void TLogAnalyser::add(const TLineRecord &r) {
 
 void TLogAnalyser::timeLine(const TLineRecord &r) {
     FCurrentTime = r.d;
+    // Only a time line written as the receiver writes it says when the log was logging;
+    // the charts still take any line whose numbers read.
+    if (r.flags & TLineRecord::Strict)
+        FTrack.validTimeLine(qint64(r.c) * 86400 + r.b, r.flags & TLineRecord::LastDayQualifies);
+    else
+        ++FResult.badTimeLines;
     // A malformed date leaves the time of day with day count 0 until the next time line.
     if (!(r.flags & TLineRecord::DateValid))
         return;
-    FTrack.validTimeLine(qint64(r.c) * 86400 + r.b);
     if (FFirstTime == 0)
         FFirstTime = FCurrentTime;
     if (FFirstDay == 0)
@@ -299,14 +318,11 @@ TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
     for (const QString &name : LogFiles::readingOrder(names))
         paths.append(LogFiles::resolve(name, dataFolder));
     TLogAnalyser analyser;
-    forEachParsedPiece(paths, [&](TParsedPiece &piece) {
-        analyser.countLines(piece.lineCount, piece.linesCut);
-        if (piece.restUnread)
-            analyser.restUnread(paths[piece.fileIndex]);
-        for (const TLineRecord &r : piece.records)
-            analyser.add(r);
-    });
-    return analyser.finish(locale);
+    forEachParsedPiece(paths, [&](TParsedPiece &piece) { analyser.fold(paths[piece.fileIndex], piece); });
+    TAnalysisResult result = analyser.finish(locale);
+    for (const QStringList &beside : LogFiles::setAsideFiles(paths))
+        result.setAside += beside;
+    return result;
 }
 
 QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &locale) {
@@ -322,11 +338,7 @@ QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &l
     };
     forEachParsedPiece(paths, [&](TParsedPiece &piece) {
         finishUpTo(piece.fileIndex);
-        analyser->countLines(piece.lineCount, piece.linesCut);
-        if (piece.restUnread)
-            analyser->restUnread(paths[piece.fileIndex]);
-        for (const TLineRecord &r : piece.records)
-            analyser->add(r);
+        analyser->fold(paths[piece.fileIndex], piece);
     });
     finishUpTo(paths.size());
     return results;

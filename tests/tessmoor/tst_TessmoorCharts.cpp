@@ -298,8 +298,9 @@ private Q_SLOTS:
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, chart->mapToGlobal(at));
             QApplication::sendEvent(chart, &event);
             QTRY_VERIFY2(form.PopupMenu->isVisible(), qPrintable(chart->objectName()));
-            QCOMPARE(form.PopupMenu->actions().first()->text(), QStringLiteral("Copy"));
-            QCOMPARE(form.PopupMenu->actions().at(1)->text(), QStringLiteral("Save as PNG..."));
+            QCOMPARE(form.PopupMenu->actions().first(), form.PopupOpen);
+            QVERIFY(form.PopupMenu->actions().contains(form.PopupCopy));
+            QVERIFY(form.PopupMenu->actions().contains(form.PopupSavePng));
             form.PopupMenu->hide();
         }
     }
