@@ -5,6 +5,8 @@
 
 #include "QCustomPlot.h"
 
+#include <cmath>
+
 namespace Tessmoor::GapBands {
 
 namespace {
@@ -12,6 +14,29 @@ const char *const BandProperty = "tessmoorGapBand";
 const char *const ChosenProperty = "tessmoorChosenEvent";
 const QColor BandColour(226, 226, 226);
 const QColor ChosenColour(255, 170, 60, 70); // see-through: the gap bands and grid show through
+
+// A band at least MinimumWidth pixels wide at any zoom: a gap of a few minutes in a month
+// would otherwise be far narrower than a pixel and not be seen.
+class TBand : public QCPItemRect {
+public:
+    static constexpr double MinimumWidth = 2;
+    using QCPItemRect::QCPItemRect;
+
+protected:
+    void draw(QCPPainter *painter) override {
+        QRectF rect = QRectF(topLeft->pixelPosition(), bottomRight->pixelPosition()).normalized();
+        if (rect.width() < MinimumWidth) {
+            // On whole pixels, so that both are filled whatever the smoothing.
+            rect.setLeft(std::floor(rect.center().x()) - MinimumWidth / 2);
+            rect.setRight(rect.left() + MinimumWidth);
+        }
+        if (!rect.intersects(clipRect()))
+            return;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(brush());
+        painter->drawRect(rect);
+    }
+};
 
 void removeItems(QCustomPlot *chart, const char *property) {
     for (int i = chart->itemCount() - 1; i >= 0; --i)
@@ -21,12 +46,13 @@ void removeItems(QCustomPlot *chart, const char *property) {
 
 // Above the grid, below the series.
 void addBand(QCustomPlot *chart, const char *property, const QColor &colour, const TEvent &event) {
-    auto *band = new QCPItemRect(chart);
+    auto *band = new TBand(chart);
     band->setProperty(property, true);
     band->setLayer(chart->layer(QStringLiteral("grid")));
     band->setPen(Qt::NoPen);
     band->setBrush(colour);
     band->setSelectable(false);
+    band->setAntialiased(false); // whole pixels: a narrow band is not smeared into grey
     for (QCPItemPosition *corner : {band->topLeft, band->bottomRight}) {
         corner->setTypeX(QCPItemPosition::ptPlotCoords);
         corner->setTypeY(QCPItemPosition::ptAxisRectRatio);

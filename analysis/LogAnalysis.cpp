@@ -56,7 +56,7 @@ private:
     void satLevelLine(const TLineRecord &r);
     void fixModeLine(const TLineRecord &r);
     void plotMinute();
-    void addPoint(TSeriesIndex index, double x, double y);
+    void addPoint(TSeriesIndex index, double x, double y, bool baseline = false);
     QString summary() const;
 
     TAnalysisResult FResult;
@@ -184,13 +184,13 @@ void TLogAnalyser::fixModeLine(const TLineRecord &r) {
     FTrack.fixModeLine(fix == TLineRecord::Fix3D, mode == TLineRecord::FineOrControl);
 }
 
-void TLogAnalyser::addPoint(TSeriesIndex index, double x, double y) {
+void TLogAnalyser::addPoint(TSeriesIndex index, double x, double y, bool baseline) {
     // Appended; times that jump back are put in order once at the end, never by
     // inserting into the middle of a list.
     QList<TSeriesPoint> &points = FResult.series[index];
     if (!points.isEmpty() && x < points.constLast().x)
         FOutOfOrder = true;
-    points.append({x, y});
+    points.append({x, y, baseline});
 }
 
 void TLogAnalyser::plotMinute() {
@@ -202,9 +202,9 @@ void TLogAnalyser::plotMinute() {
     if ((t - p) * DayCount::SecondsPerDay > 480.5) {
         if (p > 30000) // there is a previous point
             for (int s = 0; s < SeriesCount; ++s)
-                addPoint(TSeriesIndex(s), p, seriesBaseline(TSeriesIndex(s)));
+                addPoint(TSeriesIndex(s), p, seriesBaseline(TSeriesIndex(s)), true);
         for (int s = 0; s < SeriesCount; ++s)
-            addPoint(TSeriesIndex(s), t, seriesBaseline(TSeriesIndex(s)));
+            addPoint(TSeriesIndex(s), t, seriesBaseline(TSeriesIndex(s)), true);
     }
     if (FMinute.pdopLines > 0) {
         if (FMinute.lowestPdop <= 10)

@@ -15,6 +15,7 @@ namespace Tessmoor {
 struct TSeriesPoint {
     double x; // day count
     double y;
+    bool baseline = false; // added by the gap rule at the baseline: no value of the receiver's
 };
 
 // The six series in their visiting order.

@@ -353,8 +353,14 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     setCaption(LabelNotes, result.notes);
     setCaption(LabelSummary, result.summary);
     const QList<TEvent> gaps = result.timeLines.gaps();
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+    QList<QCPRange> gapSpans;
+    for (const TEvent &gap : gaps)
+        gapSpans.append(
+            {Charts::toChartTime(eventDayCount(gap.start)), Charts::toChartTime(eventDayCount(gap.end))});
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
         GapBands::show(chart, gaps);
+        static_cast<TTimeChart *>(chart)->setGaps(gapSpans);
+    }
     FEvents = result.timeLines.events;
     FShown = result;
     LabelNoLog->hide();

@@ -14,6 +14,7 @@
 #include "GapBands.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
+#include "TimeChart.h"
 
 #include "QCustomPlot.h"
 #include <QDateEdit>
@@ -85,6 +86,7 @@ void TFormMain::showNoLog(const QString &name) {
     const double day = DayCount::fromDate(DateTimePicker->date());
     for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
         GapBands::show(chart, {});
+        static_cast<TTimeChart *>(chart)->setGaps({});
         Charts::setDayRange(chart, day, day);
         chart->replot(QCustomPlot::rpQueuedReplot);
     }
