@@ -248,7 +248,9 @@ void TFormMain::placeStripLabels() {
         shown += u'\n' + FCoverageNoise;
     LabelCoverage->setText(shown);
     LabelCoverage->adjustSize();
-    LabelCoverage->move(ButtonClose->geometry().right() + 1 - LabelCoverage->width(), LabelSummary->y());
+    // Level with the summary, but raised when its third line (bad lines) would reach Close.
+    LabelCoverage->move(ButtonClose->geometry().right() + 1 - LabelCoverage->width(),
+                        std::min(LabelSummary->y(), ButtonClose->y() - 2 - LabelCoverage->height()));
     LabelFolder->adjustSize();
     LabelFolder->move(ChartStrength->x() + 4, ChartStrength->y() + 2);
     LabelFolder->raise();

@@ -126,6 +126,9 @@ private Q_SLOTS:
                  qPrintable(tip));
         QVERIFY2(tip.contains(QStringLiteral("2024-03-10_rx_data.txt.unreadable-1 lies beside the log")),
                  qPrintable(tip));
+        // Its third line stays clear of Close and of the summary.
+        QVERIFY(!clash(form.LabelCoverage, form.ButtonClose));
+        QVERIFY(!clash(form.LabelCoverage, form.LabelSummary));
         // Events lists no gap either.
         for (const TEvent &e : form.events())
             QVERIFY(e.kind != TEvent::Gap);
