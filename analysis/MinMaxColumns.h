@@ -1,9 +1,10 @@
 #pragma once
 // Points condensed to what a chart's pixel columns can show: where a stretch of the time
 // axis holds more points than the chart has columns for, each column keeps only its
-// first, lowest, highest and last point, in their order. The line drawn through them
-// covers the same pixels as the line through all points, so a short dip in a long period
-// stays visible, at a cost that follows the chart's width rather than the period's length.
+// lowest and highest point, in their order. The line drawn through them spans each
+// column's whole range of values, as the line through all points does, so a short dip in a
+// long period stays visible, at a cost that follows the chart's width rather than the
+// period's length.
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -12,9 +13,9 @@ namespace Tessmoor::MinMaxColumns {
 
 // Of the points [begin, end) (keys ascending), the indexes to draw between the keys lower
 // and upper over `columns` pixel columns: every index when there are no more than a few
-// per column, else those of each column's first, lowest, highest and last point, in
-// ascending order. The points before lower and after upper come first and last unchanged
-// (the line runs on to the chart's edges). `key(i)` and `value(i)` read point i.
+// per column, else those of each column's lowest and highest point, in ascending order. The points before
+// lower and after upper come first and last unchanged (the line runs on to the chart's edges). `key(i)` and
+// `value(i)` read point i.
 template <class Key, class Value>
 void select(qsizetype begin, qsizetype end, double lower, double upper, int columns, Key &&key, Value &&value,
             std::vector<qsizetype> &chosen);
@@ -45,11 +46,9 @@ void select(qsizetype begin, qsizetype end, double lower, double upper, int colu
     auto flush = [&] {
         if (first < 0)
             return;
-        qsizetype four[4] = {first, lowest, highest, last};
-        std::sort(four, four + 4);
-        for (qsizetype k = 0; k < 4; ++k)
-            if (k == 0 || four[k] != four[k - 1])
-                chosen.push_back(four[k]);
+        chosen.push_back(std::min(lowest, highest));
+        if (lowest != highest)
+            chosen.push_back(std::max(lowest, highest));
     };
     for (; i < end && key(i) <= upper; ++i) {
         const long long c = (long long)((key(i) - lower) * scale);

@@ -1,9 +1,9 @@
 #pragma once
 // A series of minute points on a time chart: all points are kept (and read back by the
 // readout, the fit and the tests), but where more minutes than pixel columns are in view
-// each column is drawn from its first, lowest, highest and last point only
-// (MinMaxColumns), so that a month draws as fast as a day and no dip is lost. It also
-// knows which points the gap rule added at the baseline, which are no values.
+// each column is drawn from its lowest and highest point only (MinMaxColumns), so that a month draws as fast
+// as a day and no dip is lost. It also knows which points the gap rule added at the baseline, which are no
+// values.
 #include "QCustomPlot.h"
 
 #include <vector>

@@ -5,6 +5,8 @@
 
 #include <QContextMenuEvent>
 
+#include <cmath>
+
 #include <optional>
 
 namespace Tessmoor {
@@ -60,12 +62,23 @@ QString TTimeChart::readoutText() const {
     return FReadoutText && FReadoutText->visible() ? FReadoutText->text() : QString();
 }
 
+// The time axis zooms about the cursor as the chart component's own wheel zoom does, but
+// the redraw is queued with the other charts' instead of drawn at once and again after them.
 void TTimeChart::wheelEvent(QWheelEvent *event) {
+    const QPointF at = event->position();
+    if (!axisRect()->rect().contains(at.toPoint()) || event->angleDelta().y() == 0) {
+        QCustomPlot::wheelEvent(event);
+        return;
+    }
+    event->accept();
     const QCPRange before = xAxis->range();
-    QCustomPlot::wheelEvent(event);
+    const double steps = event->angleDelta().y() / 120.0;
+    xAxis->scaleRange(std::pow(axisRect()->rangeZoomFactor(Qt::Horizontal), steps),
+                      xAxis->pixelToCoord(at.x()));
     if (xAxis->range() != before)
         Q_EMIT userRangeChanged();
-    showReadout(event->position());
+    replot(QCustomPlot::rpQueuedReplot);
+    showReadout(at);
 }
 
 void TTimeChart::mouseMoveEvent(QMouseEvent *event) {

@@ -1,5 +1,5 @@
 // Points condensed to a chart's pixel columns: every point while there are few, else each
-// column's first, lowest, highest and last in order, with the points either side of the range.
+// column's lowest and highest in order, with the points either side of the range.
 #include "MinMaxColumns.h"
 
 #include <QtTest>
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QCOMPARE(chosen({}, 0, 3, 10), std::vector<qsizetype>{});
     }
 
-    void eachCrowdedColumnKeepsItsFirstLowestHighestAndLast() {
+    void eachCrowdedColumnKeepsItsLowestAndHighest() {
         // Ten columns of 100 points each over keys 0 to 1000: a ramp, with one low spike in
         // column 3 and one high in column 7.
         QList<TPoint> points;
@@ -41,12 +41,9 @@ private Q_SLOTS:
         const std::vector<qsizetype> picked = chosen(points, 0, 1000, 10);
         QVERIFY(std::is_sorted(picked.begin(), picked.end()));
         QVERIFY(std::adjacent_find(picked.begin(), picked.end()) == picked.end());
-        QVERIFY(picked.size() <= 4 * 10);
-        for (qsizetype must : {0, 99, 100, 199, 350, 399, 700, 777, 799, 999})
-            QVERIFY2(std::find(picked.begin(), picked.end(), must) != picked.end(),
-                     qPrintable(QString::number(must)));
-        // Within a column the first is the lowest of a ramp: it is kept once.
-        QCOMPARE(std::count(picked.begin(), picked.end(), qsizetype(0)), 1);
+        // Two a column: each ramp's foot and top, and the spikes in their places.
+        QCOMPARE(picked, (std::vector<qsizetype>{0,   99,  100, 199, 200, 299, 350, 399, 400, 499,
+                                                 500, 599, 600, 699, 700, 777, 800, 899, 900, 999}));
     }
 
     void thePointsEitherSideOfTheRangeAreKept() {
@@ -60,7 +57,7 @@ private Q_SLOTS:
         // Every point beyond the range is handed on; the caller passes one either side.
         QCOMPARE(picked[picked.size() - 2], points.size() - 2);
         QCOMPARE(picked.back(), points.size() - 1);
-        QVERIFY(picked.size() <= 4 * 5 + 3);
+        QVERIFY(picked.size() <= 2 * 5 + 3);
     }
 
     void equalKeysKeepTheirOrder() {

@@ -326,10 +326,10 @@ private Q_SLOTS:
         form.redrawCharts();
         QCustomPlot *chart = form.ChartStrength;
         const QRect plot = chart->axisRect()->rect();
-        // Each pixel column draws at most four of its points, however many minutes it holds.
+        // Each pixel column draws at most two of its points, however many minutes it holds.
         const auto *strength = qobject_cast<TMinuteGraph *>(form.Series3);
         QVERIFY(strength);
-        QVERIFY2(strength->drawnPoints() <= 4 * (plot.width() + 1) + 2,
+        QVERIFY2(strength->drawnPoints() <= 2 * (plot.width() + 1) + 2,
                  qPrintable(QString::number(strength->drawnPoints())));
         QVERIFY(strength->drawnPoints() < strength->dataCount() / 10);
         QCOMPARE(strength->dataCount(), 31 * 1440 - 9 + 2); // every point is kept
