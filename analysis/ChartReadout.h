@@ -18,4 +18,9 @@ struct TValue {
 // `upper` covers more than one calendar day. Values show one decimal, or their label.
 QString text(double seconds, double lower, double upper, const QList<TValue> &values, const QLocale &locale);
 
+// "gap 10:04 to 10:20 (15 min)" for the cursor over a gap in the log, from `from` to `to`
+// (seconds since 1970 UTC): the baseline the series drop to there is no value. Longer gaps
+// give hours ("(2:05 h)"); times are led by their dates as above.
+QString gapText(double from, double to, double lower, double upper, const QLocale &locale);
+
 } // namespace Tessmoor::ChartReadout

@@ -1,5 +1,7 @@
 #include "Charts.h"
 
+#include "MinuteGraph.h"
+
 #include "QCustomPlot.h"
 #include "TimeTicker.h"
 
@@ -104,12 +106,12 @@ void setTitle(QCustomPlot *chart, const QString &title) {
 }
 
 QCPGraph *addSeries(QCustomPlot *chart, const QString &title, const QColor &colour, bool onRightAxis) {
-    QCPGraph *series = chart->addGraph(chart->xAxis, onRightAxis ? chart->yAxis2 : chart->yAxis);
+    // Registered with the chart by its constructor, as addGraph would.
+    QCPGraph *series = new TMinuteGraph(chart->xAxis, onRightAxis ? chart->yAxis2 : chart->yAxis);
     series->setName(title);
     series->setPen(QPen(colour));
     series->setLineStyle(QCPGraph::lsLine);
     series->setScatterStyle(QCPScatterStyle::ssNone);
-    series->setAdaptiveSampling(false); // every minute point is drawn
     if (onRightAxis)
         chart->yAxis2->setVisible(true);
     return series;
@@ -118,14 +120,19 @@ QCPGraph *addSeries(QCustomPlot *chart, const QString &title, const QColor &colo
 void setPoints(QCPGraph *series, const QList<TSeriesPoint> &points) {
     QVector<double> keys;
     QVector<double> values;
+    std::vector<qsizetype> baseline;
     keys.reserve(points.size());
     values.reserve(points.size());
     for (const TSeriesPoint &p : points) {
+        if (p.baseline)
+            baseline.push_back(keys.size());
         keys.append(toChartTime(p.x));
         values.append(p.y);
     }
     // Already in ascending x; a stable set keeps equal-x points in the order they came.
     series->setData(keys, values, true);
+    if (auto *minutes = qobject_cast<TMinuteGraph *>(series))
+        minutes->setBaselinePoints(std::move(baseline));
 }
 
 void setAutomatic(QCPAxis *axis, bool automatic) {

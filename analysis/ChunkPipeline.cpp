@@ -82,7 +82,6 @@ struct TUnit {
 struct TSlot {
     TUnit unit;
     TParsedPiece piece;
-    qint64 nulAt = -1;        // where a NUL ended the log's text, when within this chunk
     std::exception_ptr error; // the chunk could not be read
     bool ready = false;
 };
@@ -93,7 +92,6 @@ void startPiece(TParsedPiece &piece, int fileIndex) {
     piece.records.clear();
     piece.lineCount = 0;
     piece.linesCut = 0;
-    piece.restUnread = false;
 }
 
 // Every line of a piece of either kind of text, as the parser and the counts take it.
@@ -130,9 +128,9 @@ private:
 #endif
 };
 
-// The lines that begin in the chunk, each ended by CR LF, a lone CR or a lone LF, by the
-// file's end or by the first NUL, which ends the text; a line is cut to LongestLine and
-// its rest skipped. A line begins at the file's start or after a break, so the lines
+// The lines that begin in the chunk, each ended by CR LF, a lone CR or a lone LF, or by the
+// file's end (a NUL from a noisy line is an ordinary character); a line is cut to
+// LongestLine and its rest skipped. A line begins at the file's start or after a break, so the lines
 // found from one byte before a chunk are exactly those that the file read start to end
 // would give there, whatever came before.
 void TChunkParser::parse(TSlot &slot) {
@@ -140,7 +138,6 @@ void TChunkParser::parse(TSlot &slot) {
     TOpenLog &log = *unit.log;
     TParsedPiece &piece = slot.piece;
     startPiece(piece, unit.fileIndex);
-    slot.nulAt = -1;
 
     // Positions below are counted from `from`, the first byte held.
     const qint64 from = std::max<qint64>(unit.begin - 1, 0);
@@ -158,11 +155,11 @@ void TChunkParser::parse(TSlot &slot) {
         if (got < want)
             size = held; // cut meanwhile: it ends here for this load
     };
-    // The first CR, LF or NUL in [i, limit), else limit.
+    // The first CR or LF in [i, limit), else limit.
     auto nextStop = [buf](qint64 i, qint64 limit) {
         for (;;) {
             i = TextFile::Detail::nextUpToCr(buf, i, limit);
-            if (i >= limit || buf[i] == '\r' || buf[i] == '\n' || buf[i] == 0)
+            if (i >= limit || buf[i] == '\r' || buf[i] == '\n')
                 return i;
             ++i;
         }
@@ -181,7 +178,7 @@ void TChunkParser::parse(TSlot &slot) {
     TLineParser parser(true);
 #ifdef Q_OS_WIN
     // The system code page may give a byte another code, or pair bytes: the chunk's lines
-    // are decoded together once found (no code page uses CR, LF or NUL within a character).
+    // are decoded together once found (no code page uses CR or LF within a character).
     FAnsi.resize(0);
     auto emitLine = [&](qint64 at, qint64 n) {
         FAnsi.append(reinterpret_cast<const char *>(buf + at), n);
@@ -201,10 +198,6 @@ void TChunkParser::parse(TSlot &slot) {
         const qint64 e = nextStop(0, own);
         if (e >= own)
             return; // the rest of a long line fills the chunk
-        if (buf[e] == 0) {
-            slot.nulAt = from + e;
-            return;
-        }
         pos = afterBreak(e);
     }
     while (pos < end && pos < size) {
@@ -241,18 +234,10 @@ void TChunkParser::parse(TSlot &slot) {
             if (e >= own)
                 break;
         } else {
-            if (e == pos && e < held && buf[e] == 0) {
-                slot.nulAt = from + e; // the text ended with the line before
-                break;
-            }
             ++piece.lineCount;
             emitLine(pos, e - pos);
             if (e >= held)
                 break; // the file's end
-        }
-        if (buf[e] == 0) {
-            slot.nulAt = from + e;
-            break;
         }
         pos = afterBreak(e);
     }
@@ -278,7 +263,7 @@ void foldMarked(const QString &path, int fileIndex, const std::function<void(TPa
             text.size(), piece);
         fold(piece);
     };
-    const bool restUnread = LogFiles::forEachPiece(
+    LogFiles::forEachPiece(
         path,
         [&](QByteArrayView bytes) {
 #ifdef Q_OS_WIN
@@ -289,11 +274,6 @@ void foldMarked(const QString &path, int fileIndex, const std::function<void(TPa
 #endif
         },
         [&](QStringView text) { handOn(text, QChar(u'\n')); });
-    if (restUnread) {
-        startPiece(piece, fileIndex);
-        piece.restUnread = true;
-        fold(piece);
-    }
 }
 
 // The units and slots shared by the threads: units are handed out in reading order, and
@@ -452,7 +432,6 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
     // The caller folds every slot in order as soon as it is ready, and parses chunks
     // itself while the next one is not.
     TChunkParser parser(pipeline.chunkBytes());
-    int endedFile = -1; // a NUL ended this log's text: its later chunks are not read
     std::unique_lock lock(pipeline.mutex);
     while (!pipeline.allFolded()) {
         TSlot &next = pipeline.slot(pipeline.nextToFold);
@@ -465,13 +444,8 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
                 std::rethrow_exception(next.error);
             if (unit.marked) {
                 foldMarked(pipeline.path(unit.fileIndex), unit.fileIndex, fold);
-            } else if (unit.fileIndex != endedFile) {
-                if (next.nulAt >= 0) {
-                    endedFile = unit.fileIndex;
-                    next.piece.restUnread = next.nulAt + 1 < unit.log->size;
-                }
-                if (next.piece.lineCount > 0 || next.piece.restUnread)
-                    fold(next.piece);
+            } else if (next.piece.lineCount > 0) {
+                fold(next.piece);
             }
             next.unit.log.reset(); // the last chunk of a log closes it
             lock.lock();

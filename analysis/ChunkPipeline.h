@@ -15,9 +15,8 @@ namespace Tessmoor {
 struct TParsedPiece {
     int fileIndex = 0; // into the list of paths
     std::vector<TLineRecord> records;
-    qint64 lineCount = 0;    // every line of the piece, of any kind
-    qint64 linesCut = 0;     // lines handed on cut to LogFiles::LongestLine
-    bool restUnread = false; // the file's last piece: a NUL ended its text before the file's end
+    qint64 lineCount = 0; // every line of the piece, of any kind
+    qint64 linesCut = 0;  // lines handed on cut to LogFiles::LongestLine
 };
 
 // The bytes of a plain log each thread takes at a time: large enough that the handing

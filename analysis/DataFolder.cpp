@@ -22,4 +22,38 @@ QString dataFolderFor(const QStringList &arguments, const QString &executableFol
     return folder;
 }
 
+TStartChoice startChoice(const QStringList &arguments, const QString &executableFolder) {
+    TStartChoice choice;
+    choice.dataFolder = withTrailingDelimiter(executableFolder);
+    if (arguments.isEmpty())
+        return choice;
+    const QString first = arguments.first();
+    if (first.isEmpty()) {
+        choice.error = QStringLiteral("An empty argument names no folder or day log.");
+        return choice;
+    }
+    if (QFileInfo(first).isDir()) {
+        choice.dataFolder = withTrailingDelimiter(first);
+        return choice;
+    }
+    QStringList files;
+    for (const QString &argument : arguments) {
+        const QFileInfo info(argument);
+        if (argument.isEmpty() || !info.exists()) {
+            choice.error = QStringLiteral("\"%1\" does not exist: no folder or day log of that name.")
+                               .arg(QDir::toNativeSeparators(argument));
+            return choice;
+        }
+        if (info.isDir()) {
+            choice.error = QStringLiteral("\"%1\" is a folder: give one folder, or day-log files only.")
+                               .arg(QDir::toNativeSeparators(argument));
+            return choice;
+        }
+        files.append(info.absoluteFilePath());
+    }
+    choice.files = files;
+    choice.dataFolder = withTrailingDelimiter(QFileInfo(files.first()).absolutePath());
+    return choice;
+}
+
 } // namespace Tessmoor

@@ -1,6 +1,7 @@
 #pragma once
-// Which folder the window reads day logs from: the executable's folder, unless the first
-// command-line argument names an existing folder. Free of widgets.
+// What the window opens on: the day logs of a data folder (the executable's folder, or the
+// one the first command-line argument names), or day-log files named on the command line,
+// shown as one period as a drop would show them. Free of widgets.
 #include <QString>
 #include <QStringList>
 
@@ -12,5 +13,17 @@ QString withTrailingDelimiter(const QString &path);
 // `arguments` are the command-line arguments after the program's name. A relative
 // argument stays relative to the working folder; an empty one names no folder.
 QString dataFolderFor(const QStringList &arguments, const QString &executableFolder);
+
+struct TStartChoice {
+    QString dataFolder; // with a trailing delimiter
+    QStringList files;  // absolute paths, when the arguments name day-log files
+    QString error;      // an argument that names nothing there: said instead of ignored
+};
+
+// The first argument a folder: its day logs (further arguments are ignored). Arguments
+// that are all files: those files, with the first one's folder as the data folder. An
+// argument that names neither an existing folder nor an existing file, or a folder among
+// files, gives an error and the executable's folder.
+TStartChoice startChoice(const QStringList &arguments, const QString &executableFolder);
 
 } // namespace Tessmoor

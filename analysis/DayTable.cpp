@@ -35,14 +35,17 @@ QStringList dayColumns() {
             QStringLiteral("pdop_average"),
             QStringLiteral("seeking_percent"),
             QStringLiteral("logged_minutes"),
-            QStringLiteral("longest_gap_minutes")};
+            QStringLiteral("longest_gap_minutes"),
+            QStringLiteral("bad_time_lines"),
+            QStringLiteral("cut_lines")};
 }
 
 TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
     TDayRow row;
     row.file = QFileInfo(path).fileName();
     row.lines = result.lineCount;
-    row.restUnread = !result.filesCutAtNul.isEmpty();
+    row.badTimeLines = result.badTimeLines;
+    row.cutLines = result.linesCut;
     const TPeriodFigures &f = result.figures;
     row.fixes = f.fixTallies;
     row.modes = f.modeTallies;
@@ -83,6 +86,8 @@ QStringList dayFields(const TDayRow &row) {
     fields.append(row.seekingPercent ? QString::number(*row.seekingPercent) : QString());
     fields.append(QString::number(row.loggedMinutes));
     fields.append(row.longestGapMinutes ? QString::number(*row.longestGapMinutes) : QString());
+    fields.append(QString::number(row.badTimeLines));
+    fields.append(QString::number(row.cutLines));
     return fields;
 }
 
@@ -92,6 +97,10 @@ QList<TDayRow> analyseDays(const QStringList &paths) {
     QList<TDayRow> rows;
     for (qsizetype i = 0; i < ordered.size(); ++i)
         rows.append(dayRow(ordered[i], results[i]));
+    // Listed after the reading, so that a day's set-aside file is never older news than its log.
+    const QList<QStringList> setAside = LogFiles::setAsideFiles(ordered);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].setAside = setAside[i];
     return rows;
 }
 

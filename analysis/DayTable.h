@@ -21,7 +21,11 @@ struct TDayRow {
     std::optional<qint64> seekingPercent; // as the summary prints it, whole
     qint64 loggedMinutes = 0;
     std::optional<qint64> longestGapMinutes; // none without a valid time line
-    bool restUnread = false; // a NUL byte ended the file's text with more after it (no column)
+    qint64 badTimeLines = 0;                 // time lines not written as the receiver writes them
+    qint64 cutLines = 0;                     // lines read cut to LogFiles::LongestLine
+    // Files the monitor moved aside beside this log ("<name>.unreadable-<n>"), whose lines
+    // are in no analysis (no column).
+    QStringList setAside;
 
     // Shares for the day chart, in percent; none when nothing was counted.
     std::optional<double> percent3D() const;
@@ -37,8 +41,8 @@ TDayRow dayRow(const QString &path, const TAnalysisResult &result);
 // The fields of a row as the CSV writes them, in column order.
 QStringList dayFields(const TDayRow &row);
 
-// Analyses each file alone, in ascending name order. Throws EFileError for the first
-// file in that order that cannot be read.
+// Analyses each file alone, in ascending name order, and names the files set aside beside
+// each. Throws EFileError for the first file in that order that cannot be read.
 QList<TDayRow> analyseDays(const QStringList &paths);
 
 // Header line and one line per row, LF line ends, UTF-8.

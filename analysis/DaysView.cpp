@@ -4,14 +4,18 @@
 #include "Charts.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "LogFiles.h"
 
 #include "QCustomPlot.h"
 #include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,8 +38,12 @@ QTableWidgetItem *cell(const QString &text, bool number) {
 
 struct TDaysOutcome {
     QList<TDayRow> rows;
+    QStringList paths;
     QString error;
 };
+
+// Each row's file, its full path stored with the row's first cell so that it follows a sort.
+constexpr int PathRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -52,12 +60,16 @@ TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJo
     }
     ButtonShow = new QPushButton(QStringLiteral("Show"), this);
     ButtonShow->setObjectName(QStringLiteral("ButtonShow"));
+    ButtonExportCsv = new QPushButton(QStringLiteral("Export CSV..."), this);
+    ButtonExportCsv->setObjectName(QStringLiteral("ButtonExportCsv"));
     LabelStatus = new QLabel(this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
 
     GridDays = new QTableWidget(0, int(dayColumns().size()), this);
     GridDays->setObjectName(QStringLiteral("GridDays"));
-    GridDays->setHorizontalHeaderLabels(dayColumns());
+    GridDays->setHorizontalHeaderLabels(columnTitles());
+    for (int c = 0; c < GridDays->columnCount(); ++c)
+        GridDays->horizontalHeaderItem(c)->setToolTip(dayColumns().value(c));
     GridDays->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridDays->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridDays->verticalHeader()->hide();
@@ -91,6 +103,7 @@ TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJo
     range->addWidget(DateTo);
     range->addWidget(ButtonShow);
     range->addWidget(LabelStatus, 1);
+    range->addWidget(ButtonExportCsv);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(range);
     layout->addWidget(GridDays, 1);
@@ -98,6 +111,51 @@ TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJo
     resize(900, 560);
 
     connect(ButtonShow, &QPushButton::clicked, this, &TFormDays::showRange);
+    connect(ButtonExportCsv, &QPushButton::clicked, this, &TFormDays::ButtonExportCsvClick);
+    connect(GridDays, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { GridDaysCellDoubleClicked(row); });
+}
+
+QStringList TFormDays::columnTitles() {
+    return {QStringLiteral("File"),
+            QStringLiteral("Date"),
+            QStringLiteral("Lines"),
+            QStringLiteral("No fix"),
+            QStringLiteral("2D"),
+            QStringLiteral("3D"),
+            QStringLiteral("Inactive"),
+            QStringLiteral("Coarse"),
+            QStringLiteral("Fine/Control"),
+            QStringLiteral("Average PDOP"),
+            QStringLiteral("Seeking %"),
+            QStringLiteral("Logged min"),
+            QStringLiteral("Longest gap min"),
+            QStringLiteral("Bad time lines"),
+            QStringLiteral("Cut lines")};
+}
+
+void TFormDays::exportCsv(const QString &path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(daysCsv(FRows)) < 0 || !file.commit())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()),
+                         path);
+}
+
+void TFormDays::ButtonExportCsvClick() {
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                                QDir(FDataFolder).filePath(QStringLiteral("days.csv")),
+                                                QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    exportCsv(path);
+}
+
+void TFormDays::GridDaysCellDoubleClicked(int row) {
+    if (const QTableWidgetItem *item = GridDays->item(row, 0))
+        Q_EMIT OnDayChosen(item->data(PathRole).toString());
 }
 
 void TFormDays::setFolder(const QString &dataFolder, const QDate &lastDay) {
@@ -125,6 +183,7 @@ void TFormDays::showFiles(const QStringList &paths) {
         [paths] {
             TDaysOutcome outcome;
             try {
+                outcome.paths = LogFiles::readingOrder(paths);
                 outcome.rows = analyseDays(paths);
             } catch (const EError &e) {
                 outcome.error = e.message();
@@ -140,6 +199,7 @@ void TFormDays::showFiles(const QStringList &paths) {
                 LabelStatus->setText(outcome.error); // the table keeps what it showed
                 return;
             }
+            FPaths = outcome.paths;
             setRows(outcome.rows);
         });
 }
@@ -153,6 +213,16 @@ void TFormDays::setRows(const QList<TDayRow> &rows) {
         const QStringList fields = dayFields(rows[r]);
         for (int c = 0; c < fields.size(); ++c)
             GridDays->setItem(r, c, cell(c == 0 ? rows[r].file : fields[c], c >= 2));
+        GridDays->item(r, 0)->setData(PathRole, FPaths.value(r));
+        if (!rows[r].setAside.isEmpty()) {
+            QStringList names;
+            for (const QString &path : rows[r].setAside)
+                names.append(QFileInfo(path).fileName());
+            GridDays->item(r, 0)->setToolTip(
+                QStringLiteral("The monitor set an earlier file of this day aside (%1); its lines are not "
+                               "in this row.")
+                    .arg(names.join(QStringLiteral(", "))));
+        }
     }
     GridDays->setSortingEnabled(true);
 
@@ -180,7 +250,16 @@ void TFormDays::setRows(const QList<TDayRow> &rows) {
     if (!keys[2].isEmpty())
         ChartDays->xAxis->setRange(keys[2].constFirst() - 43200, keys[2].constLast() + 43200);
     ChartDays->replot(QCustomPlot::rpQueuedReplot);
-    LabelStatus->setText(QStringLiteral("%1 day logs").arg(rows.size()));
+    // A day whose earlier file the monitor set aside is said, so its lines are not missed.
+    qsizetype setAside = 0;
+    for (const TDayRow &row : rows)
+        setAside += !row.setAside.isEmpty();
+    LabelStatus->setText(setAside == 0
+                             ? QStringLiteral("%1 day logs").arg(rows.size())
+                             : QStringLiteral("%1 day logs; %2 with a file set aside by the monitor "
+                                              "(not read, see the file's tooltip)")
+                                   .arg(rows.size())
+                                   .arg(setAside));
 }
 
 } // namespace Tessmoor

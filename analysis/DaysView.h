@@ -28,18 +28,30 @@ public:
     void showFiles(const QStringList &paths);
     bool isLoading() const { return FLoading; }
     const QList<TDayRow> &rows() const { return FRows; }
+    // The rows as `Tessmoor --days` prints them; throws EFileError.
+    void exportCsv(const QString &path) const;
+    // Column titles for a person; each header's tooltip is the CSV column's name.
+    static QStringList columnTitles();
 
     QDateEdit *DateFrom;
     QDateEdit *DateTo;
     QPushButton *ButtonShow;
+    QPushButton *ButtonExportCsv;
     QTableWidget *GridDays;
     QCustomPlot *ChartDays;
     QLabel *LabelStatus;
 
+Q_SIGNALS:
+    // A row was double-clicked: the full path of its day log.
+    void OnDayChosen(const QString &path);
+
 private:
     void setRows(const QList<TDayRow> &rows);
+    void ButtonExportCsvClick();
+    void GridDaysCellDoubleClicked(int row);
     QString FDataFolder;
     QList<TDayRow> FRows;
+    QStringList FPaths; // the full path of each row's file, in the rows' order
     TBackgroundJobs *FJobs;
     quint64 FGeneration = 0;
     bool FLoading = false;

@@ -5,33 +5,83 @@
 
 #include "QCustomPlot.h"
 
+#include <cmath>
+
 namespace Tessmoor::GapBands {
 
 namespace {
 const char *const BandProperty = "tessmoorGapBand";
+const char *const ChosenProperty = "tessmoorChosenEvent";
 const QColor BandColour(226, 226, 226);
+const QColor ChosenColour(255, 170, 60, 70); // see-through: the gap bands and grid show through
+
+// A band at least MinimumWidth pixels wide at any zoom: a gap of a few minutes in a month
+// would otherwise be far narrower than a pixel and not be seen.
+class TBand : public QCPItemRect {
+public:
+    static constexpr double MinimumWidth = 2;
+    using QCPItemRect::QCPItemRect;
+
+protected:
+    void draw(QCPPainter *painter) override {
+        QRectF rect = QRectF(topLeft->pixelPosition(), bottomRight->pixelPosition()).normalized();
+        if (rect.width() < MinimumWidth) {
+            // On whole pixels, so that both are filled whatever the smoothing.
+            rect.setLeft(std::floor(rect.center().x()) - MinimumWidth / 2);
+            rect.setRight(rect.left() + MinimumWidth);
+        }
+        if (!rect.intersects(clipRect()))
+            return;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(brush());
+        painter->drawRect(rect);
+    }
+};
+
+void removeItems(QCustomPlot *chart, const char *property) {
+    for (int i = chart->itemCount() - 1; i >= 0; --i)
+        if (chart->item(i)->property(property).toBool())
+            chart->removeItem(i);
+}
+
+// Above the grid, below the series.
+void addBand(QCustomPlot *chart, const char *property, const QColor &colour, const TEvent &event) {
+    auto *band = new TBand(chart);
+    band->setProperty(property, true);
+    band->setLayer(chart->layer(QStringLiteral("grid")));
+    band->setPen(Qt::NoPen);
+    band->setBrush(colour);
+    band->setSelectable(false);
+    band->setAntialiased(false); // whole pixels: a narrow band is not smeared into grey
+    for (QCPItemPosition *corner : {band->topLeft, band->bottomRight}) {
+        corner->setTypeX(QCPItemPosition::ptPlotCoords);
+        corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    band->topLeft->setCoords(Charts::toChartTime(eventDayCount(event.start)), 0);
+    band->bottomRight->setCoords(Charts::toChartTime(eventDayCount(event.end)), 1);
+}
 } // namespace
 
 void show(QCustomPlot *chart, const QList<TEvent> &gaps) {
-    for (int i = chart->itemCount() - 1; i >= 0; --i)
-        if (chart->item(i)->property(BandProperty).toBool())
-            chart->removeItem(i);
-    // Above the grid, below the series.
-    QCPLayer *layer = chart->layer(QStringLiteral("grid"));
-    for (const TEvent &gap : gaps) {
-        auto *band = new QCPItemRect(chart);
-        band->setProperty(BandProperty, true);
-        band->setLayer(layer);
-        band->setPen(Qt::NoPen);
-        band->setBrush(BandColour);
-        band->setSelectable(false);
-        for (QCPItemPosition *corner : {band->topLeft, band->bottomRight}) {
-            corner->setTypeX(QCPItemPosition::ptPlotCoords);
-            corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        }
-        band->topLeft->setCoords(Charts::toChartTime(eventDayCount(gap.start)), 0);
-        band->bottomRight->setCoords(Charts::toChartTime(eventDayCount(gap.end)), 1);
-    }
+    removeItems(chart, BandProperty);
+    removeItems(chart, ChosenProperty);
+    for (const TEvent &gap : gaps)
+        addBand(chart, BandProperty, BandColour, gap);
+}
+
+void showChosen(QCustomPlot *chart, const TEvent &event) {
+    removeItems(chart, ChosenProperty);
+    addBand(chart, ChosenProperty, ChosenColour, event);
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::optional<std::pair<double, double>> chosen(const QCustomPlot *chart) {
+    for (int i = 0; i < chart->itemCount(); ++i)
+        if (const auto *band = qobject_cast<const QCPItemRect *>(chart->item(i));
+            band && band->property(ChosenProperty).toBool())
+            return std::pair{Charts::toDayCount(band->topLeft->coords().x()),
+                             Charts::toDayCount(band->bottomRight->coords().x())};
+    return std::nullopt;
 }
 
 QList<std::pair<double, double>> shown(const QCustomPlot *chart) {

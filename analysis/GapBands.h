@@ -4,14 +4,21 @@
 #include "TimeLineTrack.h"
 
 #include <QList>
+#include <optional>
 
 class QCustomPlot;
 
 namespace Tessmoor::GapBands {
 
-// Replaces the chart's bands with one per gap.
+// Replaces the chart's bands with one per gap (and takes a chosen event's shading away).
 void show(QCustomPlot *chart, const QList<TEvent> &gaps);
 // The bands shown, as day counts (first, last).
 QList<std::pair<double, double>> shown(const QCustomPlot *chart);
+
+// Shades the event chosen in the events view, in a colour of its own over the gap bands;
+// it replaces the one shaded before.
+void showChosen(QCustomPlot *chart, const TEvent &event);
+// The chosen event's shading, as day counts (first, last); none when there is none.
+std::optional<std::pair<double, double>> chosen(const QCustomPlot *chart);
 
 } // namespace Tessmoor::GapBands

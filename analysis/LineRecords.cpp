@@ -88,6 +88,16 @@ template <class Char> inline std::optional<int> readYear(TText<Char> yy) {
     return year;
 }
 
+// A field of exactly two ASCII digits, as the receiver writes every field of a time line;
+// -1 for anything else (a blank, a sign, a letter, a field cut short by the line's end).
+template <class Char> inline int twoDigits(TText<Char> field) {
+    if (field.n != 2)
+        return -1;
+    const unsigned tens = unsigned(field.p[0]) - u'0';
+    const unsigned ones = unsigned(field.p[1]) - u'0';
+    return tens <= 9 && ones <= 9 ? int(tens * 10 + ones) : -1;
+}
+
 // A two-character field compared as text, exactly.
 template <class Char> inline bool isText(TText<Char> field, char16_t first, char16_t second) {
     return field.n == 2 && field.p[0] == first && field.p[1] == second;
@@ -224,8 +234,11 @@ void TLineParser::timeLine(const Char *chars, qsizetype size, std::vector<TLineR
     const std::optional<int> minute = readInt(minuteField);
     const std::optional<int> second = readInt(secondField);
     if (!hour || !minute || !second || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 ||
-        *second < 0 || *second > 59)
-        return; // a time that does not read changes nothing
+        *second < 0 || *second > 59) {
+        // A time that does not read changes nothing but the count of bad time lines.
+        records.push_back(TLineRecord{TLineRecord::BadTime});
+        return;
+    }
     TLineRecord r{TLineRecord::Time};
     r.b = *hour * 3600 + *minute * 60 + *second;
     // As DayCount::fromTime, to the bit: the whole seconds are exact in a double.
@@ -243,6 +256,12 @@ void TLineParser::timeLine(const Char *chars, qsizetype size, std::vector<TLineR
     }
     if (dateValid) {
         r.flags |= TLineRecord::DateValid;
+        // The same time and date, with every field written as the receiver writes it: a
+        // blank-padded or cut field reads as a number above but would put the line hours or
+        // centuries away from its neighbours.
+        if (twoDigits(hourField) >= 0 && twoDigits(minuteField) >= 0 && twoDigits(secondField) >= 0 &&
+            twoDigits(field(3)) >= 0 && twoDigits(field(4)) >= 0 && twoDigits(field(5)) >= 0)
+            r.flags |= TLineRecord::Strict;
         r.c = FDateCache.dayNumber;
         r.d += double(FDateCache.dayNumber);
         // The hour 00 after midnight still belongs to the day the log began on.

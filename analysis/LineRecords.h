@@ -11,9 +11,11 @@
 namespace Tessmoor {
 
 struct TLineRecord {
-    enum TKind : quint8 { Time, Pdop, PdopSats, SatPrn, SatLevel, FixMode };
-    // Time line flags.
-    enum : quint8 { DateValid = 1, LastDayQualifies = 2, Second00 = 4, Second01 = 8 };
+    // BadTime: a time line whose time of day does not read, which only counts as bad.
+    enum TKind : quint8 { Time, Pdop, PdopSats, SatPrn, SatLevel, FixMode, BadTime };
+    // Time line flags. Strict: all six fields are two digits and form a real time and date,
+    // as the receiver writes them; only such lines count for coverage, gaps and events.
+    enum : quint8 { DateValid = 1, LastDayQualifies = 2, Second00 = 4, Second01 = 8, Strict = 16 };
     // Fix-and-mode values: flags = fix | mode << 2.
     enum : quint8 { NoFix = 0, Fix2D = 1, Fix3D = 2 };
     enum : quint8 { Inactive = 0, Coarse = 1, FineOrControl = 2 };

@@ -46,11 +46,8 @@ struct TMinute {
 class TLogAnalyser {
 public:
     void add(const TLineRecord &r);
-    void countLines(qint64 lines, qint64 cut) {
-        FResult.lineCount += lines;
-        FResult.linesCut += cut;
-    }
-    void restUnread(const QString &path) { FResult.filesCutAtNul.append(path); }
+    // Folds a piece of the file at `path`: its counts and its records.
+    void fold(const QString &path, const TParsedPiece &piece);
     TAnalysisResult finish(const QLocale &locale);
 
 private:
@@ -59,7 +56,7 @@ private:
     void satLevelLine(const TLineRecord &r);
     void fixModeLine(const TLineRecord &r);
     void plotMinute();
-    void addPoint(TSeriesIndex index, double x, double y);
+    void addPoint(TSeriesIndex index, double x, double y, bool baseline = false);
     QString summary() const;
 
     TAnalysisResult FResult;
@@ -78,10 +75,27 @@ private:
     TTimeLineTrack FTrack;
 };
 
+void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
+    if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
+        FResult.files.append({path});
+    const qint64 badBefore = FResult.badTimeLines;
+    FResult.lineCount += piece.lineCount;
+    FResult.linesCut += piece.linesCut;
+    for (const TLineRecord &r : piece.records)
+        add(r);
+    TAnalysisResult::TFileCounts &file = FResult.files.last();
+    file.lines += piece.lineCount;
+    file.linesCut += piece.linesCut;
+    file.badTimeLines += FResult.badTimeLines - badBefore;
+}
+
 void TLogAnalyser::add(const TLineRecord &r) {
     switch (r.kind) {
     case TLineRecord::Time:
         timeLine(r);
+        break;
+    case TLineRecord::BadTime:
+        ++FResult.badTimeLines;
         break;
     case TLineRecord::PdopSats:
         FResult.controlMode = true;
@@ -108,10 +122,15 @@ void TLogAnalyser::add(const TLineRecord &r) {
 
 void TLogAnalyser::timeLine(const TLineRecord &r) {
     FCurrentTime = r.d;
+    // Only a time line written as the receiver writes it says when the log was logging;
+    // the charts still take any line whose numbers read.
+    if (r.flags & TLineRecord::Strict)
+        FTrack.validTimeLine(qint64(r.c) * 86400 + r.b, r.flags & TLineRecord::LastDayQualifies);
+    else
+        ++FResult.badTimeLines;
     // A malformed date leaves the time of day with day count 0 until the next time line.
     if (!(r.flags & TLineRecord::DateValid))
         return;
-    FTrack.validTimeLine(qint64(r.c) * 86400 + r.b);
     if (FFirstTime == 0)
         FFirstTime = FCurrentTime;
     if (FFirstDay == 0)
@@ -165,13 +184,13 @@ void TLogAnalyser::fixModeLine(const TLineRecord &r) {
     FTrack.fixModeLine(fix == TLineRecord::Fix3D, mode == TLineRecord::FineOrControl);
 }
 
-void TLogAnalyser::addPoint(TSeriesIndex index, double x, double y) {
+void TLogAnalyser::addPoint(TSeriesIndex index, double x, double y, bool baseline) {
     // Appended; times that jump back are put in order once at the end, never by
     // inserting into the middle of a list.
     QList<TSeriesPoint> &points = FResult.series[index];
     if (!points.isEmpty() && x < points.constLast().x)
         FOutOfOrder = true;
-    points.append({x, y});
+    points.append({x, y, baseline});
 }
 
 void TLogAnalyser::plotMinute() {
@@ -183,9 +202,9 @@ void TLogAnalyser::plotMinute() {
     if ((t - p) * DayCount::SecondsPerDay > 480.5) {
         if (p > 30000) // there is a previous point
             for (int s = 0; s < SeriesCount; ++s)
-                addPoint(TSeriesIndex(s), p, seriesBaseline(TSeriesIndex(s)));
+                addPoint(TSeriesIndex(s), p, seriesBaseline(TSeriesIndex(s)), true);
         for (int s = 0; s < SeriesCount; ++s)
-            addPoint(TSeriesIndex(s), t, seriesBaseline(TSeriesIndex(s)));
+            addPoint(TSeriesIndex(s), t, seriesBaseline(TSeriesIndex(s)), true);
     }
     if (FMinute.pdopLines > 0) {
         if (FMinute.lowestPdop <= 10)
@@ -299,14 +318,11 @@ TAnalysisResult analyseLogs(const QStringList &names, const QString &dataFolder,
     for (const QString &name : LogFiles::readingOrder(names))
         paths.append(LogFiles::resolve(name, dataFolder));
     TLogAnalyser analyser;
-    forEachParsedPiece(paths, [&](TParsedPiece &piece) {
-        analyser.countLines(piece.lineCount, piece.linesCut);
-        if (piece.restUnread)
-            analyser.restUnread(paths[piece.fileIndex]);
-        for (const TLineRecord &r : piece.records)
-            analyser.add(r);
-    });
-    return analyser.finish(locale);
+    forEachParsedPiece(paths, [&](TParsedPiece &piece) { analyser.fold(paths[piece.fileIndex], piece); });
+    TAnalysisResult result = analyser.finish(locale);
+    for (const QStringList &beside : LogFiles::setAsideFiles(paths))
+        result.setAside += beside;
+    return result;
 }
 
 QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &locale) {
@@ -322,11 +338,7 @@ QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &l
     };
     forEachParsedPiece(paths, [&](TParsedPiece &piece) {
         finishUpTo(piece.fileIndex);
-        analyser->countLines(piece.lineCount, piece.linesCut);
-        if (piece.restUnread)
-            analyser->restUnread(paths[piece.fileIndex]);
-        for (const TLineRecord &r : piece.records)
-            analyser->add(r);
+        analyser->fold(paths[piece.fileIndex], piece);
     });
     finishUpTo(paths.size());
     return results;

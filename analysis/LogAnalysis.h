@@ -15,6 +15,7 @@ namespace Tessmoor {
 struct TSeriesPoint {
     double x; // day count
     double y;
+    bool baseline = false; // added by the gap rule at the baseline: no value of the receiver's
 };
 
 // The six series in their visiting order.
@@ -49,8 +50,19 @@ struct TAnalysisResult {
     double lastDay = 0;
     qsizetype lineCount = 0;
     qint64 linesCut = 0; // lines longer than LogFiles::LongestLine, read cut to it
-    // Files whose text a NUL byte ended with more of the file after it, which was not read.
-    QStringList filesCutAtNul;
+    // Time lines whose six fields are not all two digits forming a real time and date: left
+    // out of the coverage, the gaps and the events.
+    qint64 badTimeLines = 0;
+    // The same counts for each file read, in reading order.
+    struct TFileCounts {
+        QString path;
+        qint64 lines = 0;
+        qint64 badTimeLines = 0;
+        qint64 linesCut = 0;
+    };
+    QList<TFileCounts> files;
+    // Files beside the logs read that the monitor moved aside ("<name>.unreadable-<n>").
+    QStringList setAside;
     TPeriodFigures figures;
     TTimeLineFacts timeLines; // gaps, coverage and events
 };

@@ -3,8 +3,10 @@
 #include "Errors.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -43,6 +45,27 @@ QStringList readingOrder(const QStringList &names) {
         return a < b;
     });
     return ordered;
+}
+
+QList<QStringList> setAsideFiles(const QStringList &paths) {
+    QList<QStringList> found;
+    QHash<QString, QStringList> listed; // each folder is listed once
+    for (const QString &path : paths) {
+        const QFileInfo log(path);
+        const QString folder = log.absolutePath();
+        auto it = listed.find(folder);
+        if (it == listed.end())
+            it = listed.insert(folder,
+                               QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name));
+        // A name filter would take wildcard characters in the log's own name as wildcards.
+        const QString prefix = log.fileName() + QStringLiteral(".unreadable-");
+        QStringList beside;
+        for (const QString &name : *it)
+            if (name.startsWith(prefix))
+                beside.append(QDir(folder).filePath(name));
+        found.append(beside);
+    }
+    return found;
 }
 
 namespace {
@@ -102,7 +125,7 @@ qsizetype cutLines(Char *p, qsizetype end, bool last, bool &skipping, Emit &&emi
 
 // The rest of a file whose text begins with a byte-order mark, `first` being the bytes
 // read so far: decoded as it is read, so that it too is never held whole.
-bool forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
+void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
                             const std::function<void(QStringView)> &f, qsizetype blockBytes) {
     const qsizetype mark = TextFile::byteOrderMarkLength(first);
     const QStringDecoder::Encoding encoding = mark == 3 ? QStringDecoder::Utf8
@@ -116,21 +139,14 @@ bool forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
     bool skipping = false;
     for (;;) {
         const QString decoded = decoder(bytes);
-        bool last = bytes.isEmpty();
+        const bool last = bytes.isEmpty();
         text.resize(held + decoded.size());
         std::copy(decoded.cbegin(), decoded.cend(), text.begin() + held);
-        qsizetype end = text.size();
-        bool restUnread = false;
-        if (const qsizetype nul = QStringView(text).sliced(held).indexOf(QChar(0)); nul >= 0) {
-            end = held + nul;
-            last = true;
-            restUnread = end + 1 < text.size() || !file.atEnd();
-        }
         QChar *p = text.data();
-        held = cutLines(p, end, last, skipping,
+        held = cutLines(p, text.size(), last, skipping,
                         [&](qsizetype from, qsizetype to) { f(QStringView(p + from, to - from)); });
         if (last)
-            return restUnread;
+            return;
         bytes.resize(blockBytes);
         const qint64 got = file.read(bytes.data(), blockBytes);
         if (got < 0)
@@ -141,12 +157,12 @@ bool forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
 
 } // namespace
 
-bool forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
-    return forEachPiece(
+void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
+    forEachPiece(
         path, [&](QByteArrayView bytes) { f(TextFile::fromAnsi(bytes)); }, f, blockBytes);
 }
 
-bool forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
+void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
                   const std::function<void(QStringView)> &f, qsizetype blockBytes) {
     // A pipe or a device may block at open or never end: only files are day logs.
     if (const QFileInfo info(path); info.exists() && !info.isFile())
@@ -170,20 +186,12 @@ bool forEachPiece(const QString &path, const std::function<void(QByteArrayView)>
             if (TextFile::byteOrderMarkLength(QByteArrayView(buffer.data(), got)) > 0)
                 return forEachMarkedTextPiece(file, path, buffer.left(got), f, blockBytes);
         }
-        qsizetype end = held + got;
-        bool last = got == 0;
-        bool restUnread = false;
-        // Every ANSI code page maps byte 0 to NUL and keeps CR and LF single bytes.
-        if (const void *nul = std::memchr(buffer.constData() + held, 0, size_t(got))) {
-            end = static_cast<const char *>(nul) - buffer.constData();
-            last = true;
-            restUnread = end + 1 < held + got || !file.atEnd();
-        }
+        const bool last = got == 0;
         char *p = buffer.data();
-        held = cutLines(p, end, last, skipping,
+        held = cutLines(p, held + got, last, skipping,
                         [&](qsizetype from, qsizetype to) { ansi(QByteArrayView(p + from, to - from)); });
         if (last)
-            return restUnread;
+            return;
     }
 }
 

@@ -24,6 +24,11 @@ QString resolve(const QString &name, const QString &dataFolder);
 // case-insensitively in the user's locale.
 QStringList readingOrder(const QStringList &names);
 
+// The files beside the day logs at `paths` that the monitor moved aside because it could
+// not continue them ("<name>.unreadable-<n>"): for each path, their full paths in name
+// order. Their lines are in no analysis.
+QList<QStringList> setAsideFiles(const QStringList &paths);
+
 // The size of each read. Small enough that the block and its decoded text stay in the
 // processor's cache and come from the heap's free lists rather than fresh pages.
 inline constexpr qsizetype BlockBytes = 48 * 1024;
@@ -37,19 +42,18 @@ inline constexpr qsizetype LongestLine = 64 * 1024;
 // Calls f(QStringView text) with the text of a day log in consecutive pieces that each
 // end just after a line break, except the last, which ends with the text, and except a
 // line that grows beyond LongestLine unfinished, which comes alone, cut to that length. The text is
-// decoded by byte-order mark or else as ANSI, and ends at its first NUL (returns true when
-// anything follows that NUL in the file, so the caller can say the rest was not read). The file is
+// decoded by byte-order mark or else as ANSI; a NUL (line noise) is an ordinary character. The file is
 // read start to end through one open handle, in blocks into one reused buffer that
 // carries an unfinished line over, so a day is never held whole nor copied twice.
 // Throws EFileError (full path and the system's reason) when the file cannot be opened
 // or read, or is no regular file (a folder, pipe or device).
-bool forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f,
+void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f,
                       qsizetype blockBytes = BlockBytes);
 
 // The same pieces, but those of a file without a byte-order mark handed on undecoded as
-// ANSI bytes (every ANSI code page keeps CR, LF and NUL single bytes), so that the caller
+// ANSI bytes (every ANSI code page keeps CR and LF single bytes), so that the caller
 // can decode them where it likes; a marked file's pieces come decoded to `text`.
-bool forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
+void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
                   const std::function<void(QStringView)> &text, qsizetype blockBytes = BlockBytes);
 
 // Calls f(QStringView line) for every line of a day log as a load reads it: split at

@@ -53,9 +53,12 @@ void renderLogsPng(const QStringList &files, const QString &path) {
     form.TimerRun->setEnabled(false); // a picture of these files, not of yesterday
     form.applyAnalysis(result);
     form.showFolder(names, QString()); // as a load in the window names it
-    if (result.firstDay != 0) {
+    // The day of the first valid time line, as the charts show it.
+    const double firstDay =
+        result.timeLines.validTimeLines > 0 ? double(result.timeLines.firstDay) : result.firstDay;
+    if (firstDay != 0) {
         const QSignalBlocker quiet(form.DateTimePicker); // shows the day, loads nothing
-        form.DateTimePicker->setDate(DayCount::toDate(result.firstDay));
+        form.DateTimePicker->setDate(DayCount::toDate(firstDay));
     }
     QCoreApplication::processEvents();
     saveWindowPng(form, path);

@@ -38,11 +38,15 @@ void write(QIODevice &device, const QString &text) {
     device.write(text.toUtf8());
 }
 
-// A day log whose text a NUL byte ended early: said, so a short day is not taken for a
-// receiver that stopped.
-QString nulCutMessage(const QString &file) {
-    return QStringLiteral("Tessmoor: %1: a NUL byte ends its text; the rest of the file was not read\n")
-        .arg(file);
+// A day log that the monitor could not continue lies beside the log under another name:
+// said, so its lines are not taken for a receiver that stopped.
+QString setAsideMessage(const QString &file, const QStringList &setAside) {
+    QStringList names;
+    for (const QString &path : setAside)
+        names.append(QFileInfo(path).fileName());
+    return QStringLiteral("Tessmoor: %1: the monitor set an earlier file of this day aside as %2; "
+                          "its lines are not in this analysis\n")
+        .arg(file, names.join(QStringLiteral(", ")));
 }
 
 QByteArray utcText(double dayCount) {
@@ -90,7 +94,7 @@ QString usageText() {
         "                    name order, with the header\n"
         "                    file,date,lines,fix_none,fix_2d,fix_3d,control_inactive,\n"
         "                    control_coarse,control_fine,pdop_average,seeking_percent,\n"
-        "                    logged_minutes,longest_gap_minutes\n"
+        "                    logged_minutes,longest_gap_minutes,bad_time_lines,cut_lines\n"
         "  --events FILE...  Print the events of the FILEs as one period, CSV with the header\n"
         "                    kind,start,end,minutes: gap (no time line for more than 8\n"
         "                    minutes), no-3d (fix below 3D) and not-fine (lock mode neither\n"
@@ -150,8 +154,8 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
         if (option == DaysOption) {
             const QList<TDayRow> rows = analyseDays(files);
             for (const TDayRow &row : rows)
-                if (row.restUnread)
-                    write(err, nulCutMessage(row.file));
+                if (!row.setAside.isEmpty())
+                    write(err, setAsideMessage(row.file, row.setAside));
             out.write(daysCsv(rows));
             return 0;
         }
@@ -161,8 +165,6 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
                            "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
                            .arg(result.linesCut)
                            .arg(LogFiles::LongestLine));
-        for (const QString &path : result.filesCutAtNul)
-            write(err, nulCutMessage(QDir::toNativeSeparators(path)));
         if (option == ReportOption)
             out.write(copyRow(result.summary, result.notes).toUtf8());
         else if (option == EventsOption)

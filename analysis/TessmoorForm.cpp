@@ -4,6 +4,7 @@
 #include "Charts.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "EventList.h"
 #include "GapBands.h"
 #include "SpacedLabels.h"
 #include "TimeChart.h"
@@ -83,11 +84,19 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     connect(TimerRefreshDelay, &TTimer::OnTimer, this, &TFormMain::TimerRefreshDelayTimer);
 
     PopupMenu = new QMenu(this);
+    PopupOpen = PopupMenu->addAction(QStringLiteral("Open..."));
+    PopupMenu->addSeparator();
     PopupCopy = PopupMenu->addAction(QStringLiteral("Copy"));
+    PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
+    PopupMenu->addSeparator();
+    PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
+    connect(PopupOpen, &QAction::triggered, this, &TFormMain::PopupOpenClick);
+    connect(PopupExportCsv, &QAction::triggered, this, &TFormMain::PopupExportCsvClick);
+    connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
@@ -235,9 +244,13 @@ void TFormMain::placeControls() {
 void TFormMain::placeStripLabels() {
     QString shown = isLoading() ? QStringLiteral("Reading day logs...") : FCoverageText;
     shown.replace(QStringLiteral(" ("), QStringLiteral("\n("));
+    if (!isLoading() && !FCoverageNoise.isEmpty())
+        shown += u'\n' + FCoverageNoise;
     LabelCoverage->setText(shown);
     LabelCoverage->adjustSize();
-    LabelCoverage->move(ButtonClose->geometry().right() + 1 - LabelCoverage->width(), LabelSummary->y());
+    // Level with the summary, but raised when its third line (bad lines) would reach Close.
+    LabelCoverage->move(ButtonClose->geometry().right() + 1 - LabelCoverage->width(),
+                        std::min(LabelSummary->y(), ButtonClose->y() - 2 - LabelCoverage->height()));
     LabelFolder->adjustSize();
     LabelFolder->move(ChartStrength->x() + 4, ChartStrength->y() + 2);
     LabelFolder->raise();
@@ -342,16 +355,31 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     setCaption(LabelNotes, result.notes);
     setCaption(LabelSummary, result.summary);
     const QList<TEvent> gaps = result.timeLines.gaps();
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+    QList<QCPRange> gapSpans;
+    for (const TEvent &gap : gaps)
+        gapSpans.append(
+            {Charts::toChartTime(eventDayCount(gap.start)), Charts::toChartTime(eventDayCount(gap.end))});
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
         GapBands::show(chart, gaps);
+        static_cast<TTimeChart *>(chart)->setGaps(gapSpans);
+    }
     FEvents = result.timeLines.events;
+    FShown = result;
     LabelNoLog->hide();
     showCoverage(result);
 
-    if (result.firstDay != 0) {
-        SetDayRange(ChartStrength, result.firstDay, result.lastDay);
-        SetDayRange(ChartPDOP, result.firstDay, result.lastDay);
-        SetDayRange(ChartMode, result.firstDay, result.lastDay);
+    // The days shown are those of the valid time lines: a first time line cut in its year
+    // would otherwise stretch the axis over two thousand years.
+    double firstDay = result.firstDay;
+    double lastDay = result.lastDay;
+    if (const TTimeLineFacts &t = result.timeLines; t.validTimeLines > 0) {
+        firstDay = double(t.firstDay);
+        lastDay = double(t.lastDay);
+    }
+    if (firstDay != 0) {
+        SetDayRange(ChartStrength, firstDay, lastDay);
+        SetDayRange(ChartPDOP, firstDay, lastDay);
+        SetDayRange(ChartMode, firstDay, lastDay);
     }
     ArrangeChartAxes();
 

@@ -19,6 +19,7 @@ class QKeyEvent;
 class QDateEdit;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class QToolButton;
 class TTimer;
@@ -78,10 +79,13 @@ public:
     TTimer *TimerAutoRefresh;
     TTimer *TimerRefreshDelay; // the auto refresh reads 1.5 s after the minute has turned
     QMenu *PopupMenu;
+    QAction *PopupOpen;
     QAction *PopupCopy;
+    QAction *PopupExportCsv;
     QAction *PopupSavePng;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupShortcuts;
 
     // Reads the named day logs and shows them; when a file cannot be read nothing changes.
     // A load that takes longer than a moment goes on off the window's thread, with a busy
@@ -112,6 +116,20 @@ public:
     // Names the folder the shown logs were read from.
     void showFolder(const QStringList &names, const QString &dataFolder);
 
+    // Shows the day-log files as one period, as a drop does.
+    void openFiles(const QStringList &paths);
+    // Reads the picker's day, and the days after, from this folder.
+    void openFolder(const QString &folder);
+    // A day log chosen in the days view: the picker's day when it is a log of the data
+    // folder, else shown alone.
+    void openDay(const QString &path);
+    // Writes the shown period's points as `Tessmoor --csv` gives them; throws EFileError.
+    void exportCsv(const QString &path) const;
+    // The name "Export CSV..." offers: the first shown log's name with ".csv", beside it.
+    QString suggestedCsvName() const;
+    static QString shortcutsText();
+    QMessageBox *shortcutsBox() const { return FShortcutsBox; }
+
     // How a load reads its files; tests put in a slow one.
     using Loader = std::function<TAnalysisResult(const QStringList &names, const QString &dataFolder)>;
     void setLoader(Loader loader) { FLoader = std::move(loader); }
@@ -133,7 +151,10 @@ public Q_SLOTS:
     void CheckBoxAutoRefreshClick();
     void TimerAutoRefreshTimer();
     void TimerRefreshDelayTimer();
+    void PopupOpenClick();
     void PopupCopyClick();
+    void PopupExportCsvClick();
+    void PopupShortcutsClick();
     void PopupSavePngClick();
     void PopupEventsClick();
     void PopupDaysClick();
@@ -186,7 +207,10 @@ private:
     quint64 FLoadGeneration = 0;
     int FLoadsUnderWay = 0;
     QString FCoverageText;
+    QString FCoverageNoise; // bad time lines, cut lines, files set aside: a line of its own
     QList<TEvent> FEvents;
+    TAnalysisResult FShown; // the result shown, for "Export CSV..."
+    QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.

@@ -3,7 +3,6 @@
 #include "TessmoorForm.h"
 
 #include "CopyRow.h"
-#include "DataFolder.h"
 #include "DayCount.h"
 #include "DayStep.h"
 #include "PngExport.h"
@@ -32,12 +31,6 @@ void TFormMain::showEvent(QShowEvent *event) {
         FStarted = true;
         TimerRun->setEnabled(true);
     }
-}
-
-void TFormMain::TimerRunTimer() {
-    TimerRun->setEnabled(false);
-    FDataFolder = dataFolderFor(FArguments, QCoreApplication::applicationDirPath());
-    ButtonYesterdayClick();
 }
 
 void TFormMain::setPickerDate(const QDate &date) {
@@ -173,9 +166,7 @@ void TFormMain::dropEvent(QDropEvent *event) {
         return;
     }
     acceptFiles(event);
-    FFileList = files;
-    FDropped = true;
-    LoadLogs(FFileList);
+    openFiles(files);
 }
 
 void TFormMain::contextMenuEvent(QContextMenuEvent *event) {

@@ -4,6 +4,7 @@
 #include "TessmoorForm.h"
 
 #include "BackgroundJobs.h"
+#include "ChartLink.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "DaysView.h"
@@ -11,7 +12,9 @@
 #include "EventList.h"
 #include "EventsView.h"
 #include "GapBands.h"
+#include "LineNoise.h"
 #include "LogFiles.h"
+#include "TimeChart.h"
 
 #include "QCustomPlot.h"
 #include <QDateEdit>
@@ -83,19 +86,31 @@ void TFormMain::showNoLog(const QString &name) {
     const double day = DayCount::fromDate(DateTimePicker->date());
     for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
         GapBands::show(chart, {});
+        static_cast<TTimeChart *>(chart)->setGaps({});
         Charts::setDayRange(chart, day, day);
         chart->replot(QCustomPlot::rpQueuedReplot);
     }
     chartsLoaded(); // Home returns to the empty day
     FEvents.clear();
+    FShown = TAnalysisResult();
     if (FEventsView)
         FEventsView->setEvents(FEvents);
     setCaptions(QStringLiteral("Summary"), QStringLiteral("Notes"));
     FCoverageText.clear();
-    LabelNoLog->setText(
+    QString message =
         QStringLiteral("No day log for %1:\n%2 is not in %3")
             .arg(DateTimePicker->date().toString(QStringLiteral("yyyy-MM-dd")), name,
-                 QDir::toNativeSeparators(FDataFolder.isEmpty() ? QDir::currentPath() : FDataFolder)));
+                 QDir::toNativeSeparators(FDataFolder.isEmpty() ? QDir::currentPath() : FDataFolder));
+    // The monitor moves a log it cannot continue aside: that day's lines are there.
+    TAnalysisResult none;
+    none.setAside = LogFiles::setAsideFiles({LogFiles::resolve(name, FDataFolder)}).value(0);
+    const TLineNoise noise = lineNoise(none);
+    FCoverageNoise = noise.brief;
+    LabelCoverage->setToolTip(noise.details);
+    if (!none.setAside.isEmpty())
+        message += QStringLiteral("\n(%1 set aside by the monitor lies there; it is not read)")
+                       .arg(QFileInfo(none.setAside.constFirst()).fileName());
+    LabelNoLog->setText(message);
     LabelNoLog->show();
     showFolder({name}, FDataFolder);
     placeStripLabels();
@@ -103,20 +118,18 @@ void TFormMain::showNoLog(const QString &name) {
 
 void TFormMain::showCoverage(const TAnalysisResult &result) {
     const TTimeLineFacts &t = result.timeLines;
-    if (t.validTimeLines == 0 || result.firstDay == 0) {
+    if (t.validTimeLines == 0) {
         FCoverageText = QStringLiteral("Nothing logged (no readable time line)");
     } else {
-        const qint64 start = qint64(result.firstDay) * 86400;
-        qint64 end = (qint64(std::max(result.firstDay, result.lastDay)) + 1) * 86400;
+        const qint64 start = t.firstDay * 86400;
+        qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
         // Today's log cannot cover the rest of the day yet.
         end = std::max(std::min(end, qint64(std::floor(UtcNow() * 86400.0))), std::min(end, t.last));
         FCoverageText = coverageText(t.coverage(start, end));
     }
-    if (result.linesCut > 0)
-        FCoverageText += QStringLiteral(", %1 long lines cut").arg(result.linesCut);
-    if (!result.filesCutAtNul.isEmpty())
-        FCoverageText +=
-            QStringLiteral(", %1 file(s) read only up to a NUL byte").arg(result.filesCutAtNul.size());
+    const TLineNoise noise = lineNoise(result);
+    FCoverageNoise = noise.brief;
+    LabelCoverage->setToolTip(noise.details);
 }
 
 // Where the shown logs come from: the data folder, or the folder of dropped files.
@@ -146,11 +159,30 @@ void TFormMain::PopupEventsClick() {
             const double length = eventDayCount(event.end) - eventDayCount(event.start);
             const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
             zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
+            for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+                GapBands::showChosen(chart, event);
         });
     }
     FEventsView->setEvents(FEvents);
     FEventsView->show();
     FEventsView->raise();
+}
+
+void TFormMain::openDay(const QString &path) {
+    const QFileInfo log(path);
+    // A log of the data folder opens as its day, so the day keys step on from it; any other
+    // file opens alone, as a drop would.
+    const QDate date = QDate::fromString(log.fileName().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid() && log.fileName() == DayCount::dayLogName(DayCount::fromDate(date)) &&
+        QFileInfo(FDataFolder + log.fileName()) == log) {
+        setPickerDate(date);
+        loadPickerDay();
+        FChartLink->goHome();
+    } else {
+        openFiles({path});
+    }
+    activateWindow();
+    raise();
 }
 
 QStringList TFormMain::daysViewFiles() const {
@@ -167,8 +199,10 @@ QStringList TFormMain::daysViewFiles() const {
 }
 
 void TFormMain::PopupDaysClick() {
-    if (!FDaysView)
+    if (!FDaysView) {
         FDaysView = new TFormDays(this);
+        connect(FDaysView, &TFormDays::OnDayChosen, this, &TFormMain::openDay);
+    }
     FDaysView->setFolder(FDataFolder, DateTimePicker->date());
     if (FDropped)
         FDaysView->showFiles(FFileList);

@@ -148,12 +148,20 @@ QString periodText(double lower, double upper, const QLocale &locale, TPeriodFor
             return QStringLiteral("%1, %2").arg(day(from), count);
         return QStringLiteral("%1 to %2, %3").arg(day(from), day(to - 86400), count);
     }
-    if (utc(double(from)).date() == utc(double(to)).date())
+    const QDate fromDate = utc(double(from)).date();
+    const QDate toDate = utc(double(to)).date();
+    if (fromDate == toDate)
         return span ? QStringLiteral("%1 to %2").arg(time(from), time(to))
                     : QStringLiteral("%1 %2 to %3").arg(day(from), time(from), time(to));
-    if (span)
-        return QStringLiteral("%1 to %2").arg(time(from), time(to));
-    return QStringLiteral("%1 %2 to %3 %4").arg(day(from), time(from), day(to), time(to));
+    // Over more than one calendar day the days are always named, however short the room: a
+    // span of hours alone would read as one day. The year is named once when both share it.
+    const auto shortDay = [&locale](qint64 seconds) {
+        return DayCount::format(QStringLiteral("mmm-dd"), DayCount::fromDateTime(utc(double(seconds))),
+                                locale);
+    };
+    const bool bothYears = form == TPeriodForm::Full && fromDate.year() != toDate.year();
+    return QStringLiteral("%1 %2 to %3 %4")
+        .arg(span ? shortDay(from) : day(from), time(from), bothYears ? day(to) : shortDay(to), time(to));
 }
 
 } // namespace Tessmoor::TimeAxis

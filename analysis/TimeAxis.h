@@ -41,9 +41,10 @@ enum class TPeriodForm { Full, WithoutYear, Span };
 
 // The period shown, named by its days: "2026-Jan-01 to 2026-Jan-31, 31 days" for whole days,
 // "2026-Jan-15, 1 day" for one, "2026-Jan-15 10:00 to 11:00" or "2026-Jan-14 22:00 to
-// 2026-Jan-16 03:00" for a part of days. Months are the locale's abbreviated names, as in
-// the notes. Without the year: "Jan-01 to Jan-31, 31 days"; the span alone: "31 days",
-// "10:00 to 11:00". Empty for an empty or endless range.
+// Jan-16 03:00" for a part of days (the year twice only when the years differ). Months are
+// the locale's abbreviated names, as in the notes. Without the year: "Jan-01 to Jan-31, 31
+// days"; the span alone: "31 days", "10:00 to 11:00", but "Jan-14 22:00 to Jan-16 03:00"
+// over more than one calendar day. Empty for an empty or endless range.
 QString periodText(double lower, double upper, const QLocale &locale, TPeriodForm form = TPeriodForm::Full);
 
 } // namespace Tessmoor::TimeAxis

@@ -1,8 +1,11 @@
 #include "TimeChart.h"
 
 #include "ChartReadout.h"
+#include "MinuteGraph.h"
 
 #include <QContextMenuEvent>
+
+#include <cmath>
 
 #include <optional>
 
@@ -10,17 +13,32 @@ namespace Tessmoor {
 namespace {
 const char *const ReadoutLayerName = "readout";
 
+// The point nearest the key that is a value of the receiver's, not a baseline point the gap
+// rule added; at one key with several points, the last such.
 std::optional<QCPGraphData> nearestPoint(const QCPGraph *series, double key) {
     const QSharedPointer<QCPGraphDataContainer> data = series->data();
-    if (data->isEmpty())
+    const auto *minutes = qobject_cast<const TMinuteGraph *>(series);
+    auto isValue = [&](qsizetype i) { return !minutes || !minutes->isBaselinePoint(i); };
+    const qsizetype n = data->size();
+    const qsizetype above = data->findBegin(key, false) - data->constBegin(); // first at or after
+    qsizetype after = above;
+    while (after < n && !isValue(after))
+        ++after;
+    qsizetype before = above - 1;
+    while (before >= 0 && !isValue(before))
+        --before;
+    if (after < n) {
+        // The last value point at that same key.
+        while (after + 1 < n && data->at(after + 1)->key == data->at(after)->key && isValue(after + 1))
+            ++after;
+    }
+    if (before < 0 && after >= n)
         return std::nullopt;
-    auto above = data->findBegin(key, false); // the first point at or after the key
-    if (above == data->constEnd())
-        return *(above - 1);
-    if (above == data->constBegin())
-        return *above;
-    const auto below = above - 1;
-    return key - below->key <= above->key - key ? *below : *above;
+    if (before < 0)
+        return *data->at(after);
+    if (after >= n)
+        return *data->at(before);
+    return key - data->at(before)->key <= data->at(after)->key - key ? *data->at(before) : *data->at(after);
 }
 
 // The text that the series' axis shows for this value (fix type, lock mode), if any.
@@ -44,12 +62,23 @@ QString TTimeChart::readoutText() const {
     return FReadoutText && FReadoutText->visible() ? FReadoutText->text() : QString();
 }
 
+// The time axis zooms about the cursor as the chart component's own wheel zoom does, but
+// the redraw is queued with the other charts' instead of drawn at once and again after them.
 void TTimeChart::wheelEvent(QWheelEvent *event) {
+    const QPointF at = event->position();
+    if (!axisRect()->rect().contains(at.toPoint()) || event->angleDelta().y() == 0) {
+        QCustomPlot::wheelEvent(event);
+        return;
+    }
+    event->accept();
     const QCPRange before = xAxis->range();
-    QCustomPlot::wheelEvent(event);
+    const double steps = event->angleDelta().y() / 120.0;
+    xAxis->scaleRange(std::pow(axisRect()->rangeZoomFactor(Qt::Horizontal), steps),
+                      xAxis->pixelToCoord(at.x()));
     if (xAxis->range() != before)
         Q_EMIT userRangeChanged();
-    showReadout(event->position());
+    replot(QCustomPlot::rpQueuedReplot);
+    showReadout(at);
 }
 
 void TTimeChart::mouseMoveEvent(QMouseEvent *event) {
@@ -114,6 +143,10 @@ void TTimeChart::createReadout() {
     FReadoutText->setFont(font);
 }
 
+void TTimeChart::setGaps(QList<QCPRange> gaps) {
+    FGaps = std::move(gaps);
+}
+
 void TTimeChart::showReadout(const QPointF &position) {
     const QCPGraph *anchor = nullptr;
     for (int i = 0; i < graphCount() && !anchor; ++i)
@@ -123,19 +156,35 @@ void TTimeChart::showReadout(const QPointF &position) {
         hideReadout();
         return;
     }
+    const QCPRange range = xAxis->range();
+    const double cursor = xAxis->pixelToCoord(position.x());
+    // Over a gap the series stand at their baselines, which are no values: the gap is said.
+    for (const QCPRange &gap : std::as_const(FGaps))
+        if (gap.contains(cursor)) {
+            placeReadout(cursor,
+                         ChartReadout::gapText(gap.lower, gap.upper, range.lower, range.upper, locale()));
+            return;
+        }
     // The readout stands at the minute point nearest the cursor, with every series' value there.
-    const double key = nearestPoint(anchor, xAxis->pixelToCoord(position.x()))->key;
+    const std::optional<QCPGraphData> nearest = nearestPoint(anchor, cursor);
+    if (!nearest) {
+        hideReadout();
+        return;
+    }
+    const double key = nearest->key;
     QList<ChartReadout::TValue> values;
     for (int i = 0; i < graphCount(); ++i)
         if (const auto point = nearestPoint(graph(i), key))
             values.append({graph(i)->name(), point->value, axisLabel(graph(i), point->value)});
-    const QCPRange range = xAxis->range();
+    placeReadout(key, ChartReadout::text(key, range.lower, range.upper, values, locale()));
+}
 
+void TTimeChart::placeReadout(double key, const QString &text) {
     if (!FReadoutText)
         createReadout();
     FReadoutLine->start->setCoords(key, 0);
     FReadoutLine->end->setCoords(key, 1);
-    FReadoutText->setText(ChartReadout::text(key, range.lower, range.upper, values, locale()));
+    FReadoutText->setText(text);
     // Beside the line, on the side with more room.
     const bool leftHalf = xAxis->coordToPixel(key) < axisRect()->center().x();
     FReadoutText->setPositionAlignment(Qt::AlignTop | (leftHalf ? Qt::AlignLeft : Qt::AlignRight));

@@ -15,6 +15,10 @@ public:
     // The readout's text; empty while none is shown.
     QString readoutText() const;
     void hideReadout();
+    // The spans (chart seconds) where the log was silent: over them the readout says "gap".
+    void setGaps(QList<QCPRange> gaps);
+    // Shows the readout for the cursor at this position (what a mouse move does).
+    void showReadout(const QPointF &position);
 
 Q_SIGNALS:
     // The user moved the time axis (wheel or drag); the range has changed already.
@@ -30,8 +34,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void showReadout(const QPointF &position);
     void createReadout();
+    void placeReadout(double key, const QString &text);
+
+    QList<QCPRange> FGaps;
 
     QCPLayer *FReadoutLayer = nullptr;
     QCPItemLine *FReadoutLine = nullptr;

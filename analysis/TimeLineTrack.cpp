@@ -65,7 +65,10 @@ QString coverageText(const TTimeLineFacts::TCoverage &c) {
         .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
 }
 
-void TTimeLineTrack::validTimeLine(qint64 seconds) {
+void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
+    const qint64 day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    if (lastDayQualifies)
+        FFacts.lastDay = day;
     if (FAny) {
         const qint64 step = seconds - FFacts.last;
         if (step > GapSeconds)
@@ -74,6 +77,7 @@ void TTimeLineTrack::validTimeLine(qint64 seconds) {
     } else {
         FAny = true;
         FFacts.first = seconds;
+        FFacts.firstDay = day;
     }
     FFacts.last = seconds;
     ++FFacts.validTimeLines;

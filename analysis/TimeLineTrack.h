@@ -2,7 +2,9 @@
 // What the valid time lines of a load tell beyond the charts: when the log was silent
 // (gaps), how much of the period it covers, and when the fix fell below 3D or the lock
 // mode below fine. Times are whole seconds since 1899-12-30 (a day count times 86400),
-// as time lines carry whole seconds.
+// as time lines carry whole seconds. A valid time line has all six fields as two digits
+// forming a real time and date: one cut short or padded with a blank would otherwise
+// read as a time hours or centuries away and fake a gap.
 #include <QList>
 #include <QString>
 
@@ -27,8 +29,12 @@ QString eventKindText(TEvent::TKind kind); // "gap", "no-3d", "not-fine"
 
 struct TTimeLineFacts {
     qint64 validTimeLines = 0;
-    qint64 first = 0;         // first valid time line, in reading order
-    qint64 last = 0;          // last valid time line, in reading order
+    qint64 first = 0;    // first valid time line, in reading order
+    qint64 last = 0;     // last valid time line, in reading order
+    qint64 firstDay = 0; // the day of `first` (days since 1899-12-30)
+    // The day of the last valid time line whose hour and minute are both other than 00 (a
+    // log running into the hour 00 after midnight stays on its day); 0 for none.
+    qint64 lastDay = 0;
     qint64 loggedMinutes = 0; // distinct minutes holding a valid time line
     qint64 longestInside = 0; // longest step forward between consecutive valid time lines
     QList<TEvent> events;     // sorted by start, end, kind
@@ -54,7 +60,8 @@ QString coverageText(const TTimeLineFacts::TCoverage &coverage);
 // Follows the valid time lines and the fix-and-mode lines of a load in reading order.
 class TTimeLineTrack {
 public:
-    void validTimeLine(qint64 seconds);
+    // `lastDayQualifies`: the line's hour and minute are both other than 00.
+    void validTimeLine(qint64 seconds, bool lastDayQualifies = true);
     // A fix-and-mode line; those before the first valid time line are ignored.
     void fixModeLine(bool is3D, bool isFine);
     TTimeLineFacts finish();

@@ -1,7 +1,9 @@
-// Times the analysis window's charts on a month of generated day logs: a full redraw of the
-// three charts, one wheel step (zoom and the linked redraw of all three), and the readout
+// Times the analysis window's charts on generated day logs: how long the period takes to
+// appear (read, analysed, applied and drawn), a full redraw of the three charts, one wheel
+// step (zoom and the linked redraw of all three, wall and processor time), and the readout
 // following the cursor (its own layer only). Runs on the offscreen platform by itself.
-// Usage: bench_charts [folder]   (default: a temporary folder filled by rxgen with 31 days)
+// Usage: bench_charts [folder | --days N]   (default: a temporary folder filled by rxgen
+// with 31 days, noisy as a serial line gives them)
 #include "LogAnalysis.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
@@ -15,6 +17,8 @@
 #include <QWheelEvent>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 using namespace Tessmoor;
 
@@ -29,11 +33,21 @@ QStringList dayLogs(const QString &folder) {
     return names;
 }
 
-template <typename F> double averageMs(F step) {
+// Processor time of this process (all its threads), in milliseconds.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+template <typename F> double averageMs(F step, double *cpu = nullptr) {
     QElapsedTimer timer;
+    const double cpuBefore = cpuMs();
     timer.start();
     for (int i = 0; i < Rounds; ++i)
         step(i);
+    if (cpu)
+        *cpu = (cpuMs() - cpuBefore) / Rounds;
     return double(timer.nsecsElapsed()) / 1e6 / Rounds;
 }
 } // namespace
@@ -42,11 +56,15 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temporary;
-    QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
-    if (argc <= 1) {
-        std::fputs("generating 31 day logs with rxgen...\n", stderr);
-        if (QProcess::execute(QStringLiteral(RXGEN_EXE), {"--start", "2016-03-01T00:00:00", "--duration",
-                                                          "31d", "--days-dir", folder}) != 0)
+    const bool generate = argc <= 1 || QByteArray(argv[1]) == "--days";
+    const int days = argc > 2 && QByteArray(argv[1]) == "--days" ? std::atoi(argv[2]) : 31;
+    QString folder = generate ? temporary.path() : QString::fromLocal8Bit(argv[1]);
+    if (generate) {
+        std::fprintf(stderr, "generating %d day logs with rxgen...\n", days);
+        if (QProcess::execute(QStringLiteral(RXGEN_EXE),
+                              {"--start", "2016-03-01T00:00:00", "--duration",
+                               QStringLiteral("%1d").arg(days), "--days-dir", folder, "--malformed", "0.0005",
+                               "--drop-seconds", "0.002"}) != 0)
             return 1;
     }
     const QStringList files = dayLogs(folder);
@@ -54,14 +72,22 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "no day logs in %s\n", qPrintable(folder));
         return 1;
     }
-    const TAnalysisResult result = analyseLogs(files, QDir(folder).absolutePath() + QLatin1Char('/'));
-
     TFormMain form(QStringList{});
     form.show();
     form.TimerRun->setEnabled(false);
-    form.applyAnalysis(result);
-    QCoreApplication::processEvents();
     const QList<QCustomPlot *> charts{form.ChartStrength, form.ChartPDOP, form.ChartMode};
+    QCoreApplication::processEvents();
+
+    // Dropped files: read and analysed, applied in one step and drawn.
+    QElapsedTimer appear;
+    appear.start();
+    const TAnalysisResult result = analyseLogs(files, QDir(folder).absolutePath() + QLatin1Char('/'));
+    const double analysed = double(appear.nsecsElapsed()) / 1e6;
+    form.applyAnalysis(result);
+    for (QCustomPlot *chart : charts)
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+    const double appeared = double(appear.nsecsElapsed()) / 1e6;
+    QCoreApplication::processEvents();
 
     const double redraw = averageMs([&](int) {
         for (QCustomPlot *chart : charts)
@@ -69,13 +95,16 @@ int main(int argc, char *argv[]) {
     });
     QCustomPlot *mode = form.ChartMode;
     const QPoint middle = mode->axisRect()->center();
-    const double wheel = averageMs([&](int i) {
-        QWheelEvent event(middle, mode->mapToGlobal(middle), QPoint(), QPoint(0, i % 2 ? -120 : 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(mode, &event);
-        for (QCustomPlot *chart : charts)
-            chart->replot(QCustomPlot::rpImmediateRefresh);
-    });
+    double wheelCpu = 0;
+    const double wheel = averageMs(
+        [&](int i) {
+            QWheelEvent event(middle, mode->mapToGlobal(middle), QPoint(), QPoint(0, i % 2 ? -120 : 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(mode, &event);
+            for (QCustomPlot *chart : charts)
+                chart->replot(QCustomPlot::rpImmediateRefresh);
+        },
+        &wheelCpu);
     const double readout = averageMs([&](int i) {
         const QPoint at = middle + QPoint(i * 7, 0);
         QMouseEvent event(QEvent::MouseMove, at, mode->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
@@ -84,8 +113,9 @@ int main(int argc, char *argv[]) {
     });
     std::printf("%lld minute points per series over %lld days\n", qlonglong(form.Series3->dataCount()),
                 qlonglong(files.size()));
+    std::printf("the period appears (analysis %.0f ms, applied and drawn): %.0f ms\n", analysed, appeared);
     std::printf("redraw of the three charts: %.1f ms\n", redraw);
-    std::printf("one wheel step, all three redrawn: %.1f ms\n", wheel);
+    std::printf("one wheel step, all three redrawn: %.1f ms (processor %.1f ms)\n", wheel, wheelCpu);
     std::printf("readout following the cursor: %.2f ms\n", readout);
     return 0;
 }

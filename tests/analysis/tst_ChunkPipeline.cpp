@@ -1,7 +1,7 @@
 // The pipeline cuts plain logs into chunks at fixed offsets and finds each chunk's lines
 // from one byte before it. Wherever the cuts fall (inside a CR LF, a long line's skipped
 // rest, a NUL), the pieces must add up to what the file read start to end gives: the same
-// lines, the same records in the same order, the same cut and NUL counts, and the first
+// lines, the same records in the same order, the same cut counts, and the first
 // unreadable file failing the load in its place.
 #include "ChunkPipeline.h"
 #include "Errors.h"
@@ -18,19 +18,16 @@ namespace {
 struct TTotals {
     qint64 lines = 0;
     qint64 cut = 0;
-    bool restUnread = false;
     std::vector<TLineRecord> records;
 };
 
 QString difference(const TTotals &got, const TTotals &want) {
-    if (got.lines != want.lines || got.cut != want.cut || got.restUnread != want.restUnread)
-        return QStringLiteral("lines %1/%2, cut %3/%4, rest unread %5/%6")
+    if (got.lines != want.lines || got.cut != want.cut)
+        return QStringLiteral("lines %1/%2, cut %3/%4")
             .arg(got.lines)
             .arg(want.lines)
             .arg(got.cut)
-            .arg(want.cut)
-            .arg(got.restUnread)
-            .arg(want.restUnread);
+            .arg(want.cut);
     if (got.records.size() != want.records.size())
         return QStringLiteral("%1 records against %2").arg(got.records.size()).arg(want.records.size());
     for (size_t i = 0; i < got.records.size(); ++i) {
@@ -47,9 +44,8 @@ QString difference(const TTotals &got, const TTotals &want) {
 TTotals readWhole(const QString &path) {
     TTotals t;
     TLineParser parser;
-    t.restUnread = LogFiles::forEachTextPiece(path, [](QStringView) {});
     const QString decoded = TextFile::decode(TextFile::readBytes(path));
-    TextFile::forEachLine(TextFile::untilNul(decoded), [&](QStringView line) {
+    TextFile::forEachLine(QStringView(decoded), [&](QStringView line) {
         ++t.lines;
         if (line.size() > LogFiles::LongestLine) {
             ++t.cut;
@@ -71,10 +67,8 @@ QList<TTotals> pipelined(const QStringList &paths, qint64 chunkBytes) {
                 throw std::logic_error("pieces out of order");
             lastFile = piece.fileIndex;
             TTotals &t = totals[piece.fileIndex];
-            QVERIFY(!t.restUnread); // nothing after the piece that says so
             t.lines += piece.lineCount;
             t.cut += piece.linesCut;
-            t.restUnread = piece.restUnread;
             t.records.insert(t.records.end(), piece.records.begin(), piece.records.end());
         },
         chunkBytes);
@@ -119,10 +113,11 @@ private Q_SLOTS:
         QTest::newRow("no terminator") << burst(3) + "Fix, Mode : 3D";
         QTest::newRow("tabs and control bytes")
             << burst(4).replace(' ', '\t') + "\x01\x0b\x0c\r\n" + burst(5);
-        QTest::newRow("a NUL ends the text") << burst(6) + QByteArray("PDOP   \0   :  2\r\n", 17) + burst(7);
+        QTest::newRow("a NUL inside a line") << burst(6) + QByteArray("PDOP   \0   :  2\r\n", 17) + burst(7);
         QTest::newRow("a NUL after a CR") << burst(8) + QByteArray("\r\0\n", 3) + burst(9);
         QTest::newRow("a NUL first") << QByteArray("\0", 1) + burst(10);
         QTest::newRow("a NUL last") << burst(11) + QByteArray("\0", 1);
+        QTest::newRow("a NUL at a line start") << burst(12) + QByteArray("\0", 1) + burst(13) + burst(14);
         QTest::newRow("nothing but breaks") << QByteArray("\r\n\r\n\n\r\n\r");
     }
     void chunksAddUpToTheWholeFile() {
@@ -189,7 +184,9 @@ private Q_SLOTS:
             }
             QCOMPARE(totals[0].records.size(), size_t(40 * 5));
             QCOMPARE(totals[4].records.size(), totals[0].records.size());
-            QVERIFY(totals[3].restUnread);
+            // The NUL makes the second time line one of no kind; every line after it is read.
+            QCOMPARE(totals[3].lines, 12);
+            QCOMPARE(totals[3].records.size(), size_t(9));
         }
     }
 

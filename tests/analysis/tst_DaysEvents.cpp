@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
@@ -64,7 +65,7 @@ TRun runTessmoor(const QStringList &arguments, const QString &workingFolder) {
 
 const QByteArray DaysHeader =
     "file,date,lines,fix_none,fix_2d,fix_3d,control_inactive,control_coarse,control_fine,"
-    "pdop_average,seeking_percent,logged_minutes,longest_gap_minutes\n";
+    "pdop_average,seeking_percent,logged_minutes,longest_gap_minutes,bad_time_lines,cut_lines\n";
 
 } // namespace
 
@@ -90,7 +91,7 @@ private Q_SLOTS:
         QTest::newRow("a gap at the start") << TDayLog().bursts("00:20:00", "23:59:30").lines
                                             << QByteArray("2016-03-07," + QByteArray::number(4 * start) +
                                                           ",0,0," + QByteArray::number(start) + ",0,0," +
-                                                          QByteArray::number(start) + ",3.00,0,1420,20");
+                                                          QByteArray::number(start) + ",3.00,0,1420,20,0,0");
 
         TDayLog middle;
         middle.bursts("00:00:00", "10:00:00").bursts("13:00:30", "23:59:30");
@@ -98,13 +99,13 @@ private Q_SLOTS:
         QTest::newRow("a gap in the middle")
             << middle.lines
             << QByteArray("2016-03-07," + QByteArray::number(4 * m) + ",0,0," + QByteArray::number(m) +
-                          ",0,0," + QByteArray::number(m) + ",3.00,0,1261,180");
+                          ",0,0," + QByteArray::number(m) + ",3.00,0,1261,180,0,0");
 
         const qint64 end = bursts("00:00:00", "21:59:30");
         QTest::newRow("a gap at the end")
             << TDayLog().bursts("00:00:00", "21:59:30").lines
             << QByteArray("2016-03-07," + QByteArray::number(4 * end) + ",0,0," + QByteArray::number(end) +
-                          ",0,0," + QByteArray::number(end) + ",3.00,0,1320,120");
+                          ",0,0," + QByteArray::number(end) + ",3.00,0,1320,120,0,0");
 
         // Control mode: the "Control" count goes to control_fine, and control_coarse stays 0
         // even where a line says "Coarse". Eight-entry lists make a seeking share of 50 %.
@@ -116,18 +117,18 @@ private Q_SLOTS:
         control.fix = QStringLiteral("Fix, Mode : 2D , Coarse");
         control.bursts("12:00:00", "23:59:30");
         QTest::newRow("a control-mode day")
-            << control.lines << QByteArray("2016-03-07,11520,0,1440,1440,0,0,1440,4.00,50,1440,0");
+            << control.lines << QByteArray("2016-03-07,11520,0,1440,1440,0,0,1440,4.00,50,1440,0,0,0");
 
         QTest::newRow("a file without a time line")
             << QStringList{"PDOP      :  2", "Fix, Mode : No Fix , Inactive", "Sat PRN   : 12,05,07,09,00,00"}
-            << QByteArray(",3,1,0,0,1,0,0,2.00,0,0,");
+            << QByteArray(",3,1,0,0,1,0,0,2.00,0,0,,0,0");
 
-        QTest::newRow("an empty file") << QStringList{} << QByteArray(",0,0,0,0,0,0,0,,,0,");
+        QTest::newRow("an empty file") << QStringList{} << QByteArray(",0,0,0,0,0,0,0,,,0,,0,0");
 
         // A time line with an impossible date is no valid time line.
         QTest::newRow("only a malformed date")
             << QStringList{"UTC Time  : 12:00:00 31/02/16", "Fix, Mode : 3D , Fine"}
-            << QByteArray(",2,0,0,1,0,0,1,,,0,");
+            << QByteArray(",2,0,0,1,0,0,1,,,0,,1,0");
     }
     void daysGiveOneRowPerFile() {
         QFETCH(QStringList, lines);
@@ -154,10 +155,136 @@ private Q_SLOTS:
         const QList<QByteArray> rows = run.out.split('\n');
         QCOMPARE(rows.size(), 4); // header, two rows, nothing after the last line feed
         QVERIFY2(rows[1].startsWith("2016-03-07_rx_data.txt,2016-03-07,5760,"), rows[1].constData());
-        QVERIFY2(rows[1].endsWith(",1440,1"), rows[1].constData()); // a minute between time lines
+        QVERIFY2(rows[1].endsWith(",1440,1,0,0"), rows[1].constData()); // a minute between time lines
 
         QVERIFY2(rows[2].startsWith("2016-03-08_rx_data.txt,2016-03-08,244,"), rows[2].constData());
-        QVERIFY2(rows[2].endsWith(",61,1380"), rows[2].constData()); // 01:00:00 to 24:00
+        QVERIFY2(rows[2].endsWith(",61,1380,0,0"), rows[2].constData()); // 01:00:00 to 24:00
+    }
+
+    void timeLinesNotAsTheReceiverWritesThemAreBadAndFakeNoGap_data() {
+        // One such line in a day logged every 30 s: it must neither move the day, nor leave
+        // a gap (a cut year reads as the year 20, a blank-padded hour hours back), only count.
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<int>("bad");
+        const std::pair<const char *, const char *> bad[] = {
+            {"cut after the month", "UTC Time  : 22:46:40 10/12"},
+            {"cut after the separator", "UTC Time  : 22:46:40 10/12/"},
+            {"cut in the year", "UTC Time  : 22:46:40 10/12/1"},
+            {"cut at the seconds", "UTC Time  : 22:46:4"},
+            {"blank-padded hour", "UTC Time  :  0:53:23 07/03/16"},
+            {"blank-padded day", "UTC Time  : 12:53:23  7/03/16"},
+            {"blank-padded month", "UTC Time  : 12:53:23 07/ 3/16"},
+            {"letter in the year", "UTC Time  : 12:53:23 07/03/1x"},
+            {"a date that does not exist", "UTC Time  : 12:53:23 30/02/16"},
+            {"hour 24", "UTC Time  : 24:00:00 07/03/16"},
+        };
+        for (const auto &[name, line] : bad) {
+            QTest::addRow("%s", name) << QString::fromLatin1(line) << false << 1;
+            QTest::addRow("%s, first line", name) << QString::fromLatin1(line) << true << 1;
+        }
+        QTest::newRow("valid") << "UTC Time  : 12:00:10 07/03/16" << false << 0;
+        QTest::newRow("valid, other separators, text after")
+            << "UTC Time  : 12:00:10 07.03.16 #~" << false << 0;
+    }
+    void timeLinesNotAsTheReceiverWritesThemAreBadAndFakeNoGap() {
+        QFETCH(QString, line);
+        QFETCH(bool, atStart);
+        QFETCH(int, bad);
+        TDayLog log;
+        log.bursts("00:00:00", "23:59:30");
+        const qint64 n = bursts("00:00:00", "23:59:30");
+        log.lines.insert(atStart ? 0 : log.lines.indexOf("UTC Time  : 12:00:00 07/03/16") + 4, line);
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("2016-03-07_rx_data.txt");
+        TextFile::saveLines(dir.filePath(name), log.lines);
+
+        const TRun days = runTessmoor({"--days", name}, dir.path());
+        QCOMPARE(days.status, 0);
+        QCOMPARE(days.err, QByteArray());
+        const QByteArray count = QByteArray::number(n);
+        QCOMPARE(days.out, DaysHeader + name.toUtf8() + ",2016-03-07," + QByteArray::number(4 * n + 1) +
+                               ",0,0," + count + ",0,0," + count + ",3.00,0,1440,0," +
+                               QByteArray::number(bad) + ",0\n");
+
+        const TRun events = runTessmoor({"--events", name}, dir.path());
+        QCOMPARE(events.status, 0);
+        QCOMPARE(events.out, QByteArray("kind,start,end,minutes\n"));
+    }
+
+    void aRealHoleInANoisyLogIsExactlyTheGapReported() {
+        // Two days as a noisy serial line gives them, with two hours cut out of the second:
+        // that hole is the only gap, and the noise is counted, not taken for silence.
+        QTemporaryDir dir;
+        QProcess rxgen;
+        rxgen.start(QStringLiteral(RXGEN_EXE),
+                    {"--start", "2016-03-07T00:00:00", "--duration", "2d", "--days-dir", dir.path(), "--seed",
+                     "18", "--malformed", "0.0005", "--drop-seconds", "0.002"});
+        QVERIFY(rxgen.waitForFinished(60000));
+        QCOMPARE(rxgen.exitCode(), 0);
+
+        // The time lines as the receiver writes them: six two-digit fields (a reference
+        // reading of its own, apart from the program's).
+        static const QRegularExpression valid(
+            QStringLiteral(R"(^UTC Time  : (\d\d).(\d\d).(\d\d).(\d\d).(\d\d).(\d\d))"));
+        auto secondsOf = [](const QRegularExpressionMatch &m) {
+            return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+        };
+        const QString second = dir.filePath("2016-03-08_rx_data.txt");
+        QStringList lines = TextFile::loadLines(second);
+        qsizetype from = -1, to = -1;
+        QString before, after;
+        for (qsizetype i = 0; i < lines.size() && to < 0; ++i) {
+            const QRegularExpressionMatch m = valid.match(lines[i]);
+            if (!m.hasMatch())
+                continue;
+            if (from < 0 && secondsOf(m) >= 10 * 3600)
+                from = i;
+            else if (from < 0)
+                before = QStringLiteral("%1:%2:%3").arg(m.captured(1), m.captured(2), m.captured(3));
+            if (from >= 0 && secondsOf(m) >= 12 * 3600) {
+                to = i;
+                after = QStringLiteral("%1:%2:%3").arg(m.captured(1), m.captured(2), m.captured(3));
+            }
+        }
+        QVERIFY(from > 0 && to > from);
+        lines.remove(from, to - from);
+        TextFile::saveLines(second, lines);
+        const QTime start = QTime::fromString(before, u"HH:mm:ss");
+        const QTime end = QTime::fromString(after, u"HH:mm:ss");
+
+        const TRun events =
+            runTessmoor({"--events", "2016-03-07_rx_data.txt", "2016-03-08_rx_data.txt"}, dir.path());
+        QCOMPARE(events.status, 0);
+        QByteArray gaps;
+        for (const QByteArray &row : events.out.split('\n'))
+            if (row.startsWith("gap,"))
+                gaps += row + '\n';
+        QCOMPARE(gaps, QStringLiteral("gap,2016-03-08T%1,2016-03-08T%2,%3\n")
+                           .arg(before, after)
+                           .arg(start.secsTo(end) / 60)
+                           .toUtf8());
+
+        // Each day: every minute logged but the hole's, no longer silence than the hole, and
+        // the bad time lines counted as the reference reading finds them.
+        const TRun days =
+            runTessmoor({"--days", "2016-03-07_rx_data.txt", "2016-03-08_rx_data.txt"}, dir.path());
+        QCOMPARE(days.status, 0);
+        const QList<QByteArray> rows = days.out.split('\n');
+        QCOMPARE(rows.size(), 4);
+        for (int day = 0; day < 2; ++day) {
+            const QString path = dir.filePath(day == 0 ? "2016-03-07_rx_data.txt" : "2016-03-08_rx_data.txt");
+            qint64 badLines = 0;
+            for (const QString &line : TextFile::loadLines(path))
+                badLines += line.startsWith(QStringLiteral("UTC Time  : ")) && !valid.match(line).hasMatch();
+            QVERIFY(badLines > 0); // the noise did reach time lines
+            const QList<QByteArray> fields = rows[day + 1].split(',');
+            QCOMPARE(fields.size(), 15);
+            QCOMPARE(fields[11], day == 0 ? QByteArray("1440") : QByteArray("1320"));
+            QCOMPARE(fields[12], day == 0 ? QByteArray("0") : QByteArray::number(start.secsTo(end) / 60));
+            QCOMPARE(fields[13], QByteArray::number(badLines));
+            QCOMPARE(fields[14], QByteArray("0"));
+        }
     }
 
     void events_data() {
@@ -231,11 +358,11 @@ private Q_SLOTS:
         QCOMPARE(run.out, "kind,start,end,minutes\n" + rows);
     }
 
-    // The last two columns: each minute counts once however often the time comes back to
-    // it, and the longest silence runs from 00:00 of the date to 24:00.
+    // The logged and longest-gap columns: each minute counts once however often the time comes
+    // back to it, and the longest silence runs from 00:00 of the date to 24:00.
     void daysCountEachMinuteOnceAndSilencesFromMidnightToMidnight_data() {
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QByteArray>("tail"); // logged_minutes,longest_gap_minutes
+        QTest::addColumn<QByteArray>("tail"); // logged_minutes,longest_gap_minutes (no bad or cut lines)
 
         QTest::newRow("silent three hours before the first time line and two after the last")
             << TDayLog().bursts("03:00:00", "22:00:00", 60).lines << QByteArray("1141,180");
@@ -259,7 +386,7 @@ private Q_SLOTS:
         const QList<QByteArray> rows = run.out.split('\n');
         QCOMPARE(rows.size(), 3); // header, the row, nothing after the last line feed
         QVERIFY2(rows[1].startsWith("2016-03-07_rx_data.txt,2016-03-07,"), rows[1].constData());
-        QVERIFY2(rows[1].endsWith("," + tail), rows[1].constData());
+        QVERIFY2(rows[1].endsWith("," + tail + ",0,0"), rows[1].constData());
     }
 
     // A loss of 3D fix or of fine lock is an event from a whole minute on.

@@ -205,7 +205,6 @@ private Q_SLOTS:
         QByteArray bytes = generated(2, false, seed);
         QVERIFY(!bytes.isEmpty());
         mutate(bytes, mutationRate, seed);
-        bytes.replace('\0', 'x'); // a NUL would end the text of either file there
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString folder = dir.path() + u'/';

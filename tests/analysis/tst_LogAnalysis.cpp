@@ -629,17 +629,21 @@ private Q_SLOTS:
         QCOMPARE(r.firstDay, DayCount::fromDate(QDate(2016, 3, 7)));
     }
 
-    void nulEndsTheTextOfItsFileOnly() {
+    void aNulIsAnOrdinaryCharacterOfItsLine() {
+        // Line noise: the line holding the NUL keeps its kind by its start, and every line
+        // after it is read.
         QTemporaryDir dir;
         QFile a(dir.filePath("a.txt"));
         QVERIFY(a.open(QIODevice::WriteOnly));
-        static const char bytes[] = "PDOP      :  3\r\nPDOP      :  5\0PDOP      :  1\r\nPDOP      :  1\r\n";
+        static const char bytes[] = "PDOP      :  3\r\nPDOP      :  5\0PDOP      :  1\r\n\0PDOP      :  1\r\n"
+                                    "PDOP      :  2\r\n";
         a.write(bytes, sizeof bytes - 1);
         a.close();
         TextFile::saveLines(dir.filePath("b.txt"), {"PDOP      :  7"});
         const TAnalysisResult r = analyseLogs({"a.txt", "b.txt"}, dir.path() + u'/');
-        QCOMPARE(r.lineCount, 3);
-        QVERIFY2(r.summary.endsWith(u"Average PDOP: 5.00,  GPS-seeking not available"),
+        QCOMPARE(r.lineCount, 5);
+        // 3, 5, 2 and 7; the line that begins with a NUL is of no kind.
+        QVERIFY2(r.summary.endsWith(u"Average PDOP: 4.25,  GPS-seeking not available"),
                  qPrintable(r.summary));
     }
 

@@ -40,15 +40,16 @@ private Q_SLOTS:
         QTest::newRow("no terminator") << QByteArray("one line");
         QTest::newRow("a line longer than a block") << QByteArray("x").repeated(50) + "\r\ny\r\n";
         QTest::newRow("high bytes as ANSI") << QByteArray("caf\xe9\r\n\xff\xfe later\r\n");
-        QTest::newRow("a NUL ends the text") << QByteArray("a\r\nb\0c\r\nd\r\n", 11);
+        QTest::newRow("a NUL inside a line") << QByteArray("a\r\nb\0c\r\nd\r\n", 11);
         QTest::newRow("a NUL after a CR") << QByteArray("a\r\0\nb", 5);
+        QTest::newRow("a NUL at a line start") << QByteArray("a\r\n\0b\r\n\0\0\r\nc", 13);
         QTest::newRow("nothing") << QByteArray();
     }
     void linesMatchTheOnePieceLoadAtEveryBlockSize() {
         // The walk in blocks must give exactly the lines of the one-piece load.
         QFETCH(QByteArray, bytes);
         const QString path = write(bytes);
-        const QStringList expected = TextFile::loadLines(path, true);
+        const QStringList expected = TextFile::loadLines(path);
         for (qsizetype block : {qsizetype(4), qsizetype(5), qsizetype(6), qsizetype(7), qsizetype(11),
                                 qsizetype(16), LogFiles::BlockBytes})
             QCOMPARE(walk(path, block), expected);
@@ -60,7 +61,7 @@ private Q_SLOTS:
             bytes += QByteArray::number(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
         QVERIFY(bytes.size() > 2 * LogFiles::BlockBytes);
         const QString path = write(bytes);
-        QCOMPARE(walk(path), TextFile::loadLines(path, true));
+        QCOMPARE(walk(path), TextFile::loadLines(path));
     }
 
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped_data() {
@@ -76,7 +77,7 @@ private Q_SLOTS:
         QTest::newRow("ended by a lone CR") << lng + "\rb\r\nc" << QStringList{cut, "b", "c"};
         QTest::newRow("ended by a lone LF") << lng + "\n\nb" << QStringList{cut, "", "b"};
         QTest::newRow("ended by a CR at the end") << lng + "\r" << QStringList{cut};
-        QTest::newRow("a NUL in the skipped rest") << lng + QByteArray("\0\r\nb", 4) << QStringList{cut};
+        QTest::newRow("a NUL in the skipped rest") << lng + QByteArray("\0\r\nb", 4) << QStringList{cut, "b"};
         QTest::newRow("one character over")
             << "a\n" + QByteArray("F").repeated(LogFiles::LongestLine) + "y\r\nb"
             << QStringList{"a", cut, "b"};
@@ -147,34 +148,45 @@ private Q_SLOTS:
                                                      "UTC Time  : 12:00:00 07/03/16"}));
     }
 
-    void nulEndsTextWithAMark() {
+    void aNulIsAnOrdinaryCharacter_data() {
+        // Line noise from the serial line: the text goes on after it, marked or not.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        const QString nul(QChar(0));
+        QTest::newRow("inside a line") << "a\r\nb" + nul + "c\r\nd\r\n"
+                                       << QStringList{"a", "b" + nul + "c", "d"};
+        QTest::newRow("at a line start") << "a\r\n" + nul + "b\r\nc" << QStringList{"a", nul + "b", "c"};
+        QTest::newRow("alone on a line") << nul + "\r\n" + nul << QStringList{nul, nul};
+        QTest::newRow("as the last character") << "a\r\nb" + nul << QStringList{"a", "b" + nul};
+        QTest::newRow("before a block of lines") << "a" + nul + QString("x\r\n").repeated(100)
+                                                 << QStringList{"a" + nul + "x"} + QStringList(99, "x");
+    }
+    void aNulIsAnOrdinaryCharacter() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
         QStringEncoder le(QStringEncoder::Utf16LE);
-        const QString path =
-            write(QByteArray("\xFF\xFE") + QByteArray(le(QStringView(u"a\r\nb\0c\r\nd\r\n", 11))));
-        QCOMPARE(walk(path), (QStringList{"a", "b"}));
+        // Small blocks put the NUL and what follows it into different reads.
+        for (qsizetype block : {qsizetype(4), qsizetype(5), LogFiles::BlockBytes}) {
+            QCOMPARE(walk(write(text.toLatin1()), block), lines);
+            QCOMPARE(walk(write(QByteArray("\xFF\xFE") + QByteArray(le(text))), block), lines);
+        }
     }
 
-    void aNulWithMoreAfterItSaysTheRestWasNotRead_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("restUnread");
-        QTest::newRow("no NUL") << QByteArray("a\r\nb\r\n") << false;
-        QTest::newRow("a NUL as the last byte") << QByteArray("a\r\nb\r\n\0", 7) << false;
-        QTest::newRow("a NUL inside a line") << QByteArray("a\r\nb\0c\r\n", 9) << true;
-        QTest::newRow("a NUL ending a read, more in the file") << QByteArray("abc\0d\r\n", 7) << true;
-        QTest::newRow("a NUL with a block after it")
-            << QByteArray("a\0", 2) + QByteArray("x\r\n").repeated(100) << true;
-    }
-    void aNulWithMoreAfterItSaysTheRestWasNotRead() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, restUnread);
-        const auto ignore = [](auto) {};
-        // Small blocks put the NUL and what follows it into different reads.
-        for (qsizetype block : {qsizetype(4), LogFiles::BlockBytes}) {
-            QCOMPARE(LogFiles::forEachPiece(write(bytes), ignore, ignore, block), restUnread);
-            QStringEncoder le(QStringEncoder::Utf16LE);
-            const QByteArray marked = QByteArray("\xFF\xFE") + QByteArray(le(QString::fromLatin1(bytes)));
-            QCOMPARE(LogFiles::forEachPiece(write(marked), ignore, ignore, block), restUnread);
-        }
+    void filesSetAsideBesideALogAreNamed() {
+        // The monitor moves a day log it cannot continue aside under "<name>.unreadable-<n>".
+        QTemporaryDir dir;
+        const QString log = dir.filePath("2016-03-07_rx_data.txt");
+        for (const char *name : {"2016-03-07_rx_data.txt", "2016-03-07_rx_data.txt.unreadable-2",
+                                 "2016-03-07_rx_data.txt.unreadable-1", "2016-03-08_rx_data.txt.unreadable-1",
+                                 "2016-03-07_rx_data.txt.rescue-1", "x2016-03-07_rx_data.txt.unreadable-1"})
+            TextFile::saveBytes(dir.filePath(name), "x\r\n");
+        const QString other = dir.filePath("2016-03-09_rx_data.txt");
+        const QList<QStringList> found = LogFiles::setAsideFiles({log, other, dir.filePath("none/a.txt")});
+        QCOMPARE(found.size(), 3);
+        QCOMPARE(found[0], (QStringList{dir.filePath("2016-03-07_rx_data.txt.unreadable-1"),
+                                        dir.filePath("2016-03-07_rx_data.txt.unreadable-2")}));
+        QVERIFY(found[1].isEmpty()); // the next day's log has none, whether or not it exists
+        QVERIFY(found[2].isEmpty()); // a folder that does not exist has none
     }
 
     void readingOrder_data() {

@@ -88,32 +88,31 @@ private Q_SLOTS:
                                      "2016-Mar-07 from 12:00 to 12:00, 16 lines\r\n"));
     }
 
-    void aNulThatEndsAFileEarlyIsNamedOnStandardError() {
-        // A garbage NUL from the serial line ends the text there; what follows is not
-        // analysed, and the report says so instead of showing a shorter day in silence.
-        QByteArray bytes =
+    void aNulFromTheSerialLineEndsNothing() {
+        // Garbage NULs, inside a line and at a line start: every line after them is read
+        // and counted, and nothing is said about them.
+        const QByteArray whole =
             TextFile::toAnsi(FixtureLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QByteArray bytes = whole;
         const qsizetype middle = bytes.indexOf("\r\n", bytes.size() / 2) + 2;
-        bytes.insert(middle, QByteArray("X\0Y\r\n", 5));
-        const QString cut = FDir.filePath("cut_rx_data.txt");
-        TextFile::saveBytes(cut, bytes);
-        const TRun run = runExecutable({"--report", cut}, FDir.path());
+        bytes.insert(middle, QByteArray("X\0Y\r\n\0\r\n", 8));
+        const QString noisy = FDir.filePath("noisy_rx_data.txt");
+        TextFile::saveBytes(noisy, bytes);
+        const TRun run = runExecutable({"--report", noisy}, FDir.path());
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.err, (QStringLiteral(
-                               "Tessmoor: %1: a NUL byte ends its text; the rest of the file was not read\n")
-                               .arg(QDir::toNativeSeparators(cut))
-                               .toUtf8()));
-        QVERIFY(run.out.endsWith(
-            QStringLiteral(", %1 lines\r\n").arg(bytes.left(middle).count('\n') + 1).toUtf8()));
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.endsWith(QStringLiteral(", %1 lines\r\n").arg(whole.count('\n') + 2).toUtf8()),
+                 run.out.constData());
+        // The same summary as without the noise: the lines after it all count.
+        const QString clean = FDir.filePath("clean_rx_data.txt");
+        TextFile::saveBytes(clean, whole);
+        const TRun cleanRun = runExecutable({"--report", clean}, FDir.path());
+        QCOMPARE(run.out.left(run.out.lastIndexOf('\t')), cleanRun.out.left(cleanRun.out.lastIndexOf('\t')));
 
-        // --days names the file as its row does; the row itself is unchanged.
-        const TRun days = runExecutable({"--days", cut}, FDir.path());
+        const TRun days = runExecutable({"--days", noisy}, FDir.path());
         QCOMPARE(days.status, 0);
-        QCOMPARE(
-            days.err,
-            QByteArray(
-                "Tessmoor: cut_rx_data.txt: a NUL byte ends its text; the rest of the file was not read\n"));
-        QVERIFY(days.out.contains("\ncut_rx_data.txt,"));
+        QCOMPARE(days.err, QByteArray());
+        QVERIFY(days.out.contains("\nnoisy_rx_data.txt,"));
     }
 
     void csvListsEverySeriesInVisitingOrder() {

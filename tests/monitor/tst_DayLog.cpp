@@ -669,6 +669,10 @@ void TestDayLog::continuedLogIsLoadedExactly_data() {
     lineAcross.insert(10, "\r\n");
     lineAcross += "\r\n";
     QTest::newRow("line across pieces") << lineAcross << 2 << true << lineAcross;
+    // Line noise: a NUL is one more byte of its line, kept as it stands.
+    const QByteArray nuls("UTC Time  : 12:00:\0 07/03/16\r\n\0PDOP      :  3\r\n\0\r\nSat level : 5,\0,7\r\n",
+                          69);
+    QTest::newRow("NUL bytes in the middle and at a line start") << nuls << 4 << true << nuls;
 }
 
 void TestDayLog::continuedLogIsLoadedExactly() {

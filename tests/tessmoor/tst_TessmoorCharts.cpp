@@ -3,6 +3,8 @@
 // the bottom axes' labels over a day, a few days and a month.
 #include "Charts.h"
 #include "DayCount.h"
+#include "GapBands.h"
+#include "MinuteGraph.h"
 #include "PngExport.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
@@ -68,6 +70,47 @@ void mouse(QCustomPlot *chart, QEvent::Type type, QPoint at, Qt::MouseButton but
 
 QVector<QString> labelsOf(QCustomPlot *chart) {
     return chart->xAxis->tickVectorLabels();
+}
+
+// 31 days of minute points from 2026-01-01 as the analysis makes them: Strength 5 with a
+// two-hour dip to 1 on the 15th from 10:00, and no data on the 21st from 10:00 to 10:10 (a
+// gap, with the gap rule's baseline points at its edges).
+const double MonthStart = DayCount::fromDate(QDate(2026, 1, 1));
+const double DipStart = DayCount::fromDate(QDate(2026, 1, 15)) + 10.0 / 24;
+const double GapStart = DayCount::fromDate(QDate(2026, 1, 21)) + 10.0 / 24;
+const double GapEnd = GapStart + 10.0 / 1440;
+
+TAnalysisResult monthWithADipAndAGap() {
+    TAnalysisResult r;
+    const std::array<double, SeriesCount> values{5, 4, 1.6, 2, 90, 20};
+    for (int m = 0; m < 31 * 1440; ++m) {
+        const double x = MonthStart + m / 1440.0;
+        if (x > GapStart + 1e-9 && x < GapEnd - 1e-9)
+            continue;
+        for (int s = 0; s < SeriesCount; ++s) {
+            const double baseline = seriesBaseline(TSeriesIndex(s));
+            if (std::abs(x - GapEnd) < 1e-9)
+                r.series[s].append({x, baseline, true});
+            double y = values[s];
+            if (s == SeriesStrength && x >= DipStart && x < DipStart + 2.0 / 24)
+                y = 1;
+            r.series[s].append({x, y});
+            if (std::abs(x - GapStart) < 1e-9)
+                r.series[s].append({x, baseline, true});
+        }
+    }
+    r.firstDay = MonthStart;
+    r.lastDay = MonthStart + 30;
+    r.notes = QStringLiteral("2026-Jan-01 from 00:00 to 23:59, 1 lines");
+    r.summary = QStringLiteral("Fix summary not available\rMode summary not available");
+    const auto seconds = [](double dayCount) { return qint64(std::llround(dayCount * 86400)); };
+    r.timeLines.validTimeLines = 1;
+    r.timeLines.first = seconds(MonthStart);
+    r.timeLines.last = seconds(MonthStart + 31) - 60;
+    r.timeLines.firstDay = qint64(MonthStart);
+    r.timeLines.lastDay = qint64(MonthStart) + 30;
+    r.timeLines.events = {{TEvent::Gap, seconds(GapStart), seconds(GapEnd)}};
+    return r;
 }
 
 // A load of many days goes on off the window's thread: wait until it has been applied.
@@ -276,6 +319,67 @@ private Q_SLOTS:
         QVERIFY(mode->readoutText().isEmpty());
     }
 
+    void aMonthIsDrawnInMinMaxColumnsThatKeepAShortDipAndAGapBandOfTwoPixels() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.applyAnalysis(monthWithADipAndAGap());
+        form.redrawCharts();
+        QCustomPlot *chart = form.ChartStrength;
+        const QRect plot = chart->axisRect()->rect();
+        // Each pixel column draws at most two of its points, however many minutes it holds.
+        const auto *strength = qobject_cast<TMinuteGraph *>(form.Series3);
+        QVERIFY(strength);
+        QVERIFY2(strength->drawnPoints() <= 2 * (plot.width() + 1) + 2,
+                 qPrintable(QString::number(strength->drawnPoints())));
+        QVERIFY(strength->drawnPoints() < strength->dataCount() / 10);
+        QCOMPARE(strength->dataCount(), 31 * 1440 - 9 + 2); // every point is kept
+
+        const QImage picture = chart->toPixmap().toImage();
+        // The two-hour dip, about two pixels wide, reaches down to its value.
+        const int dipX = qRound(chart->xAxis->coordToPixel(Charts::toChartTime(DipStart + 1.0 / 24)));
+        const int dipY = qRound(chart->yAxis->coordToPixel(1));
+        bool dipSeen = false;
+        for (int x = dipX - 1; x <= dipX + 1; ++x)
+            for (int y = dipY - 2; y <= dipY + 2; ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                dipSeen = dipSeen || (c.blue() > 200 && c.red() < 120);
+            }
+        QVERIFY(dipSeen);
+        // The ten-minute gap is a fraction of a pixel in a month, but its band is two wide.
+        const double gapX = chart->xAxis->coordToPixel(Charts::toChartTime((GapStart + GapEnd) / 2));
+        int bandColumns = 0;
+        for (int x = int(gapX) - 3; x <= int(gapX) + 3; ++x)
+            bandColumns += picture.pixelColor(x, plot.top() + 3) == QColor(226, 226, 226);
+        QVERIFY2(bandColumns >= 2, qPrintable(QString::number(bandColumns)));
+
+        // Zoomed in to a day, every point of it is drawn.
+        form.zoomCharts(DipStart - 0.5, DipStart + 0.5);
+        form.redrawCharts();
+        QVERIFY2(strength->drawnPoints() >= 1440 && strength->drawnPoints() <= 1443,
+                 qPrintable(QString::number(strength->drawnPoints())));
+    }
+
+    void theReadoutSaysGapOverAGapAndNeverGivesABaselineAsAValue() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        form.applyAnalysis(monthWithADipAndAGap());
+        form.zoomCharts(GapStart - 10.0 / 1440, GapEnd + 10.0 / 1440);
+        form.redrawCharts();
+        auto *strength = static_cast<TTimeChart *>(form.ChartStrength);
+        const double middle = Charts::toChartTime((GapStart + GapEnd) / 2);
+        mouse(strength, QEvent::MouseMove, plotPoint(strength, middle), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(strength->readoutText(), QStringLiteral("gap 10:00 to 10:10 (10 min)"));
+        // At the minutes either side of the gap the series' own values, not the baseline 0.
+        for (double edge : {GapStart, GapEnd}) {
+            mouse(strength, QEvent::MouseMove,
+                  plotPoint(strength, Charts::toChartTime(edge) + (edge == GapEnd ? 15 : -15)), Qt::NoButton,
+                  Qt::NoButton);
+            QVERIFY2(
+                strength->readoutText().contains(QStringLiteral("Strength 5.0  Num good 4.0  2D/3D fix 3D")),
+                qPrintable(strength->readoutText()));
+        }
+    }
+
     void theReadoutOverSeveralDaysGivesTheDate() {
         TFormMain form(QStringList{});
         showQuietly(form);
@@ -298,8 +402,9 @@ private Q_SLOTS:
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, chart->mapToGlobal(at));
             QApplication::sendEvent(chart, &event);
             QTRY_VERIFY2(form.PopupMenu->isVisible(), qPrintable(chart->objectName()));
-            QCOMPARE(form.PopupMenu->actions().first()->text(), QStringLiteral("Copy"));
-            QCOMPARE(form.PopupMenu->actions().at(1)->text(), QStringLiteral("Save as PNG..."));
+            QCOMPARE(form.PopupMenu->actions().first(), form.PopupOpen);
+            QVERIFY(form.PopupMenu->actions().contains(form.PopupCopy));
+            QVERIFY(form.PopupMenu->actions().contains(form.PopupSavePng));
             form.PopupMenu->hide();
         }
     }

@@ -88,6 +88,64 @@ private Q_SLOTS:
         QCOMPARE(dataFolderFor(arguments, exe), fromArgument ? folderOf(FDir) : exe + QLatin1Char('/'));
     }
 
+    void startChoice_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("folder"); // "" for the executable's
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("error"); // what the error names; "" for none
+        const QString a = FDir.filePath("2024-03-08_rx_data.txt");
+        const QString b = FDir.filePath("2024-03-09_rx_data.txt");
+        const QString nowhere = FDir.filePath("nowhere");
+        QTest::newRow("nothing") << QStringList{} << QString() << QStringList{} << QString();
+        QTest::newRow("a folder") << QStringList{FDir.path()} << folderOf(FDir) << QStringList{} << QString();
+        QTest::newRow("day-log files")
+            << QStringList{b, a} << folderOf(FDir) << QStringList{b, a} << QString();
+        QTest::newRow("a folder that does not exist")
+            << QStringList{nowhere} << QString() << QStringList{} << nowhere;
+        QTest::newRow("a file that does not exist among files")
+            << QStringList{a, nowhere} << QString() << QStringList{} << nowhere;
+        QTest::newRow("a folder among files")
+            << QStringList{a, FDir.path()} << QString() << QStringList{} << FDir.path();
+        QTest::newRow("an empty argument") << QStringList{QString()} << QString() << QStringList{} << "empty";
+    }
+    void startChoice() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, files);
+        QFETCH(QString, error);
+        log(QDate(2024, 3, 8));
+        log(QDate(2024, 3, 9));
+        const QString exe = QCoreApplication::applicationDirPath();
+        const TStartChoice choice = Tessmoor::startChoice(arguments, exe);
+        QCOMPARE(choice.dataFolder, folder.isEmpty() ? exe + QLatin1Char('/') : folder);
+        QCOMPARE(choice.files, files);
+        QCOMPARE(choice.error.isEmpty(), error.isEmpty());
+        QVERIFY2(choice.error.contains(QDir::toNativeSeparators(error)), qPrintable(choice.error));
+    }
+
+    void aFolderThatDoesNotExistIsSaidInsteadOfOpeningTheProgramsFolder() {
+        const QString nowhere = FDir.filePath("nowhere");
+        TFormMain form({nowhere});
+        form.TimerRunTimer();
+        QVERIFY(form.LabelNoLog->isVisibleTo(&form));
+        QVERIFY2(form.LabelNoLog->text().contains(QStringLiteral("\"%1\" does not exist").arg(nowhere)),
+                 qPrintable(form.LabelNoLog->text()));
+        QVERIFY(form.fileList().isEmpty()); // nothing was loaded
+        QCOMPARE(form.notesCaption(), QStringLiteral("Notes"));
+    }
+
+    void dayLogFilesOnTheCommandLineAreShownAsOnePeriod() {
+        const QString a = log(QDate(2024, 3, 8));
+        const QString b = log(QDate(2024, 3, 9));
+        TFormMain form({b, a});
+        form.TimerRunTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(form.notesCaption().startsWith(QStringLiteral("2024-Mar-08")), 5000);
+        QCOMPARE(form.fileList(), (QStringList{b, a}));
+        QCOMPARE(form.dataFolder(), folderOf(FDir));
+        QVERIFY(!form.LabelNoLog->isVisibleTo(&form));
+        QCOMPARE(linesIn(form), 2 * 5 * 60 * 5);
+    }
+
     void aRelativeArgumentStaysRelativeToTheWorkingFolder() {
         QVERIFY(QDir(FDir.path()).mkpath("logs"));
         const QString before = QDir::currentPath();

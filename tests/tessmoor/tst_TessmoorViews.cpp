@@ -10,15 +10,20 @@
 #include "GapBands.h"
 #include "PngExport.h"
 #include "QCustomPlot.h"
+#include "ReportCommand.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
+#include "TextFile.h"
 #include "Timer.h"
 
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -98,6 +103,77 @@ private Q_SLOTS:
             QVERIFY(GapBands::shown(chart).isEmpty());
     }
 
+    void badTimeLinesFakeNoGapAndTheCoverageCountsThem() {
+        // A time line cut in its year and one with a blank-padded hour, in the middle and
+        // first of all: no band, the day stays the day, and the label counts the lines.
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        QStringList lines = TestLogs::dayLines(Day);
+        lines.insert(lines.size() / 2, QStringLiteral("UTC Time  :  0:53:23 10/03/24"));
+        lines.insert(0, QStringLiteral("UTC Time  : 10:00:00 10/03/"));
+        const QString path = TestLogs::writeLines(FDir.filePath("2024-03-10_rx_data.txt"), lines);
+        TextFile::saveBytes(path + QStringLiteral(".unreadable-1"), "x\r\n");
+        form.LoadLogs({path});
+        for (QCustomPlot *chart : chartsOf(form)) {
+            QVERIFY(GapBands::shown(chart).isEmpty());
+            QCOMPARE(chart->xAxis->range().lower, Charts::toChartTime(at(0, 0, 0)));
+        }
+        QCOMPARE(form.LabelCoverage->text(),
+                 QStringLiteral(
+                     "Logged 0:05 of 24:00\n(2 gaps, longest 13:55)\n2 bad time lines, 1 file set aside"));
+        const QString tip = form.LabelCoverage->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("2 time lines are not written as hh:nn:ss dd/mm/yy")),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("2024-03-10_rx_data.txt.unreadable-1 lies beside the log")),
+                 qPrintable(tip));
+        // Its third line stays clear of Close and of the summary.
+        QVERIFY(!clash(form.LabelCoverage, form.ButtonClose));
+        QVERIFY(!clash(form.LabelCoverage, form.LabelSummary));
+        // Events lists no gap either.
+        for (const TEvent &e : form.events())
+            QVERIFY(e.kind != TEvent::Gap);
+        QFile::remove(path + QStringLiteral(".unreadable-1"));
+    }
+
+    void theMenuOffersOpenExportAndShortcuts() {
+        QTemporaryDir dir;
+        const QString first = TestLogs::writeDayLog(dir.path(), Day.addDays(-1));
+        const QString second = TestLogs::writeDayLog(dir.path(), Day);
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.TimerRunTimer();
+        QStringList items;
+        for (const QAction *action : form.PopupMenu->actions())
+            if (!action->isSeparator())
+                items.append(action->text());
+        QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Save as PNG...", "Events...",
+                                     "Days...", "Keyboard shortcuts"}));
+
+        // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
+        form.openFiles({second, first});
+        QTRY_COMPARE_WITH_TIMEOUT(form.fileList(), (QStringList{second, first}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.notesCaption().startsWith(QStringLiteral("2024-Mar-09")), 5000);
+        QCOMPARE(form.suggestedCsvName(), QDir(dir.path()).filePath("2024-03-10_rx_data.csv"));
+        const QString csv = dir.filePath("period.csv");
+        form.exportCsv(csv);
+        QCOMPARE(TextFile::readBytes(csv), seriesCsv(analyseLogs({first, second}, QString())));
+        QVERIFY_THROWS_EXCEPTION(EFileError, form.exportCsv(dir.filePath("none/x.csv")));
+
+        // A folder opens on the picker's day.
+        QTemporaryDir other;
+        TestLogs::writeDayLog(other.path(), Day, TLogShape{11, 0, 3});
+        form.DateTimePicker->setDate(Day);
+        form.openFolder(other.path());
+        QCOMPARE(form.dataFolder(), other.path() + u'/');
+        QTRY_VERIFY_WITH_TIMEOUT(form.notesCaption().startsWith(QStringLiteral("2024-Mar-10 from 11:00")),
+                                 5000);
+
+        form.PopupShortcuts->trigger();
+        QVERIFY(form.shortcutsBox() && form.shortcutsBox()->isVisible());
+        QVERIFY(!form.shortcutsBox()->isModal());
+        QVERIFY(form.shortcutsBox()->text().contains(QStringLiteral("F5")));
+    }
+
     void choosingAnEventZoomsAllThreeCharts() {
         TFormMain form(QStringList{});
         showQuietly(form);
@@ -127,6 +203,16 @@ private Q_SLOTS:
         const double to = Charts::toDayCount(range.upper);
         QVERIFY2(from < at(10, 4, 59) && to > at(10, 20, 0), qPrintable(QString::number(from, 'f', 6)));
         QVERIFY(to - from < 1.0 / 24); // well inside the day
+        // The chosen event is shaded on all three charts; a new load takes the shading away.
+        for (QCustomPlot *chart : chartsOf(form)) {
+            const auto shaded = GapBands::chosen(chart);
+            QVERIFY(shaded);
+            QVERIFY(qAbs(shaded->first - at(10, 4, 59)) < 1e-9 &&
+                    qAbs(shaded->second - at(10, 20, 0)) < 1e-9);
+        }
+        form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
+        for (QCustomPlot *chart : chartsOf(form))
+            QVERIFY(!GapBands::chosen(chart));
     }
 
     void aSlowLoadRunsOffTheWindowsThreadAndIsAppliedInOneStep() {
@@ -236,10 +322,15 @@ private Q_SLOTS:
         QVERIFY(view && view->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
         QCOMPARE(view->GridDays->rowCount(), 3);
-        QStringList headers;
-        for (int c = 0; c < view->GridDays->columnCount(); ++c)
+        // Titles a person reads, each naming its CSV column in its tooltip.
+        QStringList headers, columns;
+        for (int c = 0; c < view->GridDays->columnCount(); ++c) {
             headers.append(view->GridDays->horizontalHeaderItem(c)->text());
-        QCOMPARE(headers, dayColumns());
+            columns.append(view->GridDays->horizontalHeaderItem(c)->toolTip());
+        }
+        QCOMPARE(headers, TFormDays::columnTitles());
+        QCOMPARE(columns, dayColumns());
+        QCOMPARE(headers.size(), columns.size());
         QCOMPARE(view->GridDays->item(0, 0)->text(), QStringLiteral("2024-03-08_rx_data.txt"));
         QCOMPARE(view->GridDays->item(1, 8)->data(Qt::DisplayRole).toInt(), 5 * 60); // control
         QCOMPARE(view->GridDays->item(1, 7)->data(Qt::DisplayRole).toInt(), 0);
@@ -254,6 +345,26 @@ private Q_SLOTS:
             QCOMPARE(view->ChartDays->graph(g)->dataCount(), 3);
         QCOMPARE(view->ChartDays->graph(0)->data()->at(0)->value, 100.0);
         QCOMPARE(view->ChartDays->graph(2)->data()->at(2)->value, 100.0 * 9 / 1440);
+
+        // Export CSV gives what --days gives for the same files.
+        const QString csv = dir.filePath("days.csv");
+        view->exportCsv(csv);
+        QCOMPARE(TextFile::readBytes(csv), daysCsv(analyseDays({dir.filePath("2024-03-08_rx_data.txt"),
+                                                                dir.filePath("2024-03-09_rx_data.txt"),
+                                                                dir.filePath("2024-03-10_rx_data.txt")})));
+
+        // A double-click opens that day in the window, sorted as the grid is.
+        QSignalSpy chosen(view, &TFormDays::OnDayChosen);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const QPoint second = view->GridDays->visualItemRect(view->GridDays->item(1, 0)).center();
+        QTest::mousePress(view->GridDays->viewport(), Qt::LeftButton, {}, second);
+        QTest::mouseRelease(view->GridDays->viewport(), Qt::LeftButton, {}, second);
+        QTest::mouseDClick(view->GridDays->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen[0][0].toString(), dir.filePath(view->GridDays->item(1, 0)->text()));
+        QTRY_COMPARE_WITH_TIMEOUT(form.fileList(), QStringList{view->GridDays->item(1, 0)->text()}, 5000);
+        QCOMPARE(form.DateTimePicker->date(),
+                 QDate::fromString(view->GridDays->item(1, 0)->text().left(10), Qt::ISODate));
 
         // A shorter range shows fewer days.
         view->DateFrom->setDate(Day);

@@ -148,8 +148,15 @@ private Q_SLOTS:
             "Jan-01 to Jan-31, 31 days", "31 days");
         row("an hour", "2026-01-15T10:00:00", "2026-01-15T11:00:00", "2026-Jan-15 10:00 to 11:00",
             "Jan-15 10:00 to 11:00", "10:00 to 11:00");
-        row("across days", "2026-01-14T22:00:00", "2026-01-16T03:00:00",
-            "2026-Jan-14 22:00 to 2026-Jan-16 03:00", "Jan-14 22:00 to Jan-16 03:00", "22:00 to 03:00");
+        // Over more than one calendar day the days are named even in the briefest form.
+        row("across days", "2026-01-14T22:00:00", "2026-01-16T03:00:00", "2026-Jan-14 22:00 to Jan-16 03:00",
+            "Jan-14 22:00 to Jan-16 03:00", "Jan-14 22:00 to Jan-16 03:00");
+        row("a 28-hour zoom", "2026-12-09T09:44:00", "2026-12-10T13:45:00",
+            "2026-Dec-09 09:44 to Dec-10 13:45", "Dec-09 09:44 to Dec-10 13:45",
+            "Dec-09 09:44 to Dec-10 13:45");
+        row("across the new year", "2026-12-31T20:00:00", "2027-01-01T04:00:00",
+            "2026-Dec-31 20:00 to 2027-Jan-01 04:00", "Dec-31 20:00 to Jan-01 04:00",
+            "Dec-31 20:00 to Jan-01 04:00");
         row("empty", "2026-01-15T10:00:00", "2026-01-15T10:00:00", "", "", "");
     }
 

@@ -1,0 +1,18 @@
+#pragma once
+// What a load could not take at face value, said to a person: time lines that are not
+// written as the receiver writes them, lines cut at the longest line, and files of the
+// same day that the monitor set aside. Briefly for a label, in full for its tooltip.
+#include "LogAnalysis.h"
+
+#include <QString>
+
+namespace Tessmoor {
+
+struct TLineNoise {
+    QString brief;   // e.g. "3 bad time lines, 1 cut line"; empty when there is nothing to say
+    QString details; // lines of text, one fact each; empty when there is nothing to say
+};
+
+TLineNoise lineNoise(const TAnalysisResult &result);
+
+} // namespace Tessmoor

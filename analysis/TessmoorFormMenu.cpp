@@ -1,0 +1,137 @@
+// The analysis window's ways to point it at data and take data out: the command line's
+// folder or files, "Open..." (day logs or a folder), "Export CSV..." of the shown period,
+// and the list of keyboard shortcuts.
+#include "TessmoorForm.h"
+
+#include "DataFolder.h"
+#include "ErrorBox.h"
+#include "Errors.h"
+#include "LogFiles.h"
+#include "ReportCommand.h"
+#include "Timer.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace Tessmoor {
+
+void TFormMain::TimerRunTimer() {
+    TimerRun->setEnabled(false);
+    const TStartChoice choice = startChoice(FArguments, QCoreApplication::applicationDirPath());
+    FDataFolder = choice.dataFolder;
+    if (!choice.error.isEmpty()) {
+        // Said where a person looks, and where a script looks, instead of silently opening
+        // on another folder.
+        std::fprintf(stderr, "Tessmoor: %s\n", qPrintable(choice.error));
+        LabelNoLog->setText(
+            choice.error +
+            QStringLiteral("\nChoose a day, drop day logs here, or use Open... in the context menu."));
+        LabelNoLog->show();
+        placeStripLabels();
+        return;
+    }
+    if (!choice.files.isEmpty()) {
+        openFiles(choice.files);
+        return;
+    }
+    ButtonYesterdayClick();
+}
+
+void TFormMain::openFiles(const QStringList &paths) {
+    if (paths.isEmpty())
+        return;
+    FFileList = paths;
+    FDropped = true;
+    LoadLogs(FFileList);
+}
+
+void TFormMain::openFolder(const QString &folder) {
+    FDataFolder = withTrailingDelimiter(folder);
+    loadPickerDay();
+}
+
+void TFormMain::PopupOpenClick() {
+    // One dialog for both: files chosen open as one period; "Open this folder" takes the
+    // folder shown as the data folder.
+    QFileDialog dialog(
+        this, QStringLiteral("Open day logs or a folder"),
+        QFileInfo(FDataFolder.isEmpty() ? QDir::currentPath() : FDataFolder).absoluteFilePath(),
+        QStringLiteral("Day logs (*_rx_data.txt);;All files (*)"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    bool folderChosen = false;
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+        QPushButton *folderButton =
+            buttons->addButton(QStringLiteral("Open this folder"), QDialogButtonBox::ActionRole);
+        connect(folderButton, &QPushButton::clicked, &dialog, [&] {
+            folderChosen = true;
+            static_cast<QDialog &>(dialog).done(QDialog::Accepted);
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (folderChosen)
+        openFolder(dialog.directory().absolutePath());
+    else
+        openFiles(dialog.selectedFiles());
+}
+
+QString TFormMain::suggestedCsvName() const {
+    const QString first = FFileList.value(0);
+    if (first.isEmpty())
+        return QStringLiteral("tessmoor.csv");
+    const QFileInfo log(LogFiles::resolve(first, FDataFolder));
+    return log.absoluteDir().filePath(log.completeBaseName() + QStringLiteral(".csv"));
+}
+
+void TFormMain::exportCsv(const QString &path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(seriesCsv(FShown)) < 0 || !file.commit())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()),
+                         path);
+}
+
+void TFormMain::PopupExportCsvClick() {
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), suggestedCsvName(),
+                                                QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    exportCsv(path);
+}
+
+QString TFormMain::shortcutsText() {
+    return QStringLiteral("Today, Yesterday, the date picker: choose the day\n"
+                          ", or <\tthe day before (when its log exists)\n"
+                          ". or >\tthe day after (up to today)\n"
+                          "F5\tread the shown day again\n"
+                          "Mouse wheel\tzoom the time axis about the cursor\n"
+                          "Drag\tmove the time axis\n"
+                          "Home, double-click\tthe loaded days again\n"
+                          "F, double-click at home\tfit the time axis to the data\n"
+                          "Right-click\tthis menu: Open..., Copy, Export CSV..., Events..., Days...\n"
+                          "Drop day logs\tshow them as one period");
+}
+
+void TFormMain::PopupShortcutsClick() {
+    if (!FShortcutsBox) {
+        FShortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Keyboard shortcuts"),
+                                        shortcutsText(), QMessageBox::Close, this);
+        FShortcutsBox->setObjectName(QStringLiteral("BoxShortcuts"));
+        FShortcutsBox->setModal(false);
+    }
+    FShortcutsBox->show();
+    FShortcutsBox->raise();
+}
+
+} // namespace Tessmoor
