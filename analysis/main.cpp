@@ -31,7 +31,7 @@ QString programFolder(const char *argv0) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // --report, --csv, --days, --events, --help and --version run without a window or display.
+    // --report, --csv, --days, --events, --satellites, --help and --version run without a window or display.
     if (const std::optional<int> status = Tessmoor::runCommandLine(argc, argv))
         return *status;
 
