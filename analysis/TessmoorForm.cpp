@@ -88,10 +88,12 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
+    PopupSatellites = PopupMenu->addAction(QStringLiteral("Satellites..."));
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
+    connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);
 
     // Files may be dropped anywhere: no child takes a drop for itself.
     for (QWidget *child : findChildren<QWidget *>())

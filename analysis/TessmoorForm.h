@@ -28,6 +28,7 @@ namespace Tessmoor {
 class TBackgroundJobs;
 class TFormDays;
 class TFormEvents;
+class TFormSatellites;
 
 // What a load reads, and what came of it.
 struct TLoadRequest {
@@ -82,6 +83,7 @@ public:
     QAction *PopupSavePng;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupSatellites;
 
     // Reads the named day logs and shows them; when a file cannot be read nothing changes.
     // A load that takes longer than a moment goes on off the window's thread, with a busy
@@ -120,6 +122,7 @@ public:
     const QList<TEvent> &events() const { return FEvents; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
     QStringList daysViewFiles() const;
@@ -137,6 +140,7 @@ public Q_SLOTS:
     void PopupSavePngClick();
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupSatellitesClick();
     void ButtonCloseClick();
 
 protected:
@@ -173,6 +177,8 @@ private:
     void chartKeyDown(QKeyEvent *event);
     void showPeriod();
     void placePeriodLabel();
+    // The "Satellites..." view (TessmoorFormSatellites.cpp).
+    void followInSatellitesView();
 
     QStringList FArguments;
     QString FDataFolder;
@@ -189,6 +195,7 @@ private:
     QList<TEvent> FEvents;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
