@@ -38,17 +38,37 @@ void TSatelliteMap::setPeriod(TSatelliteResult period, std::optional<TSatelliteR
             FAllMinutes.append(m);
     std::sort(FAllMinutes.begin(), FAllMinutes.end());
 
-    // Each minute's partner: the minute point nearest a sidereal day before, if close enough.
+    // Each minute's partner: the earlier minutes that its span, shifted by a sidereal day,
+    // falls on. A minute point's span runs from the point before (at most 60 s back).
+    auto spanStart = [this](qsizetype at) {
+        return at == 0 ? FAllMinutes[at] - 60 : std::max(FAllMinutes[at - 1], FAllMinutes[at] - 60);
+    };
     for (qint64 m : std::as_const(FPeriod.minutes)) {
-        const qint64 target = m - SiderealDaySeconds;
-        auto above = std::lower_bound(FAllMinutes.cbegin(), FAllMinutes.cend(), target);
-        qint64 best = std::numeric_limits<qint64>::max();
-        if (above != FAllMinutes.cend())
-            best = *above;
-        if (above != FAllMinutes.cbegin() && target - *(above - 1) <= best - target)
-            best = *(above - 1);
-        if (best != std::numeric_limits<qint64>::max() && std::abs(best - target) <= PartnerToleranceSeconds)
-            FPartners.insert(m, best);
+        const qint64 end = m - SiderealDaySeconds;
+        const qint64 begin = end - 60;
+        const qsizetype after =
+            std::lower_bound(FAllMinutes.cbegin(), FAllMinutes.cend(), end) - FAllMinutes.cbegin();
+        TPartner partner;
+        qint64 covered = 0;
+        int n = 0;
+        for (qsizetype at : {after, after - 1}) {
+            if (at < 0 || at >= FAllMinutes.size())
+                continue;
+            const qint64 overlap = std::min(FAllMinutes[at], end) - std::max(spanStart(at), begin);
+            if (overlap <= 0)
+                continue;
+            partner.minute[n] = FAllMinutes[at];
+            partner.weight[n] = double(overlap) / 60.0;
+            covered += overlap;
+            ++n;
+        }
+        if (covered >= PartnerCoverSeconds) {
+            if (n == 2 && partner.weight[1] > partner.weight[0]) {
+                std::swap(partner.minute[0], partner.minute[1]);
+                std::swap(partner.weight[0], partner.weight[1]);
+            }
+            FPartners.insert(m, partner);
+        }
     }
 }
 
@@ -60,13 +80,16 @@ QList<qint32> TSatelliteMap::prns(TSatelliteOrder order, bool comparing) const {
         s.second += r.lines;
     }
     if (comparing)
-        for (auto it = FPartners.cbegin(); it != FPartners.cend(); ++it) {
-            const TSpan span = FSpans.value(it.value());
-            const QList<TSatelliteRow> &rows = span.before ? FBefore.rows : FPeriod.rows;
-            for (qsizetype i = span.begin; i < span.end; ++i)
-                if (!seen.contains(rows[i].prn))
-                    seen.insert(rows[i].prn, {0, 0});
-        }
+        for (const TPartner &partner : FPartners)
+            for (int k = 0; k < 2; ++k) {
+                if (partner.weight[k] <= 0)
+                    continue;
+                const TSpan span = FSpans.value(partner.minute[k]);
+                const QList<TSatelliteRow> &rows = span.before ? FBefore.rows : FPeriod.rows;
+                for (qsizetype i = span.begin; i < span.end; ++i)
+                    if (!seen.contains(rows[i].prn))
+                        seen.insert(rows[i].prn, {0, 0});
+            }
     QList<qint32> list = seen.keys();
     if (order == TSatelliteOrder::MeanLevel) {
         auto mean = [&seen](qint32 prn) {
@@ -96,12 +119,31 @@ const TSatelliteRow *TSatelliteMap::row(qint64 minute, qint32 prn) const {
 
 std::optional<qint64> TSatelliteMap::partner(qint64 minute) const {
     const auto it = FPartners.constFind(minute);
-    return it == FPartners.cend() ? std::nullopt : std::optional<qint64>(*it);
+    return it == FPartners.cend() ? std::nullopt : std::optional<qint64>(it->minute[0]);
 }
 
-const TSatelliteRow *TSatelliteMap::partnerRow(qint64 minute, qint32 prn) const {
-    const std::optional<qint64> p = partner(minute);
-    return p ? find(*p, prn) : nullptr;
+std::optional<double> TSatelliteMap::partnerLevel(qint64 minute, qint32 prn, bool *tracked) const {
+    if (tracked)
+        *tracked = false;
+    const auto it = FPartners.constFind(minute);
+    if (it == FPartners.cend())
+        return std::nullopt;
+    // A PRN counts as there when the minute that covers most holds it: the other minute's
+    // row may lie wholly outside the seconds it covers (a satellite that set or rose there).
+    if (!find(it->minute[0], prn))
+        return std::nullopt;
+    double sum = 0, lines = 0;
+    for (int k = 0; k < 2; ++k)
+        if (it->weight[k] > 0)
+            if (const TSatelliteRow *r = find(it->minute[k], prn)) {
+                sum += it->weight[k] * double(r->levelSum);
+                lines += it->weight[k] * double(r->lines);
+                if (tracked)
+                    *tracked = *tracked || r->tracked > 0;
+            }
+    if (lines <= 0)
+        return std::nullopt;
+    return sum / lines;
 }
 
 double TSatelliteMap::value(qint64 minute, qint32 prn, bool comparing) const {
@@ -111,10 +153,11 @@ double TSatelliteMap::value(qint64 minute, qint32 prn, bool comparing) const {
         return now && now->tracked > 0 ? now->levelMean() : blank;
     if (!partner(minute))
         return blank;
-    const TSatelliteRow *then = partnerRow(minute, prn);
-    if (!(now && now->tracked > 0) && !(then && then->tracked > 0))
+    bool trackedThen = false;
+    const std::optional<double> then = partnerLevel(minute, prn, &trackedThen);
+    if (!(now && now->tracked > 0) && !trackedThen)
         return blank;
-    return (now ? now->levelMean() : 0.0) - (then ? then->levelMean() : 0.0);
+    return (now ? now->levelMean() : 0.0) - then.value_or(0.0);
 }
 
 QString TSatelliteMap::readout(qint64 minute, qint32 prn, bool comparing) const {
@@ -132,10 +175,9 @@ QString TSatelliteMap::readout(qint64 minute, qint32 prn, bool comparing) const 
         if (!p) {
             text += QStringLiteral("  no minute a sidereal day before");
         } else {
-            const TSatelliteRow *then = partnerRow(minute, prn);
+            const std::optional<double> then = partnerLevel(minute, prn);
             text += QStringLiteral("  a sidereal day before (%1): ").arg(eventTimeText(*p).mid(11, 5));
-            text += then ? QStringLiteral("level %1").arg(levelMeanText(then->levelSum, then->lines))
-                         : QStringLiteral("not listed");
+            text += then ? QStringLiteral("level %1").arg(*then, 0, 'f', 2) : QStringLiteral("not listed");
             const double change = value(minute, prn, true);
             if (!std::isnan(change))
                 text += QStringLiteral("  change %1%2")

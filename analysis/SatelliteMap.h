@@ -13,8 +13,9 @@
 namespace Tessmoor {
 
 inline constexpr qint64 SiderealDaySeconds = 86164;
-// A minute point counts as the partner when it lies this close to a sidereal day before.
-inline constexpr qint64 PartnerToleranceSeconds = 30;
+// A minute has a partner when the minutes of the earlier day cover at least this much of
+// its span shifted by a sidereal day.
+inline constexpr qint64 PartnerCoverSeconds = 30;
 
 enum class TSatelliteOrder { Prn, MeanLevel };
 
@@ -31,10 +32,16 @@ public:
     // PRN ascending, or by the mean level over the period, strongest first.
     QList<qint32> prns(TSatelliteOrder order, bool comparing) const;
 
-    // The PRN's row in the period's minute, or in its partner minute; nullptr when none.
+    // The PRN's row in the period's minute; nullptr when none.
     const TSatelliteRow *row(qint64 minute, qint32 prn) const;
+    // The minute points are a sidereal day apart less 236 s, so a minute's span shifted by
+    // a sidereal day falls across two minutes of the earlier day (in regular data 56 s of
+    // one and 4 s of the other): its partner is those minutes, each weighted by the
+    // seconds it covers. partner() gives the one that covers most.
     std::optional<qint64> partner(qint64 minute) const;
-    const TSatelliteRow *partnerRow(qint64 minute, qint32 prn) const;
+    // The PRN's mean level over the partner minutes, their lines weighted as above; nothing
+    // when the minute that covers most has no row of the PRN, or the minute no partner.
+    std::optional<double> partnerLevel(qint64 minute, qint32 prn, bool *tracked = nullptr) const;
 
     // The colour of a cell: the mean level while the PRN was tracked in the minute; when
     // comparing, this minute's mean level less its partner's (a PRN without a row counts
@@ -46,6 +53,10 @@ public:
     QString readout(qint64 minute, qint32 prn, bool comparing) const;
 
 private:
+    struct TPartner {
+        qint64 minute[2] = {0, 0};
+        double weight[2] = {0, 0}; // seconds covered / 60
+    };
     struct TSpan {
         qsizetype begin = 0, end = 0; // rows of one minute
         bool before = false;          // in the day log before
@@ -55,9 +66,9 @@ private:
     TSatelliteResult FPeriod;
     TSatelliteResult FBefore;
     bool FHasBefore = false;
-    QHash<qint64, TSpan> FSpans;     // by minute point, period first
-    QList<qint64> FAllMinutes;       // the period's and the day before's, ascending
-    QHash<qint64, qint64> FPartners; // period minute -> partner minute
+    QHash<qint64, TSpan> FSpans;       // by minute point, period first
+    QList<qint64> FAllMinutes;         // the period's and the day before's, ascending
+    QHash<qint64, TPartner> FPartners; // period minute -> partner minutes
 };
 
 } // namespace Tessmoor

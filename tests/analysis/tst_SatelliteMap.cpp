@@ -124,6 +124,19 @@ private Q_SLOTS:
         QCOMPARE(map.value(m, 9, true), -7.0);
         QVERIFY(std::isnan(map.value(m, 9, false)));
         QVERIFY(std::isnan(map.value(m, 11, true))); // tracked on neither day
+
+        // Regular minutes: 56 s of the later minute and 4 s of the one before.
+        const qint64 shifted = m - 86164;
+        before.minutes = {shifted - 56, shifted + 4};
+        before.rows = {rowOf(shifted - 56, 5, 60, 120), rowOf(shifted + 4, 5, 60, 480)};
+        period.rows = {rowOf(m, 5, 60, 480)};
+        map.setPeriod(period, before);
+        QCOMPARE(*map.partner(m), shifted + 4);
+        QCOMPARE(*map.partnerLevel(m, 5), (4.0 * 2 + 56.0 * 8) / 60);
+        QVERIFY(qAbs(map.value(m, 5, true) - 0.4) < 1e-9);
+        QCOMPARE(map.readout(m, 5, true),
+                 QStringLiteral("2016-03-08 12:00  PRN 05  level 8.00  tracked 60 s  a sidereal day before "
+                                "(12:04): level 7.60  change +0.40"));
     }
 };
 
