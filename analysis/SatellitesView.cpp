@@ -311,4 +311,12 @@ void TFormSatellites::showRange(const QCPRange &range) {
     ChartSatellites->replot(QCustomPlot::rpQueuedReplot);
 }
 
+// Home and F act as on the charts; Escape still closes the view.
+void TFormSatellites::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_F)
+        Q_EMIT OnKeyPressed(event->key(), event->modifiers());
+    else
+        QDialog::keyPressEvent(event);
+}
+
 } // namespace Tessmoor

@@ -50,6 +50,11 @@ Q_SIGNALS:
     void OnRangeChosen(double lower, double upper);
     // A double-click on the strip, as on the charts.
     void OnResetRequested();
+    // A key pressed in the view (Home, F), for the charts' keys.
+    void OnKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setMap(TSatelliteMap map, const QString &status);

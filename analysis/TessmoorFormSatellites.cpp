@@ -21,6 +21,8 @@ void TFormMain::PopupSatellitesClick() {
             else
                 FChartLink->goHome();
         });
+        connect(FSatellitesView, &TFormSatellites::OnKeyPressed, FChartLink,
+                [this](int key, Qt::KeyboardModifiers modifiers) { FChartLink->keyPressed(key, modifiers); });
         connect(FChartLink, &TChartLink::rangeShown, FSatellitesView, &TFormSatellites::showRange);
     }
     FSatellitesView->showPeriod(FFileList, FDataFolder);

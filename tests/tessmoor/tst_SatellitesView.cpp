@@ -2,6 +2,7 @@
 // comparison with the sidereal day before (read from the day log before the shown day),
 // the readout, the sort, and its time axis moving with the three charts either way.
 #include "Charts.h"
+#include "GapBands.h"
 #include "QCustomPlot.h"
 #include "SatellitesView.h"
 #include "SiderealFixture.h"
@@ -171,6 +172,28 @@ private Q_SLOTS:
         const QCPRange home(chartTime(onDay2(0, 0, 0)), chartTime(onDay2(0, 0, 0)) + 86400);
         QVERIFY(sameRange(form.ChartStrength->xAxis->range(), home));
         QVERIFY(sameRange(view->ChartSatellites->xAxis->range(), home));
+
+        // Home in the view, as on the charts.
+        form.zoomCharts(DayCount::fromDate(Day2) + 11.0 / 24, DayCount::fromDate(Day2) + 12.0 / 24);
+        QTest::keyClick(view, Qt::Key_Home);
+        QVERIFY(sameRange(form.ChartStrength->xAxis->range(), home));
+        QVERIFY(sameRange(view->ChartSatellites->xAxis->range(), home));
+    }
+
+    // Where the log was silent the strip shows the charts' gap bands.
+    void theStripShowsTheGapBands() {
+        QTemporaryDir dir;
+        TLogFixture f(Day2);
+        f.bursts(10, 0, 0, 10, 5, 1);
+        f.bursts(10, 20, 0, 10, 25, 1);
+        TextFile::saveLines(dir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), f.lines);
+        TFormMain form({dir.path()});
+        TFormSatellites *view = openOnDay2(form);
+        QVERIFY(view);
+        const auto bands = GapBands::shown(view->ChartSatellites);
+        QCOMPARE(bands.size(), 1);
+        QCOMPARE(bands, GapBands::shown(form.ChartStrength));
+        QVERIFY(view->LabelStatus->text().contains(u"no day log 2016-03-07_rx_data.txt"));
     }
 };
 
