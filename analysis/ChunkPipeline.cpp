@@ -92,11 +92,15 @@ void startPiece(TParsedPiece &piece, int fileIndex) {
     piece.records.clear();
     piece.lineCount = 0;
     piece.linesCut = 0;
+    piece.channels.clear();
 }
 
 // Every line of a piece of either kind of text, as the parser and the counts take it.
-template <class Char> void parseLines(const Char *text, qsizetype size, TParsedPiece &parsed) {
+template <class Char>
+void parseLines(const Char *text, qsizetype size, TParsedPiece &parsed, bool withChannels) {
     TLineParser parser;
+    if (withChannels)
+        parser.keepChannels(&parsed.channels);
     TextFile::forEachLine(text, size, [&](const Char *line, qsizetype length) {
         ++parsed.lineCount;
         // The file's last line, unbroken, may still be too long.
@@ -113,15 +117,16 @@ class TChunkParser {
 public:
     // The buffer is not cleared: only what is read into it is taken. The line parser may
     // look ReadableAfter bytes past a line, so the buffer has that many more.
-    explicit TChunkParser(qint64 chunkBytes)
+    explicit TChunkParser(qint64 chunkBytes, bool withChannels = false)
         : FCapacity(chunkBytes + 1 + LogFiles::LongestLine + SpareBytes + 2),
-          FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter)]) {}
+          FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter)]), FWithChannels(withChannels) {}
 
     void parse(TSlot &slot);
 
 private:
     const qint64 FCapacity;
     std::unique_ptr<uchar[]> FBuffer;
+    const bool FWithChannels;
 #ifdef Q_OS_WIN
     QByteArray FAnsi;
     QString FDecoded;
@@ -176,6 +181,8 @@ void TChunkParser::parse(TSlot &slot) {
     };
 
     TLineParser parser(true);
+    if (FWithChannels)
+        parser.keepChannels(&piece.channels);
 #ifdef Q_OS_WIN
     // The system code page may give a byte another code, or pair bytes: the chunk's lines
     // are decoded together once found (no code page uses CR or LF within a character).
@@ -249,7 +256,8 @@ void TChunkParser::parse(TSlot &slot) {
 }
 
 // A log with a byte-order mark, read, decoded and folded in order on the calling thread.
-void foldMarked(const QString &path, int fileIndex, const std::function<void(TParsedPiece &)> &fold) {
+void foldMarked(const QString &path, int fileIndex, const std::function<void(TParsedPiece &)> &fold,
+                bool withChannels) {
     TParsedPiece piece;
     auto handOn = [&](auto text, auto lineFeed) {
         startPiece(piece, fileIndex);
@@ -260,7 +268,7 @@ void foldMarked(const QString &path, int fileIndex, const std::function<void(TPa
             ++piece.linesCut;
         parseLines(
             reinterpret_cast<const std::conditional_t<sizeof(lineFeed) == 1, uchar, char16_t> *>(text.data()),
-            text.size(), piece);
+            text.size(), piece, withChannels);
         fold(piece);
     };
     LogFiles::forEachPiece(
@@ -280,8 +288,9 @@ void foldMarked(const QString &path, int fileIndex, const std::function<void(TPa
 // a unit's slot is its number modulo the slots, so at most that many are under way.
 class TPipeline {
 public:
-    TPipeline(const QStringList &paths, qint64 chunkBytes, int slots)
-        : FPaths(paths), FChunkBytes(std::max<qint64>(chunkBytes, 1)), FSlots(size_t(slots)) {}
+    TPipeline(const QStringList &paths, qint64 chunkBytes, int slots, bool withChannels)
+        : FPaths(paths), FChunkBytes(std::max<qint64>(chunkBytes, 1)), FSlots(size_t(slots)),
+          FWithChannels(withChannels) {}
 
     std::mutex mutex;
     std::condition_variable room;  // helpers wait for a free slot
@@ -356,6 +365,7 @@ public:
 
     const QString &path(int fileIndex) const { return FPaths[fileIndex]; }
     qint64 chunkBytes() const { return FChunkBytes; }
+    bool withChannels() const { return FWithChannels; }
 
 private:
     void open(TUnit &unit) {
@@ -390,6 +400,7 @@ private:
     const QStringList FPaths;
     const qint64 FChunkBytes;
     std::vector<TSlot> FSlots;
+    const bool FWithChannels;
     qsizetype FFile = 0;            // the log whose units are handed out next
     std::shared_ptr<TOpenLog> FLog; // that log, open, while it has chunks left
     qint64 FOffset = 0;             // its next chunk
@@ -399,13 +410,13 @@ private:
 } // namespace
 
 void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold,
-                        qint64 chunkBytes) {
+                        qint64 chunkBytes, bool withChannels) {
     const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
-    TPipeline pipeline(paths, chunkBytes, 2 * threads);
+    TPipeline pipeline(paths, chunkBytes, 2 * threads, withChannels);
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t)
         helpers.emplace_back([&pipeline] {
-            TChunkParser parser(pipeline.chunkBytes());
+            TChunkParser parser(pipeline.chunkBytes(), pipeline.withChannels());
             std::unique_lock lock(pipeline.mutex);
             for (;;) {
                 pipeline.room.wait(
@@ -431,7 +442,7 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
 
     // The caller folds every slot in order as soon as it is ready, and parses chunks
     // itself while the next one is not.
-    TChunkParser parser(pipeline.chunkBytes());
+    TChunkParser parser(pipeline.chunkBytes(), pipeline.withChannels());
     std::unique_lock lock(pipeline.mutex);
     while (!pipeline.allFolded()) {
         TSlot &next = pipeline.slot(pipeline.nextToFold);
@@ -443,7 +454,7 @@ void forEachParsedPiece(const QStringList &paths, const std::function<void(TPars
             if (next.error)
                 std::rethrow_exception(next.error);
             if (unit.marked) {
-                foldMarked(pipeline.path(unit.fileIndex), unit.fileIndex, fold);
+                foldMarked(pipeline.path(unit.fileIndex), unit.fileIndex, fold, pipeline.withChannels());
             } else if (next.piece.lineCount > 0) {
                 fold(next.piece);
             }

@@ -17,6 +17,8 @@ struct TParsedPiece {
     std::vector<TLineRecord> records;
     qint64 lineCount = 0; // every line of the piece, of any kind
     qint64 linesCut = 0;  // lines handed on cut to LogFiles::LongestLine
+    // With channels asked for: the satellite lists' entries, as TLineParser::keepChannels.
+    std::vector<qint32> channels;
 };
 
 // The bytes of a plain log each thread takes at a time: large enough that the handing
@@ -27,8 +29,9 @@ inline constexpr qint64 ChunkBytes = 128 * 1024;
 // thread. Throws EFileError (full path and the system's reason) for the first file in
 // order that cannot be opened or read, or that is no regular file (a pipe or a device
 // could block or never end); fold may already have seen earlier pieces then.
-// `chunkBytes` is for tests that put chunk boundaries everywhere.
+// `chunkBytes` is for tests that put chunk boundaries everywhere. `withChannels` fills
+// each piece's channels as well.
 void forEachParsedPiece(const QStringList &paths, const std::function<void(TParsedPiece &)> &fold,
-                        qint64 chunkBytes = ChunkBytes);
+                        qint64 chunkBytes = ChunkBytes, bool withChannels = false);
 
 } // namespace Tessmoor

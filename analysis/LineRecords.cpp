@@ -301,12 +301,17 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
     case LineKind::SatPrn: {
         int entries = 0;
         int inUse = 0;
+        const size_t kept = FChannels ? FChannels->size() : 0;
         auto prn = [&](int value) {
             ++entries;
             inUse += value > 0;
+            if (FChannels)
+                FChannels->push_back(value);
         };
         if (!readPlainList(line.mid(12, 99), prn)) {
             entries = inUse = 0;
+            if (FChannels)
+                FChannels->resize(kept);
             forEachEntry([&](TText<Char> item) { prn(readInt(item).value_or(0)); });
         }
         TLineRecord r{TLineRecord::SatPrn};
@@ -320,14 +325,19 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
         int entries = 0;
         int withSignal = 0;
         int good = 0;
+        const size_t kept = FChannels ? FChannels->size() : 0;
         auto level = [&](int value) {
             ++entries;
             lineSum += value;
             withSignal += value > 0;
             good += value >= 4;
+            if (FChannels)
+                FChannels->push_back(value);
         };
         if (!readPlainList(line.mid(12, 99), level)) {
             lineSum = entries = withSignal = good = 0;
+            if (FChannels)
+                FChannels->resize(kept);
             forEachEntry([&](TText<Char> item) { level(readInt(item).value_or(0)); });
         }
         TLineRecord r{TLineRecord::SatLevel};

@@ -39,6 +39,11 @@ public:
     // where it stands.
     explicit TLineParser(bool readableAfter = false) : FReadableAfter(readableAfter) {}
 
+    // Also appends the entries of every satellite-number and satellite-level line to
+    // `channels`, in channel order, each read as an integer (0 when it is not one): a
+    // SatPrn or SatLevel record's `a` entries, record after record.
+    void keepChannels(std::vector<qint32> *channels) { FChannels = channels; }
+
     // Adds the record of one line, if it is of a kind the analysis reads. `Char` is
     // char16_t for UTF-16 text, or uchar for Latin-1 bytes, each byte its character's
     // code: read as they stand, such bytes need no decoding.
@@ -51,6 +56,7 @@ private:
         int dayNumber = 0;
     } FDateCache;
     bool FReadableAfter;
+    std::vector<qint32> *FChannels = nullptr;
 };
 
 } // namespace Tessmoor

@@ -7,6 +7,7 @@
 #include "EventList.h"
 #include "LogFiles.h"
 #include "NumberFormat.h"
+#include "SatelliteMinutes.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,11 @@ const QString ReportOption = QStringLiteral("--report");
 const QString CsvOption = QStringLiteral("--csv");
 const QString DaysOption = QStringLiteral("--days");
 const QString EventsOption = QStringLiteral("--events");
+const QString SatellitesOption = QStringLiteral("--satellites");
 
 bool isFileMode(const QString &option) {
-    return option == ReportOption || option == CsvOption || option == DaysOption || option == EventsOption;
+    return option == ReportOption || option == CsvOption || option == DaysOption || option == EventsOption ||
+           option == SatellitesOption;
 }
 
 void write(QIODevice &device, const QString &text) {
@@ -76,6 +79,7 @@ QString usageText() {
         "       Tessmoor --csv FILE...\n"
         "       Tessmoor --days FILE...\n"
         "       Tessmoor --events FILE...\n"
+        "       Tessmoor --satellites FILE...\n"
         "       Tessmoor --png OUT.png FILE...\n"
         "       Tessmoor --help | --version\n"
         "\n"
@@ -99,6 +103,13 @@ QString usageText() {
         "                    kind,start,end,minutes: gap (no time line for more than 8\n"
         "                    minutes), no-3d (fix below 3D) and not-fine (lock mode neither\n"
         "                    Fine nor Control), the last two when they last 60 s or more.\n"
+        "  --satellites FILE...\n"
+        "                    Print each satellite's signal per minute of the FILEs, read as\n"
+        "                    one period, as CSV with the header\n"
+        "                    time,prn,lines,tracked,good,level_mean,level_max: for each\n"
+        "                    minute point and PRN the level lines in which the PRN had a\n"
+        "                    channel, those with a level above 0 and of 4 or more, the mean\n"
+        "                    level (two decimals) and the highest.\n"
         "  --png OUT.png FILE...\n"
         "                    Draw the window's charts, summary and notes for the FILEs into\n"
         "                    the PNG picture OUT.png at the window's first size (772 x 556,\n"
@@ -159,12 +170,21 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
             out.write(daysCsv(rows));
             return 0;
         }
+        const auto reportCut = [&err](qint64 linesCut) {
+            if (linesCut > 0)
+                write(err, QStringLiteral(
+                               "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
+                               .arg(linesCut)
+                               .arg(LogFiles::LongestLine));
+        };
+        if (option == SatellitesOption) {
+            const TSatelliteResult result = analyseSatellites(files, QString());
+            reportCut(result.linesCut);
+            out.write(satellitesCsv(result.rows));
+            return 0;
+        }
         const TAnalysisResult result = analyseLogs(files, QString());
-        if (result.linesCut > 0)
-            write(err, QStringLiteral(
-                           "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
-                           .arg(result.linesCut)
-                           .arg(LogFiles::LongestLine));
+        reportCut(result.linesCut);
         if (option == ReportOption)
             out.write(copyRow(result.summary, result.notes).toUtf8());
         else if (option == EventsOption)

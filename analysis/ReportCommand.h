@@ -1,6 +1,6 @@
 #pragma once
 // The command-line modes of Tessmoor that need no window: `--report`, `--csv`, `--days`,
-// `--events`, `--help`, `--version`.
+// `--events`, `--satellites`, `--help`, `--version`.
 #include "LogAnalysis.h"
 
 #include <QByteArray>

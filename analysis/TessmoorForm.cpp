@@ -92,6 +92,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
+    PopupSatellites = PopupMenu->addAction(QStringLiteral("Satellites..."));
     PopupMenu->addSeparator();
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
     connect(PopupOpen, &QAction::triggered, this, &TFormMain::PopupOpenClick);
@@ -101,6 +102,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
+    connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);
 
     // Files may be dropped anywhere: no child takes a drop for itself.
     for (QWidget *child : findChildren<QWidget *>())

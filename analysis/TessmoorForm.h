@@ -29,6 +29,7 @@ namespace Tessmoor {
 class TBackgroundJobs;
 class TFormDays;
 class TFormEvents;
+class TFormSatellites;
 
 // What a load reads, and what came of it.
 struct TLoadRequest {
@@ -86,6 +87,7 @@ public:
     QAction *PopupEvents;
     QAction *PopupDays;
     QAction *PopupShortcuts;
+    QAction *PopupSatellites;
 
     // Reads the named day logs and shows them; when a file cannot be read nothing changes.
     // A load that takes longer than a moment goes on off the window's thread, with a busy
@@ -138,6 +140,7 @@ public:
     const QList<TEvent> &events() const { return FEvents; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
     QStringList daysViewFiles() const;
@@ -158,6 +161,7 @@ public Q_SLOTS:
     void PopupSavePngClick();
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupSatellitesClick();
     void ButtonCloseClick();
 
 protected:
@@ -194,6 +198,8 @@ private:
     void chartKeyDown(QKeyEvent *event);
     void showPeriod();
     void placePeriodLabel();
+    // The "Satellites..." view (TessmoorFormSatellites.cpp).
+    void followInSatellitesView();
 
     QStringList FArguments;
     QString FDataFolder;
@@ -213,6 +219,7 @@ private:
     QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;

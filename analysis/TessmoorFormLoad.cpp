@@ -64,6 +64,7 @@ void TFormMain::finishLoad(const TLoadRequest &request, quint64, TLoadOutcome &o
     if (outcome.ok) {
         applyAnalysis(outcome.result);
         showFolder(request.names, request.dataFolder);
+        followInSatellitesView();
     } else if (outcome.missing) {
         showNoLog(request.names.value(0));
     }

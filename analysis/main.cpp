@@ -4,7 +4,7 @@
 #include "WindowModule.h"
 
 int main(int argc, char *argv[]) {
-    // --report, --csv, --days, --events, --help and --version run without a window or display.
+    // --report, --csv, --days, --events, --satellites, --help and --version run without a window or display.
     if (const std::optional<int> status = Tessmoor::runCommandLine(argc, argv))
         return *status;
 

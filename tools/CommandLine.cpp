@@ -39,6 +39,33 @@ QDateTime parseStart(const QString &text) {
     return QDateTime(date, time, QTimeZone::utc());
 }
 
+QList<TGeneratorOptions::TWeakening> parseWeakenings(const QString &text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2})@([^/]+)(?:/(.+))?$"));
+    QList<TGeneratorOptions::TWeakening> weakenings;
+    for (const QString &item : text.split(u',')) {
+        auto complain = [&item] {
+            bad(QStringLiteral(
+                    "--weaken needs PRN@yyyy-mm-ddThh:nn:ss[/DURATION],... with a PRN from 1 to 99, "
+                    "not \"%1\"")
+                    .arg(item));
+        };
+        const QRegularExpressionMatch m = pattern.match(item);
+        TGeneratorOptions::TWeakening w;
+        w.prn = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (w.prn < 1)
+            complain();
+        try {
+            w.from = parseStart(m.captured(2));
+            if (m.hasCaptured(3))
+                w.until = w.from.addSecs(parseDuration(m.captured(3)));
+        } catch (const EError &) {
+            complain();
+        }
+        weakenings.append(w);
+    }
+    return weakenings;
+}
+
 qint64 parseDuration(const QString &text) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,12})([smhd]?)$"));
     const QRegularExpressionMatch m = pattern.match(text);
@@ -71,13 +98,14 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             bad(QStringLiteral("unexpected argument \"%1\"").arg(option));
         if (option == u"-h")
             option = QStringLiteral("--help");
-        static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("--control-mode")};
+        static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("--control-mode"),
+                                          QStringLiteral("--sidereal")};
         static const QStringList withValue = {
             QStringLiteral("--start"),        QStringLiteral("--duration"),
             QStringLiteral("--out"),          QStringLiteral("--days-dir"),
             QStringLiteral("--seed"),         QStringLiteral("--channels"),
             QStringLiteral("--drop-seconds"), QStringLiteral("--drop-minute-marks"),
-            QStringLiteral("--malformed")};
+            QStringLiteral("--malformed"),    QStringLiteral("--weaken")};
         if (flags.contains(option)) {
             if (hasValue)
                 bad(QStringLiteral("%1 takes no value").arg(option));
@@ -128,6 +156,10 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             o.dropMinuteMarkRate = parseRate(option, value);
         } else if (option == u"--malformed") {
             o.malformedRate = parseRate(option, value);
+        } else if (option == u"--sidereal") {
+            o.sidereal = true;
+        } else if (option == u"--weaken") {
+            o.weakenings = parseWeakenings(value);
         }
     }
     if (result.help)
@@ -165,6 +197,10 @@ QString usageText() {
         "  --drop-seconds RATE       chance (0 to 1) that a second's burst is missing\n"
         "  --drop-minute-marks RATE  chance that a second-00 time line is missing\n"
         "  --malformed RATE          chance that a line is malformed\n"
+        "  --sidereal                the sky repeats every sidereal day (86164 s): each second from\n"
+        "                            then on is the receiver of a sidereal day before\n"
+        "  --weaken PRN@TIME[/N],... that satellite's level is written as 0 from TIME (UTC, as\n"
+        "                            --start) for the duration N (as --duration), or to the end\n"
         "  -h, --help                show this text\n"
         "\n"
         "Exit codes: 0 done, 1 a file could not be written, 2 bad arguments.\n");

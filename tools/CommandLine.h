@@ -21,6 +21,8 @@ TCommandLine parseCommandLine(const QStringList &arguments);
 QDateTime parseStart(const QString &text);
 // Seconds, or a number followed by s, m, h or d.
 qint64 parseDuration(const QString &text);
+// "PRN@TIME[/DURATION]" items separated by commas.
+QList<TGeneratorOptions::TWeakening> parseWeakenings(const QString &text);
 
 QString usageText();
 

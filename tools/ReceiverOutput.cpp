@@ -97,7 +97,18 @@ TReceiverOutput::TReceiverOutput(const TGeneratorOptions &options)
 }
 
 void TReceiverOutput::advanceClock() {
-    FModel.step();
+    if (FOptions.sidereal) {
+        // The receiver of this second, kept; past a sidereal day the kept ones come round again.
+        if (qint64(FSiderealDay.size()) < SiderealDaySeconds)
+            FSiderealDay.push_back(FModel);
+        const qint64 next = FSecondsDone + 1;
+        if (next < SiderealDaySeconds)
+            FModel.step();
+        else
+            FModel = FSiderealDay[size_t(next % SiderealDaySeconds)];
+    } else {
+        FModel.step();
+    }
     ++FSecondsDone;
     ++FStats.seconds;
     if (++FSecondOfDay == 86400) {
@@ -238,7 +249,7 @@ void TReceiverOutput::writeNextSecond(std::string &out) {
     for (int i = 0; i < channels; ++i) {
         if (i > 0)
             FLine += ',';
-        FLine += static_cast<char>('0' + m.channel(i).level);
+        FLine += static_cast<char>('0' + (weakened(m.channel(i).prn) ? 0 : m.channel(i).level));
     }
     endLine(out, false);
 
@@ -253,6 +264,16 @@ void TReceiverOutput::writeNextSecond(std::string &out) {
     endLine(out, false);
 
     advanceClock();
+}
+
+bool TReceiverOutput::weakened(int prn) const {
+    if (prn <= 0 || FOptions.weakenings.isEmpty())
+        return false;
+    const QDateTime now = FOptions.start.addSecs(FSecondsDone);
+    for (const TGeneratorOptions::TWeakening &w : FOptions.weakenings)
+        if (w.prn == prn && now >= w.from && (!w.until.isValid() || now < w.until))
+            return true;
+    return false;
 }
 
 std::string generate(const TGeneratorOptions &options, TGeneratorStats *stats) {

@@ -7,7 +7,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <string>
+#include <vector>
 
 namespace RxGen {
 
@@ -20,7 +22,20 @@ struct TGeneratorOptions {
     double dropSecondRate = 0;     // chance that a second's whole burst is missing
     double dropMinuteMarkRate = 0; // chance that a second-00 time line is missing
     double malformedRate = 0;      // chance that any one line is malformed
+    // The sky repeats every sidereal day: from SiderealDaySeconds after the start on, each
+    // second's receiver is the one of a sidereal day before.
+    bool sidereal = false;
+    // A satellite's signal lost at a place in the sky: its level written as 0 in the
+    // seconds [from, until) (UTC), whatever the receiver makes of it otherwise.
+    struct TWeakening {
+        int prn = 0;
+        QDateTime from;
+        QDateTime until; // invalid: to the end
+    };
+    QList<TWeakening> weakenings;
 };
+
+inline constexpr qint64 SiderealDaySeconds = 86164;
 
 struct TGeneratorStats {
     qint64 seconds = 0; // seconds covered, dropped ones included
@@ -54,7 +69,10 @@ private:
     void advanceClock();
 
     TGeneratorOptions FOptions;
+    bool weakened(int prn) const;
+
     TReceiverModel FModel;
+    std::vector<TReceiverModel> FSiderealDay; // the first sidereal day's receivers, for --sidereal
     TRandom FDefects; // a stream of its own, so defects leave the receiver's story unchanged
     QDate FDate;
     int FSecondOfDay = 0;

@@ -98,7 +98,56 @@ private Q_SLOTS:
     void badArgumentsExitWithCodeTwoAndAMessage();
     void theProgramWritesWhatTheLibraryGenerates();
     void anUnwritableOutputExitsWithCodeOne();
+    void aSiderealSkyRepeatsAndAWeakenedSatelliteReadsZero();
 };
+
+// Each second after the first sidereal day is the one a sidereal day before, but for its
+// time line; a weakened PRN's level reads 0 in its span only, and nothing else changes.
+void TestRxGen::aSiderealSkyRepeatsAndAWeakenedSatelliteReadsZero() {
+    const QStringList common = {QStringLiteral("--start=2016-03-07T00:00:00"),
+                                QStringLiteral("--duration=86764"), QStringLiteral("--out=-"),
+                                QStringLiteral("--sidereal"), QStringLiteral("--seed=5")};
+    const TGeneratorOptions plainOptions = parseCommandLine(common).options;
+    QVERIFY(plainOptions.sidereal);
+    const QStringList plain = linesOf(generate(plainOptions));
+    QCOMPARE(plain.size(), 7 * 86764);
+    auto burst = [](const QStringList &lines, qint64 second) { return lines.mid(second * 7 + 1, 6); };
+    for (qint64 k = SiderealDaySeconds; k < 86764; ++k)
+        QCOMPARE(burst(plain, k), burst(plain, k - SiderealDaySeconds));
+
+    // A satellite tracked at 23:57:00 (second 86220), weakened for a minute, and one
+    // tracked at 00:05:00 the next day, weakened from then on.
+    auto trackedAt = [&](qint64 second) {
+        return burst(plain, second)[2].mid(12).split(u',').value(0).toInt();
+    };
+    const int first = trackedAt(86220), second = trackedAt(86700);
+    QVERIFY(first > 0 && second > 0);
+    const TGeneratorOptions weakenedOptions =
+        parseCommandLine(
+            common + QStringList{QStringLiteral("--weaken=%1@2016-03-07T23:57:00/1m,%2@2016-03-08T00:05:00")
+                                     .arg(first)
+                                     .arg(second)})
+            .options;
+    QCOMPARE(weakenedOptions.weakenings.size(), 2);
+    const QStringList weakened = linesOf(generate(weakenedOptions));
+    QCOMPARE(weakened.size(), plain.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        if (weakened[i] == plain[i])
+            continue;
+        ++changed;
+        const qint64 k = i / 7;
+        const int prn = k >= 86220 && k < 86280 ? first : k >= 86700 ? second : -1;
+        QVERIFY2(prn > 0 && plain[i].startsWith(u"Sat level : "), qPrintable(weakened[i]));
+        const QStringList prns = plain[i - 1].mid(12).split(u',');
+        QStringList levels = plain[i].mid(12).split(u',');
+        for (qsizetype c = 0; c < prns.size(); ++c)
+            if (prns[c].toInt() == prn)
+                levels[c] = QStringLiteral("0");
+        QCOMPARE(weakened[i], QStringLiteral("Sat level : ") + levels.join(u','));
+    }
+    QVERIFY(changed > 0);
+}
 
 void TestRxGen::everyLineIsRecognisedByBothRules_data() {
     QTest::addColumn<TChannels>("channels");
@@ -497,6 +546,14 @@ void TestRxGen::badArgumentsExitWithCodeTwoAndAMessage_data() {
                                   << QStringLiteral("--duration needs seconds");
     QTest::newRow("negative seed") << QStringList{start, duration, out, QStringLiteral("--seed=-1")}
                                    << QStringLiteral("--seed needs a whole number");
+    QTest::newRow("weaken without a time") << QStringList{start, duration, out, QStringLiteral("--weaken=7")}
+                                           << QStringLiteral("--weaken needs PRN@");
+    QTest::newRow("weaken PRN 0") << QStringList{start, duration, out,
+                                                 QStringLiteral("--weaken=0@2016-03-07T00:00:00")}
+                                  << QStringLiteral("--weaken needs PRN@");
+    QTest::newRow("weaken with a bad duration")
+        << QStringList{start, duration, out, QStringLiteral("--weaken=7@2016-03-07T00:00:00/2w")}
+        << QStringLiteral("not \"7@2016-03-07T00:00:00/2w\"");
     QTest::newRow("seven channels") << QStringList{start, duration, out, QStringLiteral("--channels=7")}
                                     << QStringLiteral("--channels needs 6, 8 or mixed");
     QTest::newRow("rate above one") << QStringList{start, duration, out, QStringLiteral("--malformed=1.5")}

@@ -1,0 +1,178 @@
+#include "SatelliteMinutes.h"
+
+#include "ChunkPipeline.h"
+#include "EventList.h"
+#include "LogFiles.h"
+
+#include <algorithm>
+
+namespace Tessmoor {
+
+QString levelMeanText(qint64 sum, qint64 lines) {
+    if (lines <= 0)
+        return QStringLiteral("0.00");
+    // |sum| / lines in hundredths, the half rounded up, then the sign put back.
+    const quint64 magnitude = sum < 0 ? 0 - quint64(sum) : quint64(sum);
+    const quint64 n = quint64(lines);
+    const quint64 whole = magnitude / n;
+    const quint64 rest = magnitude % n; // below n, so rest * 200 cannot overflow for any count of lines
+    const quint64 hundredths = whole * 100 + (rest * 200 + n) / (2 * n);
+    const bool negative = sum < 0 && hundredths > 0;
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(hundredths / 100)
+        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+QByteArray satellitesCsv(const QList<TSatelliteRow> &rows) {
+    QByteArray csv = "time,prn,lines,tracked,good,level_mean,level_max\n";
+    csv.reserve(csv.size() + rows.size() * 44);
+    qint64 textTime = -1;
+    QByteArray timeText;
+    for (const TSatelliteRow &r : rows) {
+        if (r.time != textTime || timeText.isEmpty()) {
+            textTime = r.time;
+            timeText = eventTimeText(r.time).toLatin1();
+        }
+        csv += timeText;
+        csv += ',';
+        csv += QByteArray::number(r.prn);
+        csv += ',';
+        csv += QByteArray::number(r.lines);
+        csv += ',';
+        csv += QByteArray::number(r.tracked);
+        csv += ',';
+        csv += QByteArray::number(r.good);
+        csv += ',';
+        csv += levelMeanText(r.levelSum, r.lines).toLatin1();
+        csv += ',';
+        csv += QByteArray::number(r.levelMax);
+        csv += '\n';
+    }
+    return csv;
+}
+
+TSatelliteAnalyser::TSatelliteAnalyser() {
+    FSmall.fill(-1);
+}
+
+void TSatelliteAnalyser::add(const TLineRecord &r, const qint32 *&channels) {
+    switch (r.kind) {
+    case TLineRecord::Time:
+        timeLine(r);
+        break;
+    case TLineRecord::SatPrn:
+        // The latest list stands for every level line after it, across minutes and files.
+        FPrns.assign(channels, channels + r.a);
+        FHavePrns = true;
+        channels += r.a;
+        break;
+    case TLineRecord::SatLevel:
+        if (FHavePrns)
+            levelLine(channels, r.a);
+        channels += r.a;
+        break;
+    default:
+        break;
+    }
+}
+
+void TSatelliteAnalyser::addPiece(const std::vector<TLineRecord> &records,
+                                  const std::vector<qint32> &channels) {
+    const qint32 *next = channels.data();
+    for (const TLineRecord &r : records)
+        add(r, next);
+}
+
+// The minute's points come where the six series' do: at the second-01 time line after a
+// minute's second-00 line, with a valid date.
+void TSatelliteAnalyser::timeLine(const TLineRecord &r) {
+    if (!(r.flags & TLineRecord::DateValid))
+        return;
+    const qint64 seconds = qint64(r.c) * 86400 + r.b;
+    FTrack.validTimeLine(seconds);
+    if (r.flags & TLineRecord::Second00) {
+        FMinuteState = FMinuteState == 0 ? 1 : 2;
+    } else if ((r.flags & TLineRecord::Second01) && FMinuteState == 2) {
+        closeMinute(seconds);
+        FMinuteState = 1;
+    }
+}
+
+TSatelliteAnalyser::TSlot &TSatelliteAnalyser::slot(qint32 prn) {
+    int *index = nullptr;
+    if (prn < qint32(FSmall.size())) {
+        index = &FSmall[size_t(prn)];
+    } else {
+        index = &FLarge.try_emplace(prn, -1).first->second;
+    }
+    if (*index < 0) {
+        *index = int(FSlots.size());
+        FSlots.push_back(TSlot{prn});
+    }
+    return FSlots[size_t(*index)];
+}
+
+void TSatelliteAnalyser::levelLine(const qint32 *levels, int count) {
+    ++FLevelLine;
+    // Channels beyond the shorter list, empty channels and a PRN's later channels in the
+    // same line count nowhere.
+    const int channels = std::min(count, int(FPrns.size()));
+    for (int i = 0; i < channels; ++i) {
+        const qint32 prn = FPrns[size_t(i)];
+        if (prn <= 0)
+            continue;
+        TSlot &s = slot(prn);
+        if (s.lineStamp == FLevelLine)
+            continue;
+        s.lineStamp = FLevelLine;
+        const qint32 level = levels[i];
+        s.levelMax = s.lines == 0 ? level : std::max(s.levelMax, level);
+        ++s.lines;
+        s.tracked += level > 0;
+        s.good += level >= 4;
+        s.levelSum += level;
+    }
+}
+
+void TSatelliteAnalyser::closeMinute(qint64 time) {
+    FResult.minutes.append(time);
+    std::sort(FSlots.begin(), FSlots.end(), [](const TSlot &a, const TSlot &b) { return a.prn < b.prn; });
+    for (const TSlot &s : FSlots) {
+        FResult.rows.append({time, s.prn, s.lines, s.tracked, s.good, s.levelSum, s.levelMax});
+        if (s.prn < qint32(FSmall.size()))
+            FSmall[size_t(s.prn)] = -1;
+    }
+    FSlots.clear();
+    FLarge.clear();
+}
+
+TSatelliteResult TSatelliteAnalyser::finish() {
+    FResult.timeLines = FTrack.finish();
+    // Minute points follow the time lines; a log whose time jumps back puts them in order here.
+    if (!std::is_sorted(FResult.minutes.begin(), FResult.minutes.end())) {
+        std::stable_sort(FResult.rows.begin(), FResult.rows.end(),
+                         [](const TSatelliteRow &a, const TSatelliteRow &b) {
+                             return a.time != b.time ? a.time < b.time : a.prn < b.prn;
+                         });
+        std::stable_sort(FResult.minutes.begin(), FResult.minutes.end());
+    }
+    return std::move(FResult);
+}
+
+TSatelliteResult analyseSatellites(const QStringList &names, const QString &dataFolder) {
+    QStringList paths;
+    for (const QString &name : LogFiles::readingOrder(names))
+        paths.append(LogFiles::resolve(name, dataFolder));
+    TSatelliteAnalyser analyser;
+    forEachParsedPiece(
+        paths,
+        [&](TParsedPiece &piece) {
+            analyser.countLines(piece.lineCount, piece.linesCut);
+            analyser.addPiece(piece.records, piece.channels);
+        },
+        ChunkBytes, true);
+    return analyser.finish();
+}
+
+} // namespace Tessmoor

@@ -1,0 +1,322 @@
+#include "SatellitesView.h"
+
+#include "BackgroundJobs.h"
+#include "Charts.h"
+#include "DayCount.h"
+#include "Errors.h"
+#include "EventList.h"
+#include "GapBands.h"
+#include "LogFiles.h"
+#include "TimeChart.h"
+#include "TimeTicker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tessmoor {
+
+namespace {
+
+// A month at one cell a minute; longer periods put several minutes in a cell.
+constexpr qint64 MostColumns = 50000;
+constexpr qint64 MostCells = 4000000;
+constexpr double LevelTop = 9;   // levels run from 0 to 9
+constexpr double ChangeSpan = 8; // changes from -8 to +8 fill the comparison's scale
+
+QCPColorGradient levelGradient() {
+    QCPColorGradient g;
+    g.clearColorStops();
+    g.setColorStopAt(0.0, QColor(110, 0, 0));
+    g.setColorStopAt(2.0 / LevelTop, QColor(220, 60, 20));
+    g.setColorStopAt(4.0 / LevelTop, QColor(245, 210, 40)); // a good signal from 4 on
+    g.setColorStopAt(1.0, QColor(0, 120, 40));
+    g.setNanHandling(QCPColorGradient::nhTransparent);
+    return g;
+}
+
+// What repeats fades to white; a loss is red, a gain blue.
+QCPColorGradient changeGradient() {
+    QCPColorGradient g;
+    g.clearColorStops();
+    g.setColorStopAt(0.0, QColor(180, 0, 0));
+    g.setColorStopAt(0.5, QColor(255, 255, 255));
+    g.setColorStopAt(1.0, QColor(0, 60, 190));
+    g.setNanHandling(QCPColorGradient::nhTransparent);
+    return g;
+}
+
+struct TSatellitesOutcome {
+    bool ok = false;
+    QString error;
+    TSatelliteResult period;
+    std::optional<TSatelliteResult> before;
+    QString beforeName; // the day log before the period, whether read or not
+};
+
+} // namespace
+
+TFormSatellites::TFormSatellites(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJobs(this)) {
+    setObjectName(QStringLiteral("FormSatellites"));
+    setWindowTitle(QStringLiteral("Satellites"));
+
+    ChartSatellites = new TTimeChart(this);
+    ChartSatellites->setObjectName(QStringLiteral("ChartSatellites"));
+    ChartSatellites->setBackground(Qt::white);
+    QCPAxis *bottom = ChartSatellites->xAxis;
+    bottom->setTicker(QSharedPointer<TTimeTicker>::create(bottom));
+    bottom->setBasePen(Qt::NoPen);
+    QCPAxis *left = ChartSatellites->yAxis;
+    left->setTicker(QSharedPointer<QCPAxisTickerText>::create());
+    left->setRangeReversed(true); // the first PRN on top
+    left->setBasePen(Qt::NoPen);
+    left->grid()->setVisible(false);
+    left->setSubTicks(false);
+    QFont small = left->tickLabelFont();
+    small.setPixelSize(9);
+    left->setTickLabelFont(small);
+    left->setLabel(QStringLiteral("PRN"));
+
+    MapLevels = new QCPColorMap(ChartSatellites->xAxis, ChartSatellites->yAxis);
+    MapLevels->setInterpolate(false);
+    MapLevels->setTightBoundary(false);
+    ScaleLevels = new QCPColorScale(ChartSatellites);
+    ChartSatellites->plotLayout()->addElement(0, 1, ScaleLevels);
+    ScaleLevels->setType(QCPAxis::atRight);
+    ScaleLevels->setBarWidth(12);
+    MapLevels->setColorScale(ScaleLevels);
+    auto *margins = new QCPMarginGroup(ChartSatellites);
+    ChartSatellites->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
+    ScaleLevels->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
+
+    CheckBoxCompare = new QCheckBox(QStringLiteral("Compare with the sidereal day before"), this);
+    CheckBoxCompare->setObjectName(QStringLiteral("CheckBoxCompare"));
+    ComboOrder = new QComboBox(this);
+    ComboOrder->setObjectName(QStringLiteral("ComboOrder"));
+    ComboOrder->addItems({QStringLiteral("Sort by PRN"), QStringLiteral("Sort by mean level")});
+    LabelReadout = new QLabel(this);
+    LabelReadout->setObjectName(QStringLiteral("LabelReadout"));
+    LabelReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LabelStatus = new QLabel(this);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setWordWrap(true);
+
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(CheckBoxCompare);
+    controls->addWidget(ComboOrder);
+    controls->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(ChartSatellites, 1);
+    layout->addWidget(LabelReadout);
+    layout->addWidget(LabelStatus);
+    resize(900, 460);
+
+    connect(CheckBoxCompare, &QCheckBox::toggled, this, &TFormSatellites::redraw);
+    connect(ComboOrder, &QComboBox::currentIndexChanged, this, &TFormSatellites::redraw);
+    connect(ChartSatellites, &TTimeChart::userRangeChanged, this, [this] {
+        const QCPRange range = ChartSatellites->xAxis->range();
+        Q_EMIT OnRangeChosen(range.lower, range.upper);
+    });
+    connect(ChartSatellites, &TTimeChart::resetRequested, this, &TFormSatellites::OnResetRequested);
+    connect(ChartSatellites, &QCustomPlot::mouseMove, this, &TFormSatellites::ChartSatellitesMouseMove);
+    redraw();
+}
+
+void TFormSatellites::showPeriod(const QStringList &names, const QString &dataFolder) {
+    const quint64 generation = ++FGeneration;
+    FLoading = true;
+    LabelStatus->setText(QStringLiteral("Reading day logs..."));
+    setCursor(Qt::BusyCursor);
+    FJobs->run<TSatellitesOutcome>(
+        [names, dataFolder] {
+            TSatellitesOutcome outcome;
+            try {
+                outcome.period = analyseSatellites(names, dataFolder);
+                outcome.ok = true;
+            } catch (const EError &e) {
+                outcome.error = e.message();
+                return outcome;
+            }
+            if (outcome.period.minutes.isEmpty() || names.isEmpty())
+                return outcome;
+            // The day before the period's first minute, from the folder of its first log.
+            const qint64 firstDay =
+                *std::min_element(outcome.period.minutes.cbegin(), outcome.period.minutes.cend()) / 86400;
+            const QString folder =
+                QFileInfo(LogFiles::resolve(LogFiles::readingOrder(names).constFirst(), dataFolder))
+                    .absolutePath();
+            outcome.beforeName = DayCount::dayLogName(double(firstDay - 1));
+            const QString path = QDir(folder).filePath(outcome.beforeName);
+            for (const QString &name : names)
+                if (QFileInfo(LogFiles::resolve(name, dataFolder)) == QFileInfo(path))
+                    return outcome; // already part of the period
+            if (QFileInfo(path).isFile()) {
+                try {
+                    outcome.before = analyseSatellites({path}, QString());
+                } catch (const EError &) {
+                    // Read as missing: its minutes stay without a partner.
+                }
+            }
+            return outcome;
+        },
+        [this, generation](TSatellitesOutcome &outcome) {
+            if (generation != FGeneration)
+                return;
+            FLoading = false;
+            unsetCursor();
+            if (!outcome.ok) {
+                LabelStatus->setText(outcome.error); // the strip keeps what it showed
+                return;
+            }
+            TSatelliteMap map;
+            const bool before = outcome.before.has_value();
+            map.setPeriod(std::move(outcome.period), std::move(outcome.before));
+            QString status = QStringLiteral("%1 satellites, %2 minutes")
+                                 .arg(map.prns(TSatelliteOrder::Prn, false).size())
+                                 .arg(map.minutes().size());
+            if (!outcome.beforeName.isEmpty())
+                status += before ? QStringLiteral("; the day before from %1").arg(outcome.beforeName)
+                                 : QStringLiteral("; no day log %1: the first day has no sidereal partner")
+                                       .arg(outcome.beforeName);
+            setMap(std::move(map), status);
+        });
+}
+
+void TFormSatellites::setMap(TSatelliteMap map, const QString &status) {
+    FMap = std::move(map);
+    LabelStatus->setText(status);
+    GapBands::show(ChartSatellites, FMap.period().timeLines.gaps());
+    redraw();
+}
+
+void TFormSatellites::redraw() {
+    const bool comparing = CheckBoxCompare->isChecked();
+    const TSatelliteOrder order =
+        ComboOrder->currentIndex() == 1 ? TSatelliteOrder::MeanLevel : TSatelliteOrder::Prn;
+    FRowPrns = FMap.prns(order, comparing);
+    const QList<qint64> &minutes = FMap.minutes();
+
+    auto ticker = ChartSatellites->yAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    ticker->clear();
+    for (int r = 0; r < FRowPrns.size(); ++r)
+        ticker->addTick(r, QStringLiteral("%1").arg(FRowPrns[r], 2, 10, QLatin1Char('0')));
+    const int rows = std::max<int>(1, int(FRowPrns.size()));
+    ChartSatellites->yAxis->setRange(-0.5, rows - 0.5);
+
+    QCPColorMapData *data = MapLevels->data();
+    if (minutes.isEmpty() || FRowPrns.isEmpty()) {
+        data->setSize(0, 0);
+        ChartSatellites->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    const auto [first, last] = std::minmax_element(minutes.cbegin(), minutes.cend());
+    FFirstMinute = *first;
+    const qint64 spanMinutes = (*last - *first) / 60 + 1;
+    const qint64 mostColumns = std::max<qint64>(1, std::min(MostColumns, MostCells / rows));
+    FCellSeconds = 60 * ((spanMinutes + mostColumns - 1) / mostColumns);
+    const int columns = int((*last - *first) / FCellSeconds + 1);
+
+    // Each cell: the mean of the values of its minutes that are not blank.
+    std::vector<double> sums(size_t(columns) * size_t(rows), 0.0);
+    std::vector<int> counts(sums.size(), 0);
+    auto add = [&](qint64 minute, int r, double v) {
+        if (std::isnan(v))
+            return;
+        const size_t at = size_t(r) * size_t(columns) + size_t((minute - FFirstMinute) / FCellSeconds);
+        sums[at] += v;
+        ++counts[at];
+    };
+    if (comparing) {
+        for (qint64 m : minutes)
+            for (int r = 0; r < FRowPrns.size(); ++r)
+                add(m, r, FMap.value(m, FRowPrns[r], true));
+    } else {
+        // Only the rows there are: a blank cell needs no look-up.
+        QHash<qint32, int> rowOf;
+        for (int r = 0; r < FRowPrns.size(); ++r)
+            rowOf.insert(FRowPrns[r], r);
+        for (const TSatelliteRow &row : FMap.period().rows)
+            if (row.tracked > 0)
+                add(row.time, rowOf.value(row.prn), row.levelMean());
+    }
+    data->setSize(columns, rows);
+    // Cell centres: each cell stands for the minutes ending at its point.
+    const double start = Charts::toChartTime(eventDayCount(FFirstMinute)) - 30.0;
+    data->setRange(QCPRange(start, start + double(columns - 1) * double(FCellSeconds)),
+                   QCPRange(0, rows - 1));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const size_t at = size_t(r) * size_t(columns) + size_t(c);
+            data->setCell(c, r, counts[at] > 0 ? sums[at] / counts[at] : std::nan(""));
+        }
+    if (comparing) {
+        MapLevels->setGradient(changeGradient());
+        MapLevels->setDataRange(QCPRange(-ChangeSpan, ChangeSpan));
+        ScaleLevels->axis()->setLabel(QStringLiteral("change of level"));
+    } else {
+        MapLevels->setGradient(levelGradient());
+        MapLevels->setDataRange(QCPRange(0, LevelTop));
+        ScaleLevels->axis()->setLabel(QStringLiteral("mean level"));
+    }
+    ChartSatellites->replot(QCustomPlot::rpQueuedReplot);
+}
+
+double TFormSatellites::cellValue(int row, double chartTime) const {
+    QCPColorMapData *data = MapLevels->data();
+    if (row < 0 || row >= data->valueSize() || data->keySize() == 0)
+        return std::nan("");
+    int key = 0, value = 0;
+    data->coordToCell(chartTime, row, &key, &value);
+    if (key < 0 || key >= data->keySize())
+        return std::nan("");
+    return data->cell(key, value);
+}
+
+QString TFormSatellites::readoutAt(const QPointF &position) const {
+    if (FRowPrns.isEmpty() || FMap.minutes().isEmpty() ||
+        !ChartSatellites->axisRect()->rect().contains(position.toPoint()))
+        return {};
+    const int row = int(std::lround(ChartSatellites->yAxis->pixelToCoord(position.y())));
+    if (row < 0 || row >= FRowPrns.size())
+        return {};
+    // The minute point nearest the cursor.
+    const double seconds =
+        std::round(Charts::toDayCount(ChartSatellites->xAxis->pixelToCoord(position.x())) * 86400.0);
+    const QList<qint64> &minutes = FMap.minutes();
+    auto above = std::lower_bound(minutes.cbegin(), minutes.cend(), qint64(seconds));
+    qint64 minute = above == minutes.cend() ? minutes.constLast() : *above;
+    if (above != minutes.cbegin() &&
+        (above == minutes.cend() || seconds - double(*(above - 1)) < double(*above) - seconds))
+        minute = *(above - 1);
+    return FMap.readout(minute, FRowPrns[row], CheckBoxCompare->isChecked());
+}
+
+void TFormSatellites::ChartSatellitesMouseMove(QMouseEvent *event) {
+    LabelReadout->setText(readoutAt(event->position()));
+}
+
+void TFormSatellites::showRange(const QCPRange &range) {
+    if (ChartSatellites->xAxis->range() == range)
+        return;
+    ChartSatellites->xAxis->setRange(range);
+    ChartSatellites->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// Home and F act as on the charts; Escape still closes the view.
+void TFormSatellites::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_F)
+        Q_EMIT OnKeyPressed(event->key(), event->modifiers());
+    else
+        QDialog::keyPressEvent(event);
+}
+
+} // namespace Tessmoor
