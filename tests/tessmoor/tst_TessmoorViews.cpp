@@ -147,7 +147,7 @@ private Q_SLOTS:
             if (!action->isSeparator())
                 items.append(action->text());
         QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Save as PNG...", "Events...",
-                                     "Days...", "Keyboard shortcuts"}));
+                                     "Days...", "Satellites...", "Keyboard shortcuts"}));
 
         // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
         form.openFiles({second, first});
