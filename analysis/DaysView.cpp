@@ -7,6 +7,8 @@
 #include "LogFiles.h"
 
 #include "QCustomPlot.h"
+#include "TextFile.h"
+
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -15,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -135,11 +136,7 @@ QStringList TFormDays::columnTitles() {
 }
 
 void TFormDays::exportCsv(const QString &path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(daysCsv(FRows)) < 0 || !file.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()),
-                         path);
+    TextFile::saveBytes(path, daysCsv(FRows));
 }
 
 void TFormDays::ButtonExportCsvClick() {

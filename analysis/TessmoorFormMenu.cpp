@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "ReportCommand.h"
+#include "TextFile.h"
 #include "Timer.h"
 
 #include <QDialogButtonBox>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -93,11 +93,7 @@ QString TFormMain::suggestedCsvName() const {
 }
 
 void TFormMain::exportCsv(const QString &path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(seriesCsv(FShown)) < 0 || !file.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()),
-                         path);
+    TextFile::saveBytes(path, seriesCsv(FShown));
 }
 
 void TFormMain::PopupExportCsvClick() {
