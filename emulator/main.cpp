@@ -28,9 +28,10 @@ int main(int argc, char *argv[]) {
         std::printf("Corvaine %s\n", APP_VERSION);
         return 0;
     case Corvaine::TCommandLine::Fail:
+        // A usage error: status 2, as the other programs give it.
         std::fprintf(stderr, "Corvaine: %s\n'Corvaine --help' lists the options.\n",
                      qPrintable(commandLine.error));
-        return 1;
+        return 2;
     case Corvaine::TCommandLine::Run:
         break;
     }

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void badReplayAndFaultValuesFailWithAMessage();
     void aNamedReplayFileMustBeReadable_data();
     void aNamedReplayFileMustBeReadable();
+    void aBadOptionIsAUsageErrorInTwoLines_data();
+    void aBadOptionIsAUsageErrorInTwoLines();
     void theProgramRefusesANamedReplayFileItCannotRead();
 };
 
@@ -220,6 +222,36 @@ void TestCommandLine::aNamedReplayFileMustBeReadable() {
         QVERIFY2(problem.contains(mentions), qPrintable(problem));
         QVERIFY2(problem.contains(path), qPrintable(problem));
     }
+}
+
+void TestCommandLine::aBadOptionIsAUsageErrorInTwoLines_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'.";
+    QTest::newRow("speed out of range") << QStringList{"--speed", "0"} << "from 0.01 to 1000, not '0'.";
+}
+
+void TestCommandLine::aBadOptionIsAUsageErrorInTwoLines() {
+    // Status 2 as for every program of the suite; the reason and where the options are
+    // listed, not the whole help.
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CORVAINE_EXE), arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QLatin1String("Corvaine: ")) && lines[0].endsWith(reason),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("'Corvaine --help' lists the options."));
 }
 
 void TestCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
