@@ -15,6 +15,7 @@ const QString PortOption = QStringLiteral("port");
 const QString LogDirOption = QStringLiteral("log-dir");
 const QString HeadlessOption = QStringLiteral("headless");
 const QString ServeOption = QStringLiteral("serve");
+const QString HttpOption = QStringLiteral("http");
 
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(
@@ -37,6 +38,13 @@ void describe(QCommandLineParser &parser) {
                                        "there).")));
     parser.addOption(
         QCommandLineOption(ServeOption, TLineServer::optionDescription(), QStringLiteral("[address:]port")));
+    parser.addOption(
+        QCommandLineOption(HttpOption,
+                           QStringLiteral("Serve the monitor's state over HTTP on [address:]port (127.0.0.1 "
+                                          "when no address is given): a status page at /, /status.json and "
+                                          "Prometheus metrics at /metrics. Read-only and unauthenticated: "
+                                          "anyone who can connect sees it."),
+                           QStringLiteral("[address:]port")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
     parser.addOption(
@@ -91,6 +99,15 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             result.error = QStringLiteral("--serve: ") + why;
         else
             result.serve = serves.back();
+    }
+    if (parser.isSet(HttpOption)) {
+        // The last one holds, as for --serve.
+        const QString http = parser.values(HttpOption).back();
+        QString why;
+        if (!TLineServer::parseListenAddress(http, &why))
+            result.error = QStringLiteral("--http: ") + why;
+        else
+            result.http = http;
     }
     return result;
 }

@@ -7,6 +7,8 @@
 #include "LineServer.h"
 #include "LineSharing.h"
 #include "RegistryVariables.h"
+#include "StatusBoard.h"
+#include "StatusServer.h"
 #include "TerminationSignals.h"
 
 extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Cardwyn::TCommandLine &options) {
@@ -25,6 +27,16 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
         QString error;
         if (!Cardwyn::startLineSharing(lineServer, *options.serve, *form.core().ComDataPacket, nullptr,
                                        &error)) {
+            EventReport::say(stderr, EventReport::TPriority::Error, error);
+            return 2;
+        }
+    }
+    Cardwyn::TStatusBoard board(form.core());
+    board.setServeClients([&lineServer] { return lineServer.clientCount(); });
+    Cardwyn::TStatusServer statusServer(board);
+    if (options.http) {
+        QString error;
+        if (!Cardwyn::startStatusServer(statusServer, *options.http, nullptr, &error)) {
             EventReport::say(stderr, EventReport::TPriority::Error, error);
             return 2;
         }

@@ -5,6 +5,8 @@
 #include "LineServer.h"
 #include "LineSharing.h"
 #include "RegistryVariables.h"
+#include "StatusBoard.h"
+#include "StatusServer.h"
 #include "TerminationSignals.h"
 #include "WindowModule.h"
 
@@ -39,6 +41,16 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     TLineServer lineServer;
     if (options.serve && !shareLines(lineServer, *options.serve, *logger.core().ComDataPacket, stderr))
         return 2;
+    Cardwyn::TStatusBoard board(logger.core());
+    board.setServeClients([&lineServer] { return lineServer.clientCount(); });
+    Cardwyn::TStatusServer statusServer(board);
+    if (options.http) {
+        QString error;
+        if (!Cardwyn::startStatusServer(statusServer, *options.http, stderr, &error)) {
+            EventReport::say(stderr, EventReport::TPriority::Error, error);
+            return 2;
+        }
+    }
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
     TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });
     // Another monitor writes this folder's day logs: status 3, as the usage errors have 2.
