@@ -3,6 +3,7 @@
 #include "CardwynForm.h"
 #include "CommandLine.h"
 #include "ErrorBox.h"
+#include "EventAlerts.h"
 #include "EventReport.h"
 #include "LineServer.h"
 #include "LineSharing.h"
@@ -33,6 +34,9 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
     }
     Cardwyn::TStatusBoard board(form.core());
     board.setServeClients([&lineServer] { return lineServer.clientCount(); });
+    Cardwyn::TEventTimings eventTimings;
+    eventTimings.silentMs = options.silentAfterSeconds * 1000;
+    Cardwyn::TEventAlerts alerts(form.core(), board, eventTimings, options.onEvent, nullptr);
     Cardwyn::TStatusServer statusServer(board);
     if (options.http) {
         QString error;
@@ -41,6 +45,11 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
             return 2;
         }
     }
+    // The events show in the status line too.
+    QObject::connect(&alerts.watch(), &Cardwyn::TEventWatch::OnEvent, &form,
+                     [&form](const Cardwyn::TStatusEvent &event) {
+                         form.noteEvent(Cardwyn::eventText(event), Cardwyn::eventIsTrouble(event.name));
+                     });
     // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
     // minute mark reach the day log; a failed last write does not keep it waiting.
     TerminationSignals::onSignal([&form] { form.terminate(); });

@@ -1,5 +1,6 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
 #include "CommandLine.h"
+#include "EventAlerts.h"
 #include "EventReport.h"
 #include "HeadlessLogger.h"
 #include "LineServer.h"
@@ -43,6 +44,9 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
         return 2;
     Cardwyn::TStatusBoard board(logger.core());
     board.setServeClients([&lineServer] { return lineServer.clientCount(); });
+    Cardwyn::TEventTimings eventTimings;
+    eventTimings.silentMs = options.silentAfterSeconds * 1000;
+    Cardwyn::TEventAlerts alerts(logger.core(), board, eventTimings, options.onEvent, stderr);
     Cardwyn::TStatusServer statusServer(board);
     if (options.http) {
         QString error;

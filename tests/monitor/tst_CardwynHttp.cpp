@@ -1,5 +1,6 @@
-// "Cardwyn --headless --http": the real executable fed over a pseudo-terminal, asked over
-// HTTP as a browser, curl or Prometheus would ask it.
+// "Cardwyn --headless --http --on-event": the real executable fed over a pseudo-terminal,
+// asked over HTTP as a browser, curl or Prometheus would ask it, and running a script for
+// each event.
 #include "PtyPair.h"
 #include "TestSupport.h"
 
@@ -61,10 +62,15 @@ private Q_SLOTS:
     void aBadHttpAddressIsAUsageError();
     void prometheusScrapesTheLinesSent();
     void thePageShowsThePrnsAndTheStateInABrowser();
+    void eachTroubleRunsTheProgramOnceAndItsEndOnce();
+    void aHangingProgramKeepsNoLineWaiting();
 
 private:
     // Starts a headless Cardwyn on `port` with --http on a free loopback port.
     bool start(const QString &port, const QStringList &more = {}, bool unprivileged = false);
+    // The events the script noted so far, one "event|time|port|detail" a line.
+    QStringList notedEvents() const;
+    QString eventScript(const QByteArray &extra = QByteArray());
     bool waitForError(const QString &text, int timeoutMs = 5000);
     bool send(TPtyPair &pty, const QByteArray &bytes);
     THttpReply request(const QString &path, const QByteArray &method = "GET");
@@ -502,6 +508,140 @@ void TestCardwynHttp::thePageShowsThePrnsAndTheStateInABrowser() {
              qPrintable(state.captured(2)));
     QCOMPARE(state.captured(1),
              state.captured(2) == QLatin1String("Receiving") ? QStringLiteral("ok") : QStringLiteral("bad"));
+}
+
+QString TestCardwynHttp::eventScript(const QByteArray &extra) {
+    const QString path = FTemp.filePath(QStringLiteral("on-event.sh"));
+    const QString out = FTemp.filePath(QStringLiteral("events.txt"));
+    QFile::remove(out);
+    if (!writeFile(path,
+                   "#!/bin/sh\necho \"$CARDWYN_EVENT|$CARDWYN_TIME|$CARDWYN_PORT|$CARDWYN_DETAIL\" >> '" +
+                       QFile::encodeName(out) + "'\n" + extra))
+        return QString();
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+    // The script's file, writable by the program's user whoever it is.
+    writeFile(out, QByteArray());
+    ::chmod(QFile::encodeName(out).constData(), 0666);
+    return path;
+}
+
+QStringList TestCardwynHttp::notedEvents() const {
+    QStringList out;
+    for (const QByteArray &line : fileBytes(FTemp.filePath(QStringLiteral("events.txt"))).split('\n'))
+        if (!line.isEmpty())
+            out << QString::fromUtf8(line);
+    return out;
+}
+
+void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
+    const QString program = eventScript();
+    QVERIFY(!program.isEmpty());
+    const QString link = FTemp.filePath(QStringLiteral("ttyEvents"));
+    auto pty = std::make_unique<TPtyPair>();
+    QVERIFY(pty->isValid());
+    ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QVERIFY2(
+        start(link,
+              {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"), QStringLiteral("2")},
+              true),
+        qPrintable(FError));
+    QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link)), qPrintable(FError));
+    auto events = [this] {
+        QStringList names;
+        for (const QString &line : notedEvents())
+            names << line.section(QLatin1Char('|'), 0, 0);
+        return names;
+    };
+    // Lines every 200 ms keep it from falling silent while the other troubles come and go.
+    QTimer beat;
+    beat.setInterval(200);
+    connect(&beat, &QTimer::timeout, this, [&pty] { pty->write("Position  : beat\r\n"); });
+    beat.start();
+    QTest::qWait(500);
+    QCOMPARE(events(), QStringList());
+
+    // Silence, then lines again.
+    beat.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(events(), QStringList{QStringLiteral("silent")}, 8000);
+    beat.start();
+    QTRY_COMPARE(events(), (QStringList{QStringLiteral("silent"), QStringLiteral("receiving")}));
+    const QStringList first = notedEvents().at(0).split(QLatin1Char('|'));
+    QCOMPARE(first.at(2), link);
+    QVERIFY(QDateTime::fromString(first.at(1), QStringLiteral("yyyy-MM-ddTHH:mm:ss")).isValid());
+    QVERIFY2(first.at(3).startsWith(QStringLiteral("no line since ")), qPrintable(first.at(3)));
+
+    // A refused write at a minute mark (the silence has written the lines so far), then one
+    // that works.
+    const QByteArray log = QFile::encodeName(
+        FLogs + QLatin1Char('/') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd")) +
+        QStringLiteral("_rx_data.txt"));
+    QVERIFY(::chmod(log.constData(), 0444) == 0);
+    QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0555) == 0);
+    QVERIFY(pty->write("UTC Time  : 12:01:00 07.03.16\r\n"));
+    QTRY_COMPARE(events().size(), 3);
+    QCOMPARE(events().last(), QStringLiteral("write-failed"));
+    QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0777) == 0);
+    QVERIFY(::chmod(log.constData(), 0666) == 0);
+    QVERIFY(pty->write("UTC Time  : 12:02:00 07.03.16\r\n"));
+    QTRY_COMPARE(events().size(), 4);
+    QCOMPARE(events().last(), QStringLiteral("written"));
+
+    // The port goes away; silence follows; then it comes back and brings lines.
+    beat.stop();
+    pty.reset();
+    QVERIFY(QFile::remove(link));
+    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 6, 10000);
+    // Which comes first depends on whether the loss is seen at once or at the watchdog's restart.
+    QStringList lostAndSilent = events().mid(4);
+    lostAndSilent.sort();
+    QCOMPARE(lostAndSilent, (QStringList{QStringLiteral("port-lost"), QStringLiteral("silent")}));
+    pty = std::make_unique<TPtyPair>();
+    QVERIFY(pty->isValid());
+    ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 7, 40000);
+    QCOMPARE(events().last(), QStringLiteral("port-opened"));
+    beat.start();
+    QTRY_COMPARE(events().size(), 8);
+    QCOMPARE(events().mid(0, 4), (QStringList{QStringLiteral("silent"), QStringLiteral("receiving"),
+                                              QStringLiteral("write-failed"), QStringLiteral("written")}));
+    QCOMPARE(events().mid(6), (QStringList{QStringLiteral("port-opened"), QStringLiteral("receiving")}));
+    beat.stop();
+
+    // The same events in the status, in the same order, and each on standard error.
+    const QJsonArray listed = status().value(QLatin1String("events")).toArray();
+    QStringList statusNames;
+    for (const QJsonValue &e : listed)
+        statusNames << e.toObject().value(QLatin1String("event")).toString();
+    QCOMPARE(statusNames, events());
+    QCOMPARE(status().value(QLatin1String("onEvent")).toObject().value(QLatin1String("failures")).toInt(), 0);
+    QVERIFY(waitForError(QStringLiteral("Event port-opened at ")));
+    QVERIFY(FError.contains(QStringLiteral("Event write-failed at ")));
+}
+
+void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
+    // Every run hangs (until the 30 s limit); the events queue behind it.
+    const QString program = eventScript("sleep 100\n");
+    QVERIFY(!program.isEmpty());
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath(), {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
+                                     QStringLiteral("1")}),
+             qPrintable(FError));
+    QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 5000); // silent: the run now hangs
+    // Lines are handled at once while it hangs: each burst is counted as soon as it is read.
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(send(pty, Burst));
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE(status().value(QLatin1String("linesReceived")).toInt(), 5 * i);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
+    // "receiving" waits for the hung run, in order.
+    const QJsonObject runner = status().value(QLatin1String("onEvent")).toObject();
+    QCOMPARE(runner.value(QLatin1String("queued")).toInt(), 1);
+    QCOMPARE(notedEvents().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCardwynHttp)
