@@ -97,8 +97,13 @@ void TestCardwynHttp::init() {
 
 void TestCardwynHttp::cleanup() {
     if (FProcess.state() != QProcess::NotRunning) {
-        FProcess.kill();
-        FProcess.waitForFinished(5000);
+        // Ended as a service is, so it closes its port: a kill would leave the port's lock
+        // file behind for the next test that gets the same pseudo-terminal number.
+        ::kill(pid_t(FProcess.processId()), SIGTERM);
+        if (!FProcess.waitForFinished(10000)) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
     }
 }
 
