@@ -82,6 +82,9 @@ public:
     // is showing, or at a second signal, the unsaved lines go to a rescue file, its path to
     // standard error, and the program ends with status 1.
     void terminate();
+    // The last event (--on-event's events), said in the status line while nothing more
+    // urgent is; a trouble in the warning colour.
+    void noteEvent(const QString &text, bool trouble);
 
     // State, readable for the program's own checks and tests.
     const TSatelliteDecoder &satellites() const { return FCore->satellites(); }
@@ -135,6 +138,8 @@ private:
     QString FShownIcon;
     // Said once today's day log was moved aside, until a new day starts.
     QString FDayLogNotice;
+    QString FEventNotice;
+    bool FEventTrouble = false;
     bool FStaleShown = false;
     bool FShown = false;
     bool FClosing = false;

@@ -39,6 +39,10 @@ void TFormMain::showLinkStatus() {
         text = FDayLogNotice;
         warning = true;
     }
+    if (text.isEmpty() && !FEventNotice.isEmpty()) {
+        text = FEventNotice;
+        warning = FEventTrouble;
+    }
     if (LabelStatus->text() != text) {
         LabelStatus->setText(text);
         LabelStatus->setToolTip(text);
@@ -87,6 +91,12 @@ void TFormMain::CoreDayLogMovedAside(const QString &message) {
     EventReport::say(stderr, EventReport::TPriority::Warning, message);
     showLinkStatus();
     showLoggingLine();
+}
+
+void TFormMain::noteEvent(const QString &text, bool trouble) {
+    FEventNotice = text;
+    FEventTrouble = trouble;
+    showLinkStatus();
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event) {

@@ -15,6 +15,10 @@ const QString PortOption = QStringLiteral("port");
 const QString LogDirOption = QStringLiteral("log-dir");
 const QString HeadlessOption = QStringLiteral("headless");
 const QString ServeOption = QStringLiteral("serve");
+const QString HttpOption = QStringLiteral("http");
+const QString OnEventOption = QStringLiteral("on-event");
+const QString SilentAfterOption = QStringLiteral("silent-after");
+constexpr int MaxSilentAfterSeconds = 86400;
 
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(
@@ -37,6 +41,23 @@ void describe(QCommandLineParser &parser) {
                                        "there).")));
     parser.addOption(
         QCommandLineOption(ServeOption, TLineServer::optionDescription(), QStringLiteral("[address:]port")));
+    parser.addOption(
+        QCommandLineOption(HttpOption,
+                           QStringLiteral("Serve the monitor's state over HTTP on [address:]port (127.0.0.1 "
+                                          "when no address is given): a status page at /, /status.json and "
+                                          "Prometheus metrics at /metrics. Read-only and unauthenticated: "
+                                          "anyone who can connect sees it."),
+                           QStringLiteral("[address:]port")));
+    parser.addOption(QCommandLineOption(
+        OnEventOption,
+        QStringLiteral("Run <program> (no shell, no arguments) for each event, with CARDWYN_EVENT, "
+                       "CARDWYN_TIME (UTC), CARDWYN_PORT and CARDWYN_DETAIL in its environment. Events: "
+                       "silent, receiving, port-lost, port-opened, no-3d, 3d, not-fine, fine, "
+                       "write-failed, written, new-day. One run at a time, ended after 30 s."),
+        QStringLiteral("program")));
+    parser.addOption(QCommandLineOption(
+        SilentAfterOption, QStringLiteral("No line for <seconds> (default 60) is the event \"silent\"."),
+        QStringLiteral("seconds")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
     parser.addOption(
@@ -91,6 +112,35 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             result.error = QStringLiteral("--serve: ") + why;
         else
             result.serve = serves.back();
+    }
+    if (parser.isSet(HttpOption)) {
+        // The last one holds, as for --serve.
+        const QString http = parser.values(HttpOption).back();
+        QString why;
+        if (!TLineServer::parseListenAddress(http, &why))
+            result.error = QStringLiteral("--http: ") + why;
+        else
+            result.http = http;
+    }
+    if (parser.isSet(OnEventOption)) {
+        const QString program = parser.values(OnEventOption).back();
+        const QFileInfo info(program);
+        if (program.trimmed().isEmpty())
+            result.error = QStringLiteral("The program after --on-event is empty.");
+        else if (program.contains(QLatin1Char('/')) && (!info.isFile() || !info.isExecutable()))
+            result.error = QStringLiteral("--on-event: %1 is no executable file.").arg(program);
+        else
+            result.onEvent = program.contains(QLatin1Char('/')) ? info.absoluteFilePath() : program;
+    }
+    if (parser.isSet(SilentAfterOption)) {
+        bool ok = false;
+        const int seconds = parser.values(SilentAfterOption).back().toInt(&ok);
+        if (!ok || seconds < 1 || seconds > MaxSilentAfterSeconds)
+            result.error = QStringLiteral("--silent-after: '%1' is not a number of seconds from 1 to %2.")
+                               .arg(parser.values(SilentAfterOption).back())
+                               .arg(MaxSilentAfterSeconds);
+        else
+            result.silentAfterSeconds = seconds;
     }
     return result;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The monitor's command line: "--port NAME" uses that port for this run only (nothing is
 // stored), "--log-dir DIR" puts the day logs there, "--headless" runs the monitor without a
-// window, "--serve [ADDRESS:]PORT" shares the received lines over TCP, "--help", "--version".
+// window, "--serve [ADDRESS:]PORT" shares the received lines over TCP, "--http [ADDRESS:]PORT"
+// serves the status page and metrics, "--on-event PROGRAM" runs PROGRAM for each event,
+// "--silent-after S" sets the silence that is an event, "--help", "--version".
 // Without options the program runs as designed.
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,11 @@ struct TCommandLine {
     bool headless = false;
     // "[ADDRESS:]PORT" to share the received lines on; checked as it is read.
     std::optional<QString> serve;
+    // "[ADDRESS:]PORT" to serve the status page and metrics on; checked as it is read.
+    std::optional<QString> http;
+    // Program run for each event (no shell, no arguments), and the silence before "silent".
+    std::optional<QString> onEvent;
+    int silentAfterSeconds = 60;
     bool help = false;
     bool version = false;
     // Set when the arguments cannot be used; the program then prints it with the usage.

@@ -3,10 +3,13 @@
 #include "CardwynForm.h"
 #include "CommandLine.h"
 #include "ErrorBox.h"
+#include "EventAlerts.h"
 #include "EventReport.h"
 #include "LineServer.h"
 #include "LineSharing.h"
 #include "RegistryVariables.h"
+#include "StatusBoard.h"
+#include "StatusServer.h"
 #include "TerminationSignals.h"
 
 extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Cardwyn::TCommandLine &options) {
@@ -29,6 +32,24 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
             return 2;
         }
     }
+    Cardwyn::TStatusBoard board(form.core());
+    board.setServeClients([&lineServer] { return lineServer.clientCount(); });
+    Cardwyn::TEventTimings eventTimings;
+    eventTimings.silentMs = options.silentAfterSeconds * 1000;
+    Cardwyn::TEventAlerts alerts(form.core(), board, eventTimings, options.onEvent, nullptr);
+    Cardwyn::TStatusServer statusServer(board);
+    if (options.http) {
+        QString error;
+        if (!Cardwyn::startStatusServer(statusServer, *options.http, nullptr, &error)) {
+            EventReport::say(stderr, EventReport::TPriority::Error, error);
+            return 2;
+        }
+    }
+    // The events show in the status line too.
+    QObject::connect(&alerts.watch(), &Cardwyn::TEventWatch::OnEvent, &form,
+                     [&form](const Cardwyn::TStatusEvent &event) {
+                         form.noteEvent(Cardwyn::eventText(event), Cardwyn::eventIsTrouble(event.name));
+                     });
     // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
     // minute mark reach the day log; a failed last write does not keep it waiting.
     TerminationSignals::onSignal([&form] { form.terminate(); });

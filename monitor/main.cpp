@@ -1,10 +1,13 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
 #include "CommandLine.h"
+#include "EventAlerts.h"
 #include "EventReport.h"
 #include "HeadlessLogger.h"
 #include "LineServer.h"
 #include "LineSharing.h"
 #include "RegistryVariables.h"
+#include "StatusBoard.h"
+#include "StatusServer.h"
 #include "TerminationSignals.h"
 #include "WindowModule.h"
 
@@ -39,6 +42,19 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     TLineServer lineServer;
     if (options.serve && !shareLines(lineServer, *options.serve, *logger.core().ComDataPacket, stderr))
         return 2;
+    Cardwyn::TStatusBoard board(logger.core());
+    board.setServeClients([&lineServer] { return lineServer.clientCount(); });
+    Cardwyn::TEventTimings eventTimings;
+    eventTimings.silentMs = options.silentAfterSeconds * 1000;
+    Cardwyn::TEventAlerts alerts(logger.core(), board, eventTimings, options.onEvent, stderr);
+    Cardwyn::TStatusServer statusServer(board);
+    if (options.http) {
+        QString error;
+        if (!Cardwyn::startStatusServer(statusServer, *options.http, stderr, &error)) {
+            EventReport::say(stderr, EventReport::TPriority::Error, error);
+            return 2;
+        }
+    }
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
     TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });
     // Another monitor writes this folder's day logs: status 3, as the usage errors have 2.

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void answersWithoutADisplay();
     void optionsAreParsed_data();
     void optionsAreParsed();
+    void httpAndEventsAreParsed();
     void serveTakesAnAddressAndPort_data();
     void serveTakesAnAddressAndPort();
     void malformedNetworkPortsAreUsageErrors_data();
@@ -128,6 +129,19 @@ void TestCardwynCommandLine::answersWithoutADisplay_data() {
                                       << "--serve: ";
     QTest::newRow("usage error in one line, no usage text") << QStringList{"--serve"} << 2 << ""
                                                             << "Missing value after '--serve'. Try '";
+    QTest::newRow("help names the events") << QStringList{"--help"} << 0 << "--on-event <program>"
+                                           << "";
+    QTest::newRow("http on a host name") << QStringList{"--http", "box:9120"} << 2 << ""
+                                         << "--http: 'box' is not an IP address.";
+    QTest::newRow("on-event without a program file")
+        << QStringList{"--on-event", "/no/such/program"} << 2 << ""
+        << "--on-event: /no/such/program is no executable file.";
+    QTest::newRow("on-event on a folder") << QStringList{"--on-event", "/tmp"} << 2 << ""
+                                          << "--on-event: /tmp is no executable file.";
+    QTest::newRow("silent-after of 0") << QStringList{"--silent-after", "0"} << 2 << ""
+                                       << "--silent-after: '0' is not a number of seconds from 1 to 86400.";
+    QTest::newRow("silent-after not a number") << QStringList{"--silent-after", "1m"} << 2 << ""
+                                               << "--silent-after: '1m'";
 }
 
 void TestCardwynCommandLine::answersWithoutADisplay() {
@@ -187,6 +201,23 @@ void TestCardwynCommandLine::serveTakesAnAddressAndPort_data() {
     QTest::newRow("v6 loopback") << QStringList{"--serve", "[::1]:4001"} << "[::1]:4001";
     QTest::newRow("given twice, the instance's after the defaults: the last holds")
         << QStringList{"--serve", "4001", "--serve", "127.0.0.1:4002"} << "127.0.0.1:4002";
+}
+
+void TestCardwynCommandLine::httpAndEventsAreParsed() {
+    Cardwyn::TCommandLine options =
+        Cardwyn::parseCommandLine(QStringList{"Cardwyn", "--http", "9120", "--http", "0.0.0.0:9121",
+                                              "--on-event", "notify-me", "--silent-after", "5"});
+    QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+    // The last --http holds, as for --serve; a bare program name is looked up in PATH at each run.
+    QCOMPARE(options.http.value_or(QString()), QStringLiteral("0.0.0.0:9121"));
+    QCOMPARE(options.onEvent.value_or(QString()), QStringLiteral("notify-me"));
+    QCOMPARE(options.silentAfterSeconds, 5);
+    options = Cardwyn::parseCommandLine(QStringList{"Cardwyn"});
+    QVERIFY(!options.http && !options.onEvent);
+    QCOMPARE(options.silentAfterSeconds, 60);
+    // --help says the page is open to anyone, as for --serve.
+    QVERIFY(Cardwyn::commandLineUsage().simplified().contains(
+        QStringLiteral("/metrics. Read-only and unauthenticated: anyone who can connect sees it.")));
 }
 
 void TestCardwynCommandLine::serveTakesAnAddressAndPort() {

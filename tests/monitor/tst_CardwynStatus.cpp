@@ -7,6 +7,7 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "ErrorBox.h"
+#include "EventWatch.h"
 #include "FixState.h"
 #include "PtyPair.h"
 #include "RegistryVariables.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void failingWritesChangeTheIconAndTheLoggingLineUntilFixed();
     void aDayLogMovedAsideIsSaidInTheStatusAndTheLoggingLine();
     void theWindowGrowsWhileTheDesignedControlsKeepTheirPlaces();
+    void theLastEventIsSaidWhileNothingMoreUrgentIs();
 
 private:
     std::unique_ptr<TFormMain> makeForm(const QString &port);
@@ -372,6 +375,40 @@ void TestCardwynStatus::theWindowGrowsWhileTheDesignedControlsKeepTheirPlaces() 
     // The pictures explain themselves.
     QVERIFY(form->Shapes[0]->toolTip().contains(QStringLiteral("3 pixels per level")));
     QTRY_VERIFY(form->LabelLogIcon->toolTip().contains(QStringLiteral("pale green: coarse lock")));
+}
+
+void TestCardwynStatus::theLastEventIsSaidWhileNothingMoreUrgentIs() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    setNow(10, 23, 19);
+    auto form = runningForm(pty);
+    QVERIFY(form);
+    // Bound as the program binds it, with a short fix time.
+    TEventTimings timings;
+    timings.fixMs = 200;
+    TEventWatch watch(form->core(), timings);
+    connect(&watch, &TEventWatch::OnEvent, form.get(), [&form](const TStatusEvent &event) {
+        form->noteEvent(eventText(event), eventIsTrouble(event.name));
+    });
+    // Lines keep coming, faster than the watchdog's time: without 3D, then with it.
+    QByteArray line = "Fix, Mode : 2D , Fine\r\n";
+    QTimer beat;
+    beat.setInterval(40);
+    connect(&beat, &QTimer::timeout, this, [&] { pty.write(line); });
+    beat.start();
+    const QString lost = QStringLiteral("Event no-3d at 10:23:19 UTC: Fix, Mode : 2D , Fine");
+    QTRY_COMPARE(form->LabelStatus->text(), lost);
+    QVERIFY(form->LabelStatus->isVisible());
+    QCOMPARE(form->LabelStatus->palette().color(QPalette::WindowText), QColor(0x80, 0x00, 0x00));
+    // Its end, said plainly.
+    line = "Fix, Mode : 3D , Fine\r\n";
+    QTRY_COMPARE(form->LabelStatus->text(),
+                 QStringLiteral("Event 3d at 10:23:19 UTC: Fix, Mode : 3D , Fine"));
+    QVERIFY(form->LabelStatus->palette().color(QPalette::WindowText) != QColor(0x80, 0x00, 0x00));
+    beat.stop();
+    // Silence says more than the last event.
+    QTRY_VERIFY2(form->LabelStatus->text().startsWith(QStringLiteral("Silent for ")),
+                 qPrintable(form->LabelStatus->text()));
 }
 
 QTEST_MAIN(TestCardwynStatus)

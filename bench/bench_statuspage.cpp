@@ -1,0 +1,186 @@
+// The cost of --http: the monitor's main-thread CPU time per received line at 50 times the
+// receiver's pace (a burst every 20 ms), without the status server and with it while a client
+// polls /status.json every 100 ms; and the time a /metrics request takes, seen by a client on
+// loopback.
+// Usage: bench_statuspage
+#include "ComDataPacket.h"
+#include "DayCount.h"
+#include "MonitorCore.h"
+#include "ReceiverOutput.h"
+#include "RegistryVariables.h"
+#include "StatusBoard.h"
+#include "StatusServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+using namespace Cardwyn;
+
+namespace {
+constexpr int Seconds = 10;
+constexpr int BurstMs = 20; // 50 bursts a second
+
+double threadCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// One GET on a kept connection; the answer's duration in ms, or -1.
+double get(QTcpSocket &socket, const QByteArray &path) {
+    QElapsedTimer timer;
+    timer.start();
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: bench\r\n\r\n");
+    QByteArray answer;
+    qsizetype headerEnd = -1;
+    qint64 length = -1;
+    while (socket.waitForReadyRead(2000)) {
+        answer += socket.readAll();
+        if (headerEnd < 0 && (headerEnd = answer.indexOf("\r\n\r\n")) >= 0) {
+            const qsizetype at = answer.toLower().indexOf("content-length:");
+            length = answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+        }
+        if (headerEnd >= 0 && answer.size() >= headerEnd + 4 + length)
+            return timer.nsecsElapsed() / 1e6;
+    }
+    return -1;
+}
+
+// Bursts of one second's output every 20 ms for Seconds; main-thread CPU ms per line.
+double cpuPerLine(TMonitorCore &core, const std::vector<QByteArray> &bursts) {
+    qsizetype lines = 0;
+    size_t next = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(BurstMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const QByteArray &burst = bursts[next++ % bursts.size()];
+        lines += burst.count('\n');
+        core.ComDataPacket->feed(burst);
+    });
+    const double before = threadCpuMs();
+    timer.start();
+    QTimer::singleShot(Seconds * 1000, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    timer.stop();
+    return (threadCpuMs() - before) * 1000.0 / double(lines);
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       temp.filePath(QStringLiteral("settings")));
+    RegistryVariables::initialise(QStringLiteral("/bench/Cardwyn"));
+
+    // An hour of output cut into its one-second bursts (each starts with the time line).
+    RxGen::TGeneratorOptions o;
+    o.start = QDateTime(QDate(2016, 3, 7), QTime(0, 0), QTimeZone::utc());
+    o.durationSeconds = 3600;
+    o.seed = 7;
+    const QByteArray hour = QByteArray::fromStdString(RxGen::generate(o));
+    std::vector<QByteArray> bursts;
+    for (qsizetype at = 0; at < hour.size();) {
+        qsizetype end = hour.indexOf("\r\nUTC Time", at);
+        end = end < 0 ? hour.size() : end + 2;
+        bursts.push_back(hour.mid(at, end - at));
+        at = end;
+    }
+
+    TMonitorOptions options;
+    options.logFolder = temp.path();
+    options.port = QStringLiteral("/dev/null-bench");
+    double without = 0, with = 0;
+    // Each core in a folder of its own: a day log continued from an earlier run would differ.
+    QTemporaryDir first, second;
+    options.logFolder = first.path();
+    {
+        TMonitorCore core(options);
+        without = cpuPerLine(core, bursts);
+    }
+    options.logFolder = second.path();
+    std::vector<double> metricsMs;
+    int polls = 0;
+    double statusUs = 0, metricsUs = 0, requestCpuUs = 0;
+    {
+        TMonitorCore core(options);
+        TStatusBoard board(core);
+        TStatusServer server(board);
+        QString error;
+        if (!server.listen(QStringLiteral("127.0.0.1:0"), &error)) {
+            std::printf("%s\n", qPrintable(error));
+            return 1;
+        }
+        const quint16 port = server.serverPort();
+        std::atomic<bool> stop{false};
+        std::thread client([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(2000))
+                return;
+            while (!stop) {
+                if (get(socket, "/status.json") >= 0)
+                    ++polls;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        with = cpuPerLine(core, bursts);
+        stop = true;
+        client.join();
+        {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < 1000; ++i)
+                QJsonDocument(board.status(UtcNow())).toJson(QJsonDocument::Compact);
+            statusUs = timer.nsecsElapsed() / 1e3 / 1000;
+            timer.restart();
+            for (int i = 0; i < 1000; ++i)
+                board.metrics();
+            metricsUs = timer.nsecsElapsed() / 1e3 / 1000;
+        }
+
+        // /metrics, then /status.json, 200 times each, the server answering from this thread's loop.
+        std::thread asker([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(2000))
+                return;
+            for (int i = 0; i < 200; ++i)
+                metricsMs.push_back(get(socket, "/metrics"));
+            for (int i = 0; i < 200; ++i)
+                get(socket, "/status.json");
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        });
+        const double before = threadCpuMs();
+        QCoreApplication::exec();
+        requestCpuUs = (threadCpuMs() - before) * 1000 / 400;
+        asker.join();
+    }
+    std::printf("main-thread CPU per line at 50 bursts/s, no --http          : %6.2f us\n", without);
+    std::printf("main-thread CPU per line, --http polled every 100 ms (%3d polls): %6.2f us (%+.1f %%)\n",
+                polls, with, (with / without - 1) * 100);
+    std::printf("building /status.json: %.1f us, /metrics: %.1f us (mean of 1000)\n", statusUs, metricsUs);
+    std::printf("main-thread CPU per request (200 /metrics and 200 /status.json): %.1f us\n", requestCpuUs);
+    std::sort(metricsMs.begin(), metricsMs.end());
+    if (!metricsMs.empty())
+        std::printf("GET /metrics on loopback: median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu requests)\n",
+                    metricsMs[metricsMs.size() / 2], metricsMs[metricsMs.size() * 99 / 100], metricsMs.back(),
+                    metricsMs.size());
+    return 0;
+}

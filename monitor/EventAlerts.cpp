@@ -1,0 +1,31 @@
+#include "EventAlerts.h"
+
+#include "EventReport.h"
+#include "MonitorCore.h"
+
+namespace Cardwyn {
+
+TEventAlerts::TEventAlerts(TMonitorCore &core, TStatusBoard &board, TEventTimings timings,
+                           const std::optional<QString> &program, std::FILE *report, QObject *parent)
+    : QObject(parent), FWatch(new TEventWatch(core, timings, this)) {
+    if (program) {
+        FRunner = new TEventRunner(*program, TEventRunner::DefaultLimitMs, this);
+        connect(FRunner, &TEventRunner::OnFailure, this, [](const QString &message) {
+            EventReport::say(stderr, EventReport::TPriority::Warning, message);
+        });
+        board.setEventRunner([runner = FRunner] { return runner->facts(); });
+    }
+    connect(FWatch, &TEventWatch::OnEvent, this, [this, &core, &board, report](const TStatusEvent &event) {
+        board.addEvent(event);
+        if (report)
+            EventReport::say(report,
+                             eventIsTrouble(event.name) ? EventReport::TPriority::Warning
+                                                        : EventReport::TPriority::Info,
+                             eventText(event));
+        if (FRunner)
+            FRunner->run(event, core.linkStatus().port.isEmpty() ? core.loggingFacts().port
+                                                                 : core.linkStatus().port);
+    });
+}
+
+} // namespace Cardwyn

@@ -1,0 +1,118 @@
+#include "EventWatch.h"
+
+#include "ComDataPacket.h"
+#include "DayCount.h"
+#include "MonitorCore.h"
+
+#include <QTimer>
+
+namespace Cardwyn {
+
+namespace {
+QString clock(double dayCount) {
+    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
+}
+} // namespace
+
+QString eventText(const TStatusEvent &event) {
+    QString text = QStringLiteral("Event %1 at %2").arg(event.name, clock(event.time));
+    if (!event.detail.isEmpty())
+        text += QStringLiteral(": ") + event.detail;
+    return text;
+}
+
+bool eventIsTrouble(const QString &name) {
+    static const QStringList trouble{QStringLiteral("silent"), QStringLiteral("port-lost"),
+                                     QStringLiteral("no-3d"), QStringLiteral("not-fine"),
+                                     QStringLiteral("write-failed")};
+    return trouble.contains(name);
+}
+
+TEventWatch::TEventWatch(TMonitorCore &core, TEventTimings timings, QObject *parent)
+    : QObject(parent), FCore(core), FTimings(timings), FSilence(new QTimer(this)) {
+    FSilence->setSingleShot(true);
+    FSilence->setInterval(FTimings.silentMs);
+    // A port that never brings a line is silent too.
+    FSilence->start();
+    connect(FSilence, &QTimer::timeout, this, [this] {
+        FSilent = true;
+        emitEvent(QStringLiteral("silent"), FLastLineAt > 0
+                                                ? QStringLiteral("no line since %1").arg(clock(FLastLineAt))
+                                                : QStringLiteral("no line received yet"));
+    });
+    connect(core.ComDataPacket, &TComDataPacket::OnPacketBytes, this, &TEventWatch::line);
+    connect(&core, &TMonitorCore::OnLine, this, [this](ReceiverLines::LineKind kind, const QString &text) {
+        if (kind == ReceiverLines::LineKind::FixMode)
+            fixLine(text);
+    });
+    for (TQuality *q : {&F3d, &FFine}) {
+        q->timer = new QTimer(this);
+        q->timer->setSingleShot(true);
+        q->timer->setInterval(FTimings.fixMs);
+        connect(q->timer, &QTimer::timeout, this, [this, q] {
+            q->lost = true;
+            emitEvent(q->lostName, FFixLine);
+        });
+    }
+    F3d.lostName = QStringLiteral("no-3d");
+    F3d.backName = QStringLiteral("3d");
+    FFine.lostName = QStringLiteral("not-fine");
+    FFine.backName = QStringLiteral("fine");
+    connect(&core, &TMonitorCore::OnLinkStatus, this, [this](const TLinkStatus &status) {
+        if ((status.state == TLinkState::PortLost || status.state == TLinkState::Waiting) && !FPortLost) {
+            FPortLost = true;
+            emitEvent(QStringLiteral("port-lost"), linkProblemText(status));
+        }
+    });
+    connect(&core, &TMonitorCore::OnPortOpened, this, [this](const QString &port) {
+        if (!FPortLost)
+            return;
+        FPortLost = false;
+        emitEvent(QStringLiteral("port-opened"), port);
+    });
+    connect(&core, &TMonitorCore::OnLogStatus, this, [this](const QString &failure) {
+        if (!failure.isEmpty() && !FWriteFailed) {
+            FWriteFailed = true;
+            emitEvent(QStringLiteral("write-failed"), failure);
+        } else if (failure.isEmpty() && FWriteFailed) {
+            FWriteFailed = false;
+            emitEvent(QStringLiteral("written"), FCore.dayLog().logFilePath());
+        }
+    });
+    connect(&core, &TMonitorCore::OnDayChange, this,
+            [this](const QString &fileName) { emitEvent(QStringLiteral("new-day"), fileName); });
+}
+
+void TEventWatch::line() {
+    FLastLineAt = UtcNow();
+    FSilence->start();
+    if (FSilent) {
+        FSilent = false;
+        emitEvent(QStringLiteral("receiving"), FCore.linkStatus().port);
+    }
+}
+
+void TEventWatch::fixLine(const QString &line) {
+    FFixLine = line;
+    check(F3d, line.contains(QLatin1String("3D")), line);
+    check(FFine, line.contains(QLatin1String("Fine")) || line.contains(QLatin1String("Control")), line);
+}
+
+void TEventWatch::check(TQuality &q, bool holds, const QString &line) {
+    if (holds) {
+        q.timer->stop();
+        if (q.lost) {
+            q.lost = false;
+            emitEvent(q.backName, line);
+        }
+    } else if (!q.lost && !q.timer->isActive()) {
+        // Counted from the first line without it.
+        q.timer->start();
+    }
+}
+
+void TEventWatch::emitEvent(const QString &name, const QString &detail) {
+    Q_EMIT OnEvent(TStatusEvent{UtcNow(), name, detail});
+}
+
+} // namespace Cardwyn

@@ -1,0 +1,277 @@
+#include "StatusBoard.h"
+
+#include "ComDataPacket.h"
+#include "DayCount.h"
+#include "MonitorCore.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <cmath>
+
+namespace Cardwyn {
+
+namespace {
+constexpr double UnixEpochDayCount = 25569.0; // 1970-01-01
+
+int minuteOfDay(double dayCount) {
+    const double fraction = dayCount - std::floor(dayCount);
+    return qBound(0, int(fraction * 1440.0 + 1e-9), 1439);
+}
+
+bool holds3d(const QString &fixMode) {
+    return fixMode.contains(QLatin1String("3D"));
+}
+
+bool holdsFine(const QString &fixMode) {
+    return fixMode.contains(QLatin1String("Fine")) || fixMode.contains(QLatin1String("Control"));
+}
+
+// Prometheus wants a label value with \, " and line ends escaped.
+QString labelValue(const QString &value) {
+    QString out;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\') + c;
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+class TMetricsWriter {
+public:
+    void family(const char *name, const char *type, const char *help) {
+        FText += QStringLiteral("# HELP %1 %2\n# TYPE %1 %3\n")
+                     .arg(QLatin1String(name), QLatin1String(help), QLatin1String(type));
+    }
+    void sample(const char *name, double value, const QString &labels = QString()) {
+        FText += QLatin1String(name);
+        if (!labels.isEmpty())
+            FText += QLatin1Char('{') + labels + QLatin1Char('}');
+        FText += QLatin1Char(' ');
+        FText += value == std::floor(value) && std::abs(value) < 1e15 ? QString::number(qint64(value))
+                                                                      : QString::number(value, 'f', 3);
+        FText += QLatin1Char('\n');
+    }
+    void metric(const char *name, const char *type, const char *help, double value) {
+        family(name, type, help);
+        sample(name, value);
+    }
+    QByteArray bytes() const { return FText.toUtf8(); }
+
+private:
+    QString FText;
+};
+} // namespace
+
+double unixSeconds(double dayCount) {
+    return dayCount <= 0 ? 0
+                         : std::round((dayCount - UnixEpochDayCount) * DayCount::SecondsPerDay * 1000) / 1000;
+}
+
+QString isoTime(double dayCount) {
+    return DayCount::toDateTime(dayCount).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString linkStateName(TLinkState state) {
+    switch (state) {
+    case TLinkState::Idle:
+        return QStringLiteral("starting");
+    case TLinkState::Awaiting:
+        return QStringLiteral("awaiting");
+    case TLinkState::Receiving:
+        return QStringLiteral("receiving");
+    case TLinkState::Waiting:
+        return QStringLiteral("waiting");
+    case TLinkState::NothingReceived:
+        return QStringLiteral("nothing-received");
+    case TLinkState::Silent:
+        return QStringLiteral("silent");
+    case TLinkState::PortLost:
+        return QStringLiteral("port-lost");
+    case TLinkState::Stopped:
+        return QStringLiteral("stopped");
+    }
+    return QString();
+}
+
+std::optional<int> TStatusBoard::readPdop(QStringView line) {
+    // A whole number right-aligned in columns 13-14: two digits, or a blank and a digit.
+    if (line.size() < 14)
+        return std::nullopt;
+    const QChar a = line[12], b = line[13];
+    if (!b.isDigit() || b.unicode() > '9' || !(a == QLatin1Char(' ') || (a >= u'0' && a <= u'9')))
+        return std::nullopt;
+    const int value = (a == QLatin1Char(' ') ? 0 : (a.unicode() - '0') * 10) + (b.unicode() - '0');
+    if (value >= 11)
+        return std::nullopt;
+    return value;
+}
+
+TStatusBoard::TStatusBoard(TMonitorCore &core, QObject *parent) : QObject(parent), FCore(core) {
+    FDay = DayCount::wholeDays(UtcNow());
+    connect(core.ComDataPacket, &TComDataPacket::OnPacketBytes, this, &TStatusBoard::lineReceived);
+    connect(&core, &TMonitorCore::OnLine, this, [this](ReceiverLines::LineKind kind, const QString &line) {
+        using ReceiverLines::LineKind;
+        if (kind == LineKind::FixMode) {
+            FFixMode = line.mid(ReceiverLines::LabelFixMode.size()).trimmed();
+            FFixSeen = true;
+        } else if (kind == LineKind::Pdop || kind == LineKind::PdopSats) {
+            // An unreadable value keeps the last readable one.
+            if (const auto pdop = readPdop(line))
+                FPdop = pdop;
+        }
+    });
+    connect(&core, &TMonitorCore::OnSatelliteView, this, [this](const TSatelliteView &view) {
+        FView = view;
+        FViewSeen = true;
+    });
+    connect(&core, &TMonitorCore::OnLineCut, this, [this](qint64, qint64 cutSoFar) { FLinesCut = cutSoFar; });
+}
+
+void TStatusBoard::startDay(int day) {
+    if (day == FDay)
+        return;
+    FDay = day;
+    FMinutes.reset();
+    FEvents.clear();
+}
+
+void TStatusBoard::lineReceived() {
+    ++FLinesReceived;
+    FLastLineAt = UtcNow();
+    startDay(DayCount::wholeDays(FLastLineAt));
+    FMinutes.set(size_t(minuteOfDay(FLastLineAt)));
+}
+
+void TStatusBoard::addEvent(const TStatusEvent &event) {
+    startDay(DayCount::wholeDays(event.time));
+    FEvents.append(event);
+    while (FEvents.size() > MaxEvents)
+        FEvents.removeFirst();
+}
+
+QByteArray TStatusBoard::metrics() const {
+    const TLinkStatus &link = FCore.linkStatus();
+    const TDayLog &log = FCore.dayLog();
+    TMetricsWriter w;
+    w.metric("cardwyn_lines_received_total", "counter", "Lines received from the receiver since the start.",
+             double(FLinesReceived));
+    w.metric("cardwyn_last_line_timestamp_seconds", "gauge",
+             "Unix time of the last line received; 0 before any.", unixSeconds(FLastLineAt));
+    w.metric("cardwyn_receiving", "gauge",
+             "1 while lines arrive, 0 while the receiver is silent or the port lost.",
+             link.state == TLinkState::Receiving ? 1 : 0);
+    w.metric("cardwyn_port_retries_total", "counter",
+             "Port restarts and reopen attempts the monitor made by itself.", FCore.RetryCount());
+    w.metric("cardwyn_fix_3d", "gauge", "1 when the last fix-and-mode line holds 3D.",
+             holds3d(FFixMode) ? 1 : 0);
+    w.metric("cardwyn_lock_fine", "gauge", "1 when the last fix-and-mode line holds Fine or Control.",
+             holdsFine(FFixMode) ? 1 : 0);
+    if (FPdop) {
+        w.metric("cardwyn_pdop", "gauge", "The last readable PDOP below 11.", *FPdop);
+    }
+    w.metric("cardwyn_satellites_listed", "gauge",
+             "Satellites in the last satellite lists (PRN other than 00).", FView.shown);
+    w.metric("cardwyn_satellites_good", "gauge", "Listed satellites with a signal level of 4 or more.",
+             FView.good);
+    const TSatelliteDecoder &sats = FCore.satellites();
+    w.family("cardwyn_signal_level", "gauge", "Signal level of each receiver channel and the PRN it tracks.");
+    for (int i = 0; i < SatSlots; ++i) {
+        if (sats.FSatPRN[size_t(i)].isEmpty())
+            continue; // no satellite list yet
+        w.sample(
+            "cardwyn_signal_level", sats.FSatLevel[size_t(i)],
+            QStringLiteral("channel=\"%1\",prn=\"%2\"").arg(i + 1).arg(labelValue(sats.FSatPRN[size_t(i)])));
+    }
+    w.metric("cardwyn_daylog_bytes", "gauge", "Size of today's day log file in bytes.",
+             double(QFileInfo(log.logFilePath()).size()));
+    w.metric("cardwyn_daylog_last_write_timestamp_seconds", "gauge",
+             "Unix time of the last write that reached the disk; 0 before any.",
+             unixSeconds(log.lastWrite()));
+    w.metric("cardwyn_daylog_write_failures_total", "counter", "Day log writes that failed.",
+             double(log.stats().writeFailures));
+    w.metric("cardwyn_lines_cut_total", "counter",
+             "Lines cut at the line length bound or by a port closing mid-line.", double(FLinesCut));
+    w.metric("cardwyn_serve_clients", "gauge", "Clients of the line stream (--serve).",
+             FServeClients ? FServeClients() : 0);
+    w.family("cardwyn_build_info", "gauge", "The program's version.");
+    w.sample("cardwyn_build_info", 1,
+             QStringLiteral("version=\"%1\"").arg(labelValue(QStringLiteral(APP_VERSION))));
+    return w.bytes();
+}
+
+QJsonObject TStatusBoard::status(double now) const {
+    const TLinkStatus &link = FCore.linkStatus();
+    const TDayLog &log = FCore.dayLog();
+    const TLoggingFacts facts = FCore.loggingFacts();
+    QJsonObject o;
+    o[QLatin1String("version")] = QStringLiteral(APP_VERSION);
+    o[QLatin1String("time")] = isoTime(now);
+    o[QLatin1String("port")] = facts.port;
+    o[QLatin1String("state")] = linkStateName(link.state);
+    const QString text = linkStatusText(link, now);
+    o[QLatin1String("stateText")] = text.isEmpty() ? QStringLiteral("Receiving") : text;
+    o[QLatin1String("since")] = link.since > 0 ? QJsonValue(isoTime(link.since)) : QJsonValue();
+    o[QLatin1String("reason")] = link.reason;
+    o[QLatin1String("receiving")] = link.state == TLinkState::Receiving;
+    o[QLatin1String("linesReceived")] = double(FLinesReceived);
+    o[QLatin1String("lastLine")] = FLastLineAt > 0 ? QJsonValue(isoTime(FLastLineAt)) : QJsonValue();
+    o[QLatin1String("lastLineTimestamp")] = unixSeconds(FLastLineAt);
+    o[QLatin1String("portRetries")] = FCore.RetryCount();
+    o[QLatin1String("retryReason")] = FCore.retryReason();
+    o[QLatin1String("fixMode")] = FFixSeen ? QJsonValue(FFixMode) : QJsonValue();
+    o[QLatin1String("fix3d")] = holds3d(FFixMode);
+    o[QLatin1String("lockFine")] = holdsFine(FFixMode);
+    o[QLatin1String("pdop")] = FPdop ? QJsonValue(*FPdop) : QJsonValue();
+
+    QJsonArray channels;
+    const TSatelliteDecoder &sats = FCore.satellites();
+    for (int i = 0; i < SatSlots; ++i)
+        channels.append(QJsonObject{{QLatin1String("channel"), i + 1},
+                                    {QLatin1String("prn"), sats.FSatPRN[size_t(i)]},
+                                    {QLatin1String("level"), sats.FSatLevel[size_t(i)]}});
+    o[QLatin1String("channels")] = channels;
+    // The bars as the window draws them: in PRN order, empty channels left out.
+    QJsonArray bars;
+    for (int i = 0; FViewSeen && i < FView.shown && i < SatSlots; ++i)
+        bars.append(QJsonObject{{QLatin1String("prn"), FView.labels[size_t(i)]},
+                                {QLatin1String("level"), FView.levels[size_t(i)]}});
+    o[QLatin1String("bars")] = bars;
+    o[QLatin1String("satellitesListed")] = FView.shown;
+    o[QLatin1String("satellitesWithSignal")] = FView.withSignal;
+    o[QLatin1String("satellitesGood")] = FView.good;
+
+    QJsonObject day;
+    day[QLatin1String("path")] = facts.logPath;
+    day[QLatin1String("name")] = log.logFileName();
+    day[QLatin1String("bytes")] = double(QFileInfo(facts.logPath).size());
+    day[QLatin1String("lastWrite")] =
+        facts.lastWrite > 0 ? QJsonValue(isoTime(facts.lastWrite)) : QJsonValue();
+    day[QLatin1String("writeFailures")] = double(log.stats().writeFailures);
+    day[QLatin1String("failure")] = facts.failure;
+    day[QLatin1String("unsavedLines")] = double(facts.unsaved);
+    day[QLatin1String("logging")] = loggingLine(facts).text;
+    o[QLatin1String("dayLog")] = day;
+    o[QLatin1String("linesToday")] = double(facts.linesToday);
+    o[QLatin1String("linesCut")] = double(FLinesCut);
+    const bool today = DayCount::wholeDays(now) == FDay;
+    o[QLatin1String("minutesWithLines")] = today ? int(FMinutes.count()) : 0;
+    o[QLatin1String("minutesSinceMidnight")] = minuteOfDay(now) + 1;
+    o[QLatin1String("serveClients")] = FServeClients ? FServeClients() : 0;
+
+    QJsonArray events;
+    for (const TStatusEvent &e : FEvents)
+        if (DayCount::wholeDays(e.time) == DayCount::wholeDays(now))
+            events.append(QJsonObject{{QLatin1String("time"), isoTime(e.time)},
+                                      {QLatin1String("event"), e.name},
+                                      {QLatin1String("detail"), e.detail}});
+    o[QLatin1String("events")] = events;
+    if (FEventRunner)
+        o[QLatin1String("onEvent")] = FEventRunner();
+    return o;
+}
+
+} // namespace Cardwyn

@@ -1,0 +1,84 @@
+#pragma once
+// What a box without a screen shows of itself: the monitor's state gathered from the core's
+// signals, as Prometheus metrics and as one JSON object for the status page. No widget and
+// no network here; TStatusServer serves what this class writes.
+#include "LinkStatus.h"
+#include "SatelliteDisplay.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <bitset>
+#include <functional>
+#include <optional>
+
+namespace Cardwyn {
+
+class TMonitorCore;
+
+// One event of the day, as the status and the event commands name it.
+struct TStatusEvent {
+    double time = 0; // day count
+    QString name;    // "silent", "port-lost", ...
+    QString detail;
+};
+
+class TStatusBoard : public QObject {
+    Q_OBJECT
+public:
+    // Today's events kept for the status: the oldest go first.
+    static constexpr int MaxEvents = 200;
+
+    explicit TStatusBoard(TMonitorCore &core, QObject *parent = nullptr);
+
+    // The line server's client count (--serve); 0 without one.
+    void setServeClients(std::function<int()> count) { FServeClients = std::move(count); }
+    // Shown in the status: the event program's last failure, and runs dropped from its queue.
+    void setEventRunner(std::function<QJsonObject()> facts) { FEventRunner = std::move(facts); }
+    void addEvent(const TStatusEvent &event);
+
+    // The Prometheus text format 0.0.4.
+    QByteArray metrics() const;
+    // The status page's data, at `now` (a day count).
+    QJsonObject status(double now) const;
+
+    // The last readable PDOP below 11 (columns 13-14 of a PDOP line), if any.
+    static std::optional<int> readPdop(QStringView line);
+
+    qint64 linesReceived() const { return FLinesReceived; }
+    const QList<TStatusEvent> &events() const { return FEvents; }
+
+private:
+    void lineReceived();
+    void startDay(int day);
+
+    TMonitorCore &FCore;
+    std::function<int()> FServeClients;
+    std::function<QJsonObject()> FEventRunner;
+    qint64 FLinesReceived = 0;
+    qint64 FLinesCut = 0;
+    double FLastLineAt = 0;
+    QString FFixMode;
+    bool FFixSeen = false;
+    std::optional<int> FPdop;
+    TSatelliteView FView;
+    bool FViewSeen = false;
+    // The UTC day the coverage and events below are of, and the minutes of it with a line.
+    int FDay = 0;
+    std::bitset<1440> FMinutes;
+    QList<TStatusEvent> FEvents;
+};
+
+// Day count to Unix time in seconds.
+double unixSeconds(double dayCount);
+// "yyyy-mm-ddThh:nn:ss" (UTC), as the events and the status give times.
+QString isoTime(double dayCount);
+// The link state's short name: "receiving", "silent", "port-lost", ...
+QString linkStateName(TLinkState state);
+
+} // namespace Cardwyn
+
+Q_DECLARE_METATYPE(Cardwyn::TStatusEvent)

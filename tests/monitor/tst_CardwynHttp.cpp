@@ -1,0 +1,653 @@
+// "Cardwyn --headless --http --on-event": the real executable fed over a pseudo-terminal,
+// asked over HTTP as a browser, curl or Prometheus would ask it, and running a script for
+// each event.
+#include "PtyPair.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+struct THttpReply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray contentLength;
+    QByteArray allow;
+};
+
+const QByteArray Burst = "UTC Time  : 12:00:01 07.03.16\r\n"
+                         "PDOP      :  3\r\n"
+                         "Sat PRN   : 12,00,05,00,00,00\r\n"
+                         "Sat level : 7,0,3,0,0,0\r\n"
+                         "Fix, Mode : 3D , Fine\r\n";
+} // namespace
+
+class TestCardwynHttp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void metricsFollowTheLinesAndPassPromtool();
+    void statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack();
+    void onlyTheThreePathsAndGetOrHeadAreServed_data();
+    void onlyTheThreePathsAndGetOrHeadAreServed();
+    void manyConnectionsOpenedAndDroppedLeaveMemoryFlat();
+    void aBadHttpAddressIsAUsageError();
+    void prometheusScrapesTheLinesSent();
+    void thePageShowsThePrnsAndTheStateInABrowser();
+    void eachTroubleRunsTheProgramOnceAndItsEndOnce();
+    void aHangingProgramKeepsNoLineWaiting();
+
+private:
+    // Starts a headless Cardwyn on `port` with --http on a free loopback port.
+    bool start(const QString &port, const QStringList &more = {}, bool unprivileged = false);
+    // The events the script noted so far, one "event|time|port|detail" a line.
+    QStringList notedEvents() const;
+    QString eventScript(const QByteArray &extra = QByteArray());
+    bool waitForError(const QString &text, int timeoutMs = 5000);
+    bool send(TPtyPair &pty, const QByteArray &bytes);
+    THttpReply request(const QString &path, const QByteArray &method = "GET");
+    QJsonObject status();
+    qint64 residentKiB() const;
+
+    QTemporaryDir FTemp;
+    QString FLogs;
+    QProcess FProcess;
+    QString FError;
+    quint16 FHttpPort = 0;
+    QNetworkAccessManager FNetwork;
+};
+
+void TestCardwynHttp::init() {
+    QVERIFY(FTemp.isValid());
+    ::chmod(QFile::encodeName(FTemp.path()).constData(), 0777);
+    FLogs = FTemp.filePath(QLatin1String(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(FLogs));
+    ::chmod(QFile::encodeName(FLogs).constData(), 0777);
+    FError.clear();
+    FHttpPort = 0;
+}
+
+void TestCardwynHttp::cleanup() {
+    if (FProcess.state() != QProcess::NotRunning) {
+        // Ended as a service is, so it closes its port: a kill would leave the port's lock
+        // file behind for the next test that gets the same pseudo-terminal number.
+        ::kill(pid_t(FProcess.processId()), SIGTERM);
+        if (!FProcess.waitForFinished(10000)) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+}
+
+bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool unprivileged) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("JOURNAL_STREAM"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
+    FProcess.setProcessEnvironment(env);
+    // Permission bits do not bind root: a run that must meet a refused write runs as nobody.
+    if (unprivileged && geteuid() == 0)
+        FProcess.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        });
+    else
+        FProcess.setChildProcessModifier({});
+    FProcess.start(QStringLiteral(CARDWYN_EXE),
+                   QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), port,
+                               QStringLiteral("--log-dir"), FLogs, QStringLiteral("--http"),
+                               QStringLiteral("127.0.0.1:0")} +
+                       more);
+    if (!waitForError(QStringLiteral("status page on http://127.0.0.1:")))
+        return false;
+    const auto match =
+        QRegularExpression(QStringLiteral("status page on http://127\\.0\\.0\\.1:(\\d+)/")).match(FError);
+    FHttpPort = quint16(match.captured(1).toUInt());
+    return FHttpPort != 0;
+}
+
+bool TestCardwynHttp::waitForError(const QString &text, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+        if (FError.contains(text))
+            return true;
+        if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning)
+            return false;
+        FProcess.waitForReadyRead(50);
+    }
+}
+
+bool TestCardwynHttp::send(TPtyPair &pty, const QByteArray &bytes) {
+    if (!pty.write(bytes))
+        return false;
+    // Read by the program once the device's input queue is empty.
+    const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    QDeadlineTimer deadline(5000);
+    int waiting = 1;
+    while (!deadline.hasExpired() && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        QThread::msleep(5);
+    ::close(fd);
+    return waiting == 0;
+}
+
+THttpReply TestCardwynHttp::request(const QString &path, const QByteArray &method) {
+    QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(FHttpPort).arg(path)));
+    QNetworkReply *reply = FNetwork.sendCustomRequest(req, method);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    THttpReply r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.body = reply->readAll();
+    r.contentType = reply->rawHeader("Content-Type");
+    r.contentLength = reply->rawHeader("Content-Length");
+    r.allow = reply->rawHeader("Allow");
+    reply->deleteLater();
+    return r;
+}
+
+QJsonObject TestCardwynHttp::status() {
+    const THttpReply r = request(QStringLiteral("/status.json"));
+    return QJsonDocument::fromJson(r.body).object();
+}
+
+qint64 TestCardwynHttp::residentKiB() const {
+    const QByteArray text = fileBytes(QStringLiteral("/proc/%1/status").arg(FProcess.processId()));
+    const auto match =
+        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(text));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+
+    // Before any line: no PDOP, no channels, the last line at 0.
+    THttpReply before = request(QStringLiteral("/metrics"));
+    QCOMPARE(before.status, 200);
+    QVERIFY(before.contentType.startsWith("text/plain; version=0.0.4"));
+    QVERIFY(before.body.contains("\ncardwyn_lines_received_total 0\n"));
+    QVERIFY(before.body.contains("\ncardwyn_last_line_timestamp_seconds 0\n"));
+    QVERIFY(!before.body.contains("\ncardwyn_pdop "));
+    QVERIFY(!before.body.contains("cardwyn_signal_level{"));
+
+    // An unreadable PDOP after a readable one keeps the readable one; 11 or more is none.
+    QVERIFY(send(pty, Burst + "PDOP      : 1.\r\nPDOP      : 12\r\n"));
+    const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
+    QTRY_VERIFY(request(QStringLiteral("/metrics")).body.contains("\ncardwyn_lines_received_total 7\n"));
+    const QByteArray m = request(QStringLiteral("/metrics")).body;
+    for (const char *expected :
+         {"\ncardwyn_receiving 1\n", "\ncardwyn_fix_3d 1\n", "\ncardwyn_lock_fine 1\n", "\ncardwyn_pdop 3\n",
+          "\ncardwyn_satellites_listed 2\n", "\ncardwyn_satellites_good 1\n",
+          "\ncardwyn_signal_level{channel=\"1\",prn=\"12\"} 7\n",
+          "\ncardwyn_signal_level{channel=\"2\",prn=\"00\"} 0\n",
+          "\ncardwyn_signal_level{channel=\"3\",prn=\"05\"} 3\n", "\ncardwyn_daylog_write_failures_total 0\n",
+          "\ncardwyn_lines_cut_total 0\n", "\ncardwyn_serve_clients 0\n", "\ncardwyn_port_retries_total 0\n",
+          "\ncardwyn_build_info{version=\"" APP_VERSION "\"} 1\n"})
+        QVERIFY2(m.contains(expected), expected);
+    const auto last = QRegularExpression(QStringLiteral("\ncardwyn_last_line_timestamp_seconds ([0-9.]+)\n"))
+                          .match(QString::fromLatin1(m));
+    QVERIFY(last.hasMatch());
+    QVERIFY(qAbs(last.captured(1).toDouble() - double(sentAt)) < 5);
+    // Every sample has its HELP and TYPE.
+    for (const QByteArray &line : m.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QByteArray name = line.left(line.indexOf(line.contains('{') ? '{' : ' '));
+        QVERIFY2(m.contains("# HELP " + name + ' ') && m.contains("# TYPE " + name + ' '), name.constData());
+    }
+
+    // A lost fix and lock: 0 with the next fix line.
+    QVERIFY(send(pty, "Fix, Mode : 2D , Control\r\n"));
+    QTRY_VERIFY(request(QStringLiteral("/metrics")).body.contains("\ncardwyn_fix_3d 0\n"));
+    QVERIFY(request(QStringLiteral("/metrics")).body.contains("\ncardwyn_lock_fine 1\n"));
+
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (promtool.isEmpty())
+        QSKIP("promtool is not installed (scripts/setup installs it)");
+    QProcess check;
+    check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+    QVERIFY(check.waitForStarted());
+    check.write(request(QStringLiteral("/metrics")).body);
+    check.closeWriteChannel();
+    QVERIFY(check.waitForFinished(20000));
+    QVERIFY2(check.exitCode() == 0, check.readAll().constData());
+}
+
+void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
+    // The port through a link, so that it can go away and come back under the same name.
+    const QString link = FTemp.filePath(QStringLiteral("ttyStatus"));
+    auto pty = std::make_unique<TPtyPair>();
+    QVERIFY(pty->isValid());
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QVERIFY2(start(link), qPrintable(FError));
+    QTRY_COMPARE(status().value(QLatin1String("port")).toString(), link);
+    QJsonObject s = status();
+    QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 0);
+    QVERIFY(s.value(QLatin1String("fixMode")).isNull());
+    QVERIFY(s.value(QLatin1String("lastLine")).isNull());
+    QCOMPARE(s.value(QLatin1String("dayLog")).toObject().value(QLatin1String("path")).toString(),
+             QFileInfo(FLogs).absoluteFilePath() + QLatin1Char('/') +
+                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd")) +
+                 QStringLiteral("_rx_data.txt"));
+
+    QVERIFY(send(*pty, Burst));
+    QTRY_VERIFY(status().value(QLatin1String("receiving")).toBool());
+    s = status();
+    QCOMPARE(s.value(QLatin1String("state")).toString(), QStringLiteral("receiving"));
+    QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 5);
+    QCOMPARE(s.value(QLatin1String("linesToday")).toInt(), 5);
+    QCOMPARE(s.value(QLatin1String("fixMode")).toString(), QStringLiteral("3D , Fine"));
+    QVERIFY(s.value(QLatin1String("fix3d")).toBool());
+    QVERIFY(s.value(QLatin1String("lockFine")).toBool());
+    QCOMPARE(s.value(QLatin1String("pdop")).toInt(), 3);
+    QCOMPARE(s.value(QLatin1String("minutesWithLines")).toInt(), 1);
+    QVERIFY(s.value(QLatin1String("minutesSinceMidnight")).toInt() >= 1);
+    // The bars in PRN order, as the window draws them.
+    const QJsonArray bars = s.value(QLatin1String("bars")).toArray();
+    QCOMPARE(bars.size(), 2);
+    QCOMPARE(bars[0].toObject().value(QLatin1String("prn")).toString(), QStringLiteral("05"));
+    QCOMPARE(bars[0].toObject().value(QLatin1String("level")).toInt(), 3);
+    QCOMPARE(bars[1].toObject().value(QLatin1String("prn")).toString(), QStringLiteral("12"));
+    QCOMPARE(bars[1].toObject().value(QLatin1String("level")).toInt(), 7);
+    QCOMPARE(s.value(QLatin1String("channels")).toArray().size(), 8);
+    QCOMPARE(s.value(QLatin1String("satellitesGood")).toInt(), 1);
+
+    // Silent: the watchdog's time after the last line, with the text the window shows.
+    QTRY_COMPARE_WITH_TIMEOUT(status().value(QLatin1String("state")).toString(), QStringLiteral("silent"),
+                              10000);
+    s = status();
+    QVERIFY(!s.value(QLatin1String("receiving")).toBool());
+    QVERIFY2(s.value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Silent for ")),
+             qPrintable(s.value(QLatin1String("stateText")).toString()));
+    QVERIFY(s.value(QLatin1String("portRetries")).toInt() >= 1);
+
+    // The port goes away: lost, with the system's reason; back under the same name.
+    pty.reset();
+    QVERIFY(QFile::remove(link));
+    QTRY_COMPARE_WITH_TIMEOUT(status().value(QLatin1String("state")).toString(), QStringLiteral("port-lost"),
+                              15000);
+    QVERIFY(!status().value(QLatin1String("reason")).toString().isEmpty());
+    QVERIFY(status().value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Port ")));
+    pty = std::make_unique<TPtyPair>();
+    QVERIFY(pty->isValid());
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link), 40000), qPrintable(FError));
+    QVERIFY(send(*pty, "Fix, Mode : No Fix , Inactive\r\n"));
+    QTRY_COMPARE(status().value(QLatin1String("state")).toString(), QStringLiteral("receiving"));
+    s = status();
+    QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 6);
+    QVERIFY(!s.value(QLatin1String("fix3d")).toBool());
+    QVERIFY(!s.value(QLatin1String("lockFine")).toBool());
+}
+
+void TestCardwynHttp::onlyTheThreePathsAndGetOrHeadAreServed_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("page") << QStringLiteral("/") << QByteArray("GET") << 200;
+    QTest::newRow("json") << QStringLiteral("/status.json") << QByteArray("GET") << 200;
+    QTest::newRow("metrics HEAD") << QStringLiteral("/metrics") << QByteArray("HEAD") << 200;
+    QTest::newRow("page HEAD") << QStringLiteral("/") << QByteArray("HEAD") << 200;
+    QTest::newRow("unknown path") << QStringLiteral("/nothing") << QByteArray("GET") << 404;
+    QTest::newRow("a file's path") << QStringLiteral("/../../etc/passwd") << QByteArray("GET") << 404;
+    QTest::newRow("day log name") << QStringLiteral("/2016-03-07_rx_data.txt") << QByteArray("GET") << 404;
+    QTest::newRow("metrics with slash") << QStringLiteral("/metrics/") << QByteArray("GET") << 404;
+    QTest::newRow("POST") << QStringLiteral("/metrics") << QByteArray("POST") << 405;
+    QTest::newRow("PUT") << QStringLiteral("/status.json") << QByteArray("PUT") << 405;
+    QTest::newRow("DELETE") << QStringLiteral("/") << QByteArray("DELETE") << 405;
+}
+
+void TestCardwynHttp::onlyTheThreePathsAndGetOrHeadAreServed() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, method);
+    QFETCH(int, expected);
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+    const THttpReply r = request(path, method);
+    QCOMPARE(r.status, expected);
+    if (expected == 405)
+        QCOMPARE(r.allow, QByteArray("GET, HEAD"));
+    if (method == "HEAD") {
+        // The headers of GET, no body.
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(r.contentLength.toInt() > 0);
+        QCOMPARE(r.contentLength.toInt(), request(path).body.size());
+    }
+    if (path == QLatin1String("/") && method == "GET") {
+        QVERIFY(r.contentType.startsWith("text/html"));
+        // Self-contained: nothing loaded from elsewhere.
+        QVERIFY(!r.body.contains("http://") && !r.body.contains("https://") && !r.body.contains("src="));
+    }
+    // Still answering after whatever came before.
+    QCOMPARE(request(QStringLiteral("/status.json")).status, 200);
+}
+
+void TestCardwynHttp::manyConnectionsOpenedAndDroppedLeaveMemoryFlat() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+    // 200 connections: half dropped before a request, half after a request's start, all at once.
+    auto round = [this] {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 200; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, FHttpPort);
+            sockets.push_back(std::move(socket));
+        }
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            if (sockets[i]->waitForConnected(2000) && i % 2 == 1) {
+                sockets[i]->write("GET /status.json HTTP/1.1\r\nHost: x\r\n");
+                sockets[i]->flush();
+            }
+        }
+        sockets.clear(); // dropped
+        // The program has seen the drops once the page answers again.
+        QTRY_COMPARE(request(QStringLiteral("/status.json")).status, 200);
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    const qint64 before = residentKiB();
+    QVERIFY(before > 0);
+    for (int i = 0; i < 5; ++i)
+        round();
+    const qint64 after = residentKiB();
+    QVERIFY2(after - before < 2048,
+             qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(before).arg(after)));
+
+    // More connections than the bound, held open: the ones past it are closed at once, and
+    // once they go the page answers again.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, FHttpPort);
+        QVERIFY(socket->waitForConnected(2000));
+        held.push_back(std::move(socket));
+    }
+    QTRY_VERIFY(std::count_if(held.begin(), held.end(), [](const auto &s) {
+                    s->waitForReadyRead(1);
+                    return s->state() == QAbstractSocket::UnconnectedState;
+                }) >= 40 - 16);
+    held.clear();
+    QTRY_COMPARE(request(QStringLiteral("/metrics")).status, 200);
+}
+
+void TestCardwynHttp::aBadHttpAddressIsAUsageError() {
+    QProcess p;
+    p.start(QStringLiteral(CARDWYN_EXE),
+            {QStringLiteral("--headless"), QStringLiteral("--http"), QStringLiteral("localhost:99999")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardError().contains("--http: "));
+}
+
+void TestCardwynHttp::prometheusScrapesTheLinesSent() {
+    const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
+    if (prometheus.isEmpty())
+        QSKIP("prometheus is not installed (scripts/setup installs it)");
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+    QByteArray lines;
+    for (int i = 0; i < 20; ++i)
+        lines += Burst;
+    QVERIFY(send(pty, lines));
+    QTRY_VERIFY(request(QStringLiteral("/metrics")).body.contains("\ncardwyn_lines_received_total 100\n"));
+
+    // Prometheus on a free loopback port of its own, scraping every second.
+    quint16 webPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        webPort = probe.serverPort();
+    }
+    const QString config = FTemp.filePath(QStringLiteral("prometheus.yml"));
+    QVERIFY(writeFile(config, QStringLiteral("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                                             "scrape_configs:\n  - job_name: cardwyn\n    static_configs:\n"
+                                             "      - targets: ['127.0.0.1:%1']\n")
+                                  .arg(FHttpPort)
+                                  .toUtf8()));
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(prometheus, {QStringLiteral("--config.file=") + config,
+                              QStringLiteral("--storage.tsdb.path=") + FTemp.filePath(QStringLiteral("tsdb")),
+                              QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(webPort)});
+    QVERIFY(server.waitForStarted());
+    const QString query = QStringLiteral("/api/v1/query?query=cardwyn_lines_received_total");
+    const quint16 ownPort = FHttpPort;
+    FHttpPort = webPort; // request() asks Prometheus now
+    QString value;
+    QDeadlineTimer deadline(40000);
+    while (!deadline.hasExpired() && value.isEmpty()) {
+        const THttpReply r = request(query);
+        const QJsonArray result = QJsonDocument::fromJson(r.body)
+                                      .object()
+                                      .value(QLatin1String("data"))
+                                      .toObject()
+                                      .value(QLatin1String("result"))
+                                      .toArray();
+        if (!result.isEmpty())
+            value = result[0].toObject().value(QLatin1String("value")).toArray().at(1).toString();
+        else
+            QTest::qWait(250);
+    }
+    FHttpPort = ownPort;
+    server.terminate();
+    server.waitForFinished(10000);
+    QVERIFY2(!value.isEmpty(), server.readAll().right(2000).constData());
+    QCOMPARE(value, QStringLiteral("100"));
+}
+
+void TestCardwynHttp::thePageShowsThePrnsAndTheStateInABrowser() {
+    QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser.isEmpty())
+        QSKIP("chromium is not installed (scripts/setup installs it)");
+    // The browser reserves far more address space than the suite's cap allows: it runs as
+    // the test tst_CardwynHttpBrowser, without the cap.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        QSKIP("the address space is capped; tst_CardwynHttpBrowser runs this without the cap");
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+    QVERIFY(send(pty, Burst));
+    QTRY_VERIFY(status().value(QLatin1String("receiving")).toBool());
+
+    // The DOM after the page's script has run: it asks /status.json as soon as it loads.
+    QProcess chromium;
+    chromium.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                             QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                             QStringLiteral("--user-data-dir=") + FTemp.filePath(QStringLiteral("chromium")),
+                             QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                             QStringLiteral("http://127.0.0.1:%1/").arg(FHttpPort)});
+    QVERIFY(chromium.waitForFinished(50000));
+    const QString dom = QString::fromUtf8(chromium.readAllStandardOutput());
+    QVERIFY2(dom.contains(QStringLiteral("<div id=\"prns\"><span>05</span><span>12</span></div>")),
+             qPrintable(dom.right(3000)));
+    QVERIFY2(dom.contains(QStringLiteral("Fix, mode: 3D , Fine")), qPrintable(dom.right(3000)));
+    QVERIFY2(dom.contains(QStringLiteral("<span id=\"port\">") + pty.slavePath() + QStringLiteral("</span>")),
+             qPrintable(dom.right(3000)));
+    // The state: receiving, or silent once the watchdog's time has passed since the burst.
+    const auto state =
+        QRegularExpression(QStringLiteral("<div id=\"state\" class=\"state (ok|bad)\">([^<]*)</div>"))
+            .match(dom);
+    QVERIFY2(state.hasMatch(), qPrintable(dom.right(3000)));
+    QVERIFY2(state.captured(2) == QLatin1String("Receiving") ||
+                 state.captured(2).startsWith(QLatin1String("Silent for ")),
+             qPrintable(state.captured(2)));
+    QCOMPARE(state.captured(1),
+             state.captured(2) == QLatin1String("Receiving") ? QStringLiteral("ok") : QStringLiteral("bad"));
+}
+
+QString TestCardwynHttp::eventScript(const QByteArray &extra) {
+    const QString path = FTemp.filePath(QStringLiteral("on-event.sh"));
+    const QString out = FTemp.filePath(QStringLiteral("events.txt"));
+    QFile::remove(out);
+    if (!writeFile(path,
+                   "#!/bin/sh\necho \"$CARDWYN_EVENT|$CARDWYN_TIME|$CARDWYN_PORT|$CARDWYN_DETAIL\" >> '" +
+                       QFile::encodeName(out) + "'\n" + extra))
+        return QString();
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+    // The script's file, writable by the program's user whoever it is.
+    writeFile(out, QByteArray());
+    ::chmod(QFile::encodeName(out).constData(), 0666);
+    return path;
+}
+
+QStringList TestCardwynHttp::notedEvents() const {
+    QStringList out;
+    for (const QByteArray &line : fileBytes(FTemp.filePath(QStringLiteral("events.txt"))).split('\n'))
+        if (!line.isEmpty())
+            out << QString::fromUtf8(line);
+    return out;
+}
+
+void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
+    const QString program = eventScript();
+    QVERIFY(!program.isEmpty());
+    const QString link = FTemp.filePath(QStringLiteral("ttyEvents"));
+    auto pty = std::make_unique<TPtyPair>();
+    QVERIFY(pty->isValid());
+    ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QVERIFY2(
+        start(link,
+              {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"), QStringLiteral("2")},
+              true),
+        qPrintable(FError));
+    QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link)), qPrintable(FError));
+    auto events = [this] {
+        QStringList names;
+        for (const QString &line : notedEvents())
+            names << line.section(QLatin1Char('|'), 0, 0);
+        return names;
+    };
+    // Lines every 200 ms keep it from falling silent while the other troubles come and go.
+    QTimer beat;
+    beat.setInterval(200);
+    connect(&beat, &QTimer::timeout, this, [&pty] { pty->write("Position  : beat\r\n"); });
+    beat.start();
+    QTest::qWait(500);
+    QCOMPARE(events(), QStringList());
+
+    // Silence, then lines again.
+    beat.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(events(), QStringList{QStringLiteral("silent")}, 8000);
+    beat.start();
+    QTRY_COMPARE(events(), (QStringList{QStringLiteral("silent"), QStringLiteral("receiving")}));
+    const QStringList first = notedEvents().at(0).split(QLatin1Char('|'));
+    QCOMPARE(first.at(2), link);
+    QVERIFY(QDateTime::fromString(first.at(1), QStringLiteral("yyyy-MM-ddTHH:mm:ss")).isValid());
+    QVERIFY2(first.at(3).startsWith(QStringLiteral("no line since ")), qPrintable(first.at(3)));
+
+    // A refused write at a minute mark (the silence has written the lines so far), then one
+    // that works.
+    const QByteArray log = QFile::encodeName(
+        FLogs + QLatin1Char('/') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd")) +
+        QStringLiteral("_rx_data.txt"));
+    QVERIFY(::chmod(log.constData(), 0444) == 0);
+    QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0555) == 0);
+    QVERIFY(pty->write("UTC Time  : 12:01:00 07.03.16\r\n"));
+    QTRY_COMPARE(events().size(), 3);
+    QCOMPARE(events().last(), QStringLiteral("write-failed"));
+    QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0777) == 0);
+    QVERIFY(::chmod(log.constData(), 0666) == 0);
+    QVERIFY(pty->write("UTC Time  : 12:02:00 07.03.16\r\n"));
+    QTRY_COMPARE(events().size(), 4);
+    QCOMPARE(events().last(), QStringLiteral("written"));
+
+    // The port goes away; silence follows; then it comes back and brings lines.
+    beat.stop();
+    pty.reset();
+    QVERIFY(QFile::remove(link));
+    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 6, 10000);
+    // Which comes first depends on whether the loss is seen at once or at the watchdog's restart.
+    QStringList lostAndSilent = events().mid(4);
+    lostAndSilent.sort();
+    QCOMPARE(lostAndSilent, (QStringList{QStringLiteral("port-lost"), QStringLiteral("silent")}));
+    pty = std::make_unique<TPtyPair>();
+    QVERIFY(pty->isValid());
+    ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 7, 40000);
+    QCOMPARE(events().last(), QStringLiteral("port-opened"));
+    beat.start();
+    QTRY_COMPARE(events().size(), 8);
+    QCOMPARE(events().mid(0, 4), (QStringList{QStringLiteral("silent"), QStringLiteral("receiving"),
+                                              QStringLiteral("write-failed"), QStringLiteral("written")}));
+    QCOMPARE(events().mid(6), (QStringList{QStringLiteral("port-opened"), QStringLiteral("receiving")}));
+    beat.stop();
+
+    // The same events in the status, in the same order, and each on standard error.
+    const QJsonArray listed = status().value(QLatin1String("events")).toArray();
+    QStringList statusNames;
+    for (const QJsonValue &e : listed)
+        statusNames << e.toObject().value(QLatin1String("event")).toString();
+    QCOMPARE(statusNames, events());
+    QCOMPARE(status().value(QLatin1String("onEvent")).toObject().value(QLatin1String("failures")).toInt(), 0);
+    QVERIFY(waitForError(QStringLiteral("Event port-opened at ")));
+    QVERIFY(FError.contains(QStringLiteral("Event write-failed at ")));
+}
+
+void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
+    // Every run hangs (until the 30 s limit); the events queue behind it.
+    const QString program = eventScript("sleep 100\n");
+    QVERIFY(!program.isEmpty());
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath(), {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
+                                     QStringLiteral("1")}),
+             qPrintable(FError));
+    QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 5000); // silent: the run now hangs
+    // Lines are handled at once while it hangs: each burst is counted as soon as it is read.
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(send(pty, Burst));
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE(status().value(QLatin1String("linesReceived")).toInt(), 5 * i);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
+    // "receiving" waits for the hung run, in order.
+    const QJsonObject runner = status().value(QLatin1String("onEvent")).toObject();
+    QCOMPARE(runner.value(QLatin1String("queued")).toInt(), 1);
+    QCOMPARE(notedEvents().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCardwynHttp)
+#include "tst_CardwynHttp.moc"

@@ -1,0 +1,239 @@
+// The events and the runs of --on-event without the executable: the fix and lock rules with a
+// short fix time, and the runner's queue, time limit and failures with real programs.
+#include "DayCount.h"
+#include "EventRunner.h"
+#include "EventWatch.h"
+#include "MonitorCore.h"
+#include "RegistryVariables.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace Cardwyn;
+
+class TestEventWatch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce_data();
+    void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce();
+    void aShortLossIsNoEvent();
+    void runsGoOneAtATimeInOrderWithTheirEnvironment();
+    void aFullQueueDropsAndCounts();
+    void aHangingRunIsEndedAtTheLimitWithWhatItStarted();
+    void aProgramThatCannotStartOrFailsIsReported();
+
+private:
+    std::unique_ptr<TMonitorCore> makeCore() {
+        TMonitorOptions options;
+        options.logFolder = FLogs;
+        options.port = QStringLiteral("/dev/null-events");
+        return std::make_unique<TMonitorCore>(options);
+    }
+    // A shell script in the temporary folder.
+    QString script(const QString &name, const QByteArray &body) {
+        const QString path = FTemp.filePath(name);
+        if (!writeFile(path, "#!/bin/sh\n" + body))
+            return QString();
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+        return path;
+    }
+    static QStringList names(const QSignalSpy &spy) {
+        QStringList out;
+        for (const QList<QVariant> &args : spy)
+            out << args.at(0).value<TStatusEvent>().name;
+        return out;
+    }
+
+    QTemporaryDir FTemp;
+    QString FLogs;
+};
+
+void TestEventWatch::initTestCase() {
+    qRegisterMetaType<TStatusEvent>();
+    QVERIFY(FTemp.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
+    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+}
+
+void TestEventWatch::init() {
+    clearMonitorSettings();
+    FLogs = FTemp.filePath(QStringLiteral("logs-%1").arg(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(FLogs));
+}
+
+void TestEventWatch::aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce_data() {
+    QTest::addColumn<QString>("good");
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("lost");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("fix") << "Fix, Mode : 3D , Coarse"
+                         << "Fix, Mode : 2D , Coarse"
+                         << "no-3d"
+                         << "3d";
+    QTest::newRow("lock") << "Fix, Mode : 2D , Fine"
+                          << "Fix, Mode : 2D , Coarse"
+                          << "not-fine"
+                          << "fine";
+    QTest::newRow("lock, Control") << "Fix, Mode : 3D , Control"
+                                   << "Fix, Mode : 3D , Inactive"
+                                   << "not-fine"
+                                   << "fine";
+    QTest::newRow("no fix at all") << "Fix, Mode : 3D , Fine"
+                                   << "Fix, Mode : No Fix , Inactive"
+                                   << "no-3d"
+                                   << "3d";
+}
+
+void TestEventWatch::aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce() {
+    QFETCH(QString, good);
+    QFETCH(QString, bad);
+    QFETCH(QString, lost);
+    QFETCH(QString, back);
+    auto core = makeCore();
+    TEventTimings timings;
+    timings.silentMs = 600000;
+    timings.fixMs = 300;
+    TEventWatch watch(*core, timings);
+    QSignalSpy spy(&watch, &TEventWatch::OnEvent);
+    core->receiveText(good);
+    // Lines without it keep coming: one event once the fix time has passed, not one a line.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 900) {
+        core->receiveText(bad);
+        QTest::qWait(50);
+    }
+    QCOMPARE(names(spy).count(lost), 1);
+    QVERIFY(!names(spy).contains(back));
+    const auto event = spy.at(names(spy).indexOf(lost)).at(0).value<TStatusEvent>();
+    QCOMPARE(event.detail, bad);
+    core->receiveText(good);
+    core->receiveText(good);
+    QCOMPARE(names(spy).count(back), 1);
+    QVERIFY(names(spy).indexOf(back) > names(spy).indexOf(lost));
+}
+
+void TestEventWatch::aShortLossIsNoEvent() {
+    auto core = makeCore();
+    TEventTimings timings;
+    timings.silentMs = 600000;
+    timings.fixMs = 1500;
+    TEventWatch watch(*core, timings);
+    QSignalSpy spy(&watch, &TEventWatch::OnEvent);
+    for (int i = 0; i < 4; ++i) {
+        core->receiveText(QStringLiteral("Fix, Mode : 2D , Coarse"));
+        QTest::qWait(150);
+        core->receiveText(QStringLiteral("Fix, Mode : 3D , Fine"));
+    }
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestEventWatch::runsGoOneAtATimeInOrderWithTheirEnvironment() {
+    const QString out = FTemp.filePath(QStringLiteral("order.txt"));
+    // Each run notes its start and end: overlapping runs would interleave them.
+    const QString program =
+        script(QStringLiteral("order.sh"),
+               QStringLiteral("echo \"start $CARDWYN_EVENT $CARDWYN_TIME $CARDWYN_PORT "
+                              "[$CARDWYN_DETAIL]\" >> '%1'\nsleep 0.1\necho end >> '%1'\n")
+                   .arg(out)
+                   .toUtf8());
+    TEventRunner runner(program);
+    QSignalSpy finished(&runner, &TEventRunner::OnFinished);
+    const double t = DayCount::fromDateTime(QDateTime(QDate(2016, 3, 7), QTime(12, 1, 7), Qt::UTC));
+    QElapsedTimer clock;
+    clock.start();
+    runner.run(TStatusEvent{t, QStringLiteral("silent"), QStringLiteral("no line since 12:00:07 UTC")},
+               QStringLiteral("/dev/ttyUSB0"));
+    runner.run(TStatusEvent{t, QStringLiteral("receiving"), QString()}, QStringLiteral("/dev/ttyUSB0"));
+    runner.run(TStatusEvent{t, QStringLiteral("new-day"), QStringLiteral("a; $(rm -rf /) `x`")},
+               QStringLiteral("/dev/ttyUSB0"));
+    // Queued, not waited for.
+    QVERIFY(clock.elapsed() < 100);
+    QTRY_COMPARE(finished.count(), 3);
+    QCOMPARE(fileBytes(out),
+             QByteArray("start silent 2016-03-07T12:01:07 /dev/ttyUSB0 [no line since 12:00:07 UTC]\n"
+                        "end\n"
+                        "start receiving 2016-03-07T12:01:07 /dev/ttyUSB0 []\n"
+                        "end\n"
+                        "start new-day 2016-03-07T12:01:07 /dev/ttyUSB0 [a; $(rm -rf /) `x`]\n"
+                        "end\n"));
+    QCOMPARE(runner.failures(), 0u);
+    QCOMPARE(runner.runs(), 3u);
+}
+
+void TestEventWatch::aFullQueueDropsAndCounts() {
+    const QString program = script(QStringLiteral("slow.sh"), "sleep 0.3\n");
+    TEventRunner runner(program);
+    QSignalSpy failures(&runner, &TEventRunner::OnFailure);
+    QSignalSpy finished(&runner, &TEventRunner::OnFinished);
+    // One running, MaxQueued waiting, the rest dropped.
+    for (int i = 0; i < TEventRunner::MaxQueued + 6; ++i)
+        runner.run(TStatusEvent{UtcNow(), QStringLiteral("silent"), QString::number(i)}, QString());
+    QCOMPARE(runner.dropped(), 5u);
+    QCOMPARE(runner.queued(), qsizetype(TEventRunner::MaxQueued));
+    QCOMPARE(failures.count(), 5);
+    QVERIFY(failures.at(0).at(0).toString().contains(QStringLiteral("dropped")));
+    QCOMPARE(runner.facts().value(QLatin1String("dropped")).toInt(), 5);
+    // The queue moves on.
+    QTRY_VERIFY(finished.count() >= 2);
+}
+
+void TestEventWatch::aHangingRunIsEndedAtTheLimitWithWhatItStarted() {
+    const QString pidFile = FTemp.filePath(QStringLiteral("child.pid"));
+    const QString program =
+        script(QStringLiteral("hang.sh"),
+               QStringLiteral("sleep 1000 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+    TEventRunner runner(program, 400);
+    QSignalSpy failures(&runner, &TEventRunner::OnFailure);
+    QSignalSpy finished(&runner, &TEventRunner::OnFinished);
+    runner.run(TStatusEvent{UtcNow(), QStringLiteral("silent"), QString()}, QString());
+    runner.run(TStatusEvent{UtcNow(), QStringLiteral("receiving"), QString()}, QString());
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(runner.ended(), 1u);
+    QVERIFY2(failures.at(0).at(0).toString().contains(QStringLiteral("(event silent): ended after 0 s")),
+             qPrintable(failures.at(0).at(0).toString()));
+    QVERIFY(runner.lastFailure().contains(QStringLiteral("ended after")));
+    // Its child went with it.
+    const pid_t child = pid_t(fileBytes(pidFile).trimmed().toInt());
+    QVERIFY(child > 0);
+    QTRY_VERIFY(::kill(child, 0) != 0 ||
+                fileBytes(QStringLiteral("/proc/%1/stat").arg(child)).contains(") Z "));
+    // The next waiting event runs (and hangs too).
+    QTRY_COMPARE(finished.count(), 2);
+}
+
+void TestEventWatch::aProgramThatCannotStartOrFailsIsReported() {
+    {
+        TEventRunner runner(FTemp.filePath(QStringLiteral("missing-program")));
+        QSignalSpy failures(&runner, &TEventRunner::OnFailure);
+        runner.run(TStatusEvent{UtcNow(), QStringLiteral("port-lost"), QString()}, QString());
+        QTRY_COMPARE(failures.count(), 1);
+        QVERIFY2(failures.at(0).at(0).toString().contains(QStringLiteral("(event port-lost): cannot start")),
+                 qPrintable(failures.at(0).at(0).toString()));
+        QCOMPARE(runner.failures(), 1u);
+        QVERIFY(!runner.busy());
+    }
+    {
+        TEventRunner runner(script(QStringLiteral("fail.sh"), "exit 3\n"));
+        QSignalSpy failures(&runner, &TEventRunner::OnFailure);
+        runner.run(TStatusEvent{UtcNow(), QStringLiteral("no-3d"), QString()}, QString());
+        QTRY_COMPARE(failures.count(), 1);
+        QVERIFY(failures.at(0).at(0).toString().endsWith(
+            QStringLiteral("(event no-3d): failed with exit status 3")));
+        QCOMPARE(runner.facts().value(QLatin1String("failures")).toInt(), 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEventWatch)
+#include "tst_EventWatch.moc"
