@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,15 @@ void writeAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+// What bytes without a mark read as: the system code page on Windows (Qt's own decoder, not
+// ours), Latin-1 elsewhere.
+QString ansiText(const QByteArray &bytes) {
+#ifdef Q_OS_WIN
+    return QStringDecoder(QStringDecoder::System)(bytes);
+#else
+    return QString::fromLatin1(bytes);
+#endif
 }
 } // namespace
 
@@ -46,8 +56,8 @@ private Q_SLOTS:
                                                       "\0A\0\r\0\n\0B",
                                                       10)
                                         << QStringList{"A", "B"};
-        QTest::newRow("no mark: every byte one character")
-            << QByteArray("\xE9\xFF\x80\r\n") << QStringList{QString::fromLatin1("\xE9\xFF\x80")};
+        QTest::newRow("no mark: the ANSI code page")
+            << QByteArray("\xE9\xFF\x80\r\n") << QStringList{ansiText("\xE9\xFF\x80")};
     }
     void loadDecodesByMarkAndSplitsEveryBreak() {
         QFETCH(QByteArray, bytes);
@@ -58,7 +68,8 @@ private Q_SLOTS:
     }
 
     void nulEndsTheTextOnlyWhenAsked() {
-        const QString path = FDir.filePath("nul.txt");
+        // Not "nul.txt": NUL is a device name on Windows, in every folder.
+        const QString path = FDir.filePath("nul-byte.txt");
         writeAll(path, QByteArray("A\r\nB\0C\r\nD\r\n", 11));
         QCOMPARE(TextFile::loadLines(path, true), (QStringList{"A", "B"}));
         QCOMPARE(TextFile::loadLines(path, false).size(), 3);
@@ -70,6 +81,16 @@ private Q_SLOTS:
         TextFile::saveLines(path, lines);
         QCOMPARE(readAll(path), QByteArray("UTC Time  : 12:00:00 01/02/16\r\n\r\n\xE9\r\n"));
         QCOMPARE(TextFile::loadLines(path), lines);
+    }
+
+    // A day log's bytes go back to disk as they came, whatever the code page makes of them.
+    void bytesWithoutMarkAreWrittenBackUnchanged() {
+        const QString in = FDir.filePath("ansi-in.txt");
+        const QString out = FDir.filePath("ansi-out.txt");
+        const QByteArray bytes("Sat PRN   : 12\xE9\xFF\x80\xA0\r\n");
+        writeAll(in, bytes);
+        TextFile::saveLines(out, TextFile::loadLines(in));
+        QCOMPARE(readAll(out), bytes);
     }
 
     void aLoneCrInsideALineIsWrittenUnchangedAndLoadsAsTwoLines() {
