@@ -2,7 +2,8 @@
 ;   makensis -DVERSION=x.y.z -DSTAGE=<staged programs> -DICONS=<.ico folder> -DFILES=<list> -DOUTFILE=<setup.exe>
 ; FILES is an include that scripts/windows-package writes from the staged folder: the same list
 ; installs and uninstalls, so the uninstaller removes only what the installer put there.
-Unicode true
+; A 64-bit installer for 64-bit programs: no 32-bit layer needed, nor registry redirection.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !define PRODUCT "Velkor TX90M suite"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VelkorSuite"
