@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace {
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -98,6 +102,27 @@ private Q_SLOTS:
         TextFile::saveLines(path, {"A\rB"});
         QCOMPARE(readAll(path), QByteArray("A\rB\r\n"));
         QCOMPARE(TextFile::loadLines(path), (QStringList{"A", "B"}));
+    }
+
+    // A reader that has the old file open only delays the replace (on Windows it blocks it
+    // while open); the new content is there once the save returns.
+    void saveWaitsForAReaderOfTheOldFile() {
+        const QString path = FDir.filePath("read.txt");
+        writeAll(path, "old\r\n");
+        auto reader = std::make_unique<QFile>(path);
+        QVERIFY(reader->open(QIODevice::ReadOnly));
+        std::thread closer([&reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            reader->close();
+        });
+        try {
+            TextFile::saveLines(path, {"new"});
+        } catch (const EFileError &e) {
+            closer.join();
+            QFAIL(qPrintable(e.message()));
+        }
+        closer.join();
+        QCOMPARE(readAll(path), QByteArray("new\r\n"));
     }
 
     void markedFileIsWrittenBackWithoutMark() {
