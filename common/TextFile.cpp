@@ -27,8 +27,19 @@ namespace TextFile {
 
 QString fromAnsi(QByteArrayView bytes) {
 #ifdef Q_OS_WIN
-    QStringDecoder decoder(QStringDecoder::System);
-    return decoder(bytes);
+    // Qt's system-code-page decoder drops NUL bytes; each is kept as one character, as
+    // elsewhere. (No code page uses NUL inside a multi-byte character.)
+    QString text;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nul = bytes.indexOf('\0', start);
+        QStringDecoder decoder(QStringDecoder::System);
+        text += decoder(bytes.sliced(start, (nul < 0 ? bytes.size() : nul) - start));
+        if (nul < 0)
+            return text;
+        text += QChar(u'\0');
+        start = nul + 1;
+    }
 #else
     return QString::fromLatin1(bytes);
 #endif
