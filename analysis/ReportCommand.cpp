@@ -7,6 +7,7 @@
 #include "EventList.h"
 #include "LogFiles.h"
 #include "NumberFormat.h"
+#include "ParentConsole.h"
 #include "SatelliteMinutes.h"
 #include "WindowSystemOptions.h"
 
@@ -19,7 +20,6 @@
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 namespace Tessmoor {
@@ -210,14 +210,8 @@ std::optional<int> runCommandLine(int argc, char *argv[]) {
     // A core application only: arguments in full Unicode, no display needed.
     QCoreApplication app(argc, argv);
     const QStringList arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1));
+    ParentConsole::attach();
 #ifdef Q_OS_WIN
-    // A windowed program has no console of its own: write to the one it was started from,
-    // unless the output already goes to a file or a pipe.
-    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN &&
-        AttachConsole(ATTACH_PARENT_PROCESS)) {
-        std::freopen("CONOUT$", "w", stdout);
-        std::freopen("CONOUT$", "w", stderr);
-    }
     // The row ends in CR LF exactly; no newline translation.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

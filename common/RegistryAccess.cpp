@@ -31,8 +31,12 @@ QSettings::Scope scopeOf(TRegistryRoot root) {
 }
 
 std::unique_ptr<QSettings> settingsFor(TRegistryRoot root, const Location &loc) {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, scopeOf(root), loc.organisation,
-                                       loc.application);
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, scopeOf(root), loc.organisation,
+                                                loc.application);
+    // One key, as the registry opens it: a user key must not show the machine's values (on
+    // Windows QSettings reads HKEY_LOCAL_MACHINE behind HKEY_CURRENT_USER unless told not to).
+    settings->setFallbacksEnabled(false);
+    return settings;
 }
 
 bool keyPresent(QSettings &settings, const Location &loc) {

@@ -27,8 +27,19 @@ namespace TextFile {
 
 QString fromAnsi(QByteArrayView bytes) {
 #ifdef Q_OS_WIN
-    QStringDecoder decoder(QStringDecoder::System);
-    return decoder(bytes);
+    // Qt's system-code-page decoder drops NUL bytes; each is kept as one character, as
+    // elsewhere. (No code page uses NUL inside a multi-byte character.)
+    QString text;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nul = bytes.indexOf('\0', start);
+        QStringDecoder decoder(QStringDecoder::System);
+        text += decoder(bytes.sliced(start, (nul < 0 ? bytes.size() : nul) - start));
+        if (nul < 0)
+            return text;
+        text += QChar(u'\0');
+        start = nul + 1;
+    }
 #else
     return QString::fromLatin1(bytes);
 #endif
@@ -201,16 +212,31 @@ bool syncToDisk(QFileDevice &file, QString &reason) {
     return true;
 }
 
+#ifdef Q_OS_WIN
+// How long a replace waits for readers of the old file: 40 x 50 ms.
+constexpr int ReplaceAttempts = 40;
+constexpr DWORD ReplaceRetryMs = 50;
+#endif
+
 // Replaces `to` by `from` in one step: a reader sees the old file or the new one.
 bool replaceFile(const QString &from, const QString &to, QString &reason) {
 #ifdef Q_OS_WIN
     const QString nativeFrom = QDir::toNativeSeparators(from);
     const QString nativeTo = QDir::toNativeSeparators(to);
-    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(nativeFrom.utf16()),
-                     reinterpret_cast<LPCWSTR>(nativeTo.utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        reason = qt_error_string(int(GetLastError()));
-        return false;
+    // A reader that has the old file open (Qt opens files without FILE_SHARE_DELETE) makes the
+    // replace fail until it closes it; readers hold a day log only while they read it.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(reinterpret_cast<LPCWSTR>(nativeFrom.utf16()),
+                        reinterpret_cast<LPCWSTR>(nativeTo.utf16()),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+            attempt >= ReplaceAttempts) {
+            reason = qt_error_string(int(error));
+            return false;
+        }
+        Sleep(ReplaceRetryMs);
     }
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CorvaineForm.h"
 #include "ErrorBox.h"
+#include "ParentConsole.h"
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 int main(int argc, char *argv[]) {
+    ParentConsole::attach();
     // The command line is read before any window system is needed, so --help and a wrong
     // option answer on a machine without a display too.
     Corvaine::TCommandLine commandLine;

@@ -5,6 +5,7 @@
 #include "HeadlessLogger.h"
 #include "LineServer.h"
 #include "LineSharing.h"
+#include "ParentConsole.h"
 #include "RegistryVariables.h"
 #include "StatusBoard.h"
 #include "StatusServer.h"
@@ -65,6 +66,7 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    ParentConsole::attach();
     // The command line is read before any window system is needed, so --help, --version
     // and a wrong option answer on a machine without a display too.
     Cardwyn::TCommandLine options;

@@ -492,7 +492,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("with a blank") << "day log.txt";
         QTest::newRow("with a comma") << "2016-03-07,copy.txt";
+#ifndef Q_OS_WIN // a double quote cannot be part of a file name on Windows
         QTest::newRow("with a quote and blanks") << "\"old\" day log .txt";
+#endif
     }
     void oneNameIsTakenUnchanged() {
         QFETCH(QString, name);

@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 QByteArray readAll(const QString &path) {
@@ -18,6 +23,15 @@ void writeAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+// What bytes without a mark read as: the system code page on Windows (Qt's own decoder, not
+// ours), Latin-1 elsewhere.
+QString ansiText(const QByteArray &bytes) {
+#ifdef Q_OS_WIN
+    return QStringDecoder(QStringDecoder::System)(bytes);
+#else
+    return QString::fromLatin1(bytes);
+#endif
 }
 } // namespace
 
@@ -46,8 +60,8 @@ private Q_SLOTS:
                                                       "\0A\0\r\0\n\0B",
                                                       10)
                                         << QStringList{"A", "B"};
-        QTest::newRow("no mark: every byte one character")
-            << QByteArray("\xE9\xFF\x80\r\n") << QStringList{QString::fromLatin1("\xE9\xFF\x80")};
+        QTest::newRow("no mark: the ANSI code page")
+            << QByteArray("\xE9\xFF\x80\r\n") << QStringList{ansiText("\xE9\xFF\x80")};
     }
     void loadDecodesByMarkAndSplitsEveryBreak() {
         QFETCH(QByteArray, bytes);
@@ -58,7 +72,8 @@ private Q_SLOTS:
     }
 
     void nulEndsTheTextOnlyWhenAsked() {
-        const QString path = FDir.filePath("nul.txt");
+        // Not "nul.txt": NUL is a device name on Windows, in every folder.
+        const QString path = FDir.filePath("nul-byte.txt");
         writeAll(path, QByteArray("A\r\nB\0C\r\nD\r\n", 11));
         QCOMPARE(TextFile::loadLines(path, true), (QStringList{"A", "B"}));
         QCOMPARE(TextFile::loadLines(path, false).size(), 3);
@@ -72,11 +87,42 @@ private Q_SLOTS:
         QCOMPARE(TextFile::loadLines(path), lines);
     }
 
+    // A day log's bytes go back to disk as they came, whatever the code page makes of them.
+    void bytesWithoutMarkAreWrittenBackUnchanged() {
+        const QString in = FDir.filePath("ansi-in.txt");
+        const QString out = FDir.filePath("ansi-out.txt");
+        const QByteArray bytes("Sat PRN   : 12\xE9\xFF\x80\xA0\r\n");
+        writeAll(in, bytes);
+        TextFile::saveLines(out, TextFile::loadLines(in));
+        QCOMPARE(readAll(out), bytes);
+    }
+
     void aLoneCrInsideALineIsWrittenUnchangedAndLoadsAsTwoLines() {
         const QString path = FDir.filePath("cr.txt");
         TextFile::saveLines(path, {"A\rB"});
         QCOMPARE(readAll(path), QByteArray("A\rB\r\n"));
         QCOMPARE(TextFile::loadLines(path), (QStringList{"A", "B"}));
+    }
+
+    // A reader that has the old file open only delays the replace (on Windows it blocks it
+    // while open); the new content is there once the save returns.
+    void saveWaitsForAReaderOfTheOldFile() {
+        const QString path = FDir.filePath("read.txt");
+        writeAll(path, "old\r\n");
+        auto reader = std::make_unique<QFile>(path);
+        QVERIFY(reader->open(QIODevice::ReadOnly));
+        std::thread closer([&reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            reader->close();
+        });
+        try {
+            TextFile::saveLines(path, {"new"});
+        } catch (const EFileError &e) {
+            closer.join();
+            QFAIL(qPrintable(e.message()));
+        }
+        closer.join();
+        QCOMPARE(readAll(path), QByteArray("new\r\n"));
     }
 
     void markedFileIsWrittenBackWithoutMark() {

@@ -1,0 +1,12 @@
+#pragma once
+// A windowed program on Windows has no console of its own: what it prints (--help, a usage
+// error, the headless logger's events) would go nowhere when it is started from one.
+
+namespace ParentConsole {
+
+// On Windows: when standard output goes neither to a file nor to a pipe, standard output
+// and error are joined to the console the program was started from, if there is one.
+// Elsewhere, and for a program started from the desktop, nothing changes.
+void attach();
+
+} // namespace ParentConsole
