@@ -66,6 +66,14 @@ private Q_SLOTS:
 private:
     // Starts Cardwyn with the arguments; headless runs have no display at all.
     void start(const QStringList &arguments, bool headless, bool unprivileged = false);
+    // Starts the headless monitor on `port` into the test's log folder; true once it says the
+    // port opened.
+    bool startHeadless(const QString &port) {
+        start({QStringLiteral("--headless"), QStringLiteral("--port"), port, QStringLiteral("--log-dir"),
+               FLogs},
+              true);
+        return waitForError(QStringLiteral("opened"));
+    }
     // Standard error so far, waiting up to the timeout for `text` to appear in it.
     bool waitForError(const QString &text, int timeoutMs = 5000);
     // Writes at the far end and waits until the program has read every byte.
@@ -419,10 +427,7 @@ void TestCardwynHeadless::headlessRescueOutlivesAPrivateTemporaryFolder() {
 void TestCardwynHeadless::aSecondMonitorOnTheSameFolderWritesNothingThereAndExits3() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
-           QStringLiteral("--log-dir"), FLogs},
-          true);
-    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
     const QString log = FLogs + QLatin1Char('/') + todaysLogName();
     const QByteArray first = "Position  : first\r\nUTC Time  : 12:01:00 07.03.16\r\n";
     QVERIFY(send(pty, first));
@@ -451,17 +456,11 @@ void TestCardwynHeadless::aSecondMonitorOnTheSameFolderWritesNothingThereAndExit
     QCOMPARE(fileBytes(log), first + more);
 
     // A lock left by a killed monitor blocks nobody.
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
-           QStringLiteral("--log-dir"), FLogs},
-          true);
-    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
     ::kill(pid_t(FProcess.processId()), SIGKILL);
     QVERIFY(FProcess.waitForFinished(5000));
     FError.clear();
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
-           QStringLiteral("--log-dir"), FLogs},
-          true);
-    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
     const QByteArray last = "Position  : after the kill\r\n";
     QVERIFY(send(pty, last));
     QCOMPARE(terminate(), 0);
@@ -480,10 +479,7 @@ void TestCardwynHeadless::everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark()
     QFETCH(int, signal);
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
-           QStringLiteral("--log-dir"), FLogs},
-          true);
-    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
     const QString log = FLogs + QLatin1Char('/') + todaysLogName();
     const QByteArray marked = "Position  : before\r\nUTC Time  : 12:01:00 07.03.16\r\n";
     QVERIFY(send(pty, marked));
@@ -568,10 +564,7 @@ void TestCardwynHeadless::aContinuedLogKeepsItsBytesAcrossRestarts() {
 void TestCardwynHeadless::linesBeforeSilenceAreOnDiskBeforeAKill() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
-           QStringLiteral("--log-dir"), FLogs},
-          true);
-    QVERIFY2(waitForError(QStringLiteral("opened")), qPrintable(FError));
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
     const QString log = FLogs + QLatin1Char('/') + todaysLogName();
     // A burst without a minute mark, then the cable is pulled: the receiver falls silent.
     const QByteArray burst =
