@@ -3,13 +3,9 @@
 #include "CardwynForm.h"
 #include "CommandLine.h"
 #include "ErrorBox.h"
-#include "EventAlerts.h"
 #include "EventReport.h"
-#include "LineServer.h"
-#include "LineSharing.h"
+#include "MonitorServices.h"
 #include "RegistryVariables.h"
-#include "StatusBoard.h"
-#include "StatusServer.h"
 #include "TerminationSignals.h"
 
 extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Cardwyn::TCommandLine &options) {
@@ -23,30 +19,13 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
     formOptions.port = options.port;
     formOptions.logFolder = options.logDir;
     Cardwyn::TFormMain form(formOptions);
-    TLineServer lineServer;
-    if (options.serve) {
-        QString error;
-        if (!Cardwyn::startLineSharing(lineServer, *options.serve, *form.core().ComDataPacket, nullptr,
-                                       &error)) {
-            EventReport::say(stderr, EventReport::TPriority::Error, error);
-            return 2;
-        }
-    }
-    Cardwyn::TStatusBoard board(form.core());
-    board.setServeClients([&lineServer] { return lineServer.clientCount(); });
-    Cardwyn::TEventTimings eventTimings;
-    eventTimings.silentMs = options.silentAfterSeconds * 1000;
-    Cardwyn::TEventAlerts alerts(form.core(), board, eventTimings, options.onEvent, nullptr);
-    Cardwyn::TStatusServer statusServer(board);
-    if (options.http) {
-        QString error;
-        if (!Cardwyn::startStatusServer(statusServer, *options.http, nullptr, &error)) {
-            EventReport::say(stderr, EventReport::TPriority::Error, error);
-            return 2;
-        }
+    Cardwyn::TMonitorServices services(form.core(), options, nullptr);
+    if (QString error; !services.start(&error)) {
+        EventReport::say(stderr, EventReport::TPriority::Error, error);
+        return 2;
     }
     // The events show in the status line too.
-    QObject::connect(&alerts.watch(), &Cardwyn::TEventWatch::OnEvent, &form,
+    QObject::connect(&services.alerts().watch(), &Cardwyn::TEventWatch::OnEvent, &form,
                      [&form](const Cardwyn::TStatusEvent &event) {
                          form.noteEvent(Cardwyn::eventText(event), Cardwyn::eventIsTrouble(event.name));
                      });

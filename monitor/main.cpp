@@ -1,14 +1,10 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
 #include "CommandLine.h"
-#include "EventAlerts.h"
 #include "EventReport.h"
 #include "HeadlessLogger.h"
-#include "LineServer.h"
-#include "LineSharing.h"
+#include "MonitorServices.h"
 #include "ParentConsole.h"
 #include "RegistryVariables.h"
-#include "StatusBoard.h"
-#include "StatusServer.h"
 #include "TerminationSignals.h"
 #include "WindowModule.h"
 
@@ -21,15 +17,6 @@ void describeApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
 }
 
-// --serve: false, after saying why, when the address cannot be used.
-bool shareLines(TLineServer &server, const QString &addressPort, TComDataPacket &packets, std::FILE *report) {
-    QString error;
-    if (Cardwyn::startLineSharing(server, addressPort, packets, report, &error))
-        return true;
-    EventReport::say(stderr, EventReport::TPriority::Error, error);
-    return false;
-}
-
 // The same monitor without a window: no window system is touched, so it runs on a box
 // without a display.
 int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
@@ -40,21 +27,10 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     monitorOptions.port = options.port;
     monitorOptions.logFolder = options.logDir;
     Cardwyn::THeadlessLogger logger(monitorOptions);
-    TLineServer lineServer;
-    if (options.serve && !shareLines(lineServer, *options.serve, *logger.core().ComDataPacket, stderr))
+    Cardwyn::TMonitorServices services(logger.core(), options, stderr);
+    if (QString error; !services.start(&error)) {
+        EventReport::say(stderr, EventReport::TPriority::Error, error);
         return 2;
-    Cardwyn::TStatusBoard board(logger.core());
-    board.setServeClients([&lineServer] { return lineServer.clientCount(); });
-    Cardwyn::TEventTimings eventTimings;
-    eventTimings.silentMs = options.silentAfterSeconds * 1000;
-    Cardwyn::TEventAlerts alerts(logger.core(), board, eventTimings, options.onEvent, stderr);
-    Cardwyn::TStatusServer statusServer(board);
-    if (options.http) {
-        QString error;
-        if (!Cardwyn::startStatusServer(statusServer, *options.http, stderr, &error)) {
-            EventReport::say(stderr, EventReport::TPriority::Error, error);
-            return 2;
-        }
     }
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
     TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });

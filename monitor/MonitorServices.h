@@ -1,0 +1,39 @@
+#pragma once
+// What a monitor offers beside its window or headless log, as the command line asks for it:
+// the shared live stream (--serve), the status board with its page and metrics (--http), and
+// the event commands (--on-event). One place for the window and the headless run alike.
+#include "CommandLine.h"
+#include "EventAlerts.h"
+#include "LineServer.h"
+#include "StatusBoard.h"
+#include "StatusServer.h"
+
+#include <cstdio>
+
+namespace Cardwyn {
+
+class TMonitorCore;
+
+class TMonitorServices {
+public:
+    // `report`: where the headless run says what happens (listening, clients, events);
+    // null in the window.
+    TMonitorServices(TMonitorCore &core, const TCommandLine &options, std::FILE *report);
+
+    // Starts listening where the options say. False, with `error` set, when an address
+    // cannot be used (a usage error: the program then ends with status 2).
+    bool start(QString *error);
+
+    TEventAlerts &alerts() { return FAlerts; }
+
+private:
+    TMonitorCore &FCore;
+    const TCommandLine &FOptions;
+    std::FILE *FReport;
+    TLineServer FLineServer;
+    TStatusBoard FBoard;
+    TEventAlerts FAlerts;
+    TStatusServer FStatusServer;
+};
+
+} // namespace Cardwyn
