@@ -7,6 +7,7 @@
 #include "LogFiles.h"
 
 #include "QCustomPlot.h"
+#include "SaveNames.h"
 #include "TextFile.h"
 
 #include <QDateEdit>
@@ -140,14 +141,11 @@ void TFormDays::exportCsv(const QString &path) const {
 }
 
 void TFormDays::ButtonExportCsvClick() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
-                                                QDir(FDataFolder).filePath(QStringLiteral("days.csv")),
-                                                QStringLiteral("CSV files (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        path += QStringLiteral(".csv");
-    exportCsv(path);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                                      QDir(FDataFolder).filePath(QStringLiteral("days.csv")),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        exportCsv(withSuffix(path, u".csv"));
 }
 
 void TFormDays::GridDaysCellDoubleClicked(int row) {

@@ -1,5 +1,7 @@
 #include "PngExport.h"
 
+#include "SaveNames.h"
+
 #include "DayCount.h"
 #include "Errors.h"
 #include "LogFiles.h"
@@ -30,15 +32,11 @@ void saveWindowPng(TFormMain &form, const QString &path) {
 }
 
 QString suggestedPngName(const TFormMain &form) {
-    const QString first = form.fileList().value(0);
-    if (first.isEmpty())
-        return QStringLiteral("tessmoor.png");
-    const QFileInfo log(LogFiles::resolve(first, form.dataFolder()));
-    return log.absoluteDir().filePath(log.completeBaseName() + QStringLiteral(".png"));
+    return suggestedSaveName(form.fileList(), form.dataFolder(), u".png");
 }
 
 QString withPngSuffix(const QString &path) {
-    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
+    return withSuffix(path, u".png");
 }
 
 void renderLogsPng(const QStringList &files, const QString &path) {

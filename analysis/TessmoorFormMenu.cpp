@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "ReportCommand.h"
+#include "SaveNames.h"
 #include "TextFile.h"
 #include "Timer.h"
 
@@ -85,11 +86,7 @@ void TFormMain::PopupOpenClick() {
 }
 
 QString TFormMain::suggestedCsvName() const {
-    const QString first = FFileList.value(0);
-    if (first.isEmpty())
-        return QStringLiteral("tessmoor.csv");
-    const QFileInfo log(LogFiles::resolve(first, FDataFolder));
-    return log.absoluteDir().filePath(log.completeBaseName() + QStringLiteral(".csv"));
+    return suggestedSaveName(FFileList, FDataFolder, u".csv");
 }
 
 void TFormMain::exportCsv(const QString &path) const {
@@ -97,13 +94,10 @@ void TFormMain::exportCsv(const QString &path) const {
 }
 
 void TFormMain::PopupExportCsvClick() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), suggestedCsvName(),
-                                                QStringLiteral("CSV files (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        path += QStringLiteral(".csv");
-    exportCsv(path);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), suggestedCsvName(),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        exportCsv(withSuffix(path, u".csv"));
 }
 
 QString TFormMain::shortcutsText() {
