@@ -1,7 +1,7 @@
 // The cost of --http: the monitor's main-thread CPU time per received line at 50 times the
-// receiver's pace (a burst every 20 ms), without the status server and with it while a client
-// polls /status.json every 100 ms; and the time a /metrics request takes, seen by a client on
-// loopback.
+// receiver's pace (a burst every 20 ms): the core alone, with the status board, with the server
+// listening, and with a client polling /status.json every 100 ms; the cost of copying the facts
+// a request needs; and the time a /metrics request takes, seen by a client on loopback.
 // Usage: bench_statuspage
 #include "ComDataPacket.h"
 #include "DayCount.h"
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -30,7 +31,7 @@
 using namespace Cardwyn;
 
 namespace {
-constexpr int Seconds = 10;
+constexpr int Seconds = 5;
 constexpr int BurstMs = 20; // 50 bursts a second
 
 double threadCpuMs() {
@@ -103,20 +104,57 @@ int main(int argc, char **argv) {
     }
 
     TMonitorOptions options;
-    options.logFolder = temp.path();
     options.port = QStringLiteral("/dev/null-bench");
-    double without = 0, with = 0;
-    // Each core in a folder of its own: a day log continued from an earlier run would differ.
-    QTemporaryDir first, second;
-    options.logFolder = first.path();
-    {
-        TMonitorCore core(options);
-        without = cpuPerLine(core, bursts);
-    }
-    options.logFolder = second.path();
-    std::vector<double> metricsMs;
+    // Modes: 0 the core alone, 1 with the status board, 2 board and server, nobody asking,
+    // 3 board and server polled every 100 ms. Interleaved rounds, each core in a folder of its
+    // own (a day log continued from an earlier run would differ); the median of each mode.
+    constexpr int Modes = 4, Rounds = 3;
+    std::vector<double> perLine[Modes];
     int polls = 0;
-    double statusUs = 0, metricsUs = 0, requestCpuUs = 0;
+    for (int round = 0; round < Rounds; ++round)
+        for (int mode = 0; mode < Modes; ++mode) {
+            QTemporaryDir folder;
+            options.logFolder = folder.path();
+            TMonitorCore core(options);
+            std::optional<TStatusBoard> board;
+            std::optional<TStatusServer> server;
+            if (mode >= 1)
+                board.emplace(core);
+            if (mode >= 2) {
+                server.emplace(*board);
+                QString error;
+                if (!server->listen(QStringLiteral("127.0.0.1:0"), &error)) {
+                    std::printf("%s\n", qPrintable(error));
+                    return 1;
+                }
+            }
+            std::atomic<bool> stop{false};
+            std::thread client;
+            if (mode == 3)
+                client = std::thread([&, port = server->serverPort()] {
+                    QTcpSocket socket;
+                    socket.connectToHost(QHostAddress::LocalHost, port);
+                    if (!socket.waitForConnected(2000))
+                        return;
+                    while (!stop) {
+                        if (get(socket, "/status.json") >= 0)
+                            ++polls;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                });
+            perLine[mode].push_back(cpuPerLine(core, bursts));
+            stop = true;
+            if (client.joinable())
+                client.join();
+        }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double without = median(perLine[0]);
+    options.logFolder = temp.path();
+    std::vector<double> metricsMs;
+    double statusUs = 0, metricsUs = 0, factsUs = 0, requestCpuUs = 0;
     {
         TMonitorCore core(options);
         TStatusBoard board(core);
@@ -127,27 +165,16 @@ int main(int argc, char **argv) {
             return 1;
         }
         const quint16 port = server.serverPort();
-        std::atomic<bool> stop{false};
-        std::thread client([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (!socket.waitForConnected(2000))
-                return;
-            while (!stop) {
-                if (get(socket, "/status.json") >= 0)
-                    ++polls;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
-        with = cpuPerLine(core, bursts);
-        stop = true;
-        client.join();
         {
             QElapsedTimer timer;
             timer.start();
             for (int i = 0; i < 1000; ++i)
                 QJsonDocument(board.status(UtcNow())).toJson(QJsonDocument::Compact);
             statusUs = timer.nsecsElapsed() / 1e3 / 1000;
+            timer.restart();
+            for (int i = 0; i < 1000; ++i)
+                board.facts(UtcNow());
+            factsUs = timer.nsecsElapsed() / 1e3 / 1000;
             timer.restart();
             for (int i = 0; i < 1000; ++i)
                 board.metrics();
@@ -172,11 +199,20 @@ int main(int argc, char **argv) {
         requestCpuUs = (threadCpuMs() - before) * 1000 / 400;
         asker.join();
     }
-    std::printf("main-thread CPU per line at 50 bursts/s, no --http          : %6.2f us\n", without);
-    std::printf("main-thread CPU per line, --http polled every 100 ms (%3d polls): %6.2f us (%+.1f %%)\n",
-                polls, with, (with / without - 1) * 100);
-    std::printf("building /status.json: %.1f us, /metrics: %.1f us (mean of 1000)\n", statusUs, metricsUs);
-    std::printf("main-thread CPU per request (200 /metrics and 200 /status.json): %.1f us\n", requestCpuUs);
+    const char *names[Modes] = {"the core alone", "with the status board", "board and --http, no client",
+                                "--http polled every 100 ms"};
+    std::printf("main-thread CPU per line at 50 bursts/s (median of %d rounds; %d polls in all):\n", Rounds,
+                polls);
+    for (int mode = 0; mode < Modes; ++mode)
+        std::printf("  %-28s %6.2f us (%+.1f %%)\n", names[mode], median(perLine[mode]),
+                    (median(perLine[mode]) / without - 1) * 100);
+    std::printf(
+        "copying the facts (monitor's thread): %.1f us; with /status.json built: %.1f us, /metrics: %.1f us "
+        "(mean of 1000)\n",
+        factsUs, statusUs, metricsUs);
+    std::printf(
+        "monitor's thread CPU per request (200 /metrics and 200 /status.json back to back): %.1f us\n",
+        requestCpuUs);
     std::sort(metricsMs.begin(), metricsMs.end());
     if (!metricsMs.empty())
         std::printf("GET /metrics on loopback: median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu requests)\n",

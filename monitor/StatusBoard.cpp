@@ -153,124 +153,146 @@ void TStatusBoard::addEvent(const TStatusEvent &event) {
         FEvents.removeFirst();
 }
 
-QByteArray TStatusBoard::metrics() const {
-    const TLinkStatus &link = FCore.linkStatus();
-    const TDayLog &log = FCore.dayLog();
+TStatusFacts TStatusBoard::facts(double now) const {
+    TStatusFacts f;
+    f.now = now;
+    f.link = FCore.linkStatus();
+    f.linesReceived = FLinesReceived;
+    f.linesCut = FLinesCut;
+    f.lastLineAt = FLastLineAt;
+    f.retries = FCore.RetryCount();
+    f.retryReason = FCore.retryReason();
+    f.fixMode = FFixMode;
+    f.fixSeen = FFixSeen;
+    f.pdop = FPdop;
+    f.channelPrn = FCore.satellites().FSatPRN;
+    f.channelLevel = FCore.satellites().FSatLevel;
+    f.view = FView;
+    f.viewSeen = FViewSeen;
+    f.logging = FCore.loggingFacts();
+    f.logName = FCore.dayLog().logFileName();
+    f.writeFailures = qint64(FCore.dayLog().stats().writeFailures);
+    const int today = DayCount::wholeDays(now);
+    f.minutesWithLines = today == FDay ? int(FMinutes.count()) : 0;
+    f.serveClients = FServeClients ? FServeClients() : 0;
+    for (const TStatusEvent &e : FEvents)
+        if (DayCount::wholeDays(e.time) == today)
+            f.events.append(e);
+    if (FEventRunner)
+        f.onEvent = FEventRunner();
+    return f;
+}
+
+QByteArray metricsText(const TStatusFacts &f) {
     TMetricsWriter w;
     w.metric("cardwyn_lines_received_total", "counter", "Lines received from the receiver since the start.",
-             double(FLinesReceived));
+             double(f.linesReceived));
     w.metric("cardwyn_last_line_timestamp_seconds", "gauge",
-             "Unix time of the last line received; 0 before any.", unixSeconds(FLastLineAt));
+             "Unix time of the last line received; 0 before any.", unixSeconds(f.lastLineAt));
     w.metric("cardwyn_receiving", "gauge",
              "1 while lines arrive, 0 while the receiver is silent or the port lost.",
-             link.state == TLinkState::Receiving ? 1 : 0);
+             f.link.state == TLinkState::Receiving ? 1 : 0);
     w.metric("cardwyn_port_retries_total", "counter",
-             "Port restarts and reopen attempts the monitor made by itself.", FCore.RetryCount());
+             "Port restarts and reopen attempts the monitor made by itself.", f.retries);
     w.metric("cardwyn_fix_3d", "gauge", "1 when the last fix-and-mode line holds 3D.",
-             holds3d(FFixMode) ? 1 : 0);
+             holds3d(f.fixMode) ? 1 : 0);
     w.metric("cardwyn_lock_fine", "gauge", "1 when the last fix-and-mode line holds Fine or Control.",
-             holdsFine(FFixMode) ? 1 : 0);
-    if (FPdop) {
-        w.metric("cardwyn_pdop", "gauge", "The last readable PDOP below 11.", *FPdop);
+             holdsFine(f.fixMode) ? 1 : 0);
+    if (f.pdop) {
+        w.metric("cardwyn_pdop", "gauge", "The last readable PDOP below 11.", *f.pdop);
     }
     w.metric("cardwyn_satellites_listed", "gauge",
-             "Satellites in the last satellite lists (PRN other than 00).", FView.shown);
+             "Satellites in the last satellite lists (PRN other than 00).", f.view.shown);
     w.metric("cardwyn_satellites_good", "gauge", "Listed satellites with a signal level of 4 or more.",
-             FView.good);
-    const TSatelliteDecoder &sats = FCore.satellites();
+             f.view.good);
     w.family("cardwyn_signal_level", "gauge", "Signal level of each receiver channel and the PRN it tracks.");
     for (int i = 0; i < SatSlots; ++i) {
-        if (sats.FSatPRN[size_t(i)].isEmpty())
+        if (f.channelPrn[size_t(i)].isEmpty())
             continue; // no satellite list yet
         w.sample(
-            "cardwyn_signal_level", sats.FSatLevel[size_t(i)],
-            QStringLiteral("channel=\"%1\",prn=\"%2\"").arg(i + 1).arg(labelValue(sats.FSatPRN[size_t(i)])));
+            "cardwyn_signal_level", f.channelLevel[size_t(i)],
+            QStringLiteral("channel=\"%1\",prn=\"%2\"").arg(i + 1).arg(labelValue(f.channelPrn[size_t(i)])));
     }
     w.metric("cardwyn_daylog_bytes", "gauge", "Size of today's day log file in bytes.",
-             double(QFileInfo(log.logFilePath()).size()));
+             double(QFileInfo(f.logging.logPath).size()));
     w.metric("cardwyn_daylog_last_write_timestamp_seconds", "gauge",
              "Unix time of the last write that reached the disk; 0 before any.",
-             unixSeconds(log.lastWrite()));
+             unixSeconds(f.logging.lastWrite));
     w.metric("cardwyn_daylog_write_failures_total", "counter", "Day log writes that failed.",
-             double(log.stats().writeFailures));
+             double(f.writeFailures));
     w.metric("cardwyn_lines_cut_total", "counter",
-             "Lines cut at the line length bound or by a port closing mid-line.", double(FLinesCut));
-    w.metric("cardwyn_serve_clients", "gauge", "Clients of the line stream (--serve).",
-             FServeClients ? FServeClients() : 0);
+             "Lines cut at the line length bound or by a port closing mid-line.", double(f.linesCut));
+    w.metric("cardwyn_serve_clients", "gauge", "Clients of the line stream (--serve).", f.serveClients);
     w.family("cardwyn_build_info", "gauge", "The program's version.");
     w.sample("cardwyn_build_info", 1,
              QStringLiteral("version=\"%1\"").arg(labelValue(QStringLiteral(APP_VERSION))));
     return w.bytes();
 }
 
-QJsonObject TStatusBoard::status(double now) const {
-    const TLinkStatus &link = FCore.linkStatus();
-    const TDayLog &log = FCore.dayLog();
-    const TLoggingFacts facts = FCore.loggingFacts();
+QJsonObject statusJson(const TStatusFacts &f) {
+    const TLinkStatus &link = f.link;
     QJsonObject o;
     o[QLatin1String("version")] = QStringLiteral(APP_VERSION);
-    o[QLatin1String("time")] = isoTime(now);
-    o[QLatin1String("port")] = facts.port;
+    o[QLatin1String("time")] = isoTime(f.now);
+    o[QLatin1String("port")] = f.logging.port;
     o[QLatin1String("state")] = linkStateName(link.state);
-    const QString text = linkStatusText(link, now);
+    const QString text = linkStatusText(link, f.now);
     o[QLatin1String("stateText")] = text.isEmpty() ? QStringLiteral("Receiving") : text;
     o[QLatin1String("since")] = link.since > 0 ? QJsonValue(isoTime(link.since)) : QJsonValue();
     o[QLatin1String("reason")] = link.reason;
     o[QLatin1String("receiving")] = link.state == TLinkState::Receiving;
-    o[QLatin1String("linesReceived")] = double(FLinesReceived);
-    o[QLatin1String("lastLine")] = FLastLineAt > 0 ? QJsonValue(isoTime(FLastLineAt)) : QJsonValue();
-    o[QLatin1String("lastLineTimestamp")] = unixSeconds(FLastLineAt);
-    o[QLatin1String("portRetries")] = FCore.RetryCount();
-    o[QLatin1String("retryReason")] = FCore.retryReason();
-    o[QLatin1String("fixMode")] = FFixSeen ? QJsonValue(FFixMode) : QJsonValue();
-    o[QLatin1String("fix3d")] = holds3d(FFixMode);
-    o[QLatin1String("lockFine")] = holdsFine(FFixMode);
-    o[QLatin1String("pdop")] = FPdop ? QJsonValue(*FPdop) : QJsonValue();
+    o[QLatin1String("linesReceived")] = double(f.linesReceived);
+    o[QLatin1String("lastLine")] = f.lastLineAt > 0 ? QJsonValue(isoTime(f.lastLineAt)) : QJsonValue();
+    o[QLatin1String("lastLineTimestamp")] = unixSeconds(f.lastLineAt);
+    o[QLatin1String("portRetries")] = f.retries;
+    o[QLatin1String("retryReason")] = f.retryReason;
+    o[QLatin1String("fixMode")] = f.fixSeen ? QJsonValue(f.fixMode) : QJsonValue();
+    o[QLatin1String("fix3d")] = holds3d(f.fixMode);
+    o[QLatin1String("lockFine")] = holdsFine(f.fixMode);
+    o[QLatin1String("pdop")] = f.pdop ? QJsonValue(*f.pdop) : QJsonValue();
 
     QJsonArray channels;
-    const TSatelliteDecoder &sats = FCore.satellites();
     for (int i = 0; i < SatSlots; ++i)
         channels.append(QJsonObject{{QLatin1String("channel"), i + 1},
-                                    {QLatin1String("prn"), sats.FSatPRN[size_t(i)]},
-                                    {QLatin1String("level"), sats.FSatLevel[size_t(i)]}});
+                                    {QLatin1String("prn"), f.channelPrn[size_t(i)]},
+                                    {QLatin1String("level"), f.channelLevel[size_t(i)]}});
     o[QLatin1String("channels")] = channels;
     // The bars as the window draws them: in PRN order, empty channels left out.
     QJsonArray bars;
-    for (int i = 0; FViewSeen && i < FView.shown && i < SatSlots; ++i)
-        bars.append(QJsonObject{{QLatin1String("prn"), FView.labels[size_t(i)]},
-                                {QLatin1String("level"), FView.levels[size_t(i)]}});
+    for (int i = 0; f.viewSeen && i < f.view.shown && i < SatSlots; ++i)
+        bars.append(QJsonObject{{QLatin1String("prn"), f.view.labels[size_t(i)]},
+                                {QLatin1String("level"), f.view.levels[size_t(i)]}});
     o[QLatin1String("bars")] = bars;
-    o[QLatin1String("satellitesListed")] = FView.shown;
-    o[QLatin1String("satellitesWithSignal")] = FView.withSignal;
-    o[QLatin1String("satellitesGood")] = FView.good;
+    o[QLatin1String("satellitesListed")] = f.view.shown;
+    o[QLatin1String("satellitesWithSignal")] = f.view.withSignal;
+    o[QLatin1String("satellitesGood")] = f.view.good;
 
+    const TLoggingFacts &facts = f.logging;
     QJsonObject day;
     day[QLatin1String("path")] = facts.logPath;
-    day[QLatin1String("name")] = log.logFileName();
+    day[QLatin1String("name")] = f.logName;
     day[QLatin1String("bytes")] = double(QFileInfo(facts.logPath).size());
     day[QLatin1String("lastWrite")] =
         facts.lastWrite > 0 ? QJsonValue(isoTime(facts.lastWrite)) : QJsonValue();
-    day[QLatin1String("writeFailures")] = double(log.stats().writeFailures);
+    day[QLatin1String("writeFailures")] = double(f.writeFailures);
     day[QLatin1String("failure")] = facts.failure;
     day[QLatin1String("unsavedLines")] = double(facts.unsaved);
     day[QLatin1String("logging")] = loggingLine(facts).text;
     o[QLatin1String("dayLog")] = day;
     o[QLatin1String("linesToday")] = double(facts.linesToday);
-    o[QLatin1String("linesCut")] = double(FLinesCut);
-    const bool today = DayCount::wholeDays(now) == FDay;
-    o[QLatin1String("minutesWithLines")] = today ? int(FMinutes.count()) : 0;
-    o[QLatin1String("minutesSinceMidnight")] = minuteOfDay(now) + 1;
-    o[QLatin1String("serveClients")] = FServeClients ? FServeClients() : 0;
+    o[QLatin1String("linesCut")] = double(f.linesCut);
+    o[QLatin1String("minutesWithLines")] = f.minutesWithLines;
+    o[QLatin1String("minutesSinceMidnight")] = minuteOfDay(f.now) + 1;
+    o[QLatin1String("serveClients")] = f.serveClients;
 
     QJsonArray events;
-    for (const TStatusEvent &e : FEvents)
-        if (DayCount::wholeDays(e.time) == DayCount::wholeDays(now))
-            events.append(QJsonObject{{QLatin1String("time"), isoTime(e.time)},
-                                      {QLatin1String("event"), e.name},
-                                      {QLatin1String("detail"), e.detail}});
+    for (const TStatusEvent &e : f.events)
+        events.append(QJsonObject{{QLatin1String("time"), isoTime(e.time)},
+                                  {QLatin1String("event"), e.name},
+                                  {QLatin1String("detail"), e.detail}});
     o[QLatin1String("events")] = events;
-    if (FEventRunner)
-        o[QLatin1String("onEvent")] = FEventRunner();
+    if (f.onEvent)
+        o[QLatin1String("onEvent")] = *f.onEvent;
     return o;
 }
 

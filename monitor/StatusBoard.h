@@ -2,7 +2,9 @@
 // What a box without a screen shows of itself: the monitor's state gathered from the core's
 // signals, as Prometheus metrics and as one JSON object for the status page. No widget and
 // no network here; TStatusServer serves what this class writes.
+#include "DayCount.h"
 #include "LinkStatus.h"
+#include "LoggingLine.h"
 #include "SatelliteDisplay.h"
 
 #include <QByteArray>
@@ -11,6 +13,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <bitset>
 #include <functional>
 #include <optional>
@@ -26,6 +29,38 @@ struct TStatusEvent {
     QString detail;
 };
 
+// Everything the status page and the metrics show, copied out of the monitor at one moment.
+// Plain values only, so the status server's thread can write its answers from a copy while
+// the monitor goes on receiving.
+struct TStatusFacts {
+    double now = 0; // day count
+    TLinkStatus link;
+    qint64 linesReceived = 0;
+    qint64 linesCut = 0;
+    double lastLineAt = 0;
+    int retries = 0;
+    QString retryReason;
+    QString fixMode;
+    bool fixSeen = false;
+    std::optional<int> pdop;
+    std::array<QString, SatSlots> channelPrn;
+    std::array<int, SatSlots> channelLevel{};
+    TSatelliteView view;
+    bool viewSeen = false;
+    TLoggingFacts logging;
+    QString logName;
+    qint64 writeFailures = 0;
+    int minutesWithLines = 0;
+    int serveClients = 0;
+    QList<TStatusEvent> events;         // today's
+    std::optional<QJsonObject> onEvent; // none without --on-event
+};
+
+// The Prometheus text format 0.0.4.
+QByteArray metricsText(const TStatusFacts &facts);
+// The status page's data.
+QJsonObject statusJson(const TStatusFacts &facts);
+
 class TStatusBoard : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +75,10 @@ public:
     void setEventRunner(std::function<QJsonObject()> facts) { FEventRunner = std::move(facts); }
     void addEvent(const TStatusEvent &event);
 
-    // The Prometheus text format 0.0.4.
-    QByteArray metrics() const;
-    // The status page's data, at `now` (a day count).
-    QJsonObject status(double now) const;
+    // The state at `now` (a day count). Cheap: the answers are written from it elsewhere.
+    TStatusFacts facts(double now) const;
+    QByteArray metrics() const { return metricsText(facts(UtcNow())); }
+    QJsonObject status(double now) const { return statusJson(facts(now)); }
 
     // The last readable PDOP below 11 (columns 13-14 of a PDOP line), if any.
     static std::optional<int> readPdop(QStringView line);

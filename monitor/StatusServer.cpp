@@ -6,12 +6,19 @@
 #include "StatusBoard.h"
 #include "StatusPage.h"
 
+#include <QAbstractHttpServer>
+#include <QCoreApplication>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 namespace Cardwyn {
 
@@ -20,8 +27,8 @@ namespace Cardwyn {
 class TStatusListener : public QTcpServer {
 public:
     using QTcpServer::QTcpServer;
-    int open = 0;
-    quint64 refused = 0;
+    std::atomic<int> open = 0;
+    std::atomic<quint64> refused = 0;
 
 protected:
     void incomingConnection(qintptr descriptor) override {
@@ -65,70 +72,154 @@ void respond(QHttpServerResponder &&responder, const QHttpServerRequest &request
     // HEAD: the headers of GET without the body.
     responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray() : body);
 }
+
+// Called in the server's thread: the board's facts, copied in the monitor's thread when its
+// event loop comes to it. None when the monitor does not get to it in time (it is stopping,
+// or stuck), so a request never hangs on it.
+std::optional<TStatusFacts> fetchFacts(TStatusBoard &board) {
+    struct TSlot {
+        QSemaphore ready;
+        TStatusFacts facts;
+    };
+    // Shared: a request that gave up leaves the slot to the late copy.
+    auto slot = std::make_shared<TSlot>();
+    QMetaObject::invokeMethod(
+        &board,
+        [slot, &board] {
+            slot->facts = board.facts(UtcNow());
+            slot->ready.release();
+        },
+        Qt::QueuedConnection);
+    if (!slot->ready.tryAcquire(1, TStatusServer::FactsTimeoutMs))
+        return std::nullopt;
+    return std::move(slot->facts);
+}
 } // namespace
 
-TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent)
-    : QAbstractHttpServer(parent), FBoard(board), FListener(new TStatusListener(this)) {}
+// The HTTP server proper, created and run in the status server's thread.
+class TStatusHttp : public QAbstractHttpServer {
+public:
+    TStatusHttp(TStatusBoard &board, QObject *parent)
+        : QAbstractHttpServer(parent), FBoard(board), FListener(new TStatusListener(this)) {}
 
-bool TStatusServer::listen(const QString &addressPort, QString *error) {
-    QString why;
-    const auto where = TLineServer::parseListenAddress(addressPort, &why);
-    if (where && FListener->listen(where->address, where->port)) {
-        bind(FListener);
-        return true;
-    }
-    if (error)
+    TStatusListener &listener() { return *FListener; }
+    std::atomic<quint64> requests = 0;
+
+    bool listenOn(const QString &addressPort, QString *error) {
+        QString why;
+        const auto where = TLineServer::parseListenAddress(addressPort, &why);
+        if (where && FListener->listen(where->address, where->port)) {
+            bind(FListener);
+            return true;
+        }
         *error = QStringLiteral("Cannot serve HTTP on %1: %2")
                      .arg(addressPort, where ? FListener->errorString() : why);
-    return false;
+        return false;
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override {
+        ++requests;
+        const QString path = request.url().path();
+        const bool known = path == QLatin1String("/metrics") || path == QLatin1String("/status.json") ||
+                           path == QLatin1String("/");
+        if (!known) {
+            missingHandler(request, socket);
+            return true;
+        }
+        const auto method = request.method();
+        if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
+            respond(makeResponder(request, socket), request, "Only GET and HEAD\n",
+                    "text/plain; charset=utf-8", TStatus::MethodNotAllowed, "GET, HEAD");
+            return true;
+        }
+        if (path == QLatin1String("/")) {
+            respond(makeResponder(request, socket), request, statusPageHtml(), "text/html; charset=utf-8");
+            return true;
+        }
+        const std::optional<TStatusFacts> facts = fetchFacts(FBoard);
+        if (!facts)
+            respond(makeResponder(request, socket), request, "The monitor did not answer in time\n",
+                    "text/plain; charset=utf-8", TStatus::ServiceUnavailable);
+        else if (path == QLatin1String("/metrics"))
+            respond(makeResponder(request, socket), request, metricsText(*facts),
+                    "text/plain; version=0.0.4; charset=utf-8");
+        else
+            respond(makeResponder(request, socket), request,
+                    QJsonDocument(statusJson(*facts)).toJson(QJsonDocument::Compact), "application/json");
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override {
+        respond(makeResponder(request, socket), request, "Not found\n", "text/plain; charset=utf-8",
+                TStatus::NotFound);
+    }
+
+private:
+    TStatusBoard &FBoard;
+    TStatusListener *FListener;
+};
+
+TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent) : QObject(parent), FBoard(board) {
+    FThread.setObjectName(QStringLiteral("status server"));
 }
 
-QHostAddress TStatusServer::serverAddress() const {
-    return FListener->serverAddress();
+TStatusServer::~TStatusServer() {
+    if (!FThread.isRunning())
+        return;
+    // Queued behind the request being answered: what it wrote leaves before the sockets close.
+    QMetaObject::invokeMethod(
+        FHttp,
+        [http = FHttp] {
+            for (QTcpSocket *socket : http->findChildren<QTcpSocket *>())
+                socket->flush();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    // That request may be waiting for the board's facts: give them here, so stopping never
+    // waits out FactsTimeoutMs.
+    while (!FThread.wait(10))
+        QCoreApplication::sendPostedEvents(&FBoard, QEvent::MetaCall);
 }
 
-quint16 TStatusServer::serverPort() const {
-    return FListener->serverPort();
+bool TStatusServer::listen(const QString &addressPort, QString *error) {
+    if (FHttp) {
+        if (error)
+            *error = QStringLiteral("Cannot serve HTTP on %1: already serving").arg(addressPort);
+        return false;
+    }
+    // Everything of the server is made, used and deleted in its own thread.
+    auto *home = new QObject;
+    home->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, home, &QObject::deleteLater);
+    FThread.start();
+    bool listening = false;
+    QString why;
+    QMetaObject::invokeMethod(
+        home,
+        [&] {
+            auto *http = new TStatusHttp(FBoard, home);
+            listening = http->listenOn(addressPort, &why);
+            FAddress = http->listener().serverAddress();
+            FPort = http->listener().serverPort();
+            FHttp = http;
+        },
+        Qt::BlockingQueuedConnection);
+    if (!listening && error)
+        *error = why;
+    return listening;
 }
 
 int TStatusServer::connections() const {
-    return FListener->open;
+    return FHttp ? FHttp->listener().open.load() : 0;
 }
 
 quint64 TStatusServer::refused() const {
-    return FListener->refused;
+    return FHttp ? FHttp->listener().refused.load() : 0;
 }
 
-bool TStatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
-    ++FRequests;
-    const QString path = request.url().path();
-    const bool known = path == QLatin1String("/metrics") || path == QLatin1String("/status.json") ||
-                       path == QLatin1String("/");
-    if (!known) {
-        respond(makeResponder(request, socket), request, "Not found\n", "text/plain; charset=utf-8",
-                TStatus::NotFound);
-        return true;
-    }
-    const auto method = request.method();
-    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        respond(makeResponder(request, socket), request, "Only GET and HEAD\n", "text/plain; charset=utf-8",
-                TStatus::MethodNotAllowed, "GET, HEAD");
-        return true;
-    }
-    if (path == QLatin1String("/metrics"))
-        respond(makeResponder(request, socket), request, FBoard.metrics(),
-                "text/plain; version=0.0.4; charset=utf-8");
-    else if (path == QLatin1String("/status.json"))
-        respond(makeResponder(request, socket), request,
-                QJsonDocument(FBoard.status(UtcNow())).toJson(QJsonDocument::Compact), "application/json");
-    else
-        respond(makeResponder(request, socket), request, statusPageHtml(), "text/html; charset=utf-8");
-    return true;
-}
-
-void TStatusServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
-    respond(makeResponder(request, socket), request, "Not found\n", "text/plain; charset=utf-8",
-            TStatus::NotFound);
+quint64 TStatusServer::requests() const {
+    return FHttp ? FHttp->requests.load() : 0;
 }
 
 bool startStatusServer(TStatusServer &server, const QString &addressPort, std::FILE *report, QString *error) {

@@ -5,41 +5,49 @@
 // file system is served. At most MaxConnections are open at once (more are closed at once),
 // and a connection idle for IdleTimeoutMs is closed, so neither many clients nor silent ones
 // make memory grow or lock the page out for long.
-#include <QAbstractHttpServer>
+//
+// The server runs in a thread of its own: parsing requests and writing answers never takes
+// time from the thread that receives and logs the lines. That thread only copies the board's
+// facts (TStatusBoard::facts) when a request needs them.
 #include <QHostAddress>
+#include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <cstdio>
 
 namespace Cardwyn {
 
 class TStatusBoard;
-class TStatusListener;
+class TStatusHttp;
 
-class TStatusServer : public QAbstractHttpServer {
+class TStatusServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxConnections = 16;
     static constexpr int IdleTimeoutMs = 10000;
+    // A request waits at most this long for the monitor's facts; then it is answered 503.
+    static constexpr int FactsTimeoutMs = 2000;
 
+    // The board must outlive the server.
     explicit TStatusServer(TStatusBoard &board, QObject *parent = nullptr);
+    ~TStatusServer() override;
 
     // Listens on "[ADDRESS:]PORT"; false with `error` set when it cannot.
     bool listen(const QString &addressPort, QString *error);
-    QHostAddress serverAddress() const;
-    quint16 serverPort() const;
+    QHostAddress serverAddress() const { return FAddress; }
+    quint16 serverPort() const { return FPort; }
     int connections() const;
     quint64 refused() const;
-    quint64 requests() const { return FRequests; }
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    quint64 requests() const;
 
 private:
     TStatusBoard &FBoard;
-    TStatusListener *FListener;
-    quint64 FRequests = 0;
+    QThread FThread;
+    // Lives in FThread; null until listen().
+    TStatusHttp *FHttp = nullptr;
+    QHostAddress FAddress;
+    quint16 FPort = 0;
 };
 
 // Starts the status server on "[ADDRESS:]PORT" and, with `report`, says where it listens.
