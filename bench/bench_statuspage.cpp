@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
     // Modes: 0 the core alone, 1 with the status board, 2 board and server, nobody asking,
     // 3 board and server polled every 100 ms. Interleaved rounds, each core in a folder of its
     // own (a day log continued from an earlier run would differ); the median of each mode.
-    constexpr int Modes = 4, Rounds = 3;
+    constexpr int Modes = 4, Rounds = 5;
     std::vector<double> perLine[Modes];
     int polls = 0;
     for (int round = 0; round < Rounds; ++round)
