@@ -69,6 +69,7 @@ private Q_SLOTS:
     void continuedLogIsLoadedExactly();
     void logThatCannotBeContinuedIsMovedAside_data();
     void logThatCannotBeContinuedIsMovedAside();
+    void aDayLogThatIsNoFileIsNeverOpenedButMovedAside();
     void failedWriteLeavesTheFileWholeAndIsReported_data();
     void failedWriteLeavesTheFileWholeAndIsReported();
     void fullFileSystemLeavesTheFileWholeAndIsReported_data();
@@ -747,6 +748,20 @@ void TestDayLog::logThatCannotBeContinuedIsMovedAside() {
     QCOMPARE(aside.size(), before.size());
     if (sparseSize == 0)
         QCOMPARE(fileBytes(aside.filePath()), earlier);
+    QCOMPARE(log.stats().movedAside, 1);
+}
+
+void TestDayLog::aDayLogThatIsNoFileIsNeverOpenedButMovedAside() {
+    // A pipe under today's name would block an open for reading until someone writes it.
+    QCOMPARE(::mkfifo(QFile::encodeName(path(today())).constData(), 0600), 0);
+    TDayLog log(FFolder);
+    log.open();
+    QCOMPARE(log.lines().count(), 0);
+    log.append(QByteArrayView("UTC Time  : 12:01:00 07.03.16"));
+    log.close(true);
+    QVERIFY(QFileInfo(path(today())).isFile());
+    QCOMPARE(fileBytes(path(today())), QByteArray("UTC Time  : 12:01:00 07.03.16\r\n"));
+    QVERIFY(TextReader::existsButIsNoFile(path(today()) + ".unreadable-1"));
     QCOMPARE(log.stats().movedAside, 1);
 }
 
