@@ -3,9 +3,9 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "TextFile.h"
+#include "TextReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #ifndef Q_OS_WIN
@@ -92,33 +93,27 @@ void startPiece(TParsedPiece &piece, int fileIndex) {
     piece.records.clear();
     piece.lineCount = 0;
     piece.linesCut = 0;
+    piece.firstCut = -1;
     piece.channels.clear();
 }
 
-// Every line of a piece of either kind of text, as the parser and the counts take it.
-template <class Char>
-void parseLines(const Char *text, qsizetype size, TParsedPiece &parsed, bool withChannels) {
-    TLineParser parser;
-    if (withChannels)
-        parser.keepChannels(&parsed.channels);
-    TextFile::forEachLine(text, size, [&](const Char *line, qsizetype length) {
-        ++parsed.lineCount;
-        // The file's last line, unbroken, may still be too long.
-        if (length > LogFiles::LongestLine) {
-            length = LogFiles::LongestLine;
-            ++parsed.linesCut;
-        }
-        parser.addLine(line, length, parsed.records);
-    });
+// Counts a line of a piece, and where the first cut one is.
+void countLine(TParsedPiece &piece, bool cut) {
+    if (cut) {
+        if (piece.linesCut == 0)
+            piece.firstCut = piece.lineCount;
+        ++piece.linesCut;
+    }
+    ++piece.lineCount;
 }
 
-// Turns chunks of plain logs into records, in a buffer of its own that it keeps.
+// Turns chunks of plain logs into records, with a buffer and a line splitter of its own
+// that it keeps from chunk to chunk.
 class TChunkParser {
 public:
-    // The buffer is not cleared: only what is read into it is taken. The line parser may
-    // look ReadableAfter bytes past a line, so the buffer has that many more.
+    // The line parser may look ReadableAfter bytes past a line, so the buffer has that many more.
     explicit TChunkParser(qint64 chunkBytes, bool withChannels = false)
-        : FCapacity(chunkBytes + 1 + LogFiles::LongestLine + SpareBytes + 2),
+        : FCapacity(chunkBytes + 1 + SpareBytes),
           FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter)]), FWithChannels(withChannels) {}
 
     void parse(TSlot &slot);
@@ -126,6 +121,7 @@ public:
 private:
     const qint64 FCapacity;
     std::unique_ptr<uchar[]> FBuffer;
+    TextReader::TLineSplitter<uchar> FSplitter;
     const bool FWithChannels;
 #ifdef Q_OS_WIN
     QByteArray FAnsi;
@@ -133,52 +129,39 @@ private:
 #endif
 };
 
-// The lines that begin in the chunk, each ended by CR LF, a lone CR or a lone LF, or by the
-// file's end (a NUL from a noisy line is an ordinary character); a line is cut to
-// LongestLine and its rest skipped. A line begins at the file's start or after a break, so the lines
-// found from one byte before a chunk are exactly those that the file read start to end
-// would give there, whatever came before.
+static_assert(TLineParser::ReadableAfter <= TextReader::TLineSplitter<uchar>::ReadableAfter,
+              "a line gathered by the splitter is readable as far as the parser looks");
+
+// The lines that begin in the chunk, by the readers' rule (a NUL from a noisy line is an
+// ordinary character; a line is cut to LongestLine and its rest skipped). A line begins at
+// the file's start or after a line end, so the lines found after the first line end from
+// one byte before a chunk are exactly those that the file read start to end would give
+// there, whatever came before.
 void TChunkParser::parse(TSlot &slot) {
     const TUnit &unit = slot.unit;
     TOpenLog &log = *unit.log;
     TParsedPiece &piece = slot.piece;
     startPiece(piece, unit.fileIndex);
 
-    // Positions below are counted from `from`, the first byte held.
-    const qint64 from = std::max<qint64>(unit.begin - 1, 0);
-    const qint64 end = unit.end - from;
-    qint64 size = log.size - from;
     uchar *const buf = FBuffer.get();
-    qint64 held = 0;
-    auto fill = [&](qint64 upTo) {
-        upTo = std::min({upTo, size, FCapacity});
-        if (upTo <= held)
-            return;
-        const qint64 want = upTo - held;
-        const qint64 got = log.read(from + held, reinterpret_cast<char *>(buf) + held, want);
-        held += got;
+    qint64 at = std::max<qint64>(unit.begin - 1, 0); // the file offset of buf[0]
+    qint64 fileEnd = log.size;
+    auto read = [&](qint64 want) {
+        want = std::min({want, fileEnd - at, FCapacity});
+        const qint64 got = want > 0 ? log.read(at, reinterpret_cast<char *>(buf), want) : 0;
         if (got < want)
-            size = held; // cut meanwhile: it ends here for this load
+            fileEnd = at + got; // cut meanwhile: it ends here for this load
+        return got;
     };
-    // The first CR or LF in [i, limit), else limit.
-    auto nextStop = [buf](qint64 i, qint64 limit) {
-        for (;;) {
-            i = TextFile::Detail::nextUpToCr(buf, i, limit);
-            if (i >= limit || buf[i] == '\r' || buf[i] == '\n')
-                return i;
-            ++i;
-        }
-    };
-    // Where the line after the break at e begins: CR LF is one break.
-    auto afterBreak = [&](qint64 e) {
-        if (buf[e] == '\r') {
-            if (e + 1 >= held)
-                fill(e + 2);
-            if (e + 1 < held && buf[e + 1] == '\n')
-                return e + 2;
-        }
-        return e + 1;
-    };
+    qint64 held = read(unit.end - at + SpareBytes);
+    qsizetype first = 0;
+    if (unit.begin > 0) {
+        // The first line of the chunk begins after the first line end from the byte before it.
+        const TextReader::TBreak b = TextReader::findBreak(buf, 0, qsizetype(held));
+        if (at + b.end >= unit.end)
+            return; // the rest of a long line fills the chunk
+        first = b.next;
+    }
 
     TLineParser parser(true);
     if (FWithChannels)
@@ -187,101 +170,74 @@ void TChunkParser::parse(TSlot &slot) {
     // The system code page may give a byte another code, or pair bytes: the chunk's lines
     // are decoded together once found (no code page uses CR or LF within a character).
     FAnsi.resize(0);
-    auto emitLine = [&](qint64 at, qint64 n) {
-        FAnsi.append(reinterpret_cast<const char *>(buf + at), n);
+    auto emitLine = [&](const uchar *line, qsizetype n) {
+        FAnsi.append(reinterpret_cast<const char *>(line), n);
         FAnsi.append('\n');
     };
 #else
     // ANSI is Latin-1 here: each byte is its character's code, so the bytes are parsed as
     // they stand, with no decoding.
-    auto emitLine = [&](qint64 at, qint64 n) { parser.addLine(buf + at, n, piece.records); };
+    auto emitLine = [&](const uchar *line, qsizetype n) { parser.addLine(line, n, piece.records); };
 #endif
-    piece.records.reserve(size_t(std::min(end, size) / 24));
+    piece.records.reserve(size_t(std::max<qint64>(std::min(unit.end, fileEnd) - unit.begin, 0) / 24));
 
-    fill(end + SpareBytes);
-    qint64 pos = 0;
-    if (unit.begin > 0) {
-        const qint64 own = std::min(end, held);
-        const qint64 e = nextStop(0, own);
-        if (e >= own)
-            return; // the rest of a long line fills the chunk
-        pos = afterBreak(e);
-    }
-    while (pos < end && pos < size) {
-        // Nearly every line ends in CR LF or LF well within the bytes held: taken in one
-        // short step. Anything else takes the general way below.
-        {
-            const qint64 e = TextFile::Detail::nextUpToCr(buf, pos, held);
-            const bool lineFeed = e < held && buf[e] == '\n';
-            const bool crLf = e + 1 < held && buf[e] == '\r' && buf[e + 1] == '\n';
-            if ((lineFeed || crLf) && e - pos <= LogFiles::LongestLine) {
-                ++piece.lineCount;
-                emitLine(pos, e - pos);
-                pos = e + (crLf ? 2 : 1);
-                continue;
-            }
-        }
-        // A line that holds no break in its first LongestLine + 1 bytes is too long.
-        const qint64 tooLong = pos + LogFiles::LongestLine + 1;
-        qint64 e = nextStop(pos, std::min(tooLong, held));
-        if (e == held && held < std::min(tooLong, size)) {
-            fill(tooLong + 1);
-            e = nextStop(e, std::min(tooLong, held));
-        }
-        if (e == tooLong) {
-            ++piece.lineCount;
-            ++piece.linesCut;
-            emitLine(pos, LogFiles::LongestLine);
-            // Its rest is skipped up to its break as far as the chunk reaches; the next
-            // chunk finds its first line after that break all the same.
-            const qint64 own = std::min(end, held);
-            if (e >= own)
-                break;
-            e = nextStop(e, own);
-            if (e >= own)
-                break;
-        } else {
-            ++piece.lineCount;
-            emitLine(pos, e - pos);
-            if (e >= held)
-                break; // the file's end
-        }
-        pos = afterBreak(e);
+    // Splitter positions count from the chunk's first line.
+    const qint64 base = at + first;
+    const qint64 end = unit.end - base;
+    auto onLine = [&](const TextReader::TLine<uchar> &line) {
+        if (line.start >= end)
+            return false;
+        countLine(piece, line.cut);
+        emitLine(line.text, line.size);
+        return true;
+    };
+    FSplitter.reset();
+    // Nearly always the chunk and the end of its last line come in the first read; a line
+    // that runs on is read further in growing steps, up to its end or LongestLine.
+    qint64 step = 4096;
+    for (;;) {
+        const bool last = at + held >= fileEnd;
+        if (!FSplitter.feed(buf + first, qsizetype(held - first), onLine, last))
+            break;
+        if (last || FSplitter.nextLineStart() >= end)
+            break;
+        at += held;
+        first = 0;
+        held = read(step);
+        step = std::min<qint64>(step * 4, FCapacity);
     }
 #ifdef Q_OS_WIN
     TextFile::assignAnsi(FDecoded, FAnsi);
-    TextFile::forEachLine(QStringView(FDecoded).utf16(), FDecoded.size(),
-                          [&](const char16_t *line, qsizetype n) { parser.addLine(line, n, piece.records); });
+    TextReader::forEachLine(
+        QStringView(FDecoded).utf16(), FDecoded.size(),
+        [&](const char16_t *line, qsizetype n) { parser.addLine(line, n, piece.records); });
 #endif
 }
 
-// A log with a byte-order mark, read, decoded and folded in order on the calling thread.
+// A log with a byte-order mark, read, decoded and folded in order on the calling thread,
+// in pieces of a few thousand lines.
 void foldMarked(const QString &path, int fileIndex, const std::function<void(TParsedPiece &)> &fold,
                 bool withChannels) {
+    constexpr qint64 LinesPerPiece = 4096;
     TParsedPiece piece;
-    auto handOn = [&](auto text, auto lineFeed) {
+    std::optional<TLineParser> parser;
+    auto start = [&] {
         startPiece(piece, fileIndex);
-        // A piece that does not end with a line break is a line cut to its longest part,
-        // or the file's last line.
-        if (text.size() == LogFiles::LongestLine && text.back() != lineFeed &&
-            text.back() != decltype(lineFeed)('\r'))
-            ++piece.linesCut;
-        parseLines(
-            reinterpret_cast<const std::conditional_t<sizeof(lineFeed) == 1, uchar, char16_t> *>(text.data()),
-            text.size(), piece, withChannels);
-        fold(piece);
+        parser.emplace();
+        if (withChannels)
+            parser->keepChannels(&piece.channels);
     };
-    LogFiles::forEachPiece(
-        path,
-        [&](QByteArrayView bytes) {
-#ifdef Q_OS_WIN
-            const QString decoded = TextFile::fromAnsi(bytes);
-            handOn(QStringView(decoded), QChar(u'\n'));
-#else
-            handOn(bytes, '\n');
-#endif
-        },
-        [&](QStringView text) { handOn(text, QChar(u'\n')); });
+    start();
+    LogFiles::forEachLine(path, [&](QStringView line, bool cut) {
+        countLine(piece, cut);
+        parser->addLine(line.utf16(), line.size(), piece.records);
+        if (piece.lineCount == LinesPerPiece) {
+            fold(piece);
+            start();
+        }
+    });
+    if (piece.lineCount > 0)
+        fold(piece);
 }
 
 // The units and slots shared by the threads: units are handed out in reading order, and
@@ -370,9 +326,7 @@ public:
 private:
     void open(TUnit &unit) {
         const QString &path = FPaths[FFile];
-        // A pipe or a device may block at open or never end: only files are day logs.
-        if (const QFileInfo info(path); info.exists() && !info.isFile())
-            TextFile::throwFileError("open", path, QStringLiteral("It is not a regular file."));
+        TextReader::requireRegularFile(path);
         auto log = std::make_shared<TOpenLog>();
         log->path = path;
         log->file.setFileName(path);
@@ -381,7 +335,7 @@ private:
         log->size = log->file.size();
         char start[4];
         const qint64 got = log->read(0, start, std::min<qint64>(log->size, 4));
-        if (TextFile::byteOrderMarkLength(QByteArrayView(start, got)) > 0) {
+        if (TextReader::byteOrderMark(QByteArrayView(start, got)).length > 0) {
             unit.marked = true;
             return;
         }

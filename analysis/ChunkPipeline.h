@@ -16,7 +16,8 @@ struct TParsedPiece {
     int fileIndex = 0; // into the list of paths
     std::vector<TLineRecord> records;
     qint64 lineCount = 0; // every line of the piece, of any kind
-    qint64 linesCut = 0;  // lines handed on cut to LogFiles::LongestLine
+    qint64 linesCut = 0;  // lines handed on cut to TextReader::LongestLine
+    qint64 firstCut = -1; // the first of them, counted from the piece's first line from 0
     // With channels asked for: the satellite lists' entries, as TLineParser::keepChannels.
     std::vector<qint32> channels;
 };

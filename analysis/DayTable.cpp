@@ -23,21 +23,15 @@ double TDayRow::percentLogged() const {
 }
 
 QStringList dayColumns() {
-    return {QStringLiteral("file"),
-            QStringLiteral("date"),
-            QStringLiteral("lines"),
-            QStringLiteral("fix_none"),
-            QStringLiteral("fix_2d"),
-            QStringLiteral("fix_3d"),
-            QStringLiteral("control_inactive"),
-            QStringLiteral("control_coarse"),
-            QStringLiteral("control_fine"),
-            QStringLiteral("pdop_average"),
-            QStringLiteral("seeking_percent"),
-            QStringLiteral("logged_minutes"),
-            QStringLiteral("longest_gap_minutes"),
-            QStringLiteral("bad_time_lines"),
-            QStringLiteral("cut_lines")};
+    return {QStringLiteral("file"), QStringLiteral("date"), QStringLiteral("lines"),
+            QStringLiteral("fix_none"), QStringLiteral("fix_2d"), QStringLiteral("fix_3d"),
+            QStringLiteral("control_inactive"), QStringLiteral("control_coarse"),
+            QStringLiteral("control_fine"), QStringLiteral("pdop_average"), QStringLiteral("seeking_percent"),
+            QStringLiteral("logged_minutes"), QStringLiteral("longest_gap_minutes"),
+            QStringLiteral("bad_time_lines"), QStringLiteral("cut_lines"),
+            // Added after the columns above, which scripts may count on.
+            QStringLiteral("unreadable_time_lines"), QStringLiteral("invalid_dates"),
+            QStringLiteral("unreadable_pdop")};
 }
 
 TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
@@ -46,6 +40,9 @@ TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
     row.lines = result.lineCount;
     row.badTimeLines = result.badTimeLines;
     row.cutLines = result.linesCut;
+    row.unreadableTimeLines = result.warnings[TReadWarning::UnreadableTime].count;
+    row.invalidDates = result.warnings[TReadWarning::InvalidDate].count;
+    row.unreadablePdop = result.warnings[TReadWarning::UnreadablePdop].count;
     const TPeriodFigures &f = result.figures;
     row.fixes = f.fixTallies;
     row.modes = f.modeTallies;
@@ -88,6 +85,9 @@ QStringList dayFields(const TDayRow &row) {
     fields.append(row.longestGapMinutes ? QString::number(*row.longestGapMinutes) : QString());
     fields.append(QString::number(row.badTimeLines));
     fields.append(QString::number(row.cutLines));
+    fields.append(QString::number(row.unreadableTimeLines));
+    fields.append(QString::number(row.invalidDates));
+    fields.append(QString::number(row.unreadablePdop));
     return fields;
 }
 

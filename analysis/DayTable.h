@@ -22,7 +22,10 @@ struct TDayRow {
     qint64 loggedMinutes = 0;
     std::optional<qint64> longestGapMinutes; // none without a valid time line
     qint64 badTimeLines = 0;                 // time lines not written as the receiver writes them
-    qint64 cutLines = 0;                     // lines read cut to LogFiles::LongestLine
+    qint64 cutLines = 0;                     // lines read cut to TextReader::LongestLine
+    qint64 unreadableTimeLines = 0;          // time lines whose time of day does not read
+    qint64 invalidDates = 0;                 // time lines whose date does not read or exist
+    qint64 unreadablePdop = 0;               // PDOP lines whose value does not read
     // Files the monitor moved aside beside this log ("<name>.unreadable-<n>"), whose lines
     // are in no analysis (no column).
     QStringList setAside;

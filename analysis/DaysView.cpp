@@ -133,7 +133,10 @@ QStringList TFormDays::columnTitles() {
             QStringLiteral("Logged min"),
             QStringLiteral("Longest gap min"),
             QStringLiteral("Bad time lines"),
-            QStringLiteral("Cut lines")};
+            QStringLiteral("Cut lines"),
+            QStringLiteral("Unreadable time"),
+            QStringLiteral("Invalid date"),
+            QStringLiteral("Unreadable PDOP")};
 }
 
 void TFormDays::exportCsv(const QString &path) const {

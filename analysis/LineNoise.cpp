@@ -1,6 +1,7 @@
 #include "LineNoise.h"
 
 #include "LogFiles.h"
+#include "TextReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,29 @@ QString counted(qint64 n, const char *one, const char *many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 } // namespace
+
+QStringList readWarningTexts(const TAnalysisResult &result) {
+    static const char *const what[TReadWarning::KindCount][3] = {
+        {"time line", "time lines", "with no readable time of day, left out"},
+        {"time line", "time lines",
+         "with no valid date, whose time has no day: no minute point, first or last day"},
+        {"PDOP line", "PDOP lines", "with no readable value, counted as no PDOP"},
+        {"line", "lines", "longer than %1 characters, read cut to that length"}};
+    QStringList texts;
+    for (int kind = 0; kind < TReadWarning::KindCount; ++kind) {
+        const TReadWarning &w = result.warnings[kind];
+        if (w.count == 0)
+            continue;
+        QString how = QString::fromLatin1(what[kind][2]);
+        if (kind == TReadWarning::CutLine)
+            how = how.arg(TextReader::LongestLine);
+        texts.append(QStringLiteral("%1 %2 (the first: line %3 of %4).")
+                         .arg(counted(w.count, what[kind][0], what[kind][1]), how)
+                         .arg(w.firstLine)
+                         .arg(QFileInfo(w.firstFile).fileName()));
+    }
+    return texts;
+}
 
 TLineNoise lineNoise(const TAnalysisResult &result) {
     TLineNoise noise;
@@ -25,12 +49,11 @@ TLineNoise lineNoise(const TAnalysisResult &result) {
                            "coverage, the gaps and the events.")
                 .arg(counted(result.badTimeLines, "time line is", "time lines are")));
     }
-    if (result.linesCut > 0) {
+    if (result.linesCut > 0)
         brief.append(counted(result.linesCut, "cut line", "cut lines"));
-        details.append(QStringLiteral("%1 longer than %2 characters read cut to that length.")
-                           .arg(counted(result.linesCut, "line", "lines"))
-                           .arg(LogFiles::LongestLine));
-    }
+    if (const qint64 pdop = result.warnings[TReadWarning::UnreadablePdop].count; pdop > 0)
+        brief.append(counted(pdop, "unreadable PDOP", "unreadable PDOPs"));
+    details += readWarningTexts(result);
     if ((result.badTimeLines > 0 || result.linesCut > 0) && result.files.size() > 1)
         for (const TAnalysisResult::TFileCounts &file : result.files)
             if (file.badTimeLines > 0 || file.linesCut > 0)

@@ -1,7 +1,8 @@
 #pragma once
 // What a load could not take at face value, said to a person: time lines that are not
-// written as the receiver writes them, lines cut at the longest line, and files of the
-// same day that the monitor set aside. Briefly for a label, in full for its tooltip.
+// written as the receiver writes them, time lines, dates and PDOP values that do not read,
+// lines cut at the longest line, and files of the same day that the monitor set aside. Briefly for a label,
+// in full for its tooltip.
 #include "LogAnalysis.h"
 
 #include <QString>
@@ -14,5 +15,9 @@ struct TLineNoise {
 };
 
 TLineNoise lineNoise(const TAnalysisResult &result);
+
+// One sentence for each kind of read warning the result holds: how many, what was done
+// with them, and where the first one is (its file's name and line number).
+QStringList readWarningTexts(const TAnalysisResult &result);
 
 } // namespace Tessmoor

@@ -280,6 +280,8 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
                                            std::vector<TLineRecord> &records) {
     const TText<Char> line{chars, size};
     const LineKind kind = ReceiverLines::analysisLineKind(chars, size);
+    const qint32 lineIndex = FLine++;
+    const size_t recordsBefore = records.size();
     // The list of a satellite line: its 99 columns from column 13.
     auto forEachEntry = [list = line.mid(12, 99)](auto &&f) {
         ReceiverLines::forEachCommaItem(list.p, list.n, [&](const Char *item, qsizetype n) {
@@ -294,7 +296,10 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
     case LineKind::Pdop: {
         TLineRecord r{kind == LineKind::Pdop ? TLineRecord::Pdop : TLineRecord::PdopSats};
         // Two columns hold at most "99" or "-9".
-        r.a = static_cast<qint16>(readInt(line.mid(12, 2)).value_or(11));
+        const std::optional<int> value = readInt(line.mid(12, 2));
+        r.a = static_cast<qint16>(value.value_or(11));
+        if (!value)
+            r.flags = TLineRecord::PdopUnreadable;
         records.push_back(r);
         break;
     }
@@ -364,6 +369,8 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
     default:
         break;
     }
+    if (records.size() > recordsBefore)
+        records.back().line = lineIndex;
 }
 
 template void TLineParser::addLine(const char16_t *, qsizetype, std::vector<TLineRecord> &);

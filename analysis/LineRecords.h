@@ -16,16 +16,19 @@ struct TLineRecord {
     // Time line flags. Strict: all six fields are two digits and form a real time and date,
     // as the receiver writes them; only such lines count for coverage, gaps and events.
     enum : quint8 { DateValid = 1, LastDayQualifies = 2, Second00 = 4, Second01 = 8, Strict = 16 };
+    // PDOP line flag: its value columns do not form a number (it counts as no PDOP).
+    enum : quint8 { PdopUnreadable = 1 };
     // Fix-and-mode values: flags = fix | mode << 2.
     enum : quint8 { NoFix = 0, Fix2D = 1, Fix3D = 2 };
     enum : quint8 { Inactive = 0, Coarse = 1, FineOrControl = 2 };
 
     TKind kind;
     quint8 flags = 0;
-    qint16 a = 0; // PDOP value (11 when unreadable); entries of a satellite list
-    qint32 b = 0; // seconds of the day; satellites in use; levels above 0
-    qint32 c = 0; // days since 1899-12-30 (when DateValid); levels of 4 or more
-    double d = 0; // the time as a day count; a level line's mean level
+    qint16 a = 0;    // PDOP value (11 when unreadable); entries of a satellite list
+    qint32 b = 0;    // seconds of the day; satellites in use; levels above 0
+    qint32 c = 0;    // days since 1899-12-30 (when DateValid); levels of 4 or more
+    qint32 line = 0; // the line's place among those its parser was given, from 0
+    double d = 0;    // the time as a day count; a level line's mean level
 };
 
 // Turns pieces of text into records. One parser per piece: it keeps only a cache of the
@@ -51,6 +54,7 @@ public:
 
 private:
     template <class Char> void timeLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);
+    qint32 FLine = 0; // lines given so far
     struct {
         int day = 0, month = 0, year = 0; // 0: none yet (no valid date has day 0)
         int dayNumber = 0;

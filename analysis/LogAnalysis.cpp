@@ -4,6 +4,7 @@
 #include "DayCount.h"
 #include "LineRecords.h"
 #include "LogFiles.h"
+#include "MinuteRule.h"
 #include "NumberFormat.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ private:
     void satLevelLine(const TLineRecord &r);
     void fixModeLine(const TLineRecord &r);
     void plotMinute();
+    // Counts `count` of a kind, the first `line` lines after the piece's start.
+    void warn(TReadWarning::TKind kind, qint64 line, qint64 count = 1);
     void addPoint(TSeriesIndex index, double x, double y, bool baseline = false);
     QString summary() const;
 
@@ -70,10 +73,21 @@ private:
     double FPreviousPointTime = 0;
     double FFirstDay = 0;
     double FLastDay = 0;
-    int FMinuteState = 0;     // 0: no minute start yet, 1: gathering, 2: a point is due
+    TMinuteRule FMinuteRule;
     bool FOutOfOrder = false; // a point went before an earlier one: sort once at the end
     TTimeLineTrack FTrack;
+    const QString *FPath = nullptr; // the file of the piece being folded
+    qint64 FLinesBefore = 0;        // its lines before the piece
 };
+
+void TLogAnalyser::warn(TReadWarning::TKind kind, qint64 line, qint64 count) {
+    TReadWarning &w = FResult.warnings[kind];
+    if (w.count == 0) {
+        w.firstFile = *FPath;
+        w.firstLine = FLinesBefore + line + 1;
+    }
+    w.count += count;
+}
 
 void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
@@ -81,6 +95,10 @@ void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     const qint64 badBefore = FResult.badTimeLines;
     FResult.lineCount += piece.lineCount;
     FResult.linesCut += piece.linesCut;
+    FPath = &FResult.files.constLast().path;
+    FLinesBefore = FResult.files.constLast().lines;
+    if (piece.linesCut > 0)
+        warn(TReadWarning::CutLine, piece.firstCut, piece.linesCut);
     for (const TLineRecord &r : piece.records)
         add(r);
     TAnalysisResult::TFileCounts &file = FResult.files.last();
@@ -96,6 +114,7 @@ void TLogAnalyser::add(const TLineRecord &r) {
         break;
     case TLineRecord::BadTime:
         ++FResult.badTimeLines;
+        warn(TReadWarning::UnreadableTime, r.line);
         break;
     case TLineRecord::PdopSats:
         FResult.controlMode = true;
@@ -129,24 +148,25 @@ void TLogAnalyser::timeLine(const TLineRecord &r) {
     else
         ++FResult.badTimeLines;
     // A malformed date leaves the time of day with day count 0 until the next time line.
-    if (!(r.flags & TLineRecord::DateValid))
+    if (!(r.flags & TLineRecord::DateValid)) {
+        warn(TReadWarning::InvalidDate, r.line);
         return;
+    }
     if (FFirstTime == 0)
         FFirstTime = FCurrentTime;
     if (FFirstDay == 0)
         FFirstDay = std::trunc(FCurrentTime);
     if (r.flags & TLineRecord::LastDayQualifies)
         FLastDay = std::trunc(FCurrentTime);
-    if (r.flags & TLineRecord::Second00) {
-        FMinuteState = FMinuteState == 0 ? 1 : 2;
-    } else if ((r.flags & TLineRecord::Second01) && FMinuteState == 2) {
+    if (FMinuteRule.closes(r)) {
         plotMinute();
-        FMinuteState = 1;
         FMinute = TMinute();
     }
 }
 
 void TLogAnalyser::pdopLine(const TLineRecord &r) {
+    if (r.flags & TLineRecord::PdopUnreadable)
+        warn(TReadWarning::UnreadablePdop, r.line);
     ++FMinute.pdopLines;
     const int value = r.a;
     // A value below 1 is no reading of the sky; it stands for the minute only when

@@ -39,6 +39,20 @@ struct TPeriodFigures {
     qint64 eightEntryLines = 0;
 };
 
+// What a load read but could not take as written: how often, and where first.
+struct TReadWarning {
+    enum TKind {
+        UnreadableTime, // a time line whose time of day does not read: the line is left out
+        InvalidDate,    // a time line whose date does not read or does not exist: its time has no day
+        UnreadablePdop, // a PDOP line whose value does not read: it counts as no PDOP
+        CutLine,        // a line longer than TextReader::LongestLine, read cut to that length
+        KindCount
+    };
+    qint64 count = 0;
+    QString firstFile;    // the file of the first one
+    qint64 firstLine = 0; // its line number in that file, from 1
+};
+
 struct TAnalysisResult {
     // Each series in ascending x, a point with an x already present after the others,
     // as the chart keeps them; in regular data that is the order the points were made.
@@ -49,15 +63,17 @@ struct TAnalysisResult {
     double firstDay = 0;      // for SetDayRange; 0 means no time line was read
     double lastDay = 0;
     qsizetype lineCount = 0;
-    qint64 linesCut = 0; // lines longer than LogFiles::LongestLine, read cut to it
+    qint64 linesCut = 0; // lines longer than TextReader::LongestLine, read cut to it
     // Time lines whose six fields are not all two digits forming a real time and date: left
     // out of the coverage, the gaps and the events.
     qint64 badTimeLines = 0;
+    std::array<TReadWarning, TReadWarning::KindCount> warnings;
     // The same counts for each file read, in reading order.
     struct TFileCounts {
         QString path;
         qint64 lines = 0;
         qint64 badTimeLines = 0;
+        std::array<TReadWarning, TReadWarning::KindCount> warnings;
         qint64 linesCut = 0;
     };
     QList<TFileCounts> files;

@@ -1,6 +1,8 @@
 #include "LogFiles.h"
 
 #include "Errors.h"
+#include "TextFile.h"
+#include "TextReader.h"
 
 #include <QCollator>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstring>
 
 namespace Tessmoor::LogFiles {
 
@@ -68,131 +69,52 @@ QList<QStringList> setAsideFiles(const QStringList &paths) {
     return found;
 }
 
-namespace {
-
-template <class Char> inline bool isLineBreak(Char c) {
-    return c == Char(u'\r') || c == Char(u'\n');
-}
-
-// The end of the complete lines among the first `end` characters: just after the last CR
-// or LF, except that a CR in the very last place may pair with an LF still unread; 0 when
-// no line is complete.
-template <class Char> qsizetype completeLinesEnd(const Char *p, qsizetype end) {
-    qsizetype i = end;
-    if (i > 0 && p[i - 1] == Char(u'\r'))
-        --i;
-    while (i > 0 && !isLineBreak(p[i - 1]))
-        --i;
-    return i;
-}
-
-// Hands the whole lines among p[0, end) to emit(from, to) and moves what is left of an
-// unfinished line to the front; returns its length. `last`: nothing follows p[end).
-// An unfinished line longer than LongestLine is handed on cut, and `skipping` drops the
-// rest of it, here and in the following calls, up to and including its line break.
-template <class Char, class Emit>
-qsizetype cutLines(Char *p, qsizetype end, bool last, bool &skipping, Emit &&emit) {
-    qsizetype start = 0;
-    if (skipping) {
-        while (start < end && !isLineBreak(p[start]))
-            ++start;
-        if (start == end)
-            return 0;
-        if (p[start] == Char(u'\r') && start + 1 == end && !last) {
-            p[0] = Char(u'\r'); // its LF may follow
-            return 1;
-        }
-        start += p[start] == Char(u'\r') && start + 1 < end && p[start + 1] == Char(u'\n') ? 2 : 1;
-        skipping = false;
-    }
-    const qsizetype cut = last ? end : start + completeLinesEnd(p + start, end - start);
-    if (cut > start)
-        emit(start, cut);
-    if (last)
-        return 0;
-    const qsizetype held = end - cut;
-    if (held > LongestLine) {
-        emit(cut, cut + LongestLine);
-        skipping = true;
-        if (p[end - 1] != Char(u'\r'))
-            return 0;
-        p[0] = Char(u'\r'); // the line's own break, its LF may follow
-        return 1;
-    }
-    std::memmove(p, p + cut, size_t(held) * sizeof(Char));
-    return held;
-}
-
-// The rest of a file whose text begins with a byte-order mark, `first` being the bytes
-// read so far: decoded as it is read, so that it too is never held whole.
-void forEachMarkedTextPiece(QFile &file, const QString &path, QByteArray first,
-                            const std::function<void(QStringView)> &f, qsizetype blockBytes) {
-    const qsizetype mark = TextFile::byteOrderMarkLength(first);
-    const QStringDecoder::Encoding encoding = mark == 3 ? QStringDecoder::Utf8
-                                              : static_cast<unsigned char>(first[0]) == 0xFF
-                                                  ? QStringDecoder::Utf16LE
-                                                  : QStringDecoder::Utf16BE;
-    QStringDecoder decoder(encoding);
-    QByteArray bytes = first.sliced(mark);
-    QString text;
-    qsizetype held = 0;
-    bool skipping = false;
-    for (;;) {
-        const QString decoded = decoder(bytes);
-        const bool last = bytes.isEmpty();
-        text.resize(held + decoded.size());
-        std::copy(decoded.cbegin(), decoded.cend(), text.begin() + held);
-        QChar *p = text.data();
-        held = cutLines(p, text.size(), last, skipping,
-                        [&](qsizetype from, qsizetype to) { f(QStringView(p + from, to - from)); });
-        if (last)
-            return;
-        bytes.resize(blockBytes);
-        const qint64 got = file.read(bytes.data(), blockBytes);
-        if (got < 0)
-            TextFile::throwFileError("read", path, file.errorString());
-        bytes.resize(got);
-    }
-}
-
-} // namespace
-
-void forEachTextPiece(const QString &path, const std::function<void(QStringView)> &f, qsizetype blockBytes) {
-    forEachPiece(
-        path, [&](QByteArrayView bytes) { f(TextFile::fromAnsi(bytes)); }, f, blockBytes);
-}
-
-void forEachPiece(const QString &path, const std::function<void(QByteArrayView)> &ansi,
-                  const std::function<void(QStringView)> &f, qsizetype blockBytes) {
-    // A pipe or a device may block at open or never end: only files are day logs.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
-        TextFile::throwFileError("open", path, QStringLiteral("It is not a regular file."));
+void forEachLine(const QString &path, const std::function<void(QStringView line, bool cut)> &f,
+                 qsizetype blockBytes) {
+    TextReader::requireRegularFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         TextFile::throwFileError("open", path, file.errorString());
     blockBytes = std::max<qsizetype>(blockBytes, 4); // room for any byte-order mark
-    QByteArray buffer;
-    qsizetype held = 0; // an unfinished line carried over from the block before
-    bool skipping = false;
-    bool firstBlock = true;
-    for (;;) {
-        if (buffer.size() < held + blockBytes)
-            buffer.resize(held + blockBytes);
-        const qint64 got = file.read(buffer.data() + held, blockBytes);
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    auto read = [&] {
+        const qint64 got = file.read(block.data(), blockBytes);
         if (got < 0)
             TextFile::throwFileError("read", path, file.errorString());
-        if (firstBlock) {
-            firstBlock = false;
-            if (TextFile::byteOrderMarkLength(QByteArrayView(buffer.data(), got)) > 0)
-                return forEachMarkedTextPiece(file, path, buffer.left(got), f, blockBytes);
-        }
-        const bool last = got == 0;
-        char *p = buffer.data();
-        held = cutLines(p, held + got, last, skipping,
-                        [&](qsizetype from, qsizetype to) { ansi(QByteArrayView(p + from, to - from)); });
-        if (last)
-            return;
+        return QByteArrayView(block.constData(), got);
+    };
+    QByteArrayView bytes = read();
+    const TextReader::TByteOrderMark mark = TextReader::byteOrderMark(bytes);
+    if (mark.encoding == TextReader::TEncoding::Ansi) {
+        // Split before decoding: every ANSI code page keeps CR and LF single bytes, while a
+        // block's edge may fall inside a character of more than one.
+        TextReader::TLineSplitter<uchar> splitter;
+        QString line;
+        auto hand = [&](const TextReader::TLine<uchar> &l) {
+            TextFile::assignAnsi(line, QByteArrayView(l.text, l.size));
+            f(line, l.cut);
+            return true;
+        };
+        for (; !bytes.isEmpty(); bytes = read())
+            splitter.feed(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), hand);
+        splitter.finish(hand);
+        return;
     }
+    QStringDecoder decoder(mark.encoding == TextReader::TEncoding::Utf8      ? QStringDecoder::Utf8
+                           : mark.encoding == TextReader::TEncoding::Utf16LE ? QStringDecoder::Utf16LE
+                                                                             : QStringDecoder::Utf16BE);
+    TextReader::TLineSplitter<char16_t> splitter;
+    auto hand = [&](const TextReader::TLine<char16_t> &l) {
+        f(QStringView(l.text, l.size), l.cut);
+        return true;
+    };
+    for (bytes = bytes.sliced(mark.length);; bytes = read()) {
+        const QString text = decoder(bytes);
+        splitter.feed(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), hand);
+        if (bytes.isEmpty())
+            break;
+    }
+    splitter.finish(hand);
 }
 
 } // namespace Tessmoor::LogFiles

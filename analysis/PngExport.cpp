@@ -8,7 +8,6 @@
 #include "TessmoorForm.h"
 #include "TextFile.h"
 #include "Timer.h"
-#include "WindowSystemOptions.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -62,21 +61,11 @@ void renderLogsPng(const QStringList &files, const QString &path) {
     saveWindowPng(form, path);
 }
 
-std::optional<int> runPngCommandLine(int argc, char *argv[]) {
-    QStringList raw;
-    for (int i = 1; i < argc; ++i)
-        raw.append(QString::fromLocal8Bit(argv[i]));
-    if (WindowSystemOptions::without(raw).value(0) != QLatin1String("--png"))
-        return std::nullopt;
+int runPngCommand(int argc, char *argv[], const QString &out, const QStringList &files) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1)).mid(1);
-    if (arguments.size() < 2) {
-        std::fputs("Tessmoor: --png needs OUT.png and at least one FILE; see Tessmoor --help\n", stderr);
-        return 2;
-    }
     try {
-        renderLogsPng(arguments.mid(1), arguments.first());
+        renderLogsPng(files, out);
         return 0;
     } catch (const EError &e) {
         std::fprintf(stderr, "Tessmoor: %s\n", e.message().toLocal8Bit().constData());

@@ -3,7 +3,6 @@
 // window shows them.
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace Tessmoor {
 
@@ -23,9 +22,9 @@ QString withPngSuffix(const QString &path);
 // EFileError when a log cannot be read or the picture cannot be written.
 void renderLogsPng(const QStringList &files, const QString &path);
 
-// `Tessmoor --png OUT.png FILE...`: returns nothing when argv asks for something else;
-// otherwise renders on the offscreen platform (no display needed) and returns the exit
-// status: 0 written, 1 a file could not be read or written, 2 wrong arguments.
-std::optional<int> runPngCommandLine(int argc, char *argv[]);
+// `Tessmoor --png OUT.png FILE...` (read by parseCommandLine): renders on the offscreen
+// platform (no display needed) and returns the exit status: 0 written, 1 a file could not
+// be read or written.
+int runPngCommand(int argc, char *argv[], const QString &out, const QStringList &files);
 
 } // namespace Tessmoor

@@ -1,14 +1,17 @@
 #include "ReportCommand.h"
 
+#include "CommandLineExit.h"
 #include "CopyRow.h"
 #include "DayCount.h"
 #include "DayTable.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "LineNoise.h"
 #include "LogFiles.h"
 #include "NumberFormat.h"
 #include "ParentConsole.h"
 #include "SatelliteMinutes.h"
+#include "TextReader.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -69,7 +72,42 @@ bool isCommandOption(const QString &argument) {
         return true;
     // A mistyped option would otherwise open the window on the program's folder; a folder
     // that really bears such a name is still the data folder.
-    return argument.startsWith(u"--") && argument != u"--png" && !QFileInfo(argument).isDir();
+    return argument.startsWith(u"--") && !QFileInfo(argument).isDir();
+}
+
+TCommandLine parseCommandLine(const QStringList &arguments) {
+    TCommandLine c;
+    const QString option = arguments.value(0);
+    if (arguments.isEmpty() || !isCommandOption(option))
+        return c;
+    auto fail = [&c](const QString &why) {
+        c.mode = TCommandLine::Error;
+        c.error = why;
+        return c;
+    };
+    if (option == u"--help" || option == u"-h") {
+        c.mode = TCommandLine::Help;
+    } else if (option == u"--version") {
+        c.mode = TCommandLine::Version;
+    } else if (option == u"--png") {
+        if (arguments.size() < 3)
+            return fail(QStringLiteral("--png needs OUT.png and at least one FILE"));
+        c.mode = TCommandLine::Png;
+        c.pngOut = arguments[1];
+        c.files = arguments.mid(2);
+    } else if (!isFileMode(option)) {
+        return fail(QStringLiteral("unknown option \"%1\"").arg(option));
+    } else if (arguments.size() < 2) {
+        return fail(QStringLiteral("%1 needs at least one FILE").arg(option));
+    } else {
+        c.mode = option == ReportOption   ? TCommandLine::Report
+                 : option == CsvOption    ? TCommandLine::Csv
+                 : option == DaysOption   ? TCommandLine::Days
+                 : option == EventsOption ? TCommandLine::Events
+                                          : TCommandLine::Satellites;
+        c.files = arguments.mid(1);
+    }
+    return c;
 }
 
 QString usageText() {
@@ -142,27 +180,33 @@ QByteArray seriesCsv(const TAnalysisResult &result) {
 }
 
 int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
-    const QString option = arguments.value(0);
-    if (option == u"--help" || option == u"-h") {
+    return runCommand(parseCommandLine(arguments), out, err);
+}
+
+int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) {
+    const QStringList &files = commandLine.files;
+    switch (commandLine.mode) {
+    case TCommandLine::Help:
         write(out, usageText());
         return 0;
-    }
-    if (option == u"--version") {
-        write(out, QStringLiteral("Tessmoor " APP_VERSION "\n"));
+    case TCommandLine::Version:
+        write(out, CommandLineExit::versionLine(QStringLiteral("Tessmoor")) + QLatin1Char('\n'));
         return 0;
-    }
-    if (!isFileMode(option)) {
-        write(err, QStringLiteral("Tessmoor: unknown option \"%1\"; see Tessmoor --help\n").arg(option));
-        return 2;
-    }
-    const QStringList files = arguments.mid(1);
-    if (files.isEmpty()) {
-        write(err, QStringLiteral("Tessmoor: %1 needs at least one FILE; see Tessmoor --help\n").arg(option));
-        return 2;
+    case TCommandLine::Error:
+    case TCommandLine::Window:
+    case TCommandLine::Png:
+        write(err, CommandLineExit::usageErrorLine(QStringLiteral("Tessmoor"),
+                                                   commandLine.mode == TCommandLine::Error
+                                                       ? commandLine.error
+                                                       : QStringLiteral("no command-line mode asked for")) +
+                       QLatin1Char('\n'));
+        return CommandLineExit::UsageStatus;
+    default:
+        break;
     }
     try {
         // An empty data folder: relative names are read from the working folder.
-        if (option == DaysOption) {
+        if (commandLine.mode == TCommandLine::Days) {
             const QList<TDayRow> rows = analyseDays(files);
             for (const TDayRow &row : rows)
                 if (!row.setAside.isEmpty())
@@ -170,24 +214,23 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
             out.write(daysCsv(rows));
             return 0;
         }
-        const auto reportCut = [&err](qint64 linesCut) {
-            if (linesCut > 0)
+        if (commandLine.mode == TCommandLine::Satellites) {
+            const TSatelliteResult result = analyseSatellites(files, QString());
+            if (result.linesCut > 0)
                 write(err, QStringLiteral(
                                "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
-                               .arg(linesCut)
-                               .arg(LogFiles::LongestLine));
-        };
-        if (option == SatellitesOption) {
-            const TSatelliteResult result = analyseSatellites(files, QString());
-            reportCut(result.linesCut);
+                               .arg(result.linesCut)
+                               .arg(TextReader::LongestLine));
             out.write(satellitesCsv(result.rows));
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
-        reportCut(result.linesCut);
-        if (option == ReportOption)
+        // What the output does not show: on standard error, so that the output stays as it was.
+        for (const QString &warning : readWarningTexts(result))
+            write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
+        if (commandLine.mode == TCommandLine::Report)
             out.write(copyRow(result.summary, result.notes).toUtf8());
-        else if (option == EventsOption)
+        else if (commandLine.mode == TCommandLine::Events)
             out.write(eventsCsv(result.timeLines.events));
         else
             out.write(seriesCsv(result));
@@ -198,18 +241,16 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
     }
 }
 
-std::optional<int> runCommandLine(int argc, char *argv[]) {
-    // Decided before any application object exists, so that these modes never load the
-    // window system (no platform plugin, no fonts).
-    QStringList raw;
-    for (int i = 1; i < argc; ++i)
-        raw.append(QString::fromLocal8Bit(argv[i]));
-    raw = WindowSystemOptions::without(raw);
-    if (raw.isEmpty() || !isCommandOption(raw.first()))
-        return std::nullopt;
-    // A core application only: arguments in full Unicode, no display needed.
+std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) {
+    // A core application only: arguments in full Unicode, no display needed; the window
+    // system is loaded, by the window module, only for the window and --png.
     QCoreApplication app(argc, argv);
-    const QStringList arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1));
+    const TCommandLine commandLine =
+        parseCommandLine(WindowSystemOptions::without(QCoreApplication::arguments().mid(1)));
+    if (parsed)
+        *parsed = commandLine;
+    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png)
+        return std::nullopt;
     ParentConsole::attach();
 #ifdef Q_OS_WIN
     // The row ends in CR LF exactly; no newline translation.
@@ -220,7 +261,7 @@ std::optional<int> runCommandLine(int argc, char *argv[]) {
     QFile err;
     out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    return runCommand(arguments, out, err);
+    return runCommand(commandLine, out, err);
 }
 
 } // namespace Tessmoor

@@ -10,19 +10,33 @@
 
 namespace Tessmoor {
 
-// Runs the mode that argv asks for and returns its exit status; returns nothing when no
-// such mode was asked for (no argument, or a first argument that is the data folder),
-// so that the window opens. Creates no QApplication and needs no display.
-std::optional<int> runCommandLine(int argc, char *argv[]);
+// Tessmoor's command line, read in one place for the program and its window module.
+struct TCommandLine {
+    enum TMode { Window, Report, Csv, Days, Events, Satellites, Png, Help, Version, Error };
+    TMode mode = Window;
+    QStringList files; // the FILEs of a file mode or of --png
+    QString pngOut;    // --png OUT.png
+    QString error;     // for Error: why, one line
+};
 
-// True when `argument` (argv[1]) selects one of the modes above, or is an unknown option
-// ("--..." naming no folder) that runCommand reports.
+// `arguments` without the program name and without the window system's options. No
+// argument, or a first one that is no option (the data folder), is the window.
+TCommandLine parseCommandLine(const QStringList &arguments);
+
+// Reads the command line; runs the mode that it asks for and returns its exit status, or
+// returns nothing for the window and for --png (drawn by the window module), with the
+// command line read in `parsed`. Creates no QApplication and needs no display.
+std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed = nullptr);
+
+// True when `argument` (the first) selects one of the modes above or --png, or is an
+// unknown option ("--..." naming no folder) that is reported.
 bool isCommandOption(const QString &argument);
 
 // One mode on the given devices; `arguments` excludes the program name. Writes to `out`
 // only when the whole output is ready, so a failure leaves it untouched.
 // Exit status: 0 done, 1 a file could not be read, 2 the arguments are wrong.
 int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err);
+int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
 
 // The series points as CSV: header "series,utc,daycount,value", then each series in
 // visiting order, its points in order; LF line ends, UTF-8.

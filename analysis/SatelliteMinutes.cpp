@@ -91,12 +91,8 @@ void TSatelliteAnalyser::timeLine(const TLineRecord &r) {
         return;
     const qint64 seconds = qint64(r.c) * 86400 + r.b;
     FTrack.validTimeLine(seconds);
-    if (r.flags & TLineRecord::Second00) {
-        FMinuteState = FMinuteState == 0 ? 1 : 2;
-    } else if ((r.flags & TLineRecord::Second01) && FMinuteState == 2) {
+    if (FMinuteRule.closes(r))
         closeMinute(seconds);
-        FMinuteState = 1;
-    }
 }
 
 TSatelliteAnalyser::TSlot &TSatelliteAnalyser::slot(qint32 prn) {

@@ -4,6 +4,7 @@
 // PRN's levels are summed over the minutes of the six series (the same minute points).
 // `Tessmoor --satellites` prints the rows; the "Satellites..." view draws them.
 #include "LineRecords.h"
+#include "MinuteRule.h"
 #include "TimeLineTrack.h"
 
 #include <QByteArray>
@@ -75,7 +76,7 @@ private:
     std::vector<qint32> FPrns; // the latest satellite-number line's entries
     bool FHavePrns = false;
     qint64 FLevelLine = 0;
-    int FMinuteState = 0;      // as the six series: 0 no minute start yet, 1 gathering, 2 a point is due
+    TMinuteRule FMinuteRule;   // the six series' minutes
     std::vector<TSlot> FSlots; // the minute's PRNs, in the order first met
     // Where each PRN's slot is: small PRNs (all that receivers report) directly, others
     // through a map, so that no list of PRNs, however odd, is searched.

@@ -2,14 +2,16 @@
 // asked for, so that the command-line modes never load the window system's libraries.
 #include "ErrorBox.h"
 #include "PngExport.h"
+#include "ReportCommand.h"
 #include "TessmoorForm.h"
 
 #include <QtGlobal>
 
-extern "C" Q_DECL_EXPORT int tessmoorWindowMain(int argc, char *argv[]) {
+extern "C" Q_DECL_EXPORT int tessmoorWindowMain(int argc, char *argv[],
+                                                const Tessmoor::TCommandLine &commandLine) {
     // --png draws the window's picture without a display.
-    if (const std::optional<int> status = Tessmoor::runPngCommandLine(argc, argv))
-        return *status;
+    if (commandLine.mode == Tessmoor::TCommandLine::Png)
+        return Tessmoor::runPngCommand(argc, argv, commandLine.pngOut, commandLine.files);
 
     // Window mode: no option, or a first argument naming the data folder.
     TApplication app(argc, argv);

@@ -5,15 +5,16 @@
 
 int main(int argc, char *argv[]) {
     // --report, --csv, --days, --events, --satellites, --help and --version run without a window or display.
-    if (const std::optional<int> status = Tessmoor::runCommandLine(argc, argv))
+    Tessmoor::TCommandLine commandLine;
+    if (const std::optional<int> status = Tessmoor::runCommandLine(argc, argv, &commandLine))
         return *status;
 
     // Beside the program when built; beside it or in <libdir>/velkor-suite/tessmoor when installed.
-    using TWindowMain = int (*)(int, char *[]);
+    using TWindowMain = int (*)(int, char *[], const Tessmoor::TCommandLine &);
     const auto windowMain = reinterpret_cast<TWindowMain>(WindowModule::load(
         argc > 0 ? argv[0] : nullptr, QStringLiteral("Tessmoor"), QStringLiteral("TessmoorWindow"),
         QStringLiteral(TESSMOOR_MODULE_DIR), "tessmoorWindowMain"));
     if (!windowMain)
         return 1;
-    return windowMain(argc, argv);
+    return windowMain(argc, argv, commandLine);
 }

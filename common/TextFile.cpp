@@ -78,39 +78,26 @@ bool ansiRoundTrips(QByteArrayView bytes) {
 #endif
 }
 
-namespace {
-bool startsWithMark(QByteArrayView bytes, std::initializer_list<unsigned char> mark) {
-    if (bytes.size() < static_cast<qsizetype>(mark.size()))
-        return false;
-    qsizetype i = 0;
-    for (unsigned char b : mark)
-        if (static_cast<unsigned char>(bytes[i++]) != b)
-            return false;
-    return true;
-}
-} // namespace
-
 qsizetype byteOrderMarkLength(QByteArrayView bytes) {
-    if (startsWithMark(bytes, {0xEF, 0xBB, 0xBF}))
-        return 3;
-    if (startsWithMark(bytes, {0xFF, 0xFE}) || startsWithMark(bytes, {0xFE, 0xFF}))
-        return 2;
-    return 0;
+    return TextReader::byteOrderMark(bytes).length;
 }
 
 QString decode(QByteArrayView bytes) {
-    switch (byteOrderMarkLength(bytes)) {
-    case 3:
-        return QString::fromUtf8(bytes.sliced(3));
-    case 2: {
-        const bool littleEndian = static_cast<unsigned char>(bytes[0]) == 0xFF;
-        QStringDecoder d(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+    const TextReader::TByteOrderMark mark = TextReader::byteOrderMark(bytes);
+    switch (mark.encoding) {
+    case TextReader::TEncoding::Utf8:
+        return QString::fromUtf8(bytes.sliced(mark.length));
+    case TextReader::TEncoding::Utf16LE:
+    case TextReader::TEncoding::Utf16BE: {
+        QStringDecoder d(mark.encoding == TextReader::TEncoding::Utf16LE ? QStringDecoder::Utf16LE
+                                                                         : QStringDecoder::Utf16BE,
                          QStringDecoder::Flag::Stateless);
-        return d(bytes.sliced(2));
+        return d(bytes.sliced(mark.length));
     }
-    default:
-        return fromAnsi(bytes);
+    case TextReader::TEncoding::Ansi:
+        break;
     }
+    return fromAnsi(bytes);
 }
 
 void throwFileError(const char *what, const QString &path, const QString &reason) {
@@ -131,6 +118,7 @@ QStringView untilNul(QStringView text) {
 }
 
 QByteArray readBytes(const QString &path) {
+    TextReader::requireRegularFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throwFileError("open", path, file.errorString());

@@ -2,6 +2,7 @@
 // Text files as the system reads and writes them: decoded by byte-order mark (UTF-8,
 // UTF-16 LE/BE) or else in the "ANSI" code page, split at CR LF, lone CR and lone LF;
 // written as lines each followed by CR LF, ANSI, no mark.
+#include "TextReader.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFileDevice>
@@ -9,13 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QtCore/qalgorithms.h>
-#include <QtEndian>
-
-#include <type_traits>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace TextFile {
 
@@ -40,64 +34,19 @@ QString decode(QByteArrayView bytes);
 // the full path and the system's reason.
 [[noreturn]] void throwFileError(const char *what, const QString &path, const QString &reason);
 
-// Calls f(QStringView line) for every line of `text`: breaks at CR LF, lone CR and lone
-// LF; a last line without terminator counts, a final terminator adds no empty line.
+// Calls f(QStringView line) for every line of `text` by the readers' one rule (TextReader).
 template <class F> void forEachLine(QStringView text, F &&f);
 // The same on UTF-16 units or on undecoded bytes of an ANSI text (every ANSI code page
 // keeps CR and LF single bytes): f(const Char *line, qsizetype size).
 template <class Char, class F> void forEachLine(const Char *text, qsizetype size, F &&f);
 
-namespace Detail {
-// The first place from `i` on that holds a character code up to CR, `n` when none;
-// bytes are tested eight at a time, as nearly all are text.
-template <class Char> inline qsizetype nextUpToCr(const Char *p, qsizetype i, qsizetype n) {
-    if constexpr (sizeof(Char) == 1) {
-#ifdef __SSE2__
-        // Sixteen at a time where the processor has SSE2 (every x86-64 one): a byte up to CR
-        // is one whose unsigned minimum with CR is itself.
-        const __m128i cr = _mm_set1_epi8('\r');
-        for (; i + 16 <= n; i += 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, cr), b)))
-                return i + qCountTrailingZeroBits(quint32(found));
-        }
-#endif
-        constexpr quint64 Ones = 0x0101010101010101ULL;
-        constexpr quint64 Highs = 0x8080808080808080ULL;
-        for (; i + 8 <= n; i += 8) {
-            const quint64 w = qFromLittleEndian<quint64>(p + i);
-            // A byte below 14 sets its high bit here; the lowest one set is the first such
-            // byte, as no borrow reaches it from the bytes before.
-            if (const quint64 found = (w - 14 * Ones) & ~w & Highs)
-                return i + qCountTrailingZeroBits(found) / 8;
-        }
-    }
-    while (i < n && p[i] > u'\r')
-        ++i;
-    return i;
-}
-} // namespace Detail
-
 template <class Char, class F> void forEachLine(const Char *text, qsizetype size, F &&f) {
-    static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
-    qsizetype start = 0;
-    for (qsizetype i = Detail::nextUpToCr(text, 0, size); i < size;
-         i = Detail::nextUpToCr(text, i + 1, size)) {
-        const Char c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            f(text + start, i - start);
-            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < size)
-        f(text + start, size - start);
+    TextReader::forEachLine(text, size, f);
 }
 
 template <class F> void forEachLine(QStringView text, F &&f) {
-    forEachLine(text.utf16(), text.size(),
-                [&](const char16_t *line, qsizetype size) { f(QStringView(line, size)); });
+    TextReader::forEachLine(text.utf16(), text.size(),
+                            [&](const char16_t *line, qsizetype size) { f(QStringView(line, size)); });
 }
 
 QStringList splitLines(QStringView text);

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "NetworkPortName.h"
+#include "TextReader.h"
 #include "WindowSystemOptions.h"
 
 #include <QCommandLineParser>
@@ -62,8 +63,8 @@ QString replayFileProblem(const QString &path) {
     const QFileInfo info(path);
     if (!info.exists())
         return QStringLiteral("The replay file '%1' does not exist.").arg(path);
-    if (!info.isFile())
-        return QStringLiteral("The replay file '%1' is not a regular file.").arg(path);
+    if (TextReader::existsButIsNoFile(path))
+        return QStringLiteral("The replay file '%1': %2").arg(path, QLatin1String(TextReader::NoFileReason));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("The replay file '%1' cannot be read: %2").arg(path, file.errorString());

@@ -1,5 +1,6 @@
 // Corvaine: replays a captured receiver output over a serial port.
 #include "CommandLine.h"
+#include "CommandLineExit.h"
 #include "CorvaineForm.h"
 #include "ErrorBox.h"
 #include "ParentConsole.h"
@@ -22,18 +23,14 @@ int main(int argc, char *argv[]) {
         QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
         commandLine = Corvaine::parseCommandLine(QCoreApplication::arguments());
     }
+    const QString program = QStringLiteral("Corvaine");
     switch (commandLine.action) {
     case Corvaine::TCommandLine::ShowHelp:
-        std::fputs(qPrintable(commandLine.helpText), stdout);
-        return 0;
+        return CommandLineExit::printHelp(commandLine.helpText);
     case Corvaine::TCommandLine::ShowVersion:
-        std::printf("Corvaine %s\n", APP_VERSION);
-        return 0;
+        return CommandLineExit::printVersion(program);
     case Corvaine::TCommandLine::Fail:
-        // A usage error: status 2, as the other programs give it.
-        std::fprintf(stderr, "Corvaine: %s\n'Corvaine --help' lists the options.\n",
-                     qPrintable(commandLine.error));
-        return 2;
+        return CommandLineExit::usageError(program, commandLine.error);
     case Corvaine::TCommandLine::Run:
         break;
     }
@@ -41,10 +38,8 @@ int main(int argc, char *argv[]) {
     // the user named and that cannot be replayed would only send nothing without a word.
     if (commandLine.options.replayFileGiven) {
         const QString problem = Corvaine::replayFileProblem(commandLine.options.replayFile);
-        if (!problem.isEmpty()) {
-            std::fprintf(stderr, "Corvaine: %s\n", qPrintable(problem));
-            return 1;
-        }
+        if (!problem.isEmpty())
+            return CommandLineExit::usageError(program, problem);
     }
 
     TApplication app(argc, argv);

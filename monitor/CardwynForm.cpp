@@ -259,6 +259,11 @@ void TFormMain::bindCore() {
         showLoggingLine();
     });
     connect(FCore, &TMonitorCore::OnDayLogMovedAside, this, &TFormMain::CoreDayLogMovedAside);
+    // A cut line is logged as received; the logging line counts them.
+    connect(FCore, &TMonitorCore::OnLineCut, this, [this](qint64, qint64 cutSoFar) {
+        FLinesCut = cutSoFar;
+        showLoggingLine();
+    });
     showLinkStatus();
     showLoggingLine();
     TimerStatus->start();

@@ -69,7 +69,9 @@ void TFormMain::showStale(bool stale) {
 }
 
 void TFormMain::showLoggingLine() {
-    const TLoggingLine line = loggingLine(FCore->loggingFacts());
+    TLoggingFacts facts = FCore->loggingFacts();
+    facts.linesCut = FLinesCut;
+    const TLoggingLine line = loggingLine(facts);
     if (LabelLogging->text() != line.text)
         LabelLogging->setText(line.text);
     LabelLogging->setToolTip(line.toolTip);

@@ -3,6 +3,7 @@
 #include "DayCount.h"
 #include "Errors.h"
 #include "ReceiverLines.h"
+#include "TextReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +18,11 @@ enum class TReadResult { Missing, Loaded, Unreadable, NotContinuable };
 
 // Read in pieces, so a large log costs little more than its lines.
 constexpr qint64 ReadPiece = qint64(1) << 20;
-// No receiver line comes near this; a longer one means the file is not a day log of ours.
-constexpr qsizetype MaxLineLength = TLogLines::BlockSize;
-
-QString notContinuable(QByteArrayView line) {
-    return line.size() > MaxLineLength
-               ? QStringLiteral("it holds a line over %1 bytes").arg(MaxLineLength)
-               : QStringLiteral("it holds bytes the ANSI code page would not give back");
+// No receiver line comes near the readers' longest line (the packetiser cuts there too); a
+// longer one means the file is not a day log of ours.
+QString notContinuable(bool tooLong) {
+    return tooLong ? QStringLiteral("it holds a line over %1 bytes").arg(TextReader::LongestLine)
+                   : QStringLiteral("it holds bytes the ANSI code page would not give back");
 }
 
 // A day log that begins with a byte-order mark, decoded by it: its lines in the ANSI code
@@ -41,7 +40,7 @@ TReadResult readMarkedDayLog(QFile &file, TLogLines &lines, QString &why) {
         if (!fits)
             return;
         const QByteArray ansi = TextFile::toAnsi(line);
-        fits = ansi.size() <= MaxLineLength && TextFile::fromAnsi(ansi) == line;
+        fits = ansi.size() <= TextReader::LongestLine && TextFile::fromAnsi(ansi) == line;
         if (fits)
             loaded.append(QByteArrayView(ansi));
     });
@@ -65,6 +64,10 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return TReadResult::Missing;
+    if (TextReader::existsButIsNoFile(path)) {
+        why = QString::fromLatin1(TextReader::NoFileReason);
+        return TReadResult::Unreadable;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         why = file.errorString();
@@ -82,68 +85,32 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
 
     QByteArray raw;
     raw.reserve(before.size);
-    qsizetype count = 0;
     QByteArray piece(ReadPiece, Qt::Uninitialized);
-    QByteArray partial; // the start of a line that the previous piece did not end
-    bool afterCr = false;
-    bool first = true;
-    auto take = [&](QByteArrayView line) {
-        if (!TextFile::ansiRoundTrips(line))
+    TextReader::TLineSplitter<uchar> splitter;
+    auto take = [&](const TextReader::TLine<uchar> &line) {
+        const QByteArrayView bytes(line.text, line.size);
+        if (line.cut || !TextFile::ansiRoundTrips(bytes)) {
+            why = notContinuable(line.cut);
             return false;
-        ++count;
+        }
         return true;
     };
-    for (;;) {
+    for (bool first = true;; first = false) {
         const qint64 n = file.read(piece.data(), ReadPiece);
         if (n < 0) {
             why = file.errorString();
             return TReadResult::Unreadable;
         }
+        const QByteArrayView data(piece.constData(), n);
+        if (first && TextReader::byteOrderMark(data).length > 0)
+            return readMarkedDayLog(file, lines, why);
+        raw.append(data);
+        if (!splitter.feed(reinterpret_cast<const uchar *>(data.data()), n, take, n == 0))
+            return TReadResult::NotContinuable;
         if (n == 0)
             break;
-        const QByteArrayView data(piece.constData(), n);
-        if (first && TextFile::byteOrderMarkLength(data) > 0)
-            return readMarkedDayLog(file, lines, why);
-        first = false;
-        raw.append(data);
-        qsizetype start = 0;
-        if (afterCr) {
-            afterCr = false;
-            if (data[0] == '\n')
-                start = 1;
-        }
-        for (qsizetype i = start; i < n; ++i) {
-            const char c = data[i];
-            if (c != '\r' && c != '\n')
-                continue;
-            QByteArrayView line = data.sliced(start, i - start);
-            if (!partial.isEmpty()) {
-                partial.append(line);
-                line = partial;
-            }
-            if (line.size() > MaxLineLength || !take(line)) {
-                why = notContinuable(line);
-                return TReadResult::NotContinuable;
-            }
-            partial.clear();
-            if (c == '\r') {
-                if (i + 1 == n)
-                    afterCr = true;
-                else if (data[i + 1] == '\n')
-                    ++i;
-            }
-            start = i + 1;
-        }
-        partial.append(data.sliced(start));
-        if (partial.size() > MaxLineLength) {
-            why = notContinuable(partial);
-            return TReadResult::NotContinuable;
-        }
     }
-    if (!partial.isEmpty() && !take(partial)) {
-        why = notContinuable(partial);
-        return TReadResult::NotContinuable;
-    }
+    const qsizetype count = splitter.lines();
     // A file written by someone else while it was read is not known to hold these lines.
     if (raw.size() == before.size && TextFile::fileStamp(file) == before)
         stamp = before;

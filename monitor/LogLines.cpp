@@ -1,6 +1,7 @@
 #include "LogLines.h"
 
 #include "TextFile.h"
+#include "TextReader.h"
 
 #include <algorithm>
 
@@ -79,15 +80,16 @@ QStringList TLogLines::toStringList() const {
     for (qsizetype b = 0; b < FBlocks.size(); ++b) {
         const QByteArray &block = FBlocks[b];
         if (FVerbatim[b]) {
-            TextFile::forEachLine(reinterpret_cast<const uchar *>(block.constData()), block.size(),
-                                  [&lines](const uchar *line, qsizetype size) {
-                                      lines.append(TextFile::fromAnsi(
-                                          QByteArrayView(reinterpret_cast<const char *>(line), size)));
-                                  });
+            // A file's bytes: its lines as every reader reads them.
+            TextReader::forEachLine(reinterpret_cast<const uchar *>(block.constData()), block.size(),
+                                    [&lines](const uchar *line, qsizetype size) {
+                                        lines.append(TextFile::fromAnsi(
+                                            QByteArrayView(reinterpret_cast<const char *>(line), size)));
+                                    });
             continue;
         }
-        // Every line ends with CR LF, and the first CR LF from a line's start ends it: a line
-        // received with CR LF inside is split by the packetiser first.
+        // Received lines as the packetiser framed them, not text to read: each ends with CR LF,
+        // and the first CR LF from a line's start ends it (a lone CR or LF inside stays).
         qsizetype start = 0;
         while (start < block.size()) {
             const qsizetype end = block.indexOf("\r\n", start);

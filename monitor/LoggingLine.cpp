@@ -38,6 +38,9 @@ QString notLogging(const TLoggingFacts &f) {
 QString logging(const TLoggingFacts &f, const QString &file) {
     QString text = QStringLiteral("Logging %1 to %2: %3, %4")
                        .arg(f.port, file, lastWriteText(f.lastWrite), linesText(f.linesToday));
+    if (f.linesCut > 0)
+        text += f.linesCut == 1 ? QStringLiteral(", 1 line cut")
+                                : QStringLiteral(", %1 lines cut").arg(f.linesCut);
     if (!f.movedAside.isEmpty())
         text += QStringLiteral(" (") + f.movedAside + QLatin1Char(')');
     return text;
@@ -60,6 +63,15 @@ TLoggingLine loggingLine(const TLoggingFacts &f) {
         tip << QStringLiteral("Last write failed: ") + f.failure;
     if (!f.movedAside.isEmpty())
         tip << f.movedAside;
+    if (f.linesCut > 0)
+        tip << QStringLiteral("Lines cut: %1, received without their line end (longer than the port keeps, "
+                              "or unfinished when the port closed); each is logged as received.")
+                   .arg(f.linesCut);
+    if (f.linesNotLogged > 0)
+        tip << QStringLiteral(
+                   "Lines never written: %1, let go at a new day or at close while \"Log to disk\" "
+                   "was off, or while another monitor wrote this folder.")
+                   .arg(f.linesNotLogged);
     line.toolTip = tip.join(QLatin1Char('\n'));
     return line;
 }

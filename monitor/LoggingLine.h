@@ -22,6 +22,11 @@ struct TLoggingFacts {
     QString lockedBy;
     // Where a day log that could not be continued went, said once it was moved.
     QString movedAside;
+    // Lines received cut: longer than the packetiser keeps, or unfinished when the port closed.
+    qint64 linesCut = 0;
+    // Lines let go without a write: "Log to disk" off at a day change or at close, or another
+    // monitor holding the folder.
+    qint64 linesNotLogged = 0;
 };
 
 struct TLoggingLine {

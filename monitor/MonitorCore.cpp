@@ -196,6 +196,7 @@ TLoggingFacts TMonitorCore::loggingFacts() const {
     facts.failure = FDayLog.failure();
     facts.movedAside = FDayLog.movedAside();
     facts.lockedBy = FDayLog.lockedBy();
+    facts.linesNotLogged = FDayLog.stats().linesDropped;
     return facts;
 }
 

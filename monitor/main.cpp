@@ -1,5 +1,6 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
 #include "CommandLine.h"
+#include "CommandLineExit.h"
 #include "EventReport.h"
 #include "HeadlessLogger.h"
 #include "MonitorServices.h"
@@ -9,7 +10,6 @@
 #include "WindowModule.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace {
 void describeApplication() {
@@ -47,28 +47,18 @@ int main(int argc, char **argv) {
     // and a wrong option answer on a machine without a display too.
     Cardwyn::TCommandLine options;
     QString usage;
-    QString program;
     {
         QCoreApplication parsing(argc, argv);
         describeApplication();
         options = Cardwyn::parseCommandLine(QCoreApplication::arguments());
         usage = Cardwyn::commandLineUsage(); // names the program as it was called
-        program = QCoreApplication::arguments().value(0, QStringLiteral("Cardwyn"));
     }
-    if (!options.error.isEmpty()) {
-        // One line, so a service's journal shows the reason rather than the whole usage text.
-        EventReport::say(stderr, EventReport::TPriority::Error,
-                         QStringLiteral("%1 Try '%2 --help'.").arg(options.error, program));
-        return 2;
-    }
-    if (options.help || options.version) {
-        QTextStream out(stdout);
-        if (options.version)
-            out << "Cardwyn " << APP_VERSION << '\n';
-        else
-            out << usage;
-        return 0;
-    }
+    if (!options.error.isEmpty())
+        return CommandLineExit::usageError(QStringLiteral("Cardwyn"), options.error);
+    if (options.version)
+        return CommandLineExit::printVersion(QStringLiteral("Cardwyn"));
+    if (options.help)
+        return CommandLineExit::printHelp(usage);
 
     if (options.headless)
         return runHeadless(options, argc, argv);

@@ -7,6 +7,7 @@
 // own, counted as cut, and never joined to bytes received after the port opens again. Each packet also goes
 // out as the bytes received (OnPacketBytes), for a consumer that must store them unchanged.
 #include "ComPort.h"
+#include "TextReader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,8 +21,9 @@ public:
     // Unterminated text kept at most (plus a stop string begun at its end): a real line is
     // a few hundred characters, so anything longer is garbage (wrong baud rate, a stream
     // with no line ends). Beyond it the oldest bytes are dropped, and a packet handed over
-    // is at most this long: the last bytes before its stop string.
-    static constexpr qsizetype DefaultMaxBufferSize = 64 * 1024;
+    // is at most this long: the last bytes before its stop string. The readers' longest line,
+    // so that every line received is one the day log's reader continues.
+    static constexpr qsizetype DefaultMaxBufferSize = TextReader::LongestLine;
 
     explicit TComDataPacket(TComPort *port = nullptr, QObject *parent = nullptr);
 

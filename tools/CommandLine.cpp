@@ -98,8 +98,8 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             bad(QStringLiteral("unexpected argument \"%1\"").arg(option));
         if (option == u"-h")
             option = QStringLiteral("--help");
-        static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("--control-mode"),
-                                          QStringLiteral("--sidereal")};
+        static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("--version"),
+                                          QStringLiteral("--control-mode"), QStringLiteral("--sidereal")};
         static const QStringList withValue = {
             QStringLiteral("--start"),        QStringLiteral("--duration"),
             QStringLiteral("--out"),          QStringLiteral("--days-dir"),
@@ -125,6 +125,8 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         TGeneratorOptions &o = result.options;
         if (option == u"--help") {
             result.help = true;
+        } else if (option == u"--version") {
+            result.version = true;
         } else if (option == u"--control-mode") {
             o.controlMode = true;
         } else if (option == u"--start") {
@@ -162,7 +164,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             o.weakenings = parseWeakenings(value);
         }
     }
-    if (result.help)
+    if (result.help || result.version)
         return result;
 
     if (start.isEmpty())
@@ -202,6 +204,7 @@ QString usageText() {
         "  --weaken PRN@TIME[/N],... that satellite's level is written as 0 from TIME (UTC, as\n"
         "                            --start) for the duration N (as --duration), or to the end\n"
         "  -h, --help                show this text\n"
+        "      --version             show the version\n"
         "\n"
         "Exit codes: 0 done, 1 a file could not be written, 2 bad arguments.\n");
 }

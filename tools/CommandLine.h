@@ -12,6 +12,7 @@ struct TCommandLine {
     QString outFile; // capture file, "-" for standard output
     QString daysDir; // folder for day logs
     bool help = false;
+    bool version = false;
 };
 
 // `arguments` without the program name.

@@ -1,8 +1,10 @@
 // rxgen: writes realistic receiver output as a capture file or as day logs.
 #include "CommandLine.h"
+#include "CommandLineExit.h"
 #include "Errors.h"
 #include "OutputFiles.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -12,18 +14,17 @@ int main(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
+    QCoreApplication::setApplicationName(QStringLiteral("rxgen"));
     RxGen::TCommandLine commandLine;
     try {
         commandLine = RxGen::parseCommandLine(arguments);
     } catch (const EError &e) {
-        std::fprintf(stderr, "rxgen: %s\nTry 'rxgen --help' for more information.\n",
-                     e.message().toLocal8Bit().constData());
-        return 2;
+        return CommandLineExit::usageError(QStringLiteral("rxgen"), e.message());
     }
-    if (commandLine.help) {
-        std::fputs(RxGen::usageText().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
+    if (commandLine.version)
+        return CommandLineExit::printVersion(QStringLiteral("rxgen"));
+    if (commandLine.help)
+        return CommandLineExit::printHelp(RxGen::usageText());
 
     try {
         QStringList files;

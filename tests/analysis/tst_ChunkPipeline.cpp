@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "TextFile.h"
+#include "TextReader.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,9 +48,9 @@ TTotals readWhole(const QString &path) {
     const QString decoded = TextFile::decode(TextFile::readBytes(path));
     TextFile::forEachLine(QStringView(decoded), [&](QStringView line) {
         ++t.lines;
-        if (line.size() > LogFiles::LongestLine) {
+        if (line.size() > TextReader::LongestLine) {
             ++t.cut;
-            line = line.first(LogFiles::LongestLine);
+            line = line.first(TextReader::LongestLine);
         }
         parser.addLine(line.utf16(), line.size(), t.records);
     });
@@ -134,7 +135,7 @@ private Q_SLOTS:
     void longLinesAreCutWhereverTheChunksFall_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("cut");
-        const qsizetype longest = LogFiles::LongestLine;
+        const qsizetype longest = TextReader::LongestLine;
         const QByteArray lng = QByteArray("F").repeated(longest) + QByteArray("x").repeated(3 * longest);
         QTest::newRow("no line break at all") << lng << 1;
         QTest::newRow("ended by CR LF") << burst(1) + lng + "\r\n" + burst(2) << 1;
@@ -154,8 +155,8 @@ private Q_SLOTS:
         const QString path = write(QStringLiteral("long.txt"), bytes);
         const TTotals whole = readWhole(path);
         QCOMPARE(whole.cut, cut);
-        for (qint64 chunk : {qint64(997), qint64(4096), LogFiles::LongestLine - 1, LogFiles::LongestLine,
-                             LogFiles::LongestLine + 1, LogFiles::LongestLine + 3, ChunkBytes}) {
+        for (qint64 chunk : {qint64(997), qint64(4096), TextReader::LongestLine - 1, TextReader::LongestLine,
+                             TextReader::LongestLine + 1, TextReader::LongestLine + 3, ChunkBytes}) {
             const QString diff = difference(pipelined({path}, chunk).value(0), whole);
             QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("chunks of %1: %2").arg(chunk).arg(diff)));
         }

@@ -1,7 +1,9 @@
 // The per-minute analysis of day logs: points, baselines, notes and summary.
 #include "Errors.h"
+#include "LineNoise.h"
 #include "LogAnalysis.h"
 #include "LogFixture.h"
+#include "TextReader.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -282,6 +284,62 @@ private Q_SLOTS:
         const TAnalysisResult r = analyseLogs({QStringLiteral("long.txt")}, folder(), QLocale::c());
         QCOMPARE(qint64(r.lineCount), lines);
         QCOMPARE(r.linesCut, cut);
+    }
+
+    // Every line the load could not take as written is counted by kind, with the first one's
+    // place, for a person to find it; several files are one period, each line numbered in its own.
+    void readWarningsCountEachKindAndPlaceTheFirst_data() {
+        QTest::addColumn<QByteArrayList>("files"); // read in this (name) order
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<int>("file"); // of the first, an index into files
+        QTest::addColumn<qint64>("line");
+        const QByteArray good = "UTC Time  : 12:00:00 07/03/16\r\nPDOP      :  3\r\n";
+        const QByteArray longLine(TextReader::LongestLine + 1, 'x');
+        QTest::newRow("unreadable time") << QByteArrayList{good + "UTC Time  : 1x:00:00 07/03/16\r\n" + good +
+                                                           "UTC Time  : ab:cd:ef 07/03/16\r\n"}
+                                         << int(TReadWarning::UnreadableTime) << qint64(2) << 0 << qint64(3);
+        QTest::newRow("invalid date") << QByteArrayList{good, good + "UTC Time  : 12:00:01 31/02/16\r\n"}
+                                      << int(TReadWarning::InvalidDate) << qint64(1) << 1 << qint64(3);
+        QTest::newRow("unreadable PDOP")
+            << QByteArrayList{good + "PDOP      : 3.\r\nPDOP      :  x\r\nPDOP      :  7\r\n"}
+            << int(TReadWarning::UnreadablePdop) << qint64(2) << 0 << qint64(3);
+        QTest::newRow("cut line in the second file")
+            << QByteArrayList{good + longLine, good + good + longLine + "\n" + longLine}
+            << int(TReadWarning::CutLine) << qint64(3) << 0 << qint64(3);
+        QTest::newRow("nothing to say")
+            << QByteArrayList{good} << int(TReadWarning::CutLine) << qint64(0) << 0 << qint64(0);
+    }
+    void readWarningsCountEachKindAndPlaceTheFirst() {
+        QFETCH(QByteArrayList, files);
+        QFETCH(int, kind);
+        QFETCH(qint64, count);
+        QFETCH(int, file);
+        QFETCH(qint64, line);
+        QTemporaryDir dir;
+        QStringList names;
+        for (int i = 0; i < files.size(); ++i) {
+            names.append(QStringLiteral("2016-03-0%1_rx_data.txt").arg(i + 1));
+            TextFile::saveBytes(dir.filePath(names.last()), files[i]);
+        }
+        // Read in chunks side by side or in one: the same places.
+        const TAnalysisResult r = analyseLogs(names, dir.path() + u'/', QLocale::c());
+        const TReadWarning &w = r.warnings[kind];
+        QCOMPARE(w.count, count);
+        QCOMPARE(w.firstLine, line);
+        if (count > 0) {
+            QCOMPARE(QFileInfo(w.firstFile).fileName(), names[file]);
+            // The window's tooltip and the report say it.
+            const QString text = readWarningTexts(r).join(u'\n');
+            QVERIFY2(text.contains(QStringLiteral("(the first: line %1 of %2)").arg(line).arg(names[file])),
+                     qPrintable(text));
+        } else {
+            QVERIFY(readWarningTexts(r).isEmpty());
+        }
+        // Only the kind asked for is counted here.
+        for (int other = 0; other < TReadWarning::KindCount; ++other)
+            if (other != kind)
+                QCOMPARE(r.warnings[other].count, 0);
     }
 
     // Three line means of 1/3 do not add up exactly: the strength is summed and divided

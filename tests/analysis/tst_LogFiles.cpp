@@ -1,6 +1,8 @@
 // Which files a load reads, in which order, and how their bytes become lines.
 #include "Errors.h"
 #include "LogFiles.h"
+#include "TextFile.h"
+#include "TextReader.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -14,7 +16,7 @@ namespace {
 QStringList walk(const QString &path, qsizetype blockBytes = LogFiles::BlockBytes) {
     QStringList lines;
     LogFiles::forEachLine(
-        path, [&](QStringView line) { lines.append(line.toString()); }, blockBytes);
+        path, [&](QStringView line, bool) { lines.append(line.toString()); }, blockBytes);
     return lines;
 }
 } // namespace
@@ -69,9 +71,9 @@ private Q_SLOTS:
         // line's first LongestLine characters and skips to its break.
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        const QByteArray lng = QByteArray("F").repeated(LogFiles::LongestLine) +
-                               QByteArray("x").repeated(3 * LogFiles::LongestLine);
-        const QString cut = QString(LogFiles::LongestLine, u'F');
+        const QByteArray lng = QByteArray("F").repeated(TextReader::LongestLine) +
+                               QByteArray("x").repeated(3 * TextReader::LongestLine);
+        const QString cut = QString(TextReader::LongestLine, u'F');
         QTest::newRow("no line break at all") << lng << QStringList{cut};
         QTest::newRow("ended by CR LF") << "a\r\n" + lng + "\r\nb\r\n" << QStringList{"a", cut, "b"};
         QTest::newRow("ended by a lone CR") << lng + "\rb\r\nc" << QStringList{cut, "b", "c"};
@@ -79,10 +81,10 @@ private Q_SLOTS:
         QTest::newRow("ended by a CR at the end") << lng + "\r" << QStringList{cut};
         QTest::newRow("a NUL in the skipped rest") << lng + QByteArray("\0\r\nb", 4) << QStringList{cut, "b"};
         QTest::newRow("one character over")
-            << "a\n" + QByteArray("F").repeated(LogFiles::LongestLine) + "y\r\nb"
+            << "a\n" + QByteArray("F").repeated(TextReader::LongestLine) + "y\r\nb"
             << QStringList{"a", cut, "b"};
         QTest::newRow("exactly the longest")
-            << QByteArray("F").repeated(LogFiles::LongestLine) + "\r\nb" << QStringList{cut, "b"};
+            << QByteArray("F").repeated(TextReader::LongestLine) + "\r\nb" << QStringList{cut, "b"};
     }
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped() {
         QFETCH(QByteArray, bytes);

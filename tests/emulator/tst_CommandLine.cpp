@@ -26,8 +26,8 @@ private Q_SLOTS:
     void badReplayAndFaultValuesFailWithAMessage();
     void aNamedReplayFileMustBeReadable_data();
     void aNamedReplayFileMustBeReadable();
-    void aBadOptionIsAUsageErrorInTwoLines_data();
-    void aBadOptionIsAUsageErrorInTwoLines();
+    void aBadOptionIsAUsageErrorInOneLine_data();
+    void aBadOptionIsAUsageErrorInOneLine();
     void theProgramRefusesANamedReplayFileItCannotRead();
 };
 
@@ -224,14 +224,14 @@ void TestCommandLine::aNamedReplayFileMustBeReadable() {
     }
 }
 
-void TestCommandLine::aBadOptionIsAUsageErrorInTwoLines_data() {
+void TestCommandLine::aBadOptionIsAUsageErrorInOneLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("reason");
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'.";
     QTest::newRow("speed out of range") << QStringList{"--speed", "0"} << "from 0.01 to 1000, not '0'.";
 }
 
-void TestCommandLine::aBadOptionIsAUsageErrorInTwoLines() {
+void TestCommandLine::aBadOptionIsAUsageErrorInOneLine() {
     // Status 2 as for every program of the suite; the reason and where the options are
     // listed, not the whole help.
     QFETCH(QStringList, arguments);
@@ -248,10 +248,10 @@ void TestCommandLine::aBadOptionIsAUsageErrorInTwoLines() {
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     const QStringList lines =
         QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0].startsWith(QLatin1String("Corvaine: ")) && lines[0].endsWith(reason),
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(QLatin1String("Corvaine: ")) &&
+                 lines[0].endsWith(reason + QLatin1String(" Try 'Corvaine --help'.")),
              qPrintable(lines[0]));
-    QCOMPARE(lines[1], QStringLiteral("'Corvaine --help' lists the options."));
 }
 
 void TestCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
@@ -269,9 +269,12 @@ void TestCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
     process.start(QStringLiteral(CORVAINE_EXE), {QStringLiteral("--replay"), missing});
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
+    // A named file that cannot be replayed is a bad argument, as for every program.
+    QCOMPARE(process.exitCode(), 2);
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(err.contains(missing) && err.contains(QStringLiteral("does not exist")), qPrintable(err));
+    QVERIFY2(err.trimmed().count(QLatin1Char('\n')) == 0 && err.trimmed().endsWith("Try 'Corvaine --help'."),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -821,6 +821,11 @@ void TestCardwynLink::overlongStreamWithoutLineEndsIsBounded() {
     QCOMPARE(packets[1][0].toString(), QStringLiteral("UTC Time  : 12:00:33 07.03.16"));
     QCOMPARE(form->Label0->text(), QStringLiteral("UTC Time  : 12:00:33 07.03.16"));
     QCOMPARE(form->ComDataPacket->bufferedSize(), qsizetype(0));
+    // The window says so: the logging line counts the cut line, its tooltip says what it is.
+    QVERIFY2(form->LabelLogging->text().endsWith(QLatin1String(", 1 line cut")),
+             qPrintable(form->LabelLogging->text()));
+    QVERIFY2(form->LabelLogging->toolTip().contains(QLatin1String("Lines cut: 1")),
+             qPrintable(form->LabelLogging->toolTip()));
 }
 
 void TestCardwynLink::closeStopsThePortBeforeTheLastWrite() {

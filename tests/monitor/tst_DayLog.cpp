@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "TextReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void immediateCloseWritesAnEmptyFile();
     void noWriteWhileUncheckedThenTheCatchUpWriteHoldsEverything();
     void closeWithLoggingOffWritesNothing();
+    void aDayChangeWithLoggingOffCountsTheLinesLetGo();
     void linesAreWrittenByteForByte();
     void byteOrderMarkedLogIsContinuedOrMovedAside_data();
     void byteOrderMarkedLogIsContinuedOrMovedAside();
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void continuedLogIsLoadedExactly();
     void logThatCannotBeContinuedIsMovedAside_data();
     void logThatCannotBeContinuedIsMovedAside();
+    void aDayLogThatIsNoFileIsNeverOpenedButMovedAside();
     void failedWriteLeavesTheFileWholeAndIsReported_data();
     void failedWriteLeavesTheFileWholeAndIsReported();
     void fullFileSystemLeavesTheFileWholeAndIsReported_data();
@@ -164,6 +167,22 @@ void TestDayLog::closeWithLoggingOffWritesNothing() {
     log.append(QStringLiteral("UTC Time  : 12:00:31 07.03.16"));
     log.close(false);
     QVERIFY(!QFile::exists(path(today())));
+    QCOMPARE(log.lines().count(), 0);
+    // Let go unwritten, and counted for the logging line.
+    QCOMPARE(log.stats().linesDropped, 1);
+}
+
+void TestDayLog::aDayChangeWithLoggingOffCountsTheLinesLetGo() {
+    TDayLog log(FFolder);
+    log.open();
+    log.append(QStringLiteral("UTC Time  : 23:59:58 07.03.16"));
+    log.append(QStringLiteral("UTC Time  : 23:59:59 07.03.16"));
+    log.checkDay(false);
+    QCOMPARE(log.stats().linesDropped, 0);
+    FNow = FNow.addDays(1);
+    log.append(QStringLiteral("UTC Time  : 00:00:00 08.03.16"));
+    log.checkDay(false);
+    QCOMPARE(log.stats().linesDropped, 3);
     QCOMPARE(log.lines().count(), 0);
 }
 
@@ -657,18 +676,21 @@ void TestDayLog::continuedLogIsLoadedExactly_data() {
     QTest::newRow("lone CR and LF inside")
         << QByteArray("noise\rinside\r\nx\ny\r\n") << 4 << true << QByteArray("noise\rinside\r\nx\ny\r\n");
     // The file is read in pieces of 1 MiB: a CR LF split between two pieces is one break.
-    QByteArray straddling(1 << 20, 'x');
-    straddling[(1 << 20) - 1] = '\r';
-    straddling += "\nnext\r\n";
-    QTest::newRow("CR LF across pieces") << straddling << 2 << true << straddling;
-    QByteArray loneAcross(1 << 20, 'y');
-    loneAcross[(1 << 20) - 1] = '\r';
-    loneAcross += "next\r\n";
-    QTest::newRow("lone CR at a piece's end") << loneAcross << 2 << true << loneAcross;
-    QByteArray lineAcross(1 << 20, 'z');
-    lineAcross.insert(10, "\r\n");
-    lineAcross += "\r\n";
-    QTest::newRow("line across pieces") << lineAcross << 2 << true << lineAcross;
+    // Lines of 1,024 bytes (1,022 and CR LF) fill the first piece up to `tail` bytes.
+    auto upTo = [](qsizetype tail) {
+        QByteArray lines;
+        const QByteArray line = QByteArray(1022, 'x') + "\r\n";
+        while (lines.size() + line.size() <= (1 << 20) - tail)
+            lines += line;
+        return lines + QByteArray((1 << 20) - tail - lines.size(), 'x');
+    };
+    const int filled = (1 << 20) / 1024 - 1;
+    QByteArray straddling = upTo(1) + "\r\nnext\r\n";
+    QTest::newRow("CR LF across pieces") << straddling << filled + 2 << true << straddling;
+    QByteArray loneAcross = upTo(1) + "\rnext\r\n";
+    QTest::newRow("lone CR at a piece's end") << loneAcross << filled + 2 << true << loneAcross;
+    QByteArray lineAcross = upTo(1000) + QByteArray(3000, 'z') + "\r\n";
+    QTest::newRow("line across pieces") << lineAcross << filled + 1 << true << lineAcross;
     // Line noise: a NUL is one more byte of its line, kept as it stands.
     const QByteArray nuls("UTC Time  : 12:00:\0 07/03/16\r\n\0PDOP      :  3\r\n\0\r\nSat level : 5,\0,7\r\n",
                           69);
@@ -699,6 +721,9 @@ void TestDayLog::logThatCannotBeContinuedIsMovedAside_data() {
     // (A mark before text the code page can write is continued: see the byte-order-mark test.)
     QTest::newRow("UTF-8 mark, a euro sign") << QByteArray("\xEF\xBB\xBF\xE2\x82\xAC") << qint64(0);
     QTest::newRow("line longer than 1 MiB") << (QByteArray((1 << 20) + 1, 'L') + "\r\n") << qint64(0);
+    // The readers' longest line, one byte over: no line the monitor receives is that long.
+    QTest::newRow("line one byte over the longest")
+        << ("A\r\n" + QByteArray(TextReader::LongestLine + 1, 'L') + "\r\nB\r\n") << qint64(0);
     // Beyond the bound a file is not read at all (a sparse file costs no disk).
     QTest::newRow("larger than the bound") << QByteArray("A\r\n") << TDayLog::MaxLoadSize + 1;
 }
@@ -723,6 +748,20 @@ void TestDayLog::logThatCannotBeContinuedIsMovedAside() {
     QCOMPARE(aside.size(), before.size());
     if (sparseSize == 0)
         QCOMPARE(fileBytes(aside.filePath()), earlier);
+    QCOMPARE(log.stats().movedAside, 1);
+}
+
+void TestDayLog::aDayLogThatIsNoFileIsNeverOpenedButMovedAside() {
+    // A pipe under today's name would block an open for reading until someone writes it.
+    QCOMPARE(::mkfifo(QFile::encodeName(path(today())).constData(), 0600), 0);
+    TDayLog log(FFolder);
+    log.open();
+    QCOMPARE(log.lines().count(), 0);
+    log.append(QByteArrayView("UTC Time  : 12:01:00 07.03.16"));
+    log.close(true);
+    QVERIFY(QFileInfo(path(today())).isFile());
+    QCOMPARE(fileBytes(path(today())), QByteArray("UTC Time  : 12:01:00 07.03.16\r\n"));
+    QVERIFY(TextReader::existsButIsNoFile(path(today()) + ".unreadable-1"));
     QCOMPARE(log.stats().movedAside, 1);
 }
 

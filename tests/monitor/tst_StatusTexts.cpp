@@ -165,6 +165,16 @@ void TestStatusTexts::loggingLineNamesPortFileLastWriteAndLines() {
     first.linesToday = 1;
     QCOMPARE(loggingLine(first).text,
              QStringLiteral("Logging /dev/ttyUSB0 to 2016-03-07_rx_data.txt: no write yet, 1 line today"));
+    // Lines cut on the way in, and lines never written, are counted where a person looks.
+    TLoggingFacts lost = facts();
+    lost.linesCut = 2;
+    lost.linesNotLogged = 7;
+    const TLoggingLine line2 = loggingLine(lost);
+    QCOMPARE(line2.text,
+             QStringLiteral("Logging /dev/ttyUSB0 to 2016-03-07_rx_data.txt: last write 10:23:00 UTC, "
+                            "3456 lines today, 2 lines cut"));
+    QVERIFY2(line2.toolTip.contains(QStringLiteral("Lines cut: 2,")), qPrintable(line2.toolTip));
+    QVERIFY2(line2.toolTip.contains(QStringLiteral("Lines never written: 7,")), qPrintable(line2.toolTip));
 }
 
 void TestStatusTexts::loggingLineIsLoudWhenNothingReachesTheDisk_data() {

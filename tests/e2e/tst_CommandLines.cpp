@@ -1,0 +1,101 @@
+// The four programs answer their command lines alike: a bad argument ends the program with
+// status 2 and one line on standard error, the reason and a pointer to --help; --version and
+// --help print on standard output with status 0. No display is needed for any of it.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstCommandLines : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+
+    struct TRun {
+        int status = -1;
+        QString out, err;
+    };
+    TRun run(const QString &program, const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "JOURNAL_STREAM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(FDir.path());
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+    static QString executable(const QString &name) {
+        if (name == u"Cardwyn")
+            return QStringLiteral(CARDWYN_EXE);
+        if (name == u"Tessmoor")
+            return QStringLiteral(TESSMOOR_EXE);
+        if (name == u"Corvaine")
+            return QStringLiteral(CORVAINE_EXE);
+        return QStringLiteral(RXGEN_EXE);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(FDir.isValid()); }
+
+    void badArgumentsEndWithOneLineAndStatusTwo_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Cardwyn, unknown option")
+            << "Cardwyn" << QStringList{"--bogus"} << "Unknown option 'bogus'.";
+        QTest::newRow("Cardwyn, missing value")
+            << "Cardwyn" << QStringList{"--port"} << "Missing value after '--port'.";
+        QTest::newRow("Cardwyn, no such folder")
+            << "Cardwyn" << QStringList{"--headless", "--log-dir", "no-such-folder"}
+            << "No such folder: no-such-folder.";
+        QTest::newRow("Tessmoor, unknown option")
+            << "Tessmoor" << QStringList{"--reprot", "x.txt"} << "unknown option \"--reprot\".";
+        QTest::newRow("Tessmoor, a mode without files")
+            << "Tessmoor" << QStringList{"--days"} << "--days needs at least one FILE.";
+        QTest::newRow("Tessmoor, --png without files")
+            << "Tessmoor" << QStringList{"--png", "out.png"} << "--png needs OUT.png and at least one FILE.";
+        QTest::newRow("Corvaine, unknown option")
+            << "Corvaine" << QStringList{"--bogus"} << "Unknown option 'bogus'.";
+        QTest::newRow("Corvaine, speed out of range")
+            << "Corvaine" << QStringList{"--speed", "0"}
+            << "The speed must be a number of bursts a second from 0.01 to 1000, not '0'.";
+        QTest::newRow("Corvaine, a replay file that is missing")
+            << "Corvaine" << QStringList{"--replay", "missing.txt"}
+            << "The replay file 'missing.txt' does not exist.";
+        QTest::newRow("rxgen, unknown option")
+            << "rxgen" << QStringList{"--fast"} << "unknown option \"--fast\".";
+        QTest::newRow("rxgen, nothing given") << "rxgen" << QStringList{} << "--start is required.";
+    }
+    void badArgumentsEndWithOneLineAndStatusTwo() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        const TRun r = run(executable(program), arguments);
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, reason));
+    }
+
+    void versionAndHelpAnswerOnStandardOutput_data() {
+        QTest::addColumn<QString>("program");
+        for (const char *program : {"Cardwyn", "Tessmoor", "Corvaine", "rxgen"})
+            QTest::newRow(program) << QString::fromLatin1(program);
+    }
+    void versionAndHelpAnswerOnStandardOutput() {
+        QFETCH(QString, program);
+        const TRun version = run(executable(program), {QStringLiteral("--version")});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QStringLiteral("%1 %2\n").arg(program, QStringLiteral(APP_VERSION)));
+        QCOMPARE(version.err, QString());
+        const TRun help = run(executable(program), {QStringLiteral("--help")});
+        QCOMPARE(help.status, 0);
+        QVERIFY2(help.out.contains(QLatin1String("--version")), qPrintable(help.out));
+        QCOMPARE(help.err, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCommandLines)
+#include "tst_CommandLines.moc"
