@@ -11,6 +11,17 @@
 # from the headers as before, only slower.
 # Configure with -DVELKOR_PRECOMPILED_HEADERS=OFF to check that each file includes what it uses.
 option(VELKOR_PRECOMPILED_HEADERS "Precompile the Qt headers shared by the targets" ON)
+# The libraries also compile as unity builds, a few larger units of up to 8 files each: every
+# unit repeats the code of the Qt templates and inline functions it uses, and loads its
+# precompiled header. Not on Windows, whose headers define macros (min, max, ERROR) that would
+# reach the next files of a unit. A file that must stay a unit of its own says so with
+# SKIP_UNITY_BUILD_INCLUSION.
+if(WIN32)
+  set(unity_default OFF)
+else()
+  set(unity_default ON)
+endif()
+option(VELKOR_UNITY_LIBRARIES "Compile the libraries as unity builds" ${unity_default})
 
 set(VELKOR_PCH_CORE <QtCore> <algorithm> <functional> <memory> <optional> <vector>)
 set(VELKOR_PCH_WIDGETS ${VELKOR_PCH_CORE} <QtWidgets>)
@@ -74,6 +85,14 @@ endfunction()
 # Called once, after every folder has added its targets.
 function(velkor_faster_build)
   velkor_targets_below(${PROJECT_SOURCE_DIR} targets)
+  if(VELKOR_UNITY_LIBRARIES)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      endif()
+    endforeach()
+  endif()
   if(NOT VELKOR_PRECOMPILED_HEADERS)
     return()
   endif()
