@@ -1,9 +1,11 @@
 // Times Corvaine's start on large captures and measures its memory: the real program on the
-// offscreen platform, sending at once into a pseudo-terminal. For each capture: the time from
-// the program's start to the first byte at the far end, and the peak resident memory (VmHWM)
-// after some seconds of sending, against the capture's size. A one-minute capture shows what
-// the program costs on its own.
-// Usage: bench_corvaine [folder]   (default: a temporary folder filled by rxgen)
+// offscreen platform (and headless for the largest), sending at once into a pseudo-terminal.
+// For each capture: the time from the program's start to the first byte at the far end, and
+// the peak resident memory (VmHWM) after some seconds of sending, against the capture's size.
+// A one-minute capture shows what the program costs on its own. Then the bursts a second the
+// headless program sends at --speed 10, 100, 500 and 1000, counted at the far end over 5 s.
+// Usage: bench_corvaine [folder]   (default: a temporary folder filled by rxgen; the 2 GB
+// capture takes a minute to generate and stays in a named folder for the next run)
 #include "Capture.h"
 #include "LineReplay.h"
 #include "PtyPair.h"
@@ -54,9 +56,11 @@ struct TResult {
     double firstByteMs = -1;
     qint64 peakKb = -1;
     qint64 bursts = 0;
+    double seconds = 0;
 };
 
-TResult measure(const QString &capture, const QString &configDir, int sendSeconds, const QStringList &extra) {
+TResult measure(const QString &capture, const QString &configDir, int sendSeconds, const QStringList &extra,
+                const QString &speed = QStringLiteral("10")) {
     TResult result;
     TPtyPair pty;
     if (!pty.isValid())
@@ -73,7 +77,7 @@ TResult measure(const QString &capture, const QString &configDir, int sendSecond
                                               pty.slavePath(),
                                               QStringLiteral("--send"),
                                               QStringLiteral("--speed"),
-                                              QStringLiteral("10"),
+                                              speed,
                                               QStringLiteral("--replay"),
                                               capture} +
                                   extra;
@@ -95,11 +99,19 @@ TResult measure(const QString &capture, const QString &configDir, int sendSecond
     }
     QElapsedTimer sending;
     sending.start();
+    // Half a second to settle, then the bursts of the rest are counted.
+    while (sending.elapsed() < 500)
+        wire += pty.read(1 << 20, 20);
+    wire.clear();
+    sending.restart();
     while (sending.elapsed() < sendSeconds * 1000) {
-        wire += pty.read(1 << 20, 50);
+        wire += pty.read(1 << 20, 20);
         result.peakKb = qMax(result.peakKb, statusKb(pid, "VmHWM:"));
+        const qsizetype whole = wire.lastIndexOf('\n') + 1;
+        result.bursts += wire.left(whole).count("UTC Time");
+        wire.remove(0, whole);
     }
-    result.bursts = wire.count("UTC Time");
+    result.seconds = sending.elapsed() / 1000.0;
     corvaine.terminate(); // SIGTERM: closes the window as Close would
     if (!corvaine.waitForFinished(10000))
         corvaine.kill();
@@ -121,11 +133,11 @@ int main(int argc, char *argv[]) {
     };
     // The start time sought last: a second before the capture's end, found on its next day.
     const QStringList late{QStringLiteral("--start-at"), QStringLiteral("11:58:00")};
-    const TCase cases[] = {{"one minute", "1m", {}},
-                           {"full day", "1d", {}},
-                           {"100 MB", "110h", {}},
-                           {"day, late", "1d", late},
-                           {"100 MB, late", "110h", late}};
+    const QStringList headless{QStringLiteral("--headless")};
+    const TCase cases[] = {{"one minute", "1m", {}},         {"full day", "1d", {}},
+                           {"100 MB", "110h", {}},           {"day, late", "1d", late},
+                           {"100 MB, late", "110h", late},   {"2 GB", "91d", {}},
+                           {"2 GB, hdless", "91d", headless}};
     std::printf("%-12s %8s %10s %10s %14s %12s %8s %8s\n", "capture", "MB", "index ms", "seek ms",
                 "first byte ms", "peak RSS MB", "x size", "bursts");
     for (const TCase &c : cases) {
@@ -142,7 +154,7 @@ int main(int argc, char *argv[]) {
         capture.load(path);
         const double indexMs = threadCpuMs() - cpu;
         double seekMs = 0;
-        if (!c.extra.isEmpty()) {
+        if (c.extra == late) {
             cpu = threadCpuMs();
             Corvaine::TLineReplay::findStart(capture, QTime::fromString(c.extra.last(), u"HH:mm:ss"));
             seekMs = threadCpuMs() - cpu;
@@ -160,9 +172,22 @@ int main(int argc, char *argv[]) {
     }
     std::printf(
         "index ms, seek ms: CPU time of indexing the capture and of the --start-at search, in this process;\n"
-        "bursts: received in the 3 s after the first byte.\n"
+        "bursts: received in the 3 s after the first half second.\n"
         "first byte: from the program's start to the first byte at the far end (its first tick comes\n"
         "after one tick interval, 100 ms at --speed 10); peak RSS: VmHWM while sending; \"late\": with\n"
-        "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n");
+        "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n\n");
+
+    // The schedule: bursts a second at the far end, headless, on the one-minute capture.
+    const QString minute = QDir(folder).filePath(QStringLiteral("capture-1m.txt"));
+    std::printf("%-8s %10s %10s %8s\n", "speed", "bursts", "per s", "off %");
+    for (const char *speed : {"10", "100", "500", "1000"}) {
+        const TResult r = measure(minute, config, 5, headless, QLatin1String(speed));
+        const double perSecond = r.bursts / r.seconds;
+        const double want = QByteArray(speed).toDouble();
+        std::printf("%-8s %10lld %10.1f %8.2f\n", speed, static_cast<long long>(r.bursts), perSecond,
+                    100.0 * (perSecond - want) / want);
+        std::fflush(stdout);
+    }
+    std::printf("bursts: received at the far end in 5 s, after half a second to settle.\n");
     return 0;
 }

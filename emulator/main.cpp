@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CorvaineForm.h"
 #include "ErrorBox.h"
+#include "HeadlessReplay.h"
 #include "ParentConsole.h"
 #include "TerminationSignals.h"
 
@@ -45,6 +46,24 @@ int main(int argc, char *argv[]) {
             std::fprintf(stderr, "Corvaine: %s\n", qPrintable(problem));
             return 1;
         }
+    }
+
+    if (commandLine.options.headless) {
+        // No window system is touched: the program runs on a box without a display.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Corvaine"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+        Corvaine::THeadlessReplay headless(commandLine.options);
+        // Ctrl+C or SIGTERM: sending stops, the port closes, and the end is said.
+        TerminationSignals::onSignal([&headless] {
+            headless.stop();
+            QCoreApplication::exit(0);
+        });
+        QObject::connect(&headless, &Corvaine::THeadlessReplay::OnFinished, &app,
+                         [](int exitCode) { QCoreApplication::exit(exitCode); });
+        if (!headless.start())
+            return 1;
+        return app.exec();
     }
 
     TApplication app(argc, argv);

@@ -154,11 +154,11 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     Corvaine::TFormCorvaine emulator(emulatorOptions);
     emulator.show();
 
-    // After each tick (this slot runs after the window's own): stop once the whole file has
+    // After each burst (this slot runs after the window's own): stop once the whole file has
     // gone out, and note the day log on disk as the minute marks write it.
     bool passDone = false;
     QSet<QByteArray> snapshots;
-    connect(emulator.TimerSeconds, &TTimer::OnTimer, this, [&] {
+    connect(&emulator.core(), &Corvaine::TReplayCore::OnBurst, this, [&] {
         if (QFile::exists(dayLogPath))
             snapshots.insert(fileBytes(dayLogPath));
         if (emulator.sending() && emulator.replay().lineIndex() == 0 && !passDone) {
@@ -167,7 +167,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
         }
     });
     QTest::mouseClick(emulator.ButtonSend, Qt::LeftButton);
-    QVERIFY(emulator.ComPort->Connected());
+    QVERIFY(emulator.core().port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(passDone, 30000);
     QVERIFY(!emulator.sending());
     // The wire carried the file, once; the last burst may still be on its way through the

@@ -140,7 +140,7 @@ void TestCorvaineReplay::speedTenSendsTenBurstsASecond() {
     options.replay.speed = 10;
     auto form = makeForm(options, seconds(100));
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QElapsedTimer clock;
     clock.start();
     QByteArray wire;
@@ -305,7 +305,7 @@ void TestCorvaineReplay::aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBur
     QVERIFY(form->portLost());
     QVERIFY(form->sending());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Stop"));
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QVERIFY2(form->LabelSent->text().startsWith(QLatin1String("Port lost: ")) &&
                  form->LabelSent->text().endsWith(QStringLiteral(" \u2014 retrying")),
              qPrintable(form->LabelSent->text()));
@@ -316,7 +316,7 @@ void TestCorvaineReplay::aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBur
     QVERIFY(back.isValid());
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(back.slavePath(), link));
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
     QVERIFY(!form->portLost());
     form->TimerSecondsTimer();
     QCOMPARE(back.readAll(), crlf(capture.mid(5, 4))); // the next unsent burst
@@ -338,7 +338,8 @@ void TestCorvaineReplay::aPortThatStaysAwayIsRetriedAtAGrowingInterval() {
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
     form->TimerSecondsTimer();
     QList<int> waits;
-    connect(form->TimerRetry, &TTimer::OnTimer, this, [&] { waits << form->TimerRetry->interval(); });
+    connect(&form->core(), &Corvaine::TReplayCore::OnRetryFailed, this,
+            [&](const QString &, int next) { waits << next; });
     QVERIFY(QFile::remove(link));
     FPty.reset(); // gone for good: the device and its name no longer exist
     QTRY_VERIFY(form->portLost());
@@ -367,7 +368,7 @@ void TestCorvaineReplay::stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainA
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton); // Stop
     QVERIFY(!form->sending());
     QVERIFY(!form->portLost());
-    QVERIFY(!form->TimerRetry->enabled());
+    QVERIFY(!form->core().retrying());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
     QCOMPARE(form->LabelSent->text(), capture.at(4)); // the last line sent, not a stale "Port lost"
 
@@ -375,7 +376,7 @@ void TestCorvaineReplay::stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainA
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(back.slavePath(), link));
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     form->TimerSecondsTimer();
     QCOMPARE(back.readAll(), crlf(capture.mid(0, 1))); // every start of sending begins at the first line
 }
@@ -401,13 +402,13 @@ void TestCorvaineReplay::comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialog
     bool openedInDialog = false;
     whenSetupDialogShows([&](TComSetupDialog *dialog) {
         QTest::qWait(200); // several retries fall due meanwhile
-        openedInDialog = form->ComPort->Connected();
+        openedInDialog = form->core().port().Connected();
         dialog->reject();
     });
     QTest::mouseClick(form->ButtonComSetup, Qt::LeftButton);
     QVERIFY(!openedInDialog);
-    QTRY_VERIFY(form->ComPort->Connected());
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800); // Setup's settings, as the dialog left them
+    QTRY_VERIFY(form->core().port().Connected());
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br4800); // Setup's settings, as the dialog left them
     form->TimerSecondsTimer();
     QCOMPARE(back.readAll(), crlf(capture.mid(1, 4)));
     QVERIFY(FMessages.isEmpty());
