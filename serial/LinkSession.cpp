@@ -22,6 +22,7 @@ TLinkSession::TLinkSession(const TLinkDesign &design, int retryFirstMs, int retr
     connect(FPort, &TComPort::OnRxBuf, this, &TLinkSession::OnBytes);
     connect(FPort, &TComPort::OnAfterOpen, this, [this] { Q_EMIT OnOpened(FPort->Port()); });
     connect(FPort, &TComPort::OnAfterClose, this, [this] {
+        Q_EMIT OnClosed();
         if (!FPort->Lost())
             return;
         const QString reason = FPort->LastError();

@@ -93,6 +93,8 @@ Q_SIGNALS:
     // Bytes received, in order of arrival.
     void OnBytes(const QByteArray &bytes);
     void OnOpened(const QString &port);
+    // After every close, on purpose or not (before OnLost).
+    void OnClosed();
     // The port closed by itself: the device went away (unplugged, the far end of a virtual
     // cable closed, the connection broke), with the system's reason when one is known.
     void OnLost(const QString &reason);

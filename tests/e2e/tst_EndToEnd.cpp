@@ -143,7 +143,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     monitorOptions.setupDialog = [](TComPort &, QWidget *) { return false; };
     auto monitor = std::make_unique<Cardwyn::TFormMain>(monitorOptions);
     monitor->show();
-    QTRY_VERIFY(monitor->ComPort->Connected()); // Run pressed 20 ms after showing
+    QTRY_VERIFY(monitor->core().port().Connected()); // Run pressed 20 ms after showing
     const QString dayLogPath = monitor->dayLog().logFilePath();
     QCOMPARE(QFileInfo(dayLogPath).fileName(), QStringLiteral("2024-06-05_rx_data.txt"));
 
