@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <ctime>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +34,20 @@ qint64 statusKb(qint64 pid, const char *field) {
         if (line.startsWith(field))
             return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// Processor time the process has used so far (user and system), in milliseconds: the cost of
+// a start apart from other load on the machine.
+double processCpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
 bool generate(const QString &path, const QString &duration) {
@@ -54,6 +69,7 @@ double threadCpuMs() {
 
 struct TResult {
     double firstByteMs = -1;
+    double firstByteCpuMs = -1;
     qint64 peakKb = -1;
     qint64 bursts = 0;
     double seconds = 0;
@@ -93,6 +109,7 @@ TResult measure(const QString &capture, const QString &configDir, int sendSecond
             const ssize_t n = ::read(pty.masterFd(), buf, sizeof buf);
             if (n > 0) {
                 result.firstByteMs = clock.nsecsElapsed() / 1e6;
+                result.firstByteCpuMs = processCpuMs(pid);
                 wire.append(buf, n);
             }
         }
@@ -138,8 +155,8 @@ int main(int argc, char *argv[]) {
                            {"100 MB", "110h", {}},           {"day, late", "1d", late},
                            {"100 MB, late", "110h", late},   {"2 GB", "91d", {}},
                            {"2 GB, hdless", "91d", headless}};
-    std::printf("%-12s %8s %10s %10s %14s %12s %8s %8s\n", "capture", "MB", "index ms", "seek ms",
-                "first byte ms", "peak RSS MB", "x size", "bursts");
+    std::printf("%-12s %8s %10s %10s %14s %10s %12s %8s %8s\n", "capture", "MB", "index ms", "seek ms",
+                "first byte ms", "(cpu ms)", "peak RSS MB", "x size", "bursts");
     for (const TCase &c : cases) {
         const QString path =
             QDir(folder).filePath(QStringLiteral("capture-%1.txt").arg(QLatin1String(c.duration)));
@@ -164,8 +181,8 @@ int main(int argc, char *argv[]) {
         const TResult r = measure(path, config, 3, c.extra);
         const double peakMb = r.peakKb / 1024.0;
         const double sizeMb = QFileInfo(path).size() / 1048576.0;
-        std::printf("%-12s %8.1f %10.0f %10.0f %14.0f %12.1f %8s %8lld\n", c.name, mb, indexMs, seekMs,
-                    r.firstByteMs, peakMb,
+        std::printf("%-12s %8.1f %10.0f %10.0f %14.0f %10.0f %12.1f %8s %8lld\n", c.name, mb, indexMs, seekMs,
+                    r.firstByteMs, r.firstByteCpuMs, peakMb,
                     sizeMb >= 1 ? qPrintable(QString::number(peakMb / sizeMb, 'f', 2)) : "-",
                     static_cast<long long>(r.bursts));
         std::fflush(stdout);
@@ -173,7 +190,8 @@ int main(int argc, char *argv[]) {
     std::printf(
         "index ms, seek ms: CPU time of indexing the capture and of the --start-at search, in this process;\n"
         "bursts: received in the 3 s after the first half second.\n"
-        "first byte: from the program's start to the first byte at the far end (its first tick comes\n"
+        "first byte: from the program's start to the first byte at the far end, and the processor time\n"
+        "the program used until then (its first tick comes\n"
         "after one tick interval, 100 ms at --speed 10); peak RSS: VmHWM while sending; \"late\": with\n"
         "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n\n");
 

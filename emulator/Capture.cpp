@@ -117,10 +117,11 @@ bool TCapture::index() {
         if (want > 0) {
             if (!FDevice->seek(readTo))
                 return false;
-            const QByteArray chunk = FDevice->read(want);
-            if (chunk.size() != want)
+            // Read into the buffer behind what it holds: one copy of the file's bytes.
+            const qsizetype held = buffer.size();
+            buffer.resize(held + want);
+            if (FDevice->read(buffer.data() + held, want) != want)
                 return false;
-            buffer += chunk;
             readTo += want;
         }
         const bool atEnd = readTo >= FDataEnd;

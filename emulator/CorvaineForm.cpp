@@ -210,8 +210,8 @@ void TFormCorvaine::showBurst(const TBurst &burst) {
         return;
     FLastShown = *burst.shownLine;
     showSent(FLastShown);
-    if (burst.shownIndex >= 0 && burst.shownIndex < FModel->rowCount()) {
-        const QModelIndex row = FModel->index(static_cast<int>(burst.shownIndex));
+    if (const int shown = FModel->rowOf(burst.shownIndex); shown >= 0) {
+        const QModelIndex row = FModel->index(shown);
         MemoLog->setCurrentIndex(row);
         MemoLog->scrollTo(row);
     }

@@ -2,6 +2,8 @@
 // what would go on the wire.
 #include "LineReplay.h"
 
+#include "CaptureModel.h"
+
 #include "DayCount.h"
 #include "Errors.h"
 #include "TextFile.h"
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void aLargeCaptureIndexesAsTheWholeTextWouldSplit();
     void aLineBeyond64KbIsCutAndCounted();
     void aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder();
+    void theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown();
     void longLinesAreCountedWhereverTheyFall_data();
     void longLinesAreCountedWhereverTheyFall();
     void aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornLineGoesOut();
@@ -387,6 +390,27 @@ void TestLineReplay::aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder() {
         QCOMPARE(capture.line(i), expected.at(i));
     QVERIFY(!capture.tryLine(capture.size()));
     QVERIFY(!capture.changedOnDisk());
+}
+
+void TestLineReplay::theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown() {
+    QStringList lines;
+    for (int n = 0; n < 1000; ++n)
+        lines << QStringLiteral("line %1").arg(n);
+    TCapture capture;
+    capture.setLines(lines);
+    Corvaine::TCaptureModel model(capture, nullptr, 100);
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.rowOf(50), 50); // inside: the window stays
+    QCOMPARE(model.firstLine(), 0);
+    QCOMPARE(model.rowOf(500), 50); // outside: half a window before it
+    QCOMPARE(model.firstLine(), 450);
+    QCOMPARE(model.index(0).data().toString(), QStringLiteral("line 450"));
+    QCOMPARE(model.rowOf(990), 90); // near the end: the window ends with the capture
+    QCOMPARE(model.index(99).data().toString(), QStringLiteral("line 999"));
+    QCOMPARE(model.rowOf(3), 3);
+    QCOMPARE(model.rowOf(1000), -1);
+    model.reset();
+    QCOMPARE(model.firstLine(), 0);
 }
 
 void TestLineReplay::longLinesAreCountedWhereverTheyFall_data() {
