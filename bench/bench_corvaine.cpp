@@ -195,11 +195,12 @@ int main(int argc, char *argv[]) {
         "after one tick interval, 100 ms at --speed 10); peak RSS: VmHWM while sending; \"late\": with\n"
         "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n\n");
 
-    // The schedule: bursts a second at the far end, headless, on the one-minute capture.
-    const QString minute = QDir(folder).filePath(QStringLiteral("capture-1m.txt"));
+    // The schedule: bursts a second at the far end, headless, on the day's capture (a shorter
+    // one would wrap, and the tick that sends its last lines carries no time line to count).
+    const QString day = QDir(folder).filePath(QStringLiteral("capture-1d.txt"));
     std::printf("%-8s %10s %10s %8s\n", "speed", "bursts", "per s", "off %");
     for (const char *speed : {"10", "100", "500", "1000"}) {
-        const TResult r = measure(minute, config, 5, headless, QLatin1String(speed));
+        const TResult r = measure(day, config, 5, headless, QLatin1String(speed));
         const double perSecond = r.bursts / r.seconds;
         const double want = QByteArray(speed).toDouble();
         std::printf("%-8s %10lld %10.1f %8.2f\n", speed, static_cast<long long>(r.bursts), perSecond,

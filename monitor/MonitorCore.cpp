@@ -67,7 +67,7 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
             (UtcNow() - FLink.since) * DayCount::SecondsPerDay * 1000.0 >= FSilenceAllowed)
             setLink(TLinkState::NothingReceived, FLink.since);
     });
-    connect(FSession, &TLinkSession::OnLost, this, [this] { portClosedByItself(); });
+    connect(FSession, &TLinkSession::OnLost, this, &TMonitorCore::portClosedByItself);
     createTimers();
 
     FPacket->setStopString(QStringLiteral("\r\n"));

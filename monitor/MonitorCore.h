@@ -198,7 +198,7 @@ private:
     void updateIcon();
     // The port opened: the watchdog also guards a port that never brings a line.
     void afterOpen();
-    void portClosedByItself();
+    void portClosedByItself(const QString &reason);
     void leaveQuiet();
     // The lines not yet on disk are appended now (logging on), as at a minute mark.
     void saveUnwritten();

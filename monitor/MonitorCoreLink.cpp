@@ -6,7 +6,6 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "Errors.h"
-#include "NetworkPortName.h"
 #include "PortFailure.h"
 #include "RegistryAccess.h"
 #include "RegistryVariables.h"
@@ -171,14 +170,13 @@ void TMonitorCore::TimerRetryTimer() {
         scheduleRetry(failure->reason);
 }
 
-void TMonitorCore::portClosedByItself() {
+void TMonitorCore::portClosedByItself(const QString &reason) {
     // The device went away (unplugged adapter, far end of a virtual cable closed).
     if (!FRunning || FInSetup)
         return;
     TimerWatchdog->setEnabled(false);
     saveUnwritten();
-    const bool network = isNetworkPortName(FSession->portName()) && !FSession->port().LastError().isEmpty();
-    scheduleRetry(network ? FSession->port().LastError() : QStringLiteral("the device went away"));
+    scheduleRetry(reason);
 }
 
 void TMonitorCore::scheduleRetry(const QString &reason) {

@@ -25,8 +25,10 @@ TLinkSession::TLinkSession(const TLinkDesign &design, int retryFirstMs, int retr
         Q_EMIT OnClosed();
         if (!FPort->Lost())
             return;
+        // A connection's end has a reason worth reading; a serial device's is an ioctl's.
         const QString reason = FPort->LastError();
-        Q_EMIT OnLost(reason.isEmpty() ? QStringLiteral("the device went away") : reason);
+        const bool network = TComPort::isNetworkPortName(FPort->Port()) && !reason.isEmpty();
+        Q_EMIT OnLost(network ? reason : QStringLiteral("the device went away"));
     });
 }
 

@@ -95,8 +95,8 @@ Q_SIGNALS:
     void OnOpened(const QString &port);
     // After every close, on purpose or not (before OnLost).
     void OnClosed();
-    // The port closed by itself: the device went away (unplugged, the far end of a virtual
-    // cable closed, the connection broke), with the system's reason when one is known.
+    // The port closed by itself: "the device went away" (unplugged, the far end of a virtual
+    // cable closed), or for a network port why the connection broke.
     void OnLost(const QString &reason);
     // A retry failed; the next comes after `nextWaitMs`.
     void OnRetryFailed(const QString &reason, int nextWaitMs);

@@ -232,7 +232,7 @@ void TestLinkSession::aPortClosedFromTheFarEndIsReportedLostWithItsReason() {
     QCOMPARE(link.open(), std::nullopt);
     pty.closeMaster();
     QTRY_COMPARE(lost.count(), 1);
-    QVERIFY(!lost.at(0).at(0).toString().isEmpty());
+    QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("the device went away"));
     QVERIFY(!link.isOpen());
     // Closed on purpose: no loss.
     TPtyPair other;
