@@ -88,11 +88,8 @@ private Q_SLOTS:
     void comSetupOkStoresTheChosenSettings();
     void theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty();
     void storedSettingsAreLoadedAtStart();
-    void aPortGivenForTheRunIsUsedButNotStored();
     void theTimerSendsOneBurstPerTick();
     void closeClosesTheWindowAndThePort();
-    void comSetupKeepsTheStoredPortUnlessAnotherIsChosen_data();
-    void comSetupKeepsTheStoredPortUnlessAnotherIsChosen();
     void theMemoMarksAndShowsTheLineLastSent();
     void theActiveFaultsAndTheStartTimeAreShown();
     void theSpeedRestampAndLoopControlsSetTheReplay();
@@ -490,20 +487,6 @@ void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
 }
 
-void TestCorvaineForm::aPortGivenForTheRunIsUsedButNotStored() {
-    {
-        QSettings stored = storedSettings();
-        stored.setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS7"));
-    }
-    auto form = makeForm({"a", TimeLine1}); // --port names the pty
-    QCOMPARE(form->core().port().Port(), FPty->slavePath());
-    click(form->ButtonSend);
-    form->TimerSecondsTimer();
-    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
-    form.reset();
-    QCOMPARE(storedSettings().value(QStringLiteral("ComPort/Port")).toString(), QStringLiteral("/dev/ttyS7"));
-}
-
 void TestCorvaineForm::theTimerSendsOneBurstPerTick() {
     auto form = makeForm({"a", TimeLine1, "b", TimeLine2}, 20);
     QVERIFY(FPty->readAll(30).isEmpty()); // idle ticks send nothing
@@ -523,45 +506,6 @@ void TestCorvaineForm::closeClosesTheWindowAndThePort() {
     QVERIFY(!form->isVisible());
     form.reset(); // no close query: the port closes with the window's components
     QCOMPARE(closed.size(), 1);
-}
-
-void TestCorvaineForm::comSetupKeepsTheStoredPortUnlessAnotherIsChosen_data() {
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<bool>("pickOther");
-    QTest::newRow("Cancel") << false << false;
-    QTest::newRow("OK on the run's port") << true << false;
-    QTest::newRow("OK on another port") << true << true;
-}
-
-void TestCorvaineForm::comSetupKeepsTheStoredPortUnlessAnotherIsChosen() {
-    QFETCH(bool, ok);
-    QFETCH(bool, pickOther);
-    {
-        QSettings stored = storedSettings();
-        stored.setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS7"));
-        stored.setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("19200"));
-    }
-    auto form = makeForm({"a", TimeLine1}); // --port names the pty
-    TPtyPair other;
-    QVERIFY(other.isValid());
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
-        if (pickOther)
-            dialog->ComboBoxPort->setEditText(other.slavePath());
-        ok ? dialog->accept() : dialog->reject();
-    });
-    click(form->ButtonComSetup);
-    QVERIFY(FMessages.isEmpty());
-    QSettings stored = storedSettings();
-    stored.beginGroup(QStringLiteral("ComPort"));
-    QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
-    QCOMPARE(stored.value(QStringLiteral("Port")).toString(),
-             pickOther ? other.slavePath() : QStringLiteral("/dev/ttyS7"));
-    QCOMPARE(form->core().port().Port(), pickOther ? other.slavePath() : FPty->slavePath());
-    // A second Setup after choosing another port stores that one as any chosen port.
-    whenSetupDialogShows([](TComSetupDialog *dialog) { dialog->reject(); });
-    click(form->ButtonComSetup);
-    QCOMPARE(storedSettings().value(QStringLiteral("ComPort/Port")).toString(),
-             pickOther ? other.slavePath() : QStringLiteral("/dev/ttyS7"));
 }
 
 void TestCorvaineForm::theMemoMarksAndShowsTheLineLastSent() {

@@ -86,7 +86,7 @@ private Q_SLOTS:
     void eachFaultShowsOnTheWireAndTheSameSeedGivesTheSameBytes();
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst_data();
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst();
-    void aPortThatStaysAwayIsRetriedAtAGrowingInterval();
+    void aPortThatStaysAwayShowsWhyWhileItIsRetried();
     void stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainAtTheFirstLine();
     void comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses();
 
@@ -324,7 +324,7 @@ void TestCorvaineReplay::aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBur
     QVERIFY(FMessages.isEmpty());
 }
 
-void TestCorvaineReplay::aPortThatStaysAwayIsRetriedAtAGrowingInterval() {
+void TestCorvaineReplay::aPortThatStaysAwayShowsWhyWhileItIsRetried() {
     // The port is named by a link that goes with the device. A freed pseudo-terminal's own
     // name soon belongs to another program's new one, which a retry would then open.
     const QString link = FFolder->filePath(QStringLiteral("ttyA"));
@@ -337,14 +337,14 @@ void TestCorvaineReplay::aPortThatStaysAwayIsRetriedAtAGrowingInterval() {
     auto form = makeForm(options, seconds(5));
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
     form->TimerSecondsTimer();
-    QList<int> waits;
-    connect(&form->core(), &Corvaine::TReplayCore::OnRetryFailed, this,
-            [&](const QString &, int next) { waits << next; });
+    int failedRetries = 0;
+    connect(&form->core(), &Corvaine::TReplayCore::OnRetryFailed, this, [&] { ++failedRetries; });
+
     QVERIFY(QFile::remove(link));
     FPty.reset(); // gone for good: the device and its name no longer exist
     QTRY_VERIFY(form->portLost());
-    QTRY_VERIFY(waits.size() >= 5);
-    QCOMPARE(waits.mid(0, 5), (QList<int>{20, 40, 80, 80, 80})); // the wait now set, after each failed try
+    // The growing interval is the link session's (its own suite); the window says why.
+    QTRY_VERIFY(failedRetries >= 3);
     QVERIFY2(form->LabelSent->text().contains(QLatin1String("Unable to open com port on")),
              qPrintable(form->LabelSent->text()));
     QVERIFY(FMessages.isEmpty()); // no error box for a retry

@@ -159,6 +159,11 @@ void TestLinkSession::theRunOnlyPortIsUsedButNeverStored() {
     QCOMPARE(link.portName(), usedAfter);
     QCOMPARE(stored()->value(QStringLiteral("BaudRate")).toString(),
              chosen.isEmpty() ? QStringLiteral("4800") : QStringLiteral("9600"));
+    // A second Setup, cancelled, stores a port chosen in the first as any chosen port, and
+    // still keeps the run's own out.
+    link.setup([](TComPort &) { return false; });
+    QCOMPARE(stored()->value(QStringLiteral("Port")).toString(), storedAfter);
+    QCOMPARE(link.portName(), usedAfter);
 }
 
 void TestLinkSession::setupOpensOn4800WithoutFlowControlStoresAlsoAfterCancelAndReopensAnOpenPort() {
