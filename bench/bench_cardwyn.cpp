@@ -50,12 +50,12 @@ long residentKiB() {
 }
 
 // Feeds the bytes in pieces the size a serial read brings, as the port would.
-double microsecondsPerLine(TComDataPacket &packetiser, const std::string &bytes, qsizetype lines) {
+double microsecondsPerLine(Cardwyn::TMonitorCore &core, const std::string &bytes, qsizetype lines) {
     constexpr qsizetype Read = 64;
     QElapsedTimer timer;
     timer.start();
     for (size_t at = 0; at < bytes.size(); at += Read)
-        packetiser.feed(QByteArray(bytes.data() + at, qsizetype(std::min<size_t>(Read, bytes.size() - at))));
+        core.feed(QByteArray(bytes.data() + at, qsizetype(std::min<size_t>(Read, bytes.size() - at))));
     return timer.nsecsElapsed() / 1000.0 / lines;
 }
 } // namespace
@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
             core.setLogging(logging);
             double best = 1e9;
             for (int round = 0; round < 3; ++round)
-                best = std::min(best, microsecondsPerLine(*core.ComDataPacket, hour, lines));
+                best = std::min(best, microsecondsPerLine(core, hour, lines));
             std::printf(
                 "per line, packetiser + core, no window, logging %-3s : %6.2f us  (%lld lines an hour, best "
                 "of 3)\n",
@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
             form.CheckBoxLogToDisk->setChecked(logging);
             double best = 1e9;
             for (int round = 0; round < 3; ++round)
-                best = std::min(best, microsecondsPerLine(*form.ComDataPacket, hour, lines));
+                best = std::min(best, microsecondsPerLine(form.core(), hour, lines));
             std::printf(
                 "per line, packetiser + core + window, logging %-3s : %6.2f us  (%lld lines an hour, best "
                 "of 3)\n",

@@ -1,9 +1,11 @@
 // Times Corvaine's start on large captures and measures its memory: the real program on the
-// offscreen platform, sending at once into a pseudo-terminal. For each capture: the time from
-// the program's start to the first byte at the far end, and the peak resident memory (VmHWM)
-// after some seconds of sending, against the capture's size. A one-minute capture shows what
-// the program costs on its own.
-// Usage: bench_corvaine [folder]   (default: a temporary folder filled by rxgen)
+// offscreen platform (and headless for the largest), sending at once into a pseudo-terminal.
+// For each capture: the time from the program's start to the first byte at the far end, and
+// the peak resident memory (VmHWM) after some seconds of sending, against the capture's size.
+// A one-minute capture shows what the program costs on its own. Then the bursts a second the
+// headless program sends at --speed 10, 100, 500 and 1000, counted at the far end over 5 s.
+// Usage: bench_corvaine [folder]   (default: a temporary folder filled by rxgen; the 2 GB
+// capture takes a minute to generate and stays in a named folder for the next run)
 #include "Capture.h"
 #include "LineReplay.h"
 #include "PtyPair.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <ctime>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,20 @@ qint64 statusKb(qint64 pid, const char *field) {
         if (line.startsWith(field))
             return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// Processor time the process has used so far (user and system), in milliseconds: the cost of
+// a start apart from other load on the machine.
+double processCpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
 bool generate(const QString &path, const QString &duration) {
@@ -52,11 +69,14 @@ double threadCpuMs() {
 
 struct TResult {
     double firstByteMs = -1;
+    double firstByteCpuMs = -1;
     qint64 peakKb = -1;
     qint64 bursts = 0;
+    double seconds = 0;
 };
 
-TResult measure(const QString &capture, const QString &configDir, int sendSeconds, const QStringList &extra) {
+TResult measure(const QString &capture, const QString &configDir, int sendSeconds, const QStringList &extra,
+                const QString &speed = QStringLiteral("10")) {
     TResult result;
     TPtyPair pty;
     if (!pty.isValid())
@@ -73,7 +93,7 @@ TResult measure(const QString &capture, const QString &configDir, int sendSecond
                                               pty.slavePath(),
                                               QStringLiteral("--send"),
                                               QStringLiteral("--speed"),
-                                              QStringLiteral("10"),
+                                              speed,
                                               QStringLiteral("--replay"),
                                               capture} +
                                   extra;
@@ -89,17 +109,26 @@ TResult measure(const QString &capture, const QString &configDir, int sendSecond
             const ssize_t n = ::read(pty.masterFd(), buf, sizeof buf);
             if (n > 0) {
                 result.firstByteMs = clock.nsecsElapsed() / 1e6;
+                result.firstByteCpuMs = processCpuMs(pid);
                 wire.append(buf, n);
             }
         }
     }
     QElapsedTimer sending;
     sending.start();
+    // Half a second to settle, then the bursts of the rest are counted.
+    while (sending.elapsed() < 500)
+        wire += pty.read(1 << 20, 20);
+    wire.clear();
+    sending.restart();
     while (sending.elapsed() < sendSeconds * 1000) {
-        wire += pty.read(1 << 20, 50);
+        wire += pty.read(1 << 20, 20);
         result.peakKb = qMax(result.peakKb, statusKb(pid, "VmHWM:"));
+        const qsizetype whole = wire.lastIndexOf('\n') + 1;
+        result.bursts += wire.left(whole).count("UTC Time");
+        wire.remove(0, whole);
     }
-    result.bursts = wire.count("UTC Time");
+    result.seconds = sending.elapsed() / 1000.0;
     corvaine.terminate(); // SIGTERM: closes the window as Close would
     if (!corvaine.waitForFinished(10000))
         corvaine.kill();
@@ -121,13 +150,13 @@ int main(int argc, char *argv[]) {
     };
     // The start time sought last: a second before the capture's end, found on its next day.
     const QStringList late{QStringLiteral("--start-at"), QStringLiteral("11:58:00")};
-    const TCase cases[] = {{"one minute", "1m", {}},
-                           {"full day", "1d", {}},
-                           {"100 MB", "110h", {}},
-                           {"day, late", "1d", late},
-                           {"100 MB, late", "110h", late}};
-    std::printf("%-12s %8s %10s %10s %14s %12s %8s %8s\n", "capture", "MB", "index ms", "seek ms",
-                "first byte ms", "peak RSS MB", "x size", "bursts");
+    const QStringList headless{QStringLiteral("--headless")};
+    const TCase cases[] = {{"one minute", "1m", {}},         {"full day", "1d", {}},
+                           {"100 MB", "110h", {}},           {"day, late", "1d", late},
+                           {"100 MB, late", "110h", late},   {"2 GB", "91d", {}},
+                           {"2 GB, hdless", "91d", headless}};
+    std::printf("%-12s %8s %10s %10s %14s %10s %12s %8s %8s\n", "capture", "MB", "index ms", "seek ms",
+                "first byte ms", "(cpu ms)", "peak RSS MB", "x size", "bursts");
     for (const TCase &c : cases) {
         const QString path =
             QDir(folder).filePath(QStringLiteral("capture-%1.txt").arg(QLatin1String(c.duration)));
@@ -142,7 +171,7 @@ int main(int argc, char *argv[]) {
         capture.load(path);
         const double indexMs = threadCpuMs() - cpu;
         double seekMs = 0;
-        if (!c.extra.isEmpty()) {
+        if (c.extra == late) {
             cpu = threadCpuMs();
             Corvaine::TLineReplay::findStart(capture, QTime::fromString(c.extra.last(), u"HH:mm:ss"));
             seekMs = threadCpuMs() - cpu;
@@ -152,17 +181,32 @@ int main(int argc, char *argv[]) {
         const TResult r = measure(path, config, 3, c.extra);
         const double peakMb = r.peakKb / 1024.0;
         const double sizeMb = QFileInfo(path).size() / 1048576.0;
-        std::printf("%-12s %8.1f %10.0f %10.0f %14.0f %12.1f %8s %8lld\n", c.name, mb, indexMs, seekMs,
-                    r.firstByteMs, peakMb,
+        std::printf("%-12s %8.1f %10.0f %10.0f %14.0f %10.0f %12.1f %8s %8lld\n", c.name, mb, indexMs, seekMs,
+                    r.firstByteMs, r.firstByteCpuMs, peakMb,
                     sizeMb >= 1 ? qPrintable(QString::number(peakMb / sizeMb, 'f', 2)) : "-",
                     static_cast<long long>(r.bursts));
         std::fflush(stdout);
     }
     std::printf(
         "index ms, seek ms: CPU time of indexing the capture and of the --start-at search, in this process;\n"
-        "bursts: received in the 3 s after the first byte.\n"
-        "first byte: from the program's start to the first byte at the far end (its first tick comes\n"
+        "bursts: received in the 3 s after the first half second.\n"
+        "first byte: from the program's start to the first byte at the far end, and the processor time\n"
+        "the program used until then (its first tick comes\n"
         "after one tick interval, 100 ms at --speed 10); peak RSS: VmHWM while sending; \"late\": with\n"
-        "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n");
+        "--start-at 11:58:00, which the captures (from 12:00:00) reach near their end.\n\n");
+
+    // The schedule: bursts a second at the far end, headless, on the day's capture (a shorter
+    // one would wrap, and the tick that sends its last lines carries no time line to count).
+    const QString day = QDir(folder).filePath(QStringLiteral("capture-1d.txt"));
+    std::printf("%-8s %10s %10s %8s\n", "speed", "bursts", "per s", "off %");
+    for (const char *speed : {"10", "100", "500", "1000"}) {
+        const TResult r = measure(day, config, 5, headless, QLatin1String(speed));
+        const double perSecond = r.bursts / r.seconds;
+        const double want = QByteArray(speed).toDouble();
+        std::printf("%-8s %10lld %10.1f %8.2f\n", speed, static_cast<long long>(r.bursts), perSecond,
+                    100.0 * (perSecond - want) / want);
+        std::fflush(stdout);
+    }
+    std::printf("bursts: received at the far end in 5 s, after half a second to settle.\n");
     return 0;
 }

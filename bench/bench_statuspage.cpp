@@ -71,7 +71,7 @@ double cpuPerLine(TMonitorCore &core, const std::vector<QByteArray> &bursts) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const QByteArray &burst = bursts[next++ % bursts.size()];
         lines += burst.count('\n');
-        core.ComDataPacket->feed(burst);
+        core.feed(burst);
     });
     const double before = threadCpuMs();
     timer.start();

@@ -4,12 +4,17 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace Corvaine {
 
 namespace {
 constexpr qint64 ChunkBytes = 1 << 20;
+// Pieces counted at once while indexing; shorter than the longest line, so a piece holding
+// a line end tells where the line before it started to within a piece.
+constexpr qsizetype PieceBytes = 16 * 1024;
+constexpr qint64 WindowBytes = 256 * 1024;
 } // namespace
 
 TCapture::TCapture() = default;
@@ -17,25 +22,53 @@ TCapture::~TCapture() = default;
 
 void TCapture::clear() {
     FDevice.reset();
-    FStarts.clear();
-    FStarts.shrink_to_fit();
+    FPath.clear();
+    FExisted = false;
+    FFileSize = 0;
+    FModified = 0;
+    FSteps.clear();
+    FSteps.shrink_to_fit();
     FCount = 0;
     FLongLines = 0;
-    FDataEnd = 0;
+    FDataStart = FDataEnd = 0;
     FEncoding = TEncoding::Ansi;
+    FUnits = LineEnds::TUnits();
+    FCursorLine = -1;
+    FWindow.clear();
+    FWindowBase = 0;
 }
 
-bool TCapture::load(const QString &path) {
+bool TCapture::load(const QString &name) {
+    const QFileInfo info(name);
+    // Held by its absolute name: the same file, wherever the working folder goes.
+    const QString path = info.absoluteFilePath();
     clear();
+    FPath = path;
+    FExisted = info.exists();
+    FFileSize = info.size();
+    FModified = info.lastModified().toMSecsSinceEpoch();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly) || file->isSequential())
         return false;
     FDevice = std::move(file);
     if (!index()) {
         clear();
+        FPath = path;
+        FExisted = info.exists();
+        FFileSize = info.size();
+        FModified = info.lastModified().toMSecsSinceEpoch();
         return false;
     }
     return true;
+}
+
+bool TCapture::changedOnDisk() const {
+    if (FPath.isEmpty())
+        return false;
+    const QFileInfo info(FPath);
+    if (info.exists() != FExisted)
+        return true;
+    return FExisted && (info.size() != FFileSize || info.lastModified().toMSecsSinceEpoch() != FModified);
 }
 
 void TCapture::setLines(const QStringList &lines) {
@@ -52,10 +85,6 @@ void TCapture::setLines(const QStringList &lines) {
     index();
 }
 
-int TCapture::unitSize() const {
-    return FEncoding == TEncoding::Utf16LE || FEncoding == TEncoding::Utf16BE ? 2 : 1;
-}
-
 bool TCapture::index() {
     FDataEnd = FDevice->size();
     const QByteArray head = FDevice->peek(3);
@@ -64,65 +93,197 @@ bool TCapture::index() {
         FEncoding = TEncoding::Utf8;
     else if (mark == 2)
         FEncoding = static_cast<unsigned char>(head[0]) == 0xFF ? TEncoding::Utf16LE : TEncoding::Utf16BE;
-    const int unit = unitSize();
+    FUnits.size = FEncoding == TEncoding::Utf16LE || FEncoding == TEncoding::Utf16BE ? 2 : 1;
+    FUnits.bigEndian = FEncoding == TEncoding::Utf16BE;
     // An odd byte at the end of UTF-16 text is no character; it is left out.
-    FDataEnd -= (FDataEnd - mark) % unit;
+    FDataEnd -= (FDataEnd - mark) % FUnits.size;
+    FDataStart = mark;
     if (!FDevice->seek(mark))
         return false;
+    FEnds = 0;
+    FLineStart = mark;
+    FLineStartExact = true;
+    FSteps.push_back(mark);
 
-    // The line breaks are found in passing over the file in chunks, so the text is never
-    // held whole: only the line starts are kept.
-    bool inLine = false;
-    bool afterCr = false;
-    qint64 offset = mark;
-    QByteArray chunk;
-    const int high = FEncoding == TEncoding::Utf16BE ? 0 : 1; // byte holding the high half
-    while (offset < FDataEnd) {
-        chunk = FDevice->read(qMin<qint64>(ChunkBytes, FDataEnd - offset));
-        if (chunk.isEmpty())
-            return false;
-        const qsizetype usable = chunk.size() - chunk.size() % unit;
-        if (usable == 0)
-            return false;
-        const auto *p = reinterpret_cast<const unsigned char *>(chunk.constData());
-        for (qsizetype i = 0; i < usable; i += unit) {
-            unsigned c = p[i];
-            if (unit == 2)
-                c = p[i + high] << 8 | p[i + 1 - high];
-            if (afterCr) {
-                afterCr = false;
-                if (c == '\n')
-                    continue; // the LF of a CR LF
-            }
-            if (!inLine) {
-                FStarts.push_back(offset + i);
-                inLine = true;
-            }
-            if (c > '\r')
-                continue;
-            if (c == '\r') {
-                inLine = false;
-                afterCr = true;
-            } else if (c == '\n') {
-                inLine = false;
-            }
+    // One pass over the file in chunks; the last unit of each waits for the next chunk, so
+    // a CR at a chunk's end is judged with the unit after it.
+    const int unit = FUnits.size;
+    QByteArray buffer;
+    bool endsWithBreak = false;
+    qint64 base = mark; // file offset of buffer[0]
+    qint64 readTo = mark;
+    for (;;) {
+        const qint64 want = qMin<qint64>(ChunkBytes, FDataEnd - readTo);
+        if (want > 0) {
+            if (!FDevice->seek(readTo))
+                return false;
+            // Read into the buffer behind what it holds: one copy of the file's bytes.
+            const qsizetype held = buffer.size();
+            buffer.resize(held + want);
+            if (FDevice->read(buffer.data() + held, want) != want)
+                return false;
+            readTo += want;
         }
-        offset += usable;
-        if (usable != chunk.size() && !FDevice->seek(offset))
-            return false;
+        const bool atEnd = readTo >= FDataEnd;
+        const qsizetype usable = buffer.size() - buffer.size() % unit;
+        const qsizetype judged = atEnd ? usable : usable - unit;
+        const auto *p = reinterpret_cast<const uchar *>(buffer.constData());
+        for (qsizetype s = 0; s < judged; s += PieceBytes) {
+            const qsizetype n = qMin<qsizetype>(PieceBytes, judged - s);
+            indexPiece(p + s, base + s, n, s + n < usable);
+        }
+        if (atEnd) {
+            const unsigned last = usable > 0 ? LineEnds::unitAt(p, usable - unit, FUnits) : 0;
+            endsWithBreak = last == '\r' || last == '\n';
+            break;
+        }
+        buffer.remove(0, judged);
+        base += judged;
     }
-    FStarts.push_back(FDataEnd);
-    FStarts.shrink_to_fit();
-    FCount = static_cast<qsizetype>(FStarts.size()) - 1;
-    // With its terminator a line of the longest length takes two units more.
-    const qint64 longest = (MaxLineLength + 2) * unit;
-    for (qsizetype i = 0; i < FCount; ++i)
-        FLongLines += FStarts[i + 1] - FStarts[i] > longest;
+    // A last line without terminator counts.
+    FCount = FEnds + (FDataEnd > FDataStart && !endsWithBreak ? 1 : 0);
+    if (FCount > FEnds) {
+        if (!FLineStartExact && FDataEnd - FLineStart > longest())
+            makeStartExact();
+        FLongLines += FDataEnd - FLineStart > longest();
+    }
+    if (FDataEnd == FDataStart)
+        FSteps.clear();
+    FSteps.shrink_to_fit();
     return true;
 }
 
+void TCapture::indexPiece(const uchar *p, qint64 base, qsizetype n, bool hasNext) {
+    const qint64 nextStep = qint64(FSteps.size()) * IndexStep;
+    if (FUnits.size == 1) {
+        const qsizetype ends = LineEnds::countEnds(p, n, hasNext);
+        if (ends == 0)
+            return;
+        // Counted whole unless a step of the index falls in the piece or the line ending in
+        // it may be a long one: those need each end's place.
+        if (FEnds + ends < nextStep && base + n - FLineStart <= longest()) {
+            FEnds += ends;
+            FLineStart = base; // a lower bound: the last end's place is within the piece
+            FLineStartExact = false;
+            FLastEndPiece = base;
+            FLastEndPieceEnd = base + n;
+            return;
+        }
+    }
+    if (!FLineStartExact && base + n - FLineStart > longest())
+        makeStartExact();
+    LineEnds::forEachEnd(p, n, FUnits, hasNext, [this, base](qsizetype past) {
+        countLine(base + past);
+        return true;
+    });
+}
+
+void TCapture::countLine(qint64 past) {
+    ++FEnds;
+    // The start of a line counted as a lower bound is too early by less than a piece, far
+    // less than the longest line: only a line that may be long needed the exact start.
+    FLongLines += FLineStartExact && past - FLineStart > longest();
+    FLineStart = past;
+    FLineStartExact = true;
+    if (FEnds % IndexStep == 0 && past < FDataEnd)
+        FSteps.push_back(past);
+}
+
+void TCapture::makeStartExact() {
+    // The piece that held the last end is read again (seldom: only before a long line).
+    const qint64 from = FLastEndPiece;
+    const qint64 to = qMin(FDataEnd, FLastEndPieceEnd + FUnits.size);
+    if (!FDevice->seek(from))
+        return;
+    const QByteArray piece = FDevice->read(to - from);
+    const qsizetype n = qMin<qsizetype>(piece.size(), FLastEndPieceEnd - from);
+    LineEnds::forEachEnd(reinterpret_cast<const uchar *>(piece.constData()), n, FUnits, piece.size() > n,
+                         [this, from](qsizetype past) {
+                             FLineStart = from + past;
+                             return true;
+                         });
+    FLineStartExact = true;
+}
+
+QByteArrayView TCapture::window(qint64 from) const {
+    if (!FDevice || from >= FDataEnd)
+        return {};
+    const qint64 windowEnd = FWindowBase + FWindow.size();
+    // Enough bytes behind `from` to judge one more unit, unless the data ends first.
+    if (from < FWindowBase || from + 2 * FUnits.size > windowEnd) {
+        if (!FDevice->seek(from))
+            return {};
+        FWindow = FDevice->read(qMin(WindowBytes, FDataEnd - from));
+        FWindowBase = from;
+    }
+    return QByteArrayView(FWindow).sliced(from - FWindowBase);
+}
+
+std::optional<TCapture::TSpan> TCapture::locate(qsizetype index) const {
+    if (index < 0 || index >= FCount)
+        return std::nullopt;
+    if (index == FCursorLine)
+        return FCursor;
+    // From the line after the one found last when it is on the way, else from the index.
+    qsizetype line = index / IndexStep * IndexStep;
+    qint64 pos = FSteps[size_t(index / IndexStep)];
+    if (FCursorLine >= 0 && FCursorLine < index && FCursorLine + 1 >= line) {
+        line = FCursorLine + 1;
+        pos = FCursor.next;
+    }
+    TSpan span;
+    bool haveStart = false;
+    if (line == index) {
+        span.start = pos;
+        haveStart = true;
+    }
+    for (;;) {
+        const QByteArrayView bytes = window(pos);
+        if (bytes.isEmpty()) {
+            // The data ends: it ends the last line, unless the file is shorter than indexed.
+            if (haveStart && pos == FDataEnd && index == FCount - 1 && span.start < FDataEnd) {
+                span.next = FDataEnd;
+                break;
+            }
+            return std::nullopt;
+        }
+        const bool atEnd = pos + bytes.size() >= FDataEnd;
+        const qsizetype whole = bytes.size() - bytes.size() % FUnits.size;
+        const qsizetype n = atEnd ? whole : whole - FUnits.size;
+        if (n <= 0)
+            return std::nullopt;
+        bool found = false;
+        const qint64 base = pos;
+        LineEnds::forEachEnd(reinterpret_cast<const uchar *>(bytes.data()), n, FUnits, !atEnd,
+                             [&](qsizetype past) {
+                                 ++line;
+                                 if (haveStart) {
+                                     span.next = base + past;
+                                     found = true;
+                                     return false;
+                                 }
+                                 if (line == index) {
+                                     span.start = base + past;
+                                     haveStart = true;
+                                 }
+                                 return true;
+                             });
+        if (found)
+            break;
+        pos = base + n;
+    }
+    FCursorLine = index;
+    FCursor = span;
+    return span;
+}
+
 QByteArray TCapture::readRange(qint64 from, qint64 to) const {
-    if (!FDevice || to <= from || !FDevice->seek(from))
+    if (!FDevice || to <= from)
+        return {};
+    const QByteArrayView bytes = window(from);
+    if (bytes.size() >= to - from)
+        return bytes.first(to - from).toByteArray();
+    if (!FDevice->seek(from))
         return {};
     return FDevice->read(to - from);
 }
@@ -143,19 +304,20 @@ QString TCapture::decode(QByteArrayView bytes) const {
     return TextFile::fromAnsi(bytes);
 }
 
-QString TCapture::line(qsizetype index) const {
-    if (index < 0 || index >= FCount)
-        return {};
-    const qint64 start = FStarts[index];
-    const qint64 longest = (MaxLineLength + 2) * unitSize();
-    return lineFrom(readRange(start, qMin(FStarts[index + 1], start + longest)),
-                    FStarts[index + 1] - start > longest);
+std::optional<QString> TCapture::tryLine(qsizetype index) const {
+    const auto span = locate(index);
+    if (!span)
+        return std::nullopt;
+    const qint64 to = qMin(span->next, span->start + longest());
+    const QByteArray raw = readRange(span->start, to);
+    if (raw.size() != to - span->start)
+        return std::nullopt;
+    return lineFrom(raw, span->next - span->start > longest());
 }
 
 QString TCapture::lineFrom(QByteArrayView raw, bool cut) const {
-    const qint64 longest = (MaxLineLength + 2) * unitSize();
-    QString text = decode(raw.first(qMin<qsizetype>(raw.size(), longest)));
-    if (cut || raw.size() > longest) {
+    QString text = decode(raw.first(qMin<qsizetype>(raw.size(), longest())));
+    if (cut || raw.size() > longest()) {
         text.truncate(MaxLineLength);
         return text;
     }
@@ -171,37 +333,19 @@ QString TCapture::lineFrom(QByteArrayView raw, bool cut) const {
 }
 
 void TCapture::scan(qsizetype first, const std::function<bool(qsizetype, const QString &)> &f) const {
-    qsizetype i = qMax<qsizetype>(first, 0);
-    while (i < FCount) {
-        // Lines i to end - 1: as many whole lines as fit in a chunk, at least one.
-        qsizetype end = i + 1;
-        while (end < FCount && FStarts[end + 1] - FStarts[i] <= ChunkBytes)
-            ++end;
-        const qint64 base = FStarts[i];
-        if (FStarts[end] - base > ChunkBytes) { // one line longer than a chunk
-            if (!f(i, line(i)))
-                return;
-            i = end;
-            continue;
-        }
-        const QByteArray chunk = readRange(base, FStarts[end]);
-        for (; i < end; ++i) {
-            const qint64 from = FStarts[i] - base;
-            const qint64 to = FStarts[i + 1] - base;
-            if (to > chunk.size())
-                return; // the file is no longer what was indexed
-            if (!f(i, lineFrom(QByteArrayView(chunk).sliced(from, to - from), false)))
-                return;
-        }
+    for (qsizetype i = qMax<qsizetype>(first, 0); i < FCount; ++i) {
+        const auto text = tryLine(i);
+        if (!text || !f(i, *text))
+            return;
     }
 }
 
 bool TCapture::startsWithUtc(qsizetype index) const {
-    if (index < 0 || index >= FCount)
+    const auto span = locate(index);
+    if (!span)
         return false;
-    const qint64 from = FStarts[index];
-    const qint64 to = qMin(FStarts[index + 1], from + 3 * unitSize());
-    return decode(readRange(from, to)).startsWith(QLatin1String("UTC"), Qt::CaseSensitive);
+    const qint64 to = qMin(span->next, span->start + 3 * FUnits.size);
+    return decode(readRange(span->start, to)).startsWith(QLatin1String("UTC"), Qt::CaseSensitive);
 }
 
 } // namespace Corvaine

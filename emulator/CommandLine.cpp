@@ -83,6 +83,10 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                                         QStringLiteral("name"));
     const QCommandLineOption sendOption(QStringLiteral("send"),
                                         QStringLiteral("Start sending at once, as a press of Send would."));
+    const QCommandLineOption headlessOption(
+        QStringLiteral("headless"),
+        QStringLiteral("Run without a window (no display needed): send from the start and report on "
+                       "standard error; SIGTERM or Ctrl-C ends it."));
     const QCommandLineOption replayOption(QStringLiteral("replay"),
                                           QStringLiteral("Replay <file> instead of %1 in the working folder.")
                                               .arg(QLatin1String(DefaultReplayFile)),
@@ -134,9 +138,9 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         QStringLiteral("cut-lines"),
         QStringLiteral("Fault: end <p> percent of the lines early, without CR LF before the next line."),
         QStringLiteral("p"));
-    parser.addOptions({portOption, sendOption, replayOption, speedOption, restampOption, loopOption,
-                       onceOption, startAtOption, seedOption, dropOption, silenceOption, garbageOption,
-                       cutOption, tickOption});
+    parser.addOptions({portOption, sendOption, headlessOption, replayOption, speedOption, restampOption,
+                       loopOption, onceOption, startAtOption, seedOption, dropOption, silenceOption,
+                       garbageOption, cutOption, tickOption});
     WindowSystemOptions::addTo(parser);
 
     TCommandLine result;
@@ -178,7 +182,8 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             return result;
         }
     }
-    o.sendAtStart = parser.isSet(sendOption);
+    o.headless = parser.isSet(headlessOption);
+    o.sendAtStart = parser.isSet(sendOption) || o.headless;
     if (parser.isSet(tickOption)) {
         bool ok = false;
         const int ms = parser.value(tickOption).toInt(&ok);

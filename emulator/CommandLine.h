@@ -18,6 +18,7 @@ struct TCorvaineOptions {
     bool replayFileGiven = false; // named by --replay, so it must be there
     std::optional<QString> port;  // this run only, never stored
     bool sendAtStart = false;
+    bool headless = false;      // no window: sends from the start, reports on standard error
     int tickMs = DefaultTickMs; // the length of a second; shortened by tests only
     TReplayOptions replay;
     TFaultOptions faults;

@@ -1,11 +1,8 @@
 #include "CorvaineForm.h"
 
 #include "CaptureModel.h"
-#include "ComPort.h"
 #include "ComSetupDialog.h"
 #include "ErrorBox.h"
-#include "Errors.h"
-#include "Timer.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -13,45 +10,29 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScopeGuard>
 
-#include <cmath>
+#include <QScopeGuard>
 
 namespace Corvaine {
 
 namespace {
 
 const QSize DesignedClient(527, 336);
-
-#ifdef Q_OS_WIN
-const char *const DesignedPort = "COM1";
-#else
-const char *const DesignedPort = "/dev/ttyS0";
-#endif
-
-QString settingsPath() {
-    return QString::fromLatin1(SettingsPath);
-}
-
-// The port's own errors begin with this; the label has room for the reason only.
-QString reasonOf(QString message) {
-    const QLatin1String prefix("COM Port Error: ");
-    if (message.startsWith(prefix))
-        message.remove(0, prefix.size());
-    return message;
-}
+const char *const SentPlaceholder = "Sent strings appear here.";
 
 } // namespace
 
 TFormCorvaine::TFormCorvaine(const TCorvaineOptions &options, QWidget *parent)
-    : QWidget(parent), FAnchors(DesignedClient), FRetry(options.retryFirstMs, options.retryMaxMs),
-      FSecondMs(options.tickMs) {
+    : QWidget(parent), FAnchors(DesignedClient), FCore(new TReplayCore(options, this)) {
     createControls(options);
-    FormCreate(options);
+    bindCore();
+    showReplay();
+    showStatus();
 }
 
 TFormCorvaine::~TFormCorvaine() {
-    FormDestroy();
+    // The core closes the port; no signal of it may reach the half-destroyed window.
+    FCore->disconnect(this);
 }
 
 void TFormCorvaine::createControls(const TCorvaineOptions &options) {
@@ -66,13 +47,16 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     MemoLog->setSelectionMode(QAbstractItemView::SingleSelection);
     MemoLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    FModel = new TCaptureModel(FReplay.capture(), this);
+    FModel = new TCaptureModel(FCore->replay().capture(), this);
     MemoLog->setModel(FModel);
-    LabelSent = new QLabel(QStringLiteral("Sent strings appear here."), this);
+    LabelSent = new QLabel(QString::fromLatin1(SentPlaceholder), this);
     LabelSent->setObjectName(QStringLiteral("LabelSent"));
     // It shows lines of a capture, which is any text: never read them as markup.
     LabelSent->setTextFormat(Qt::PlainText);
     LabelSent->adjustSize();
+    LabelStatus = new QLabel(this);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setTextFormat(Qt::PlainText);
     LabelReplay = new QLabel(this);
     LabelReplay->setObjectName(QStringLiteral("LabelReplay"));
     LabelReplay->setTextFormat(Qt::PlainText);
@@ -117,6 +101,7 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
     FAnchors.place(MemoLog, QRect(16, 16, 497, 185),
                    Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    FAnchors.place(LabelStatus, QRect(16, 204, 497, 16), leftBottom | Qt::RightEdge);
     FAnchors.place(LabelSent, QRect(QPoint(80, 224), QSize()), leftBottom);
     FAnchors.place(LabelStartAt, QRect(QPoint(104, 269), QSize()), leftBottom);
     FAnchors.place(EditStartAt, QRect(136, 264, 64, 25), leftBottom);
@@ -129,17 +114,6 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     FAnchors.place(CheckBoxLoop, QRect(QPoint(328, 307), QSize()), leftBottom);
     FAnchors.place(ButtonClose, QRect(446, 303, 73, 25), Qt::RightEdge | Qt::BottomEdge);
 
-    ComPort = new TComPort(QString::fromLatin1(DesignedPort), this);
-    ComPort->setBaudRate(TBaudRate::br9600);
-    ComPort->setDataBits(TDataBits::db8);
-    ComPort->setStopBits(TStopBits::sb1);
-    ComPort->setParity(TParity::None);
-    ComPort->setFlowControl(TFlowControl::None);
-    ComPort->setDTR(false);
-
-    TimerSeconds = new TTimer(tickInterval(options.replay.speed), this);
-    TimerRetry = new TTimer(options.retryFirstMs, this);
-
     // Every handler a control runs goes through the error box.
     auto guarded = [this](void (TFormCorvaine::*handler)()) {
         return [this, handler] { ErrorBox::guard([this, handler] { (this->*handler)(); }); };
@@ -147,39 +121,34 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     connect(ButtonSend, &QPushButton::clicked, this, guarded(&TFormCorvaine::ButtonSendClick));
     connect(ButtonComSetup, &QPushButton::clicked, this, guarded(&TFormCorvaine::ButtonComSetupClick));
     connect(ButtonClose, &QPushButton::clicked, this, guarded(&TFormCorvaine::ButtonCloseClick));
-    connect(TimerSeconds, &TTimer::OnTimer, this, guarded(&TFormCorvaine::TimerSecondsTimer));
-    connect(TimerRetry, &TTimer::OnTimer, this, guarded(&TFormCorvaine::TimerRetryTimer));
-    connect(ComPort, &TComPort::OnAfterClose, this, guarded(&TFormCorvaine::ComPortAfterClose));
     connect(SpinBoxSpeed, &QDoubleSpinBox::valueChanged, this, &TFormCorvaine::SpinBoxSpeedChange);
     connect(CheckBoxRestamp, &QCheckBox::toggled, this, &TFormCorvaine::CheckBoxRestampClick);
     connect(CheckBoxLoop, &QCheckBox::toggled, this, &TFormCorvaine::CheckBoxLoopClick);
     connect(EditStartAt, &QLineEdit::editingFinished, this, &TFormCorvaine::EditStartAtEditingFinished);
 }
 
-void TFormCorvaine::FormCreate(const TCorvaineOptions &options) {
-    FReplay.setOptions(options.replay);
-    FReplay.setFaults(options.faults);
-    FReplay.load(options.replayFile);
-    FModel->reset();
-    showReplay();
-    try {
-        ComPort->LoadSettings(settingsPath());
-    } catch (const std::exception &) {
-        // Unreadable settings: what was read stays applied, the rest keeps its designed value.
-    }
-    FStoredPort = ComPort->Port();
-    if (options.port) {
-        FRunOnlyPort = *options.port;
-        ComPort->setPort(*options.port);
-    }
-    TimerSeconds->setEnabled(true);
-}
-
-void TFormCorvaine::FormDestroy() {
-    TimerSeconds->setEnabled(false);
-    TimerRetry->setEnabled(false);
-    ComPort->disconnect(this);
-    ComPort->Close();
+void TFormCorvaine::bindCore() {
+    connect(FCore, &TReplayCore::OnBurst, this, &TFormCorvaine::showBurst);
+    connect(FCore, &TReplayCore::OnPortLost, this, [this](const QString &reason) {
+        showSent(TReplayCore::portLostText(reason));
+        showStatus();
+    });
+    connect(FCore, &TReplayCore::OnRetryFailed, this,
+            [this](const QString &reason, int) { showSent(TReplayCore::portLostText(reason)); });
+    connect(FCore, &TReplayCore::OnPortBack, this, [this] {
+        showSent(QStringLiteral("Port back: sending goes on with the next burst"));
+        showStatus();
+    });
+    connect(FCore, &TReplayCore::OnCaptureChanged, this, [this](const QString &message) {
+        FModel->reset();
+        showSent(message);
+    });
+    connect(FCore, &TReplayCore::OnStopped, this, [this](const QString &reason) {
+        Q_UNUSED(reason); // the label keeps the last line sent
+        ButtonSend->setText(QStringLiteral("Send"));
+        showStatus();
+    });
+    connect(FCore, &TReplayCore::OnReplayChange, this, &TFormCorvaine::showReplay);
 }
 
 void TFormCorvaine::resizeEvent(QResizeEvent *event) {
@@ -187,177 +156,77 @@ void TFormCorvaine::resizeEvent(QResizeEvent *event) {
     FAnchors.apply(size());
 }
 
-int TFormCorvaine::tickInterval(double speed) const {
-    return qMax(1, static_cast<int>(std::lround(FSecondMs / qMax(speed, 0.01))));
-}
-
 void TFormCorvaine::showReplay() {
     QStringList parts;
-    const auto &startAt = FReplay.options().startAt;
-    if (startAt && FReplay.startAtMissed())
+    const TLineReplay &replay = FCore->replay();
+    const auto &startAt = replay.options().startAt;
+    if (startAt && replay.startAtMissed())
         parts << QStringLiteral("No burst at or after %1: sending starts at the first line")
                      .arg(startAt->toString(QStringLiteral("HH:mm:ss")));
-    if (const qsizetype cut = FReplay.capture().longLines())
+    if (const qsizetype cut = replay.capture().longLines())
         parts << QStringLiteral("Lines longer than 64 KB, cut: %1").arg(cut);
-    const QString faults = FReplay.faults().describe();
+    const QString faults = replay.faults().describe();
     if (!faults.isEmpty())
         parts << QStringLiteral("Faults: %1").arg(faults);
     LabelReplay->setText(parts.join(QStringLiteral("; ")));
     LabelReplay->setToolTip(LabelReplay->text());
 }
 
+void TFormCorvaine::showStatus() {
+    LabelStatus->setText(FCore->statusText());
+}
+
+void TFormCorvaine::showSent(const QString &text) {
+    LabelSent->setText(text);
+    LabelSent->adjustSize();
+}
+
 void TFormCorvaine::ButtonSendClick() {
-    const bool wasSending = FSending;
-    FSending = !FSending;
-    stopRetrying();
-    if (wasSending) {
-        ComPort->Close();
-        ButtonSend->setText(QStringLiteral("Send"));
-    } else {
-        FReplay.restart();
-        // A failed open leaves the caption "Send" while sending is wanted: the next press
-        // returns to idle without a message.
-        if (ComPort->Port().trimmed().isEmpty())
-            throw EError(QStringLiteral("No port chosen: use Com Setup"));
-        ComPort->Open();
+    const bool wasLost = FCore->portLost();
+    // The caption reads "Stop" only once the port is open: a failed start leaves "Send".
+    ButtonSend->setText(QStringLiteral("Send"));
+    const auto update = qScopeGuard([this, wasLost] {
+        if (wasLost && !FCore->portLost())
+            showSent(FLastShown.isEmpty() ? QString::fromLatin1(SentPlaceholder) : FLastShown);
+        showStatus();
+    });
+    FCore->ButtonSendClick();
+    if (FCore->sending())
         ButtonSend->setText(QStringLiteral("Stop"));
-    }
 }
 
 void TFormCorvaine::ButtonComSetupClick() {
-    const bool wasOpen = ComPort->Connected();
-    ComPort->Close();
-    // The receiver's own rate, whatever was stored.
-    ComPort->setFlowControl(TFlowControl::None);
-    ComPort->setBaudRate(TBaudRate::br4800);
-    FInSetup = true;
-    const auto setupDone = qScopeGuard([this] { FInSetup = false; });
-    // A port chosen here other than the run's own is the user's choice, stored as such.
-    if (ShowComSetupDialog(*ComPort, this) && FRunOnlyPort && ComPort->Port() != *FRunOnlyPort)
-        FRunOnlyPort.reset();
-    storeSettings();
-    if (wasOpen)
-        ComPort->Open();
-}
-
-void TFormCorvaine::storeSettings() {
-    if (!FRunOnlyPort) {
-        ComPort->StoreSettings(settingsPath());
-        FStoredPort = ComPort->Port();
-        return;
-    }
-    // The run's port is not stored: the stored port stays, the other settings are stored.
-    const QString runPort = ComPort->Port();
-    ComPort->setPort(FStoredPort);
-    const auto restore = qScopeGuard([this, runPort] { ComPort->setPort(runPort); });
-    ComPort->StoreSettings(settingsPath());
+    FCore->setup([this](TComPort &port) { return ShowComSetupDialog(port, this); });
+    showStatus();
 }
 
 void TFormCorvaine::ButtonCloseClick() {
     close();
 }
 
-void TFormCorvaine::TimerSecondsTimer() {
-    if (!FSending) {
-        FReplay.restart();
-        return;
-    }
-    // While a lost port is being reopened the next burst waits for it.
-    if (FPortLost)
-        return;
-    const bool wasOpen = ComPort->Connected();
-    const TBurst burst = FReplay.sendBurst([this](const QByteArray &bytes) { ComPort->Write(bytes); });
-    showBurst(burst);
-    // A port closed on purpose (Com Setup, a failed start) fails its ticks silently; one
-    // that fails while open has gone away.
-    if (burst.outcome == TBurst::Failed && wasOpen)
-        handlePortLoss(reasonOf(burst.error));
-    if (burst.ended) {
-        FSending = false;
-        stopRetrying();
-        ComPort->Close();
-        ButtonSend->setText(QStringLiteral("Send"));
-    }
-}
-
 void TFormCorvaine::showBurst(const TBurst &burst) {
+    showStatus();
     if (!burst.shownLine)
         return;
     FLastShown = *burst.shownLine;
-    LabelSent->setText(FLastShown);
-    LabelSent->adjustSize();
-    if (burst.shownIndex >= 0 && burst.shownIndex < FModel->rowCount()) {
-        const QModelIndex row = FModel->index(static_cast<int>(burst.shownIndex));
+    showSent(FLastShown);
+    if (const int shown = FModel->rowOf(burst.shownIndex); shown >= 0) {
+        const QModelIndex row = FModel->index(shown);
         MemoLog->setCurrentIndex(row);
         MemoLog->scrollTo(row);
     }
 }
 
-void TFormCorvaine::handlePortLoss(const QString &reason) {
-    FPortLost = true;
-    ComPort->Close();
-    showPortLost(reason);
-    FRetry.reset();
-    TimerRetry->setInterval(FRetry.next());
-    TimerRetry->setEnabled(true);
-}
-
-void TFormCorvaine::showPortLost(const QString &reason) {
-    LabelSent->setText(QStringLiteral("Port lost: %1 \u2014 retrying").arg(reason));
-    LabelSent->adjustSize();
-}
-
-void TFormCorvaine::stopRetrying() {
-    TimerRetry->setEnabled(false);
-    if (FPortLost) {
-        FPortLost = false;
-        LabelSent->setText(FLastShown.isEmpty() ? QStringLiteral("Sent strings appear here.") : FLastShown);
-        LabelSent->adjustSize();
-    }
-}
-
-void TFormCorvaine::TimerRetryTimer() {
-    TimerRetry->setEnabled(false);
-    if (!FSending || !FPortLost)
-        return;
-    if (!FInSetup) {
-        try {
-            ComPort->Open();
-            FPortLost = false;
-            LabelSent->setText(QStringLiteral("Port back: sending goes on with the next burst"));
-            LabelSent->adjustSize();
-            return;
-        } catch (const EError &e) {
-            showPortLost(reasonOf(e.message()));
-        }
-    }
-    TimerRetry->setInterval(FRetry.next());
-    TimerRetry->setEnabled(true);
-}
-
-void TFormCorvaine::ComPortAfterClose() {
-    // The device went away by itself (unplugged, the far end of a virtual cable closed).
-    if (ComPort->Lost() && FSending && !FPortLost)
-        handlePortLoss(QStringLiteral("%1 went away").arg(ComPort->Port()));
-}
-
 void TFormCorvaine::SpinBoxSpeedChange(double speed) {
-    TReplayOptions options = FReplay.options();
-    options.speed = speed;
-    FReplay.setOptions(options);
-    TimerSeconds->setInterval(tickInterval(speed));
+    FCore->setSpeed(speed);
 }
 
 void TFormCorvaine::CheckBoxRestampClick(bool checked) {
-    TReplayOptions options = FReplay.options();
-    options.restamp = checked;
-    FReplay.setOptions(options);
+    FCore->setRestamp(checked);
 }
 
 void TFormCorvaine::CheckBoxLoopClick(bool checked) {
-    TReplayOptions options = FReplay.options();
-    options.loop = checked;
-    FReplay.setOptions(options);
+    FCore->setLoop(checked);
 }
 
 void TFormCorvaine::EditStartAtEditingFinished() {
@@ -369,10 +238,7 @@ void TFormCorvaine::EditStartAtEditingFinished() {
         return;
     }
     EditStartAt->setStyleSheet(QString());
-    TReplayOptions options = FReplay.options();
-    options.startAt = time;
-    FReplay.setOptions(options);
-    showReplay();
+    FCore->setStartAt(time);
 }
 
 } // namespace Corvaine

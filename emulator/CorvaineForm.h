@@ -1,11 +1,11 @@
 #pragma once
-// The emulator's one window: the capture in a list, the last line sent, the replay's
-// speed and options, the active faults, and the buttons that set up the port and start or
-// stop the replay. The replay itself is TLineReplay; a lost port is reopened by itself.
+// The emulator's one window: the capture in a list, the last line sent, the port, bursts
+// sent and position, the replay's speed and options, the active faults, and the buttons that
+// set up the port and start or stop the replay. The replay, its schedule and the link are
+// TReplayCore's; the window binds its controls to it.
 #include "Anchors.h"
 #include "CommandLine.h"
-#include "LineReplay.h"
-#include "RetryInterval.h"
+#include "ReplayCore.h"
 
 #include <QWidget>
 #include <optional>
@@ -16,15 +16,10 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class TComPort;
-class TTimer;
 
 namespace Corvaine {
 
 class TCaptureModel;
-
-// The key the port settings are kept under (the port adds its own sub-key "ComPort").
-inline const char *const SettingsPath = "HKEY_CURRENT_USER\\Software\\Ostwyn\\Corvaine";
 
 class TFormCorvaine : public QWidget {
     Q_OBJECT
@@ -34,6 +29,7 @@ public:
 
     QListView *MemoLog;
     QLabel *LabelSent;
+    QLabel *LabelStatus;
     QLabel *LabelReplay;
     QPushButton *ButtonComSetup;
     QPushButton *ButtonSend;
@@ -44,24 +40,20 @@ public:
     QDoubleSpinBox *SpinBoxSpeed;
     QCheckBox *CheckBoxRestamp;
     QCheckBox *CheckBoxLoop;
-    TComPort *ComPort;
-    TTimer *TimerSeconds;
-    TTimer *TimerRetry;
 
+    TReplayCore &core() { return *FCore; }
     // The capture and the next line to send.
-    const TLineReplay &replay() const { return FReplay; }
-    bool sending() const { return FSending; }
+    const TLineReplay &replay() const { return FCore->replay(); }
+    bool sending() const { return FCore->sending(); }
     // The port went away while sending and is being reopened.
-    bool portLost() const { return FPortLost; }
+    bool portLost() const { return FCore->portLost(); }
 
     // The handlers. They throw on failure; run from their controls, the failure ends in the
     // standard error box.
     void ButtonSendClick();
     void ButtonComSetupClick();
     void ButtonCloseClick();
-    void TimerSecondsTimer();
-    void TimerRetryTimer();
-    void ComPortAfterClose();
+    void TimerSecondsTimer() { FCore->TimerSecondsTimer(); }
     void SpinBoxSpeedChange(double speed);
     void CheckBoxRestampClick(bool checked);
     void CheckBoxLoopClick(bool checked);
@@ -72,27 +64,15 @@ protected:
 
 private:
     void createControls(const TCorvaineOptions &options);
-    void FormCreate(const TCorvaineOptions &options);
-    void FormDestroy();
+    void bindCore();
     void showBurst(const TBurst &burst);
     void showReplay();
-    void handlePortLoss(const QString &reason);
-    void showPortLost(const QString &reason);
-    void stopRetrying();
-    void storeSettings();
-    int tickInterval(double speed) const;
+    void showStatus();
+    void showSent(const QString &text);
 
     TAnchors FAnchors;
-    TLineReplay FReplay;
+    TReplayCore *FCore;
     TCaptureModel *FModel = nullptr;
-    bool FSending = false;
-    bool FPortLost = false;
-    bool FInSetup = false;
-    TRetryInterval FRetry;
-    int FSecondMs = 1000;
-    // A port named on the command line serves this run only; the stored one stays stored.
-    std::optional<QString> FRunOnlyPort;
-    QString FStoredPort;
     QString FLastShown;
 };
 

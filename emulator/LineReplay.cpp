@@ -80,11 +80,30 @@ void TLineReplay::skipBurst(TBurst &result) {
     result.ended = FEnded;
 }
 
+void TLineReplay::reindex(TBurst &result) {
+    result.captureChanged = true;
+    FCapture.load(FCapture.path());
+    findStartIndex();
+    FMidBurst = false;
+    if (FCapture.isEmpty()) {
+        result.captureGone = true;
+        FLineIndex = 0;
+        return;
+    }
+    if (FLineIndex >= FCapture.size())
+        FLineIndex = FStartIndex;
+}
+
 TBurst TLineReplay::sendBurst(const TLineWriter &write) {
     TBurst result;
     if (FEnded) {
         result.ended = true;
         return result;
+    }
+    if (FCapture.changedOnDisk()) {
+        reindex(result);
+        if (result.captureGone)
+            return result;
     }
     if (FLineIndex < 0 || FLineIndex >= FCapture.size())
         return result;
@@ -121,7 +140,16 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
     const QDateTime stamp = now.addMSecs(*FStampOffsetMs);
     try {
         for (;;) {
-            QString line = FCapture.line(FLineIndex);
+            std::optional<QString> read = FCapture.tryLine(FLineIndex);
+            if (!read || FCapture.changedOnDisk()) {
+                // Nothing of a line read from a capture that changed meanwhile goes out; the
+                // lines of the burst already out stay out.
+                reindex(result);
+                if (result.shownLine)
+                    result.outcome = TBurst::Sent;
+                return result;
+            }
+            QString line = std::move(*read);
             const bool endOfBurst = endsBurst(line);
             if (FOptions.restamp)
                 line = restamped(line, stamp);
@@ -132,13 +160,11 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
             FMidBurst = true;
             write(bytes);
             ++FLineNumber;
-            const qsizetype sent = FLineIndex;
+            result.shownLine = line;
+            result.shownIndex = FLineIndex;
             const bool more = advance();
-            if (!more || FLineIndex == 0 || endOfBurst) {
-                result.shownLine = line;
-                result.shownIndex = sent;
+            if (!more || FLineIndex == 0 || endOfBurst)
                 break;
-            }
         }
         FMidBurst = false;
         result.outcome = TBurst::Sent;
@@ -153,6 +179,8 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
     } catch (const std::exception &e) {
         result.outcome = TBurst::Failed;
         result.error = messageOf(e);
+        result.shownLine.reset();
+        result.shownIndex = -1;
     }
     return result;
 }

@@ -43,6 +43,13 @@ struct TBurst {
     // A replay without loop has sent (or left out) the capture's last line.
     bool ended = false;
     QString error; // for Failed: the write's message
+    // The capture changed on disk since it was indexed (cut short, rewritten, replaced):
+    // it was indexed afresh before any line of it went out. When it still has lines the
+    // replay goes on from the same line number (the first line, when it is now shorter);
+    // `captureGone` when it has none, or is no longer there: nothing is sent until it changes
+    // again.
+    bool captureChanged = false;
+    bool captureGone = false;
 };
 
 class TLineReplay {
@@ -72,7 +79,10 @@ public:
     // Sends one tick's burst: from the current line up to and including the next line
     // that begins with "UTC", or up to the last line, after which the replay starts again
     // at the first (or ends, without loop). A failed write ends the burst at once; the
-    // line stays on the one that was not sent, so the next tick tries it again.
+    // line stays on the one that was not sent, so the next tick tries it again. The file's
+    // size and modification time are checked before the burst and after each line is read,
+    // so a line goes out only as it stood in the capture that was indexed: a change ends the
+    // burst there and indexes the capture afresh.
     TBurst sendBurst(const TLineWriter &write);
 
     // A line as it goes out: its characters in the ANSI code page, then CR LF.
@@ -93,6 +103,8 @@ private:
     // Moves to the line after the current one; false when a replay without loop has ended.
     bool advance();
     void skipBurst(TBurst &result);
+    // Indexes the changed capture afresh and says so in the burst.
+    void reindex(TBurst &result);
 
     TCapture FCapture;
     TReplayOptions FOptions;

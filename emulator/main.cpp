@@ -3,6 +3,7 @@
 #include "CommandLineExit.h"
 #include "CorvaineForm.h"
 #include "ErrorBox.h"
+#include "HeadlessReplay.h"
 #include "ParentConsole.h"
 #include "TerminationSignals.h"
 
@@ -40,6 +41,24 @@ int main(int argc, char *argv[]) {
         const QString problem = Corvaine::replayFileProblem(commandLine.options.replayFile);
         if (!problem.isEmpty())
             return CommandLineExit::usageError(program, problem);
+    }
+
+    if (commandLine.options.headless) {
+        // No window system is touched: the program runs on a box without a display.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Corvaine"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+        Corvaine::THeadlessReplay headless(commandLine.options);
+        // Ctrl+C or SIGTERM: sending stops, the port closes, and the end is said.
+        TerminationSignals::onSignal([&headless] {
+            headless.stop();
+            QCoreApplication::exit(0);
+        });
+        QObject::connect(&headless, &Corvaine::THeadlessReplay::OnFinished, &app,
+                         [](int exitCode) { QCoreApplication::exit(exitCode); });
+        if (!headless.start())
+            return 1;
+        return app.exec();
     }
 
     TApplication app(argc, argv);

@@ -230,11 +230,6 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::bindCore() {
-    TimerFixMode = FCore->TimerFixMode;
-    TimerRX = FCore->TimerRX;
-    TimerWatchdog = FCore->TimerWatchdog;
-    ComPort = FCore->ComPort;
-    ComDataPacket = FCore->ComDataPacket;
     FCore->setLogging(CheckBoxLogToDisk->isChecked());
     connect(CheckBoxLogToDisk, &QCheckBox::toggled, FCore, &TMonitorCore::setLogging);
     connect(FCore, &TMonitorCore::OnLine, this, &TFormMain::CoreLine);

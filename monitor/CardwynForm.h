@@ -16,7 +16,6 @@ class QLabel;
 class QTimer;
 class QLineEdit;
 class QPushButton;
-class TComDataPacket;
 class TComLed;
 class TComPort;
 class TTimer;
@@ -60,10 +59,6 @@ public:
     QPushButton *ButtonSetup, *ButtonRun, *ButtonClose;
     TqvxCheckBox *CheckBoxLogToDisk;
     TTimer *TimerRun;
-    // The core's timers, port and packetiser under their designed names.
-    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog;
-    TComPort *ComPort;
-    TComDataPacket *ComDataPacket;
 
     TMonitorCore &core() { return *FCore; }
     const TMonitorCore &core() const { return *FCore; }

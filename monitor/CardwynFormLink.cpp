@@ -44,8 +44,8 @@ void TFormMain::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    for (TTimer *timer : {TimerFixMode, TimerRX, TimerWatchdog, TimerRun, FCore->TimerRetry})
-        timer->setEnabled(false);
+    TimerRun->setEnabled(false);
+    FCore->stopTimers();
     event->accept();
 }
 

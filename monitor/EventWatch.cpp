@@ -1,6 +1,5 @@
 #include "EventWatch.h"
 
-#include "ComDataPacket.h"
 #include "DayCount.h"
 #include "MonitorCore.h"
 
@@ -40,7 +39,7 @@ TEventWatch::TEventWatch(TMonitorCore &core, TEventTimings timings, QObject *par
                                                 ? QStringLiteral("no line since %1").arg(clock(FLastLineAt))
                                                 : QStringLiteral("no line received yet"));
     });
-    connect(core.ComDataPacket, &TComDataPacket::OnPacketBytes, this, &TEventWatch::line);
+    connect(&core, &TMonitorCore::OnLineBytes, this, &TEventWatch::line);
     connect(&core, &TMonitorCore::OnLine, this, [this](ReceiverLines::LineKind kind, const QString &text) {
         if (kind == ReceiverLines::LineKind::FixMode)
             fixLine(text);

@@ -1,8 +1,8 @@
 #include "LineSharing.h"
 
-#include "ComDataPacket.h"
 #include "EventReport.h"
 #include "LineServer.h"
+#include "MonitorCore.h"
 
 namespace Cardwyn {
 
@@ -13,12 +13,11 @@ void say(std::FILE *report, const QString &text,
 }
 } // namespace
 
-bool startLineSharing(TLineServer &server, const QString &addressPort, TComDataPacket &packets,
-                      std::FILE *report, QString *error) {
+bool startLineSharing(TLineServer &server, const QString &addressPort, TMonitorCore &core, std::FILE *report,
+                      QString *error) {
     if (!server.listen(addressPort, error))
         return false;
-    QObject::connect(&packets, &TComDataPacket::OnPacketBytes, &server,
-                     [&server](const QByteArray &line) { server.send(line); });
+    core.shareLines(server);
     if (!report)
         return true;
     say(report, QStringLiteral("sharing the received lines on %1:%2 (unauthenticated)")

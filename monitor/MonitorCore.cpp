@@ -7,6 +7,8 @@
 #include "ComDataPacket.h"
 #include "ComPort.h"
 #include "DayCount.h"
+#include "LineServer.h"
+#include "RegistryVariables.h"
 #include "TextFile.h"
 #include "Timer.h"
 
@@ -21,22 +23,42 @@ const QString TMonitorCore::DesignedPort = QStringLiteral("COM4");
 const QString TMonitorCore::DesignedPort = QStringLiteral("/dev/ttyUSB0");
 #endif
 
+namespace {
+TLinkDesign design() {
+    TLinkDesign d;
+    d.registryPath = TMonitorCore::ComPortRegistryPath;
+    d.port = TMonitorCore::DesignedPort;
+    d.baudRate = TBaudRate::br4800;
+    d.dataBits = TDataBits::db8;
+    d.stopBits = TStopBits::sb1;
+    d.parity = TParity::None;
+    d.flowControl = TFlowControl::None;
+    d.dtr = true;
+    return d;
+}
+} // namespace
+
 TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
-    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
-    ComPort = new TComPort(DesignedPort, this);
-    ComPort->setBaudRate(TBaudRate::br4800);
-    ComPort->setDataBits(TDataBits::db8);
-    ComPort->setStopBits(TStopBits::sb1);
-    ComPort->setParity(TParity::None);
-    ComPort->setFlowControl(TFlowControl::None);
-    ComPort->setDTR(true);
-    ComDataPacket = new TComDataPacket(ComPort, this);
-    connect(ComDataPacket, &TComDataPacket::OnPacketBytes, this, &TMonitorCore::ComDataPacketPacket);
-    connect(ComDataPacket, &TComDataPacket::OnPacketCut, this,
-            [this](qint64 dropped) { Q_EMIT OnLineCut(dropped, ComDataPacket->packetsCut()); });
-    connect(ComPort, &TComPort::OnAfterOpen, this, [this] { Q_EMIT OnPortOpened(ComPort->Port()); });
+    : QObject(parent), FOptions(std::move(options)),
+      FRetryInterval(FOptions.timings.retryFirst,
+                     qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst)),
+      FDayLog(FOptions.logFolder) {
+    FSession = new TLinkSession(design(), FOptions.timings.retryFirst, FOptions.timings.retryMax, this);
+    FPacket = new TComDataPacket(nullptr, this);
+    // The packetiser first: the line handler runs before the bytes' own watchdog rule.
+    connect(FSession, &TLinkSession::OnBytes, FPacket, &TComDataPacket::feed);
+    // The bytes after a reopen are no continuation of those before the close.
+    connect(FSession, &TLinkSession::OnClosed, FPacket, &TComDataPacket::endUnfinished);
+    connect(FPacket, &TComDataPacket::OnPacketBytes, this, [this](const QByteArray &raw) {
+        ComDataPacketPacket(raw);
+        Q_EMIT OnLineBytes(raw);
+    });
+    connect(FPacket, &TComDataPacket::OnPacketCut, this,
+            [this](qint64 dropped) { Q_EMIT OnLineCut(dropped, FPacket->packetsCut()); });
+    connect(FSession, &TLinkSession::OnOpened, this,
+            [this](const QString &port) { Q_EMIT OnPortOpened(port); });
     // The watchdog counts bytes: a slow link whose line is still coming in is not silent.
-    connect(ComPort, &TComPort::OnRxBuf, this, [this] {
+    connect(FSession, &TLinkSession::OnBytes, this, [this] {
         TimerWatchdog->setEnabled(false);
         TimerWatchdog->setEnabled(true);
         // Bytes, but no line since the port opened, for the watchdog's time: a wrong baud rate
@@ -45,17 +67,17 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
             (UtcNow() - FLink.since) * DayCount::SecondsPerDay * 1000.0 >= FSilenceAllowed)
             setLink(TLinkState::NothingReceived, FLink.since);
     });
-    connect(ComPort, &TComPort::OnAfterClose, this, [this] {
-        if (ComPort->Lost())
-            portClosedByItself();
-    });
+    connect(FSession, &TLinkSession::OnLost, this, &TMonitorCore::portClosedByItself);
     createTimers();
 
-    ComDataPacket->setStopString(QStringLiteral("\r\n"));
-    FStoreFailure = loadOrStoreComPort();
-    FStoredPort = ComPort->Port();
+    FPacket->setStopString(QStringLiteral("\r\n"));
+    // The check box writes its value only at a normal close; stored port settings show a
+    // run that ended otherwise (power cut, kill). Either way the settings are the user's
+    // own and must not be replaced by the design.
     if (FOptions.port)
-        ComPort->setPort(*FOptions.port);
+        FSession->setRunOnlyPort(*FOptions.port);
+    FStoreFailure =
+        FSession->loadOrStore(RegistryValueExists(QStringLiteral("LogToDisk")) || FSession->settingsStored());
     // The day log is set up even after a failed store, so no line meets a half-made core.
     FDayLog.OnStatusChange = [this] {
         Q_EMIT OnLogStatus(FDayLog.failure());
@@ -68,12 +90,30 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
     FRetryCount = 0;
     FShownFixState = 3;
     FSilenceAllowed = FOptions.timings.watchdog;
-    FLink.port = ComPort->Port();
+    FLink.port = FSession->portName();
 }
 
 TMonitorCore::~TMonitorCore() {
     // No signal may reach a half-destroyed owner.
-    disconnect(ComPort, nullptr, this, nullptr);
+    disconnect(FSession, nullptr, this, nullptr);
+    disconnect(FPacket, nullptr, this, nullptr);
+}
+
+const TComPort &TMonitorCore::port() const {
+    return FSession->port();
+}
+
+const TComDataPacket &TMonitorCore::packets() const {
+    return *FPacket;
+}
+
+void TMonitorCore::feed(const QByteArray &bytes) {
+    FPacket->feed(bytes);
+}
+
+void TMonitorCore::shareLines(TLineServer &server) {
+    connect(this, &TMonitorCore::OnLineBytes, &server,
+            [&server](const QByteArray &line) { server.send(line); });
 }
 
 void TMonitorCore::createTimers() {
@@ -149,7 +189,7 @@ void TMonitorCore::leaveQuiet() {
     // normal display, and the next silence is judged by the watchdog's own interval again.
     FSilenceAllowed = FOptions.timings.watchdog;
     TimerWatchdog->setInterval(FSilenceAllowed);
-    FRetryDelay = 0;
+    FRetryInterval.reset();
     setLink(TLinkState::Receiving, FLastLineAt);
 }
 
@@ -187,7 +227,7 @@ void TMonitorCore::setLogging(bool on) {
 
 TLoggingFacts TMonitorCore::loggingFacts() const {
     TLoggingFacts facts;
-    facts.port = ComPort->Port();
+    facts.port = FSession->portName();
     facts.logging = FLogging;
     facts.logPath = FDayLog.logFilePath();
     facts.lastWrite = FDayLog.lastWrite();
@@ -204,7 +244,7 @@ void TMonitorCore::setLink(TLinkState state, double since, const QString &reason
     TLinkStatus next;
     next.state = state;
     next.since = since;
-    next.port = ComPort->Port();
+    next.port = FSession->portName();
     next.retry = FRetryCount;
     next.reason = reason;
     next.oldData = FLinesSeen;

@@ -15,9 +15,11 @@
 // interval. Only a person's own Run or Setup reports an open failure (as an EError).
 #include "DayLog.h"
 #include "FixState.h"
+#include "LinkSession.h"
 #include "LinkStatus.h"
 #include "LoggingLine.h"
 #include "ReceiverLines.h"
+#include "RetryInterval.h"
 #include "SatelliteDisplay.h"
 
 #include <QByteArray>
@@ -29,6 +31,7 @@
 
 class TComDataPacket;
 class TComPort;
+class TLineServer;
 class TTimer;
 
 namespace Cardwyn {
@@ -72,9 +75,20 @@ public:
     explicit TMonitorCore(TMonitorOptions options = {}, QObject *parent = nullptr);
     ~TMonitorCore() override;
 
-    TComPort *ComPort;
-    TComDataPacket *ComDataPacket;
-    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry, *TimerSave;
+    // The port and its settings, to be read; the core alone opens, closes and sets it.
+    const TComPort &port() const;
+    // The line packetiser, to be read (its stop string, what its bound cut).
+    const TComDataPacket &packets() const;
+    // Bytes as the port hands them over (for tests and benchmarks).
+    void feed(const QByteArray &bytes);
+    // Every received line goes, as received and with CR LF, to the server's clients.
+    void shareLines(TLineServer &server);
+    // The core's timers, to be read.
+    const TTimer &fixModeTimer() const { return *TimerFixMode; }
+    const TTimer &rxTimer() const { return *TimerRX; }
+    const TTimer &watchdogTimer() const { return *TimerWatchdog; }
+    const TTimer &retryTimer() const { return *TimerRetry; }
+    const TTimer &saveTimer() const { return *TimerSave; }
 
     // The line handler: one received line as its bytes, without CR LF.
     void ComDataPacketPacket(const QByteArray &raw);
@@ -92,6 +106,8 @@ public:
     void setup(const std::function<bool(TComPort &)> &dialog);
     // Before the last write: no line may arrive while the day log is written. Stops retries.
     void closePort();
+    // At the window's close: the fix-state, receive LED, watchdog and retry timers stop.
+    void stopTimers();
     // Writes the day log a last time (when logging is on). Throws EFileError when it fails;
     // the lines are kept, so calling again retries.
     void closeDayLog();
@@ -141,6 +157,8 @@ public:
     bool watchdogLed() const { return FWatchdogLed; }
 
 Q_SIGNALS:
+    // Every line the packetiser hands over, as received, after the core has handled it.
+    void OnLineBytes(const QByteArray &raw);
     // A line of a kind that a label shows (every kind but None).
     void OnLine(ReceiverLines::LineKind kind, const QString &line);
     // Bars, PRN labels and summary after a level line.
@@ -169,12 +187,6 @@ Q_SIGNALS:
 
 private:
     void createTimers();
-    std::optional<QString> loadOrStoreComPort();
-    void storeComPort();
-    struct TOpenFailure {
-        QString message; // the port's message with the system's reason, for a person
-        QString reason;  // the system's reason alone, for the status and the retries
-    };
     // Opens the port; on failure says why.
     std::optional<TOpenFailure> tryOpen();
     void setRunning(bool running);
@@ -186,16 +198,18 @@ private:
     void updateIcon();
     // The port opened: the watchdog also guards a port that never brings a line.
     void afterOpen();
-    void portClosedByItself();
+    void portClosedByItself(const QString &reason);
     void leaveQuiet();
     // The lines not yet on disk are appended now (logging on), as at a minute mark.
     void saveUnwritten();
     // Keeps TimerSave running while lines wait for the disk.
     void armSave();
 
+    TLinkSession *FSession;
+    TComDataPacket *FPacket;
+    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry, *TimerSave;
     TMonitorOptions FOptions;
     std::optional<QString> FStoreFailure;
-    QString FStoredPort; // the port name the settings hold while a run-only port is in use
     TSatelliteDecoder FSatellites;
     TDayLog FDayLog;
     TFixState FFixState = 0;
@@ -207,7 +221,8 @@ private:
     QString FRetryReason;
     // What TimerRetry does when it fires: a restart's reopen (already counted) or a retry.
     bool FRetryIsRestart = false;
-    int FRetryDelay = 0;
+    // The wait before the next retry of a port that failed; reset by an open or a line.
+    TRetryInterval FRetryInterval;
     // The silence allowed before the next restart: the watchdog's interval, doubled by each
     // restart that brought no line.
     int FSilenceAllowed = 0;

@@ -6,7 +6,6 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "Errors.h"
-#include "NetworkPortName.h"
 #include "PortFailure.h"
 #include "RegistryAccess.h"
 #include "RegistryVariables.h"
@@ -16,72 +15,16 @@
 
 namespace Cardwyn {
 
-namespace {
-// Port settings stored under the fixed path: the program has run here before.
-bool portSettingsStored(const TComPort &port) {
-    const auto rootPath = Registry::parseRootPath(TMonitorCore::ComPortRegistryPath);
-    if (!rootPath)
-        return false;
-    const auto key =
-        Registry::Key::open(rootPath->root, rootPath->path + QLatin1Char('\\') + port.objectName(), false);
-    return key && key->hasValue(QStringLiteral("Port"));
-}
-} // namespace
-
-std::optional<QString> TMonitorCore::loadOrStoreComPort() {
-    // The check box writes its value only at a normal close; stored port settings show a
-    // run that ended otherwise (power cut, kill). Either way the settings are the user's
-    // own and must not be replaced by the design.
-    if (RegistryValueExists(QStringLiteral("LogToDisk")) || portSettingsStored(*ComPort)) {
-        try {
-            ComPort->LoadSettings(ComPortRegistryPath);
-        } catch (const EError &) {
-            // What was read before the failure stays applied; the rest keeps the design.
-        }
-        return std::nullopt;
-    }
-    try {
-        ComPort->StoreSettings(ComPortRegistryPath);
-    } catch (const EError &e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
-
-void TMonitorCore::storeComPort() {
-    const QString port = ComPort->Port();
-    if (FOptions.port && port == *FOptions.port) {
-        // The run-only port stays out of the stored settings.
-        ComPort->setPort(FStoredPort);
-        try {
-            ComPort->StoreSettings(ComPortRegistryPath);
-        } catch (...) {
-            ComPort->setPort(port);
-            throw;
-        }
-        ComPort->setPort(port);
-        return;
-    }
-    ComPort->StoreSettings(ComPortRegistryPath);
-    FStoredPort = port;
-    FOptions.port.reset();
-}
-
-std::optional<TMonitorCore::TOpenFailure> TMonitorCore::tryOpen() {
-    try {
-        ComPort->Open();
-    } catch (const EError &e) {
-        const TPortFailure why{ComPort->LastError(), ComPort->PermissionDenied()};
-        return TOpenFailure{describeOpenFailure(e.message(), why),
-                            why.reason.isEmpty() ? QStringLiteral("Unable to open com port") : why.reason};
-    }
+std::optional<TOpenFailure> TMonitorCore::tryOpen() {
+    if (auto failure = FSession->open())
+        return failure;
     afterOpen();
     return std::nullopt;
 }
 
 void TMonitorCore::afterOpen() {
     FOpenedSinceRun = true;
-    FRetryDelay = 0;
+    FRetryInterval.reset();
     // A restart's reopen keeps the silence it was made for; any other open waits for its
     // first line, and the watchdog guards that wait too (a wrong baud rate brings no line).
     if (FLink.state != TLinkState::Silent && FLink.state != TLinkState::NothingReceived)
@@ -103,7 +46,7 @@ bool TMonitorCore::retrying() const {
 }
 
 void TMonitorCore::start() {
-    if (ComPort->Connected() || retrying())
+    if (FSession->isOpen() || retrying())
         return;
     FOpenedSinceRun = false;
     FSilenceAllowed = FOptions.timings.watchdog;
@@ -115,9 +58,9 @@ void TMonitorCore::start() {
 
 void TMonitorCore::ButtonRunClick() {
     // By the port's actual state, not by FRunning; a port being retried counts as running.
-    if (ComPort->Connected() || retrying()) {
+    if (FSession->isOpen() || retrying()) {
         cancelRetry();
-        ComPort->Close();
+        FSession->close();
         setRunning(false);
         // Stopped by a person: no watchdog, the LEDs rest, and the status says so.
         TimerWatchdog->setEnabled(false);
@@ -143,7 +86,7 @@ void TMonitorCore::ButtonRunClick() {
 }
 
 void TMonitorCore::setup(const std::function<bool(TComPort &)> &dialog) {
-    const bool wasOpen = ComPort->Connected();
+    const bool wasOpen = FSession->isOpen();
     const bool wasRetrying = retrying();
     cancelRetry();
     // Neither the watchdog nor a retry may touch the port while the dialog shows it.
@@ -152,38 +95,43 @@ void TMonitorCore::setup(const std::function<bool(TComPort &)> &dialog) {
         explicit TInSetup(bool &f) : flag(f) { flag = true; }
         ~TInSetup() { flag = false; }
     } inSetup(FInSetup);
-    ComPort->Close();
-    // The dialog always opens on 4800 baud without flow control.
-    ComPort->setFlowControl(TFlowControl::None);
-    ComPort->setBaudRate(TBaudRate::br4800);
-    dialog(*ComPort);
-    storeComPort(); // also after Cancel
+    try {
+        // Closes, forces 4800 baud without flow control, runs the dialog, stores (also after
+        // Cancel; the run-only port stays out) and reopens the port if it was open.
+        FSession->setup(dialog);
+    } catch (const EError &) {
+        FInSetup = false;
+        if (wasOpen && FRunning && !FSession->isOpen() && !FSession->port().LastError().isEmpty())
+            scheduleRetry(FSession->port().LastError());
+        throw;
+    }
     FInSetup = false;
-    if (wasOpen) {
-        if (const auto failure = tryOpen()) {
-            if (FRunning)
-                scheduleRetry(failure->reason);
-            throw EError(failure->message);
-        }
-    } else if (wasRetrying && FRunning) {
-        FRetryDelay = 0;
+    if (wasOpen)
+        afterOpen();
+    else if (wasRetrying && FRunning) {
+        FRetryInterval.reset();
         scheduleRetry(FLink.reason);
     }
 }
 
 void TMonitorCore::closePort() {
     cancelRetry();
-    ComPort->Close();
+    FSession->close();
+}
+
+void TMonitorCore::stopTimers() {
+    for (TTimer *timer : {TimerFixMode, TimerRX, TimerWatchdog, TimerRetry})
+        timer->setEnabled(false);
 }
 
 void TMonitorCore::TimerWatchdogTimer() {
     TimerWatchdog->setEnabled(false); // re-armed only by the next bytes or a reopen
     // A port that is closed (lost, or held by Setup) is not restarted here: the retries or
     // Setup's own reopen look after it.
-    const bool restart = FRunning && !FInSetup && ComPort->Connected();
+    const bool restart = FRunning && !FInSetup && FSession->isOpen();
     if (restart) {
         // A line the receiver left unfinished is a line of its own, before the restart.
-        ComDataPacket->endUnfinished();
+        FPacket->endUnfinished();
         TimerWatchdog->setEnabled(false);
     }
     // The receiver fell silent: what it sent goes to the disk now.
@@ -200,7 +148,7 @@ void TMonitorCore::TimerWatchdogTimer() {
         setLink(TLinkState::NothingReceived, UtcNow());
     countRetry();
     // The restart: close now, reopen after a pause, without holding the event loop.
-    ComPort->Close();
+    FSession->close();
     FRetryIsRestart = true;
     TimerRetry->setEnabled(false);
     TimerRetry->setInterval(FOptions.timings.restartPause);
@@ -211,7 +159,7 @@ void TMonitorCore::TimerRetryTimer() {
     TimerRetry->setEnabled(false);
     const bool restart = FRetryIsRestart;
     FRetryIsRestart = false;
-    if (!FRunning || FInSetup || ComPort->Connected())
+    if (!FRunning || FInSetup || FSession->isOpen())
         return;
     if (!restart)
         countRetry();
@@ -222,14 +170,13 @@ void TMonitorCore::TimerRetryTimer() {
         scheduleRetry(failure->reason);
 }
 
-void TMonitorCore::portClosedByItself() {
+void TMonitorCore::portClosedByItself(const QString &reason) {
     // The device went away (unplugged adapter, far end of a virtual cable closed).
     if (!FRunning || FInSetup)
         return;
     TimerWatchdog->setEnabled(false);
     saveUnwritten();
-    const bool network = isNetworkPortName(ComPort->Port()) && !ComPort->LastError().isEmpty();
-    scheduleRetry(network ? ComPort->LastError() : QStringLiteral("the device went away"));
+    scheduleRetry(reason);
 }
 
 void TMonitorCore::scheduleRetry(const QString &reason) {
@@ -237,20 +184,18 @@ void TMonitorCore::scheduleRetry(const QString &reason) {
     // opened since Run is waited for, one that had opened is lost (since the first failure).
     FSilenceAllowed = FOptions.timings.watchdog;
     const TLinkState state = FOpenedSinceRun ? TLinkState::PortLost : TLinkState::Waiting;
-    const bool same = FLink.state == state && FLink.port == ComPort->Port();
+    const bool same = FLink.state == state && FLink.port == FSession->portName();
     setLink(state, same ? FLink.since : UtcNow(), reason);
-    const TMonitorTimings &t = FOptions.timings;
-    FRetryDelay = FRetryDelay == 0 ? t.retryFirst : qMin(FRetryDelay * 2, qMax(t.retryMax, t.retryFirst));
     FRetryIsRestart = false;
     TimerRetry->setEnabled(false);
-    TimerRetry->setInterval(FRetryDelay);
+    TimerRetry->setInterval(FRetryInterval.next());
     TimerRetry->setEnabled(true);
 }
 
 void TMonitorCore::cancelRetry() {
     TimerRetry->setEnabled(false);
     FRetryIsRestart = false;
-    FRetryDelay = 0;
+    FRetryInterval.reset();
 }
 
 void TMonitorCore::countRetry() {

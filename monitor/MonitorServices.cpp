@@ -1,6 +1,5 @@
 #include "MonitorServices.h"
 
-#include "ComDataPacket.h"
 #include "LineSharing.h"
 #include "MonitorCore.h"
 
@@ -21,8 +20,7 @@ TMonitorServices::TMonitorServices(TMonitorCore &core, const TCommandLine &optio
 }
 
 bool TMonitorServices::start(QString *error) {
-    if (FOptions.serve &&
-        !startLineSharing(FLineServer, *FOptions.serve, *FCore.ComDataPacket, FReport, error))
+    if (FOptions.serve && !startLineSharing(FLineServer, *FOptions.serve, FCore, FReport, error))
         return false;
     return !FOptions.http || startStatusServer(FStatusServer, *FOptions.http, FReport, error);
 }

@@ -1,6 +1,5 @@
 #include "StatusBoard.h"
 
-#include "ComDataPacket.h"
 #include "DayCount.h"
 #include "MonitorCore.h"
 
@@ -112,7 +111,7 @@ std::optional<int> TStatusBoard::readPdop(QStringView line) {
 
 TStatusBoard::TStatusBoard(TMonitorCore &core, QObject *parent) : QObject(parent), FCore(core) {
     FDay = DayCount::wholeDays(UtcNow());
-    connect(core.ComDataPacket, &TComDataPacket::OnPacketBytes, this, &TStatusBoard::lineReceived);
+    connect(&core, &TMonitorCore::OnLineBytes, this, &TStatusBoard::lineReceived);
     connect(&core, &TMonitorCore::OnLine, this, [this](ReceiverLines::LineKind kind, const QString &line) {
         using ReceiverLines::LineKind;
         if (kind == LineKind::FixMode) {

@@ -1,19 +1,21 @@
 #pragma once
-// A serial port with the settings, operations and error texts the programs rely on,
-// over QSerialPort. Everything runs on the thread that owns it (the user-interface thread):
-// received bytes arrive as OnRxBuf from that thread's event loop.
-// A port named "tcp://HOST:PORT" is a raw TCP connection instead (a serial device server,
-// ser2net in raw mode): the same operations, signals and errors; the serial settings are
-// kept and stored but not applied.
+// A serial port with the settings, operations and error texts the programs rely on, over a
+// byte-stream driver chosen by the name at each open: a serial device (QSerialPort), or for
+// a name "tcp://HOST:PORT" a raw TCP connection (a serial device server, ser2net in raw
+// mode) with the same operations, signals and errors, whose serial settings are kept and
+// stored but not applied. Everything runs on the thread that owns it (the user-interface
+// thread): received bytes arrive as OnRxBuf from that thread's event loop.
 #include "ComSettings.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
-#include <QTcpSocket>
 
+#include <memory>
 #include <optional>
+
+class TByteStreamDriver;
+struct TStreamSettings;
 
 class TComPort : public QObject {
     Q_OBJECT
@@ -107,21 +109,16 @@ Q_SIGNALS:
     void OnAfterClose();
 
 private:
-    void applySettings();
-    void applyRts();
+    TStreamSettings streamSettings() const;
+    // Applies the settings to an open stream.
+    void applyOpen();
     void readAvailable();
-    void handleError(QSerialPort::SerialPortError error);
-    static bool deviceGone(QSerialPort::SerialPortError error);
+    void streamGone(const QString &reason);
     [[noreturn]] void raise(const QString &description) const;
-    void openNetwork();
-    void readNetwork();
-    void networkGone();
-    void writeNetwork(const QByteArray &bytes);
 
-    QSerialPort FSerial;
-    QTcpSocket FSocket;
-    // The open port is the network connection (decided at open, by the name then).
-    bool FNetworkOpen = false;
+    // The open stream's driver; none while closed.
+    std::unique_ptr<TByteStreamDriver> FDriver;
+    bool FNetworkDriver = false;
     QString FLastError;
     bool FPermissionDenied = false;
     int FConnectTimeoutMs = 3000;

@@ -143,7 +143,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     monitorOptions.setupDialog = [](TComPort &, QWidget *) { return false; };
     auto monitor = std::make_unique<Cardwyn::TFormMain>(monitorOptions);
     monitor->show();
-    QTRY_VERIFY(monitor->ComPort->Connected()); // Run pressed 20 ms after showing
+    QTRY_VERIFY(monitor->core().port().Connected()); // Run pressed 20 ms after showing
     const QString dayLogPath = monitor->dayLog().logFilePath();
     QCOMPARE(QFileInfo(dayLogPath).fileName(), QStringLiteral("2024-06-05_rx_data.txt"));
 
@@ -154,11 +154,11 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     Corvaine::TFormCorvaine emulator(emulatorOptions);
     emulator.show();
 
-    // After each tick (this slot runs after the window's own): stop once the whole file has
+    // After each burst (this slot runs after the window's own): stop once the whole file has
     // gone out, and note the day log on disk as the minute marks write it.
     bool passDone = false;
     QSet<QByteArray> snapshots;
-    connect(emulator.TimerSeconds, &TTimer::OnTimer, this, [&] {
+    connect(&emulator.core(), &Corvaine::TReplayCore::OnBurst, this, [&] {
         if (QFile::exists(dayLogPath))
             snapshots.insert(fileBytes(dayLogPath));
         if (emulator.sending() && emulator.replay().lineIndex() == 0 && !passDone) {
@@ -167,7 +167,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
         }
     });
     QTest::mouseClick(emulator.ButtonSend, Qt::LeftButton);
-    QVERIFY(emulator.ComPort->Connected());
+    QVERIFY(emulator.core().port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(passDone, 30000);
     QVERIFY(!emulator.sending());
     // The wire carried the file, once; the last burst may still be on its way through the

@@ -88,11 +88,8 @@ private Q_SLOTS:
     void comSetupOkStoresTheChosenSettings();
     void theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty();
     void storedSettingsAreLoadedAtStart();
-    void aPortGivenForTheRunIsUsedButNotStored();
     void theTimerSendsOneBurstPerTick();
     void closeClosesTheWindowAndThePort();
-    void comSetupKeepsTheStoredPortUnlessAnotherIsChosen_data();
-    void comSetupKeepsTheStoredPortUnlessAnotherIsChosen();
     void theMemoMarksAndShowsTheLineLastSent();
     void theActiveFaultsAndTheStartTimeAreShown();
     void theSpeedRestampAndLoopControlsSetTheReplay();
@@ -168,15 +165,17 @@ void TestCorvaineForm::theWindowIsBuiltAsDesigned() {
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
     QCOMPARE(form->ButtonClose->geometry(), QRect(446, 303, 73, 25));
     QCOMPARE(form->ButtonClose->text(), QStringLiteral("Close"));
-    QVERIFY(form->TimerSeconds->enabled());
     QVERIFY(!form->sending());
-    QVERIFY(!form->ComPort->Connected());
-    QVERIFY(!form->ComPort->DTR());
-    QCOMPARE(form->ComPort->FlowControl(), TFlowControl::None);
+    // The port, the bursts sent and the position in the capture, under the list.
+    QCOMPARE(form->LabelStatus->geometry(), QRect(16, 204, 497, 16));
+    QCOMPARE(form->LabelStatus->text(),
+             QStringLiteral("Port %1 \u00b7 0 bursts sent \u00b7 line 1 of 1").arg(FPty->slavePath()));
+    QVERIFY(!form->core().port().Connected());
+    QVERIFY(!form->core().port().DTR());
+    QCOMPARE(form->core().port().FlowControl(), TFlowControl::None);
 
     TFormCorvaine designed; // the real interval when no test shortens it
-    QCOMPARE(designed.TimerSeconds->interval(), 1000);
-    QVERIFY(designed.TimerSeconds->enabled());
+    QCOMPARE(designed.core().tickIntervalMs(), 1000.0);
 }
 
 void TestCorvaineForm::controlsFollowTheirAnchorsWhenTheWindowIsResized() {
@@ -235,7 +234,7 @@ void TestCorvaineForm::withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSen
     auto form = makeForm({});
     QVERIFY(memoLines(*form).isEmpty());
     click(form->ButtonSend);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QVERIFY(form->sending());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Stop"));
     form->TimerSecondsTimer();
@@ -304,7 +303,7 @@ void TestCorvaineForm::stopThenSendStartsAgainAtTheFirstLine() {
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
     click(form->ButtonSend); // Stop
     QVERIFY(!form->sending());
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
     click(form->ButtonSend); // Send straight away, before any idle tick
     form->TimerSecondsTimer();
@@ -325,14 +324,20 @@ void TestCorvaineForm::anIdleTickPutsTheReplayBackToTheFirstLine() {
 }
 
 void TestCorvaineForm::failedStartThenSendReturnsToIdleWithoutAMessage() {
-    auto form = makeForm({"a", TimeLine1});
-    form->ComPort->setPort(FFolder->filePath(QStringLiteral("no-such-port")));
+    TCorvaineOptions options;
+    options.replayFile = writeCapture({"a", TimeLine1});
+    options.port = FFolder->filePath(QStringLiteral("no-such-port"));
+    options.tickMs = 3600 * 1000;
+    auto form = std::make_unique<TFormCorvaine>(options);
     click(form->ButtonSend);
-    QCOMPARE(FMessages, QStringList{QStringLiteral("COM Port Error: Unable to open com port on %1.")
-                                        .arg(FFolder->filePath(QStringLiteral("no-such-port")))});
+    // The system's reason follows the port's own message.
+    QCOMPARE(FMessages,
+             QStringList{QStringLiteral("COM Port Error: Unable to open com port on %1. No such file or "
+                                        "directory.")
+                             .arg(FFolder->filePath(QStringLiteral("no-such-port")))});
     // Failed start: sending wanted, port closed, caption still "Send"; ticks fail silently.
     QVERIFY(form->sending());
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
     form->TimerSecondsTimer();
     QCOMPARE(form->replay().lineIndex(), 0);
@@ -352,21 +357,31 @@ void TestCorvaineForm::aWriteFailureKeepsTheLineIndexAndTheNextTickSendsThatLine
     click(form->ButtonSend);
     form->TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
-    form->ComPort->Close(); // every write now fails
-    form->TimerSecondsTimer();
-    form->TimerSecondsTimer();
+    // The port closed on purpose (Com Setup's dialog): every write now fails, silently.
+    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+        form->TimerSecondsTimer();
+        form->TimerSecondsTimer();
+        QCOMPARE(form->replay().lineIndex(), 2);
+        dialog->reject();
+    });
+    click(form->ButtonComSetup);
     QCOMPARE(form->replay().lineIndex(), 2);
     QCOMPARE(form->LabelSent->text(), TimeLine1);
     QVERIFY(FMessages.isEmpty());
-    form->ComPort->Open();
+    QVERIFY(!form->portLost());
     form->TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"b", TimeLine2}));
 }
 
 void TestCorvaineForm::comSetupThenCancelStores4800BaudAndNoFlowControl() {
+    {
+        QSettings stored = storedSettings();
+        stored.setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("19200"));
+        stored.setValue(QStringLiteral("ComPort/FlowControl"), QStringLiteral("Hardware"));
+    }
     auto form = makeForm({"a"});
-    form->ComPort->setBaudRate(TBaudRate::br19200);
-    form->ComPort->setFlowControl(TFlowControl::Hardware);
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br19200);
+    QCOMPARE(form->core().port().FlowControl(), TFlowControl::Hardware);
     QString shownBaud, shownFlow;
     whenSetupDialogShows([&](TComSetupDialog *dialog) {
         shownBaud = dialog->ComboBoxBaudRate->currentText();
@@ -376,16 +391,16 @@ void TestCorvaineForm::comSetupThenCancelStores4800BaudAndNoFlowControl() {
     click(form->ButtonComSetup);
     QCOMPARE(shownBaud, QStringLiteral("4800"));
     QCOMPARE(shownFlow, QStringLiteral("None"));
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800);
-    QCOMPARE(form->ComPort->FlowControl(), TFlowControl::None);
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br4800);
+    QCOMPARE(form->core().port().FlowControl(), TFlowControl::None);
     QSettings stored = storedSettings();
     stored.beginGroup(QStringLiteral("ComPort"));
     QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
     QCOMPARE(stored.value(QStringLiteral("FlowControl")).toString(), QStringLiteral("None"));
     // The port given for this run is not stored; nothing was stored before.
     QCOMPARE(stored.value(QStringLiteral("Port")).toString(), QString());
-    QCOMPARE(form->ComPort->Port(), FPty->slavePath());
-    QVERIFY(!form->ComPort->Connected()); // it was closed before, so it stays closed
+    QCOMPARE(form->core().port().Port(), FPty->slavePath());
+    QVERIFY(!form->core().port().Connected()); // it was closed before, so it stays closed
     QVERIFY(FMessages.isEmpty());
 }
 
@@ -396,13 +411,13 @@ void TestCorvaineForm::comSetupWhileSendingSendsTheMissedLineAfterTheDialog() {
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
     bool portClosedDuringDialog = false;
     whenSetupDialogShows([&](TComSetupDialog *dialog) {
-        portClosedDuringDialog = !form->ComPort->Connected();
+        portClosedDuringDialog = !form->core().port().Connected();
         form->TimerSecondsTimer(); // a tick that falls in the dialog's time
         dialog->reject();
     });
     click(form->ButtonComSetup);
     QVERIFY(portClosedDuringDialog);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QVERIFY(form->sending());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Stop"));
     QCOMPARE(form->replay().lineIndex(), 2);
@@ -421,8 +436,8 @@ void TestCorvaineForm::comSetupOkStoresTheChosenSettings() {
         dialog->accept();
     });
     click(form->ButtonComSetup);
-    QCOMPARE(form->ComPort->Port(), other.slavePath());
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br19200);
+    QCOMPARE(form->core().port().Port(), other.slavePath());
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br19200);
     QSettings stored = storedSettings();
     stored.beginGroup(QStringLiteral("ComPort"));
     QCOMPARE(stored.value(QStringLiteral("Port")).toString(), other.slavePath());
@@ -437,11 +452,11 @@ void TestCorvaineForm::theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty() {
     options.replayFile = writeCapture({"a", TimeLine1});
     TFormCorvaine form(options);
     QVERIFY(QFile::exists(storedSettings().fileName()));
-    QVERIFY(form.ComPort->Port().isEmpty());
-    QCOMPARE(form.ComPort->BaudRate(), TBaudRate::br9600);
-    QCOMPARE(form.ComPort->DataBits(), TDataBits::db8);
-    QCOMPARE(form.ComPort->StopBits(), TStopBits::sb1);
-    QCOMPARE(form.ComPort->Parity(), TParity::None);
+    QVERIFY(form.core().port().Port().isEmpty());
+    QCOMPARE(form.core().port().BaudRate(), TBaudRate::br9600);
+    QCOMPARE(form.core().port().DataBits(), TDataBits::db8);
+    QCOMPARE(form.core().port().StopBits(), TStopBits::sb1);
+    QCOMPARE(form.core().port().Parity(), TParity::None);
     click(form.ButtonSend);
     QCOMPARE(FMessages, QStringList{QStringLiteral("No port chosen: use Com Setup.")});
     QVERIFY(form.sending()); // a failed start, as with any port that does not open
@@ -462,28 +477,14 @@ void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
     TCorvaineOptions options;
     options.replayFile = writeCapture({"a", TimeLine1});
     TFormCorvaine form(options);
-    QCOMPARE(form.ComPort->Port(), FPty->slavePath());
-    QCOMPARE(form.ComPort->BaudRate(), TBaudRate::br4800);
-    QCOMPARE(form.ComPort->StopBits(), TStopBits::sb2);
-    QCOMPARE(form.ComPort->DataBits(), TDataBits::db7);
-    QCOMPARE(form.ComPort->Parity(), TParity::Odd);
+    QCOMPARE(form.core().port().Port(), FPty->slavePath());
+    QCOMPARE(form.core().port().BaudRate(), TBaudRate::br4800);
+    QCOMPARE(form.core().port().StopBits(), TStopBits::sb2);
+    QCOMPARE(form.core().port().DataBits(), TDataBits::db7);
+    QCOMPARE(form.core().port().Parity(), TParity::Odd);
     click(form.ButtonSend);
     form.TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
-}
-
-void TestCorvaineForm::aPortGivenForTheRunIsUsedButNotStored() {
-    {
-        QSettings stored = storedSettings();
-        stored.setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS7"));
-    }
-    auto form = makeForm({"a", TimeLine1}); // --port names the pty
-    QCOMPARE(form->ComPort->Port(), FPty->slavePath());
-    click(form->ButtonSend);
-    form->TimerSecondsTimer();
-    QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
-    form.reset();
-    QCOMPARE(storedSettings().value(QStringLiteral("ComPort/Port")).toString(), QStringLiteral("/dev/ttyS7"));
 }
 
 void TestCorvaineForm::theTimerSendsOneBurstPerTick() {
@@ -499,51 +500,12 @@ void TestCorvaineForm::theTimerSendsOneBurstPerTick() {
 void TestCorvaineForm::closeClosesTheWindowAndThePort() {
     auto form = makeForm({"a", TimeLine1});
     click(form->ButtonSend);
-    QVERIFY(form->ComPort->Connected());
-    QSignalSpy closed(form->ComPort, &TComPort::OnAfterClose);
+    QVERIFY(form->core().port().Connected());
+    QSignalSpy closed(&form->core().port(), &TComPort::OnAfterClose);
     click(form->ButtonClose);
     QVERIFY(!form->isVisible());
     form.reset(); // no close query: the port closes with the window's components
     QCOMPARE(closed.size(), 1);
-}
-
-void TestCorvaineForm::comSetupKeepsTheStoredPortUnlessAnotherIsChosen_data() {
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<bool>("pickOther");
-    QTest::newRow("Cancel") << false << false;
-    QTest::newRow("OK on the run's port") << true << false;
-    QTest::newRow("OK on another port") << true << true;
-}
-
-void TestCorvaineForm::comSetupKeepsTheStoredPortUnlessAnotherIsChosen() {
-    QFETCH(bool, ok);
-    QFETCH(bool, pickOther);
-    {
-        QSettings stored = storedSettings();
-        stored.setValue(QStringLiteral("ComPort/Port"), QStringLiteral("/dev/ttyS7"));
-        stored.setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("19200"));
-    }
-    auto form = makeForm({"a", TimeLine1}); // --port names the pty
-    TPtyPair other;
-    QVERIFY(other.isValid());
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
-        if (pickOther)
-            dialog->ComboBoxPort->setEditText(other.slavePath());
-        ok ? dialog->accept() : dialog->reject();
-    });
-    click(form->ButtonComSetup);
-    QVERIFY(FMessages.isEmpty());
-    QSettings stored = storedSettings();
-    stored.beginGroup(QStringLiteral("ComPort"));
-    QCOMPARE(stored.value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
-    QCOMPARE(stored.value(QStringLiteral("Port")).toString(),
-             pickOther ? other.slavePath() : QStringLiteral("/dev/ttyS7"));
-    QCOMPARE(form->ComPort->Port(), pickOther ? other.slavePath() : FPty->slavePath());
-    // A second Setup after choosing another port stores that one as any chosen port.
-    whenSetupDialogShows([](TComSetupDialog *dialog) { dialog->reject(); });
-    click(form->ButtonComSetup);
-    QCOMPARE(storedSettings().value(QStringLiteral("ComPort/Port")).toString(),
-             pickOther ? other.slavePath() : QStringLiteral("/dev/ttyS7"));
 }
 
 void TestCorvaineForm::theMemoMarksAndShowsTheLineLastSent() {
@@ -605,12 +567,12 @@ void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
     options.replay.restamp = true;
     options.replay.loop = false;
     TFormCorvaine form(options);
-    QCOMPARE(form.TimerSeconds->interval(), 100);
+    QCOMPARE(form.core().tickIntervalMs(), 100.0);
     QCOMPARE(form.SpinBoxSpeed->value(), 10.0);
     QVERIFY(form.CheckBoxRestamp->isChecked());
     QVERIFY(!form.CheckBoxLoop->isChecked());
     form.SpinBoxSpeed->setValue(0.5);
-    QCOMPARE(form.TimerSeconds->interval(), 2000);
+    QCOMPARE(form.core().tickIntervalMs(), 2000.0);
     QCOMPARE(form.replay().options().speed, 0.5);
     form.CheckBoxRestamp->click();
     QVERIFY(!form.replay().options().restamp);
@@ -631,7 +593,7 @@ void TestCorvaineForm::onceStopsSendingAfterTheLastLine() {
     form.TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1, "b"}));
     QVERIFY(!form.sending());
-    QVERIFY(!form.ComPort->Connected());
+    QVERIFY(!form.core().port().Connected());
     QCOMPARE(form.ButtonSend->text(), QStringLiteral("Send"));
     QCOMPARE(form.LabelSent->text(), QStringLiteral("b"));
     click(form.ButtonSend); // Send again: from the first line

@@ -86,7 +86,7 @@ private Q_SLOTS:
     void eachFaultShowsOnTheWireAndTheSameSeedGivesTheSameBytes();
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst_data();
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst();
-    void aPortThatStaysAwayIsRetriedAtAGrowingInterval();
+    void aPortThatStaysAwayShowsWhyWhileItIsRetried();
     void stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainAtTheFirstLine();
     void comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses();
 
@@ -140,7 +140,7 @@ void TestCorvaineReplay::speedTenSendsTenBurstsASecond() {
     options.replay.speed = 10;
     auto form = makeForm(options, seconds(100));
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QElapsedTimer clock;
     clock.start();
     QByteArray wire;
@@ -305,7 +305,7 @@ void TestCorvaineReplay::aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBur
     QVERIFY(form->portLost());
     QVERIFY(form->sending());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Stop"));
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QVERIFY2(form->LabelSent->text().startsWith(QLatin1String("Port lost: ")) &&
                  form->LabelSent->text().endsWith(QStringLiteral(" \u2014 retrying")),
              qPrintable(form->LabelSent->text()));
@@ -316,7 +316,7 @@ void TestCorvaineReplay::aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBur
     QVERIFY(back.isValid());
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(back.slavePath(), link));
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
     QVERIFY(!form->portLost());
     form->TimerSecondsTimer();
     QCOMPARE(back.readAll(), crlf(capture.mid(5, 4))); // the next unsent burst
@@ -324,7 +324,7 @@ void TestCorvaineReplay::aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBur
     QVERIFY(FMessages.isEmpty());
 }
 
-void TestCorvaineReplay::aPortThatStaysAwayIsRetriedAtAGrowingInterval() {
+void TestCorvaineReplay::aPortThatStaysAwayShowsWhyWhileItIsRetried() {
     // The port is named by a link that goes with the device. A freed pseudo-terminal's own
     // name soon belongs to another program's new one, which a retry would then open.
     const QString link = FFolder->filePath(QStringLiteral("ttyA"));
@@ -337,13 +337,14 @@ void TestCorvaineReplay::aPortThatStaysAwayIsRetriedAtAGrowingInterval() {
     auto form = makeForm(options, seconds(5));
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
     form->TimerSecondsTimer();
-    QList<int> waits;
-    connect(form->TimerRetry, &TTimer::OnTimer, this, [&] { waits << form->TimerRetry->interval(); });
+    int failedRetries = 0;
+    connect(&form->core(), &Corvaine::TReplayCore::OnRetryFailed, this, [&] { ++failedRetries; });
+
     QVERIFY(QFile::remove(link));
     FPty.reset(); // gone for good: the device and its name no longer exist
     QTRY_VERIFY(form->portLost());
-    QTRY_VERIFY(waits.size() >= 5);
-    QCOMPARE(waits.mid(0, 5), (QList<int>{20, 40, 80, 80, 80})); // the wait now set, after each failed try
+    // The growing interval is the link session's (its own suite); the window says why.
+    QTRY_VERIFY(failedRetries >= 3);
     QVERIFY2(form->LabelSent->text().contains(QLatin1String("Unable to open com port on")),
              qPrintable(form->LabelSent->text()));
     QVERIFY(FMessages.isEmpty()); // no error box for a retry
@@ -367,7 +368,7 @@ void TestCorvaineReplay::stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainA
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton); // Stop
     QVERIFY(!form->sending());
     QVERIFY(!form->portLost());
-    QVERIFY(!form->TimerRetry->enabled());
+    QVERIFY(!form->core().retrying());
     QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
     QCOMPARE(form->LabelSent->text(), capture.at(4)); // the last line sent, not a stale "Port lost"
 
@@ -375,7 +376,7 @@ void TestCorvaineReplay::stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainA
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(back.slavePath(), link));
     QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     form->TimerSecondsTimer();
     QCOMPARE(back.readAll(), crlf(capture.mid(0, 1))); // every start of sending begins at the first line
 }
@@ -401,13 +402,13 @@ void TestCorvaineReplay::comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialog
     bool openedInDialog = false;
     whenSetupDialogShows([&](TComSetupDialog *dialog) {
         QTest::qWait(200); // several retries fall due meanwhile
-        openedInDialog = form->ComPort->Connected();
+        openedInDialog = form->core().port().Connected();
         dialog->reject();
     });
     QTest::mouseClick(form->ButtonComSetup, Qt::LeftButton);
     QVERIFY(!openedInDialog);
-    QTRY_VERIFY(form->ComPort->Connected());
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800); // Setup's settings, as the dialog left them
+    QTRY_VERIFY(form->core().port().Connected());
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br4800); // Setup's settings, as the dialog left them
     form->TimerSecondsTimer();
     QCOMPARE(back.readAll(), crlf(capture.mid(1, 4)));
     QVERIFY(FMessages.isEmpty());

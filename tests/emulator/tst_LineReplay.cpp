@@ -2,10 +2,12 @@
 // what would go on the wire.
 #include "LineReplay.h"
 
+#include "CaptureModel.h"
+
 #include "DayCount.h"
 #include "Errors.h"
-#include "RetryInterval.h"
 #include "TextFile.h"
+#include "TickSchedule.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -104,7 +106,18 @@ private Q_SLOTS:
     void aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak();
     void aLargeCaptureIndexesAsTheWholeTextWouldSplit();
     void aLineBeyond64KbIsCutAndCounted();
-    void aCaptureCutShortWhileReplayingSendsWhatIsLeft();
+    void aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder();
+    void theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown();
+    void longLinesAreCountedWhereverTheyFall_data();
+    void longLinesAreCountedWhereverTheyFall();
+    void aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornLineGoesOut();
+    void aCaptureRewrittenWhileReplayingGoesOnFromTheSameLineOfTheNewText();
+    void aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHasLinesAgain_data();
+    void aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHasLinesAgain();
+    void theTickScheduleFollowsTheClockThroughLateAndRoundedTicks_data();
+    void theTickScheduleFollowsTheClockThroughLateAndRoundedTicks();
+    void aLateTickIsMadeUpOneBurstATickAndASecondBehindIsGivenUp();
+    void aNewSpeedTakesEffectFromTheNextBurst();
     void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data();
     void restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone();
     void restampingKeepsOneSecondPerTickThroughTheTimersJitter();
@@ -116,7 +129,6 @@ private Q_SLOTS:
     void garbageFollowsEveryNthBurstAndEveryOtherOneRunsIntoTheNextLine();
     void cutLinesLoseTheirEndAndTheirCrLf();
     void aFailedWriteDoesNotChangeTheFaultsThatFollow();
-    void theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset();
 };
 
 void TestLineReplay::eachTickSendsUpToAndIncludingTheNextTimeLine_data() {
@@ -350,9 +362,110 @@ void TestLineReplay::aLineBeyond64KbIsCutAndCounted() {
     QCOMPARE(rec.wire(), QByteArray(max, 'x') + "\r\n" + QByteArray(max, 'y') + "\r\nUTC 1\r\n");
 }
 
-void TestLineReplay::aCaptureCutShortWhileReplayingSendsWhatIsLeft() {
-    // Another program truncates the capture after it was indexed: the lines no longer in
-    // the file go out empty, nothing fails and nothing is read beyond the file.
+void TestLineReplay::aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder() {
+    // Lines of varying length over several steps of the sparse index: read in order, backwards,
+    // and by jumps, each is the line the whole-text split gives.
+    QByteArray bytes;
+    QStringList expected;
+    for (int n = 0; n < 3 * TCapture::IndexStep + 123; ++n) {
+        const QByteArray line =
+            "Sat level : " + QByteArray(n % 41, char('a' + n % 26)) + QByteArray::number(n);
+        bytes += line + (n % 3 == 0 ? "\n" : n % 3 == 1 ? "\r" : "\r\n");
+        expected << QString::fromLatin1(line);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("steps.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TCapture capture;
+    QVERIFY(capture.load(path));
+    QCOMPARE(capture.size(), expected.size());
+    QCOMPARE(linesOf(capture), expected);
+    for (qsizetype i = capture.size() - 1; i >= 0; i -= 997)
+        QCOMPARE(capture.line(i), expected.at(i));
+    for (qsizetype i : {qsizetype(0), TCapture::IndexStep - 1, TCapture::IndexStep,
+                        2 * TCapture::IndexStep + 1, qsizetype(5), capture.size() - 1})
+        QCOMPARE(capture.line(i), expected.at(i));
+    QVERIFY(!capture.tryLine(capture.size()));
+    QVERIFY(!capture.changedOnDisk());
+}
+
+void TestLineReplay::theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown() {
+    QStringList lines;
+    for (int n = 0; n < 1000; ++n)
+        lines << QStringLiteral("line %1").arg(n);
+    TCapture capture;
+    capture.setLines(lines);
+    Corvaine::TCaptureModel model(capture, nullptr, 100);
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.rowOf(50), 50); // inside: the window stays
+    QCOMPARE(model.firstLine(), 0);
+    QCOMPARE(model.rowOf(500), 50); // outside: half a window before it
+    QCOMPARE(model.firstLine(), 450);
+    QCOMPARE(model.index(0).data().toString(), QStringLiteral("line 450"));
+    QCOMPARE(model.rowOf(990), 90); // near the end: the window ends with the capture
+    QCOMPARE(model.index(99).data().toString(), QStringLiteral("line 999"));
+    QCOMPARE(model.rowOf(3), 3);
+    QCOMPARE(model.rowOf(1000), -1);
+    model.reset();
+    QCOMPARE(model.firstLine(), 0);
+}
+
+void TestLineReplay::longLinesAreCountedWhereverTheyFall_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("longLines");
+    const qsizetype max = TCapture::MaxLineLength;
+    QByteArray many;
+    for (int n = 0; n < 2000; ++n)
+        many += "Sat PRN   : 01,02,03,04\r\n";
+    QTest::newRow("one at the limit is not long") << QByteArray(max, 'x') + "\r\nb\r\n" << 2 << 0;
+    QTest::newRow("one beyond it is") << QByteArray(max + 1, 'x') + "\r\nb\r\n" << 2 << 1;
+    QTest::newRow("after many short lines") << many + QByteArray(max + 1, 'x') + "\r\n" + many << 4001 << 1;
+    QTest::newRow("two in a row, the last without line end")
+        << many + QByteArray(3 * max, 'y') + "\n" + QByteArray(max + 5, 'z') << 2002 << 2;
+}
+
+void TestLineReplay::longLinesAreCountedWhereverTheyFall() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lines);
+    QFETCH(int, longLines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TCapture capture;
+    QVERIFY(capture.load(path));
+    QCOMPARE(capture.size(), lines);
+    QCOMPARE(capture.longLines(), longLines);
+    const QStringList expected = TextFile::splitLines(TextFile::decode(bytes));
+    for (qsizetype i = 0; i < capture.size(); ++i)
+        QCOMPARE(capture.line(i), expected.at(i).left(TCapture::MaxLineLength));
+}
+
+namespace {
+// Writes the lines to the file in place (the same file, truncated first), as an editor or a
+// capture tool that rewrites it would; the modification time is set apart from the old one,
+// as the coarse clocks of some file systems would not.
+void rewrite(const QString &path, const QByteArray &bytes, int secondsLater) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    f.write(bytes);
+    QVERIFY(f.flush()); // before the time is set, or the write would set it again
+    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(secondsLater),
+                          QFileDevice::FileModificationTime));
+    f.close();
+}
+} // namespace
+
+void TestLineReplay::aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornLineGoesOut() {
+    // Another program cuts the capture short after it was indexed: what is left is indexed
+    // afresh before the next line goes out, so no empty line floods the port and no line
+    // goes out torn.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.txt"));
     QFile f(path);
@@ -362,16 +475,162 @@ void TestLineReplay::aCaptureCutShortWhileReplayingSendsWhatIsLeft() {
     TLineReplay replay;
     replay.load(path);
     QCOMPARE(replay.capture().size(), 9);
-    QVERIFY(QFile::resize(path, 40)); // the first line and a part of the second stay
     TRecorder rec;
+    QCOMPARE(replay.sendBurst(rec.writer()).outcome, TBurst::Sent);
+    QCOMPARE(replay.lineIndex(), 1);
+    QVERIFY(QFile::resize(path, 40)); // the first line and a part of the second stay
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    const TBurst changed = replay.sendBurst(rec.writer());
+    QVERIFY(changed.captureChanged);
+    QVERIFY(!changed.captureGone);
+    QCOMPARE(replay.capture().size(), 2);
     for (int tick = 0; tick < 4; ++tick)
         QCOMPARE(replay.sendBurst(rec.writer()).outcome, TBurst::Sent);
-    QCOMPARE(rec.wire().left(31), crlf({"UTC Time  : 00:00:00 01/01/24"}));
-    // With the later time lines gone, a tick runs from the second line to the end.
-    QCOMPARE(rec.writes.size(), 1 + 8 + 1 + 8);
-    QCOMPARE(rec.writes.at(1), seconds(1).at(1).left(40 - 31).toLatin1() + "\r\n"); // what is left of it
-    QCOMPARE(rec.writes.at(2), QByteArray("\r\n"));
-    QCOMPARE(scanned(replay.capture(), 0).size(), 1); // the pass in pieces stops at the end
+    // Every write is a whole line of the capture as it stands now, or as it stood before.
+    const QByteArray partOfSecond = seconds(1).at(1).left(40 - 31).toLatin1() + "\r\n";
+    for (const QByteArray &write : rec.writes) {
+        QVERIFY2(write != "\r\n", "an empty line went out");
+        QVERIFY2(crlf(seconds(3)).contains(write) || write == partOfSecond, write.constData());
+    }
+    QVERIFY(!replay.capture().changedOnDisk());
+}
+
+void TestLineReplay::aCaptureRewrittenWhileReplayingGoesOnFromTheSameLineOfTheNewText() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    rewrite(path, crlf(seconds(5)), 0);
+    TLineReplay replay;
+    replay.load(path);
+    TRecorder rec;
+    replay.sendBurst(rec.writer());
+    replay.sendBurst(rec.writer());
+    QCOMPARE(replay.lineIndex(), 4);
+    // The same length, other text: only the modification time tells.
+    QStringList other = seconds(5);
+    for (QString &line : other)
+        line.replace(QLatin1String("Sat"), QLatin1String("SAT"));
+    rewrite(path, crlf(other), 10);
+    rec.writes.clear();
+    const TBurst burst = replay.sendBurst(rec.writer());
+    QVERIFY(burst.captureChanged);
+    QCOMPARE(burst.outcome, TBurst::Sent);
+    QCOMPARE(rec.wire(), crlf(other.mid(4, 3)));
+    // Shorter than the position: from the first line.
+    rewrite(path, crlf(other.mid(0, 3)), 20);
+    rec.writes.clear();
+    QVERIFY(replay.sendBurst(rec.writer()).captureChanged);
+    QCOMPARE(rec.wire(), crlf(other.mid(0, 1)));
+}
+
+void TestLineReplay::aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHasLinesAgain_data() {
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("emptied") << false;
+    QTest::newRow("removed") << true;
+}
+
+void TestLineReplay::aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHasLinesAgain() {
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    rewrite(path, crlf(seconds(5)), 0);
+    TLineReplay replay;
+    replay.load(path);
+    TRecorder rec;
+    replay.sendBurst(rec.writer());
+    if (removed)
+        QVERIFY(QFile::remove(path));
+    else
+        rewrite(path, QByteArray(), 10);
+    rec.writes.clear();
+    const TBurst burst = replay.sendBurst(rec.writer());
+    QVERIFY(burst.captureChanged);
+    QVERIFY(burst.captureGone);
+    QCOMPARE(burst.outcome, TBurst::Nothing);
+    QVERIFY(rec.writes.isEmpty());
+    QVERIFY(replay.capture().isEmpty());
+    const TBurst again = replay.sendBurst(rec.writer()); // nothing new: said once
+    QVERIFY(!again.captureChanged);
+    QCOMPARE(again.outcome, TBurst::Nothing);
+    rewrite(path, crlf(seconds(2)), 20);
+    const TBurst back = replay.sendBurst(rec.writer());
+    QVERIFY(back.captureChanged);
+    QVERIFY(!back.captureGone);
+    QCOMPARE(rec.wire(), crlf(seconds(2).mid(0, 1)));
+}
+
+namespace {
+constexpr qint64 Ms = 1000000;
+} // namespace
+
+void TestLineReplay::theTickScheduleFollowsTheClockThroughLateAndRoundedTicks_data() {
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("jitterMs"); // each timer fires up to this much late
+    QTest::newRow("10 a second") << 10.0 << 3;
+    QTest::newRow("100 a second") << 100.0 << 2;
+    QTest::newRow("500 a second, a timer rounded to whole milliseconds") << 500.0 << 1;
+    QTest::newRow("1000 a second") << 1000.0 << 1;
+    QTest::newRow("1000 a second on a busy machine") << 1000.0 << 4;
+}
+
+void TestLineReplay::theTickScheduleFollowsTheClockThroughLateAndRoundedTicks() {
+    QFETCH(double, speed);
+    QFETCH(int, jitterMs);
+    // A timer as the event loop runs it: whole milliseconds, rounded up, a wait that ends up
+    // to the jitter late, no wait when a burst is due already (a burst takes 50 us); ten
+    // seconds of it.
+    Corvaine::TTickSchedule schedule;
+    qint64 now = 0;
+    schedule.start(now, 1e9 / speed);
+    qint64 bursts = 0, ticks = 0;
+    while (now < 10000 * Ms) {
+        bursts += schedule.take(now);
+        ++ticks;
+        const qint64 wait = (schedule.waitNs(now) + Ms - 1) / Ms * Ms;
+        now += wait > 0 ? wait + (ticks % 7) * jitterMs * Ms / 6 : Ms / 20;
+    }
+    const double expected = 10 * speed;
+    QVERIFY2(qAbs(bursts - expected) <= expected * 0.02 + 1,
+             qPrintable(QStringLiteral("%1 bursts in 10 s at %2 a second").arg(bursts).arg(speed)));
+}
+
+void TestLineReplay::aLateTickIsMadeUpOneBurstATickAndASecondBehindIsGivenUp() {
+    Corvaine::TTickSchedule schedule;
+    schedule.start(0, 100 * Ms); // ten a second
+    QVERIFY(schedule.take(0));
+    QVERIFY(!schedule.take(50 * Ms));
+    QCOMPARE(schedule.waitNs(50 * Ms), 50 * Ms);
+    // 350 ms late: three bursts are due, one a tick, with no wait between them.
+    QVERIFY(schedule.take(450 * Ms));
+    QCOMPARE(schedule.waitNs(450 * Ms), 0);
+    QVERIFY(schedule.take(451 * Ms));
+    QVERIFY(schedule.take(452 * Ms));
+    QVERIFY(schedule.take(453 * Ms));
+    QVERIFY(!schedule.take(454 * Ms));
+    QCOMPARE(schedule.waitNs(454 * Ms), 46 * Ms);
+    // Five seconds stalled: only the last second is made up.
+    int madeUp = 0;
+    qint64 now = 5500 * Ms;
+    while (schedule.take(now)) {
+        ++madeUp;
+        now += Ms / 10;
+    }
+    QVERIFY2(madeUp >= 10 && madeUp <= 12, qPrintable(QString::number(madeUp)));
+}
+
+void TestLineReplay::aNewSpeedTakesEffectFromTheNextBurst() {
+    Corvaine::TTickSchedule schedule;
+    schedule.start(0, 1000 * Ms);
+    QVERIFY(schedule.take(0));
+    schedule.setPeriod(200 * Ms, 100 * Ms); // ten a second from now on
+    QCOMPARE(schedule.waitNs(200 * Ms), 0); // the next is due 100 ms after the last: already
+    QVERIFY(schedule.take(200 * Ms));
+    QCOMPARE(schedule.waitNs(200 * Ms), 0);
+    QVERIFY(schedule.take(201 * Ms));
+    QCOMPARE(schedule.waitNs(201 * Ms), 99 * Ms);
+    schedule.setPeriod(250 * Ms, 2000 * Ms);
+    QCOMPARE(schedule.waitNs(250 * Ms), 1950 * Ms);
 }
 
 void TestLineReplay::restampingSetsTimeLinesToTheClockAndLeavesOtherLinesAlone_data() {
@@ -662,16 +921,6 @@ void TestLineReplay::aFailedWriteDoesNotChangeTheFaultsThatFollow() {
                             .arg(differ)
                             .arg(QString::fromLatin1(got.mid(differ, 60).toPercentEncoding()),
                                  QString::fromLatin1(a.wire().mid(differ, 60).toPercentEncoding()))));
-}
-
-void TestLineReplay::theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset() {
-    Corvaine::TRetryInterval retry;
-    QList<int> waits;
-    for (int i = 0; i < 8; ++i)
-        waits << retry.next();
-    QCOMPARE(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
-    retry.reset();
-    QCOMPARE(retry.next(), 1000);
 }
 
 QTEST_GUILESS_MAIN(TestLineReplay)

@@ -113,16 +113,16 @@ void TestCardwynForm::windowHasTheDesignedCaptionSizeAndTimers() {
     QVERIFY(form->maximumSize().width() > 411);
     QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    QVERIFY(form->TimerFixMode->enabled());
-    QCOMPARE(form->TimerFixMode->interval(), 50);
-    QVERIFY(!form->TimerRX->enabled());
-    QCOMPARE(form->TimerRX->interval(), 140);
-    QVERIFY(!form->TimerWatchdog->enabled());
-    QCOMPARE(form->TimerWatchdog->interval(), 1800);
+    QVERIFY(form->core().fixModeTimer().enabled());
+    QCOMPARE(form->core().fixModeTimer().interval(), 50);
+    QVERIFY(!form->core().rxTimer().enabled());
+    QCOMPARE(form->core().rxTimer().interval(), 140);
+    QVERIFY(!form->core().watchdogTimer().enabled());
+    QCOMPARE(form->core().watchdogTimer().interval(), 1800);
     QVERIFY(!form->TimerRun->enabled());
     QCOMPARE(form->TimerRun->interval(), 20);
 
-    QCOMPARE(form->ComDataPacket->StopString(), QStringLiteral("\r\n"));
+    QCOMPARE(form->core().packets().StopString(), QStringLiteral("\r\n"));
     QCOMPARE(form->ShownFixState(), TFixState(3));
     QCOMPARE(form->FixState(), TFixState(0));
     QCOMPARE(form->RetryCount(), 0);
@@ -411,10 +411,10 @@ void TestCardwynForm::receiveLedBlinksOnceForABurstAndTheWatchdogIsArmed() {
     feed(*form, {"UTC Time  : 12:00:05 07.03.16", "Position  : x", ""});
     QVERIFY(form->ComLedRX->State());
     QVERIFY(!form->ComLedWatchdog->State());
-    QVERIFY(form->TimerWatchdog->enabled());
-    QVERIFY(form->TimerRX->enabled());
+    QVERIFY(form->core().watchdogTimer().enabled());
+    QVERIFY(form->core().rxTimer().enabled());
     QTRY_VERIFY_WITH_TIMEOUT(!form->ComLedRX->State(), 1000);
-    QVERIFY(!form->TimerRX->enabled());
+    QVERIFY(!form->core().rxTimer().enabled());
 }
 
 void TestCardwynForm::everyLineReachesTheDayLog() {

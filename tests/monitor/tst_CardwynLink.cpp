@@ -156,7 +156,7 @@ std::unique_ptr<TFormMain> TestCardwynLink::runningForm(TPtyPair &pty) {
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
     // TimerRun presses Run 20 ms after the first show.
-    if (!QTest::qWaitFor([&] { return form->ComPort->Connected(); }, 2000))
+    if (!QTest::qWaitFor([&] { return form->core().port().Connected(); }, 2000))
         return nullptr;
     return form;
 }
@@ -171,8 +171,8 @@ void TestCardwynLink::firstRunStoresTheDesignedSettings() {
     QCOMPARE(storedText("Parity"), QStringLiteral("None"));
     QCOMPARE(storedText("FlowControl"), QStringLiteral("None"));
     QVERIFY(!storedValueExists("CustomBaudRate"));
-    QCOMPARE(form->ComPort->Port(), DesignedPort);
-    QVERIFY(form->ComPort->DTR());
+    QCOMPARE(form->core().port().Port(), DesignedPort);
+    QVERIFY(form->core().port().DTR());
     // The check box writes only at close.
     QVERIFY(!RegistryValueExists(QStringLiteral("LogToDisk")));
     QVERIFY(FErrors.isEmpty());
@@ -180,7 +180,7 @@ void TestCardwynLink::firstRunStoresTheDesignedSettings() {
 
 void TestCardwynLink::portGivenForTheRunIsUsedButNotStored() {
     auto form = makeForm(QStringLiteral("/dev/ttyS7"));
-    QCOMPARE(form->ComPort->Port(), QStringLiteral("/dev/ttyS7"));
+    QCOMPARE(form->core().port().Port(), QStringLiteral("/dev/ttyS7"));
     QCOMPARE(storedText("Port"), DesignedPort);
 }
 
@@ -249,10 +249,10 @@ void TestCardwynLink::laterRunsLoadTheStoredSettings() {
         s->sync();
     }
     auto form = makeForm(std::nullopt);
-    QCOMPARE(form->ComPort->Port(), port);
-    QCOMPARE(form->ComPort->BaudRate(), baud);
-    QCOMPARE(form->ComPort->Parity(), parity);
-    QCOMPARE(form->ComPort->FlowControl(), flow);
+    QCOMPARE(form->core().port().Port(), port);
+    QCOMPARE(form->core().port().BaudRate(), baud);
+    QCOMPARE(form->core().port().Parity(), parity);
+    QCOMPARE(form->core().port().FlowControl(), flow);
     QVERIFY(FErrors.isEmpty()); // load failures are silent
     // Nothing was stored over the values read.
     QCOMPARE(storedText("BaudRate"), stored.value("BaudRate").toString());
@@ -268,8 +268,8 @@ void TestCardwynLink::storedSettingsWithoutLogToDiskAreKeptAfterAnUncleanStop() 
         s->sync();
     }
     auto form = makeForm(std::nullopt);
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br115200);
-    QCOMPARE(form->ComPort->Port(), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br115200);
+    QCOMPARE(form->core().port().Port(), QStringLiteral("/dev/ttyS1"));
     QCOMPARE(storedText("BaudRate"), QStringLiteral("115200"));
     QCOMPARE(storedText("Port"), QStringLiteral("/dev/ttyS1"));
     QVERIFY(FErrors.isEmpty());
@@ -292,23 +292,23 @@ void TestCardwynLink::runAfterFirstShowOpensThePortAndStopClosesIt() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
     auto form = makeForm(pty.slavePath());
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->core().port().Connected(), 2000);
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(form->Running());
 
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
     QVERIFY(!form->Running());
 
     // By the port's state: a port closed behind the button's back is opened by the next press.
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
-    QVERIFY(form->ComPort->Connected());
-    form->ComPort->Close();
+    QVERIFY(form->core().port().Connected());
+    const_cast<TComPort &>(form->core().port()).Close(); // as another hand would
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(FErrors.isEmpty());
 }
@@ -382,9 +382,9 @@ void TestCardwynLink::setupThenCancelStores4800WithoutFlowControlAndReopens() {
         s->sync();
     }
     auto form = makeForm(std::nullopt);
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br9600);
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br9600);
     form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->core().port().Connected(), 2000);
 
     bool openDuringDialog = true;
     TBaudRate shownBaud{};
@@ -395,18 +395,18 @@ void TestCardwynLink::setupThenCancelStores4800WithoutFlowControlAndReopens() {
         shownFlow = port.FlowControl();
         return false;
     };
-    QSignalSpy opened(form->ComPort, &TComPort::OnAfterOpen);
+    QSignalSpy opened(&form->core().port(), &TComPort::OnAfterOpen);
     QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
     QCOMPARE(FDialogs, 1);
     QVERIFY(!openDuringDialog);
     QCOMPARE(shownBaud, TBaudRate::br4800);
     QCOMPARE(shownFlow, TFlowControl::None);
-    QCOMPARE(form->ComPort->BaudRate(), TBaudRate::br4800);
+    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br4800);
     QCOMPARE(storedText("BaudRate"), QStringLiteral("4800"));
     QCOMPARE(storedText("FlowControl"), QStringLiteral("None"));
     QCOMPARE(storedText("Port"), pty.slavePath());
     QCOMPARE(opened.size(), 1);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(FErrors.isEmpty());
 
@@ -418,7 +418,7 @@ void TestCardwynLink::setupThenCancelStores4800WithoutFlowControlAndReopens() {
     };
     QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
     QCOMPARE(storedText("BaudRate"), QStringLiteral("38400"));
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
 }
 
@@ -431,7 +431,7 @@ void TestCardwynLink::setupWithOkKeepsTheChoicesButNotARunOnlyPort() {
     QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
     QCOMPARE(storedText("Parity"), QStringLiteral("Odd"));
     QCOMPARE(storedText("Port"), DesignedPort);
-    QCOMPARE(form->ComPort->Port(), QStringLiteral("/dev/ttyRunOnly"));
+    QCOMPARE(form->core().port().Port(), QStringLiteral("/dev/ttyRunOnly"));
 
     // A port picked in the dialog is the user's choice, and stored.
     FDialog = [](TComPort &port) {
@@ -447,13 +447,13 @@ void TestCardwynLink::silentReceiverIsRestartedAtGrowingIntervals() {
     QVERIFY(pty.isValid());
     auto form = runningForm(pty);
     QVERIFY(form);
-    QSignalSpy closed(form->ComPort, &TComPort::OnAfterClose);
-    QSignalSpy opened(form->ComPort, &TComPort::OnAfterOpen);
+    QSignalSpy closed(&form->core().port(), &TComPort::OnAfterClose);
+    QSignalSpy opened(&form->core().port(), &TComPort::OnAfterOpen);
     QSignalSpy retries(&form->core(), &TMonitorCore::OnRetry);
     QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
     QTRY_COMPARE(form->Label0->text(), QStringLiteral("UTC Time  : 12:00:31 07.03.16"));
-    QVERIFY(form->TimerWatchdog->enabled());
-    QCOMPARE(form->TimerWatchdog->interval(), Timings.watchdog);
+    QVERIFY(form->core().watchdogTimer().enabled());
+    QCOMPARE(form->core().watchdogTimer().interval(), Timings.watchdog);
 
     // The watchdog's silence: the port is closed, then reopened after the pause, without
     // holding the event loop.
@@ -462,20 +462,20 @@ void TestCardwynLink::silentReceiverIsRestartedAtGrowingIntervals() {
              QStringLiteral("1 retries\nLast: Receiver silent since 12:00:30 UTC"));
     QVERIFY(form->ComLedWatchdog->State());
     QCOMPARE(closed.size(), 1);
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QTRY_COMPARE(opened.size(), 1);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QVERIFY(form->Running());
 
     // Still silent: restarted again, the silence allowed doubling up to its bound.
-    QCOMPARE(form->TimerWatchdog->interval(), 2 * Timings.watchdog);
+    QCOMPARE(form->core().watchdogTimer().interval(), 2 * Timings.watchdog);
     QTRY_COMPARE(form->RetryCount(), 2);
     QTRY_COMPARE(opened.size(), 2);
-    QCOMPARE(form->TimerWatchdog->interval(), Timings.silentMax);
+    QCOMPARE(form->core().watchdogTimer().interval(), Timings.silentMax);
     QTRY_COMPARE_WITH_TIMEOUT(form->RetryCount(), 3, 3000);
     QTRY_COMPARE(opened.size(), 3);
-    QCOMPARE(form->TimerWatchdog->interval(), Timings.silentMax);
+    QCOMPARE(form->core().watchdogTimer().interval(), Timings.silentMax);
     QCOMPARE(retries.size(), 3);
 
     // The reopened port receives; the next line puts the LED out and the watchdog is back
@@ -485,8 +485,8 @@ void TestCardwynLink::silentReceiverIsRestartedAtGrowingIntervals() {
     QVERIFY(!form->ComLedWatchdog->State());
     QCOMPARE(form->ComLedWatchdog->toolTip(),
              QStringLiteral("3 retries\nLast: Receiver silent since 12:00:30 UTC"));
-    QVERIFY(form->TimerWatchdog->enabled());
-    QCOMPARE(form->TimerWatchdog->interval(), Timings.watchdog);
+    QVERIFY(form->core().watchdogTimer().enabled());
+    QCOMPARE(form->core().watchdogTimer().interval(), Timings.watchdog);
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -525,7 +525,7 @@ void TestCardwynLink::silenceShowsTheGreyIconAndStatusUntilALineComes() {
     QTRY_VERIFY(form->RetryCount() > retry);
     QCOMPARE(form->LabelStatus->text(),
              QStringLiteral("Silent for 0 s (since 12:00:30 UTC), retry %1").arg(form->RetryCount()));
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
 
     // The first line restores the normal display: the fix state's icon, no status.
     QVERIFY(pty.write("Position  : back\r\n"));
@@ -543,8 +543,8 @@ void TestCardwynLink::steadyLinesHoldTheWatchdogOffForSeveralIntervals() {
     QVERIFY(pty.isValid());
     auto form = makeForm(pty.slavePath(), timings);
     form->show();
-    QTRY_VERIFY(form->ComPort->Connected());
-    QSignalSpy closed(form->ComPort, &TComPort::OnAfterClose);
+    QTRY_VERIFY(form->core().port().Connected());
+    QSignalSpy closed(&form->core().port(), &TComPort::OnAfterClose);
     QElapsedTimer streaming;
     streaming.start();
     int sent = 0;
@@ -559,8 +559,8 @@ void TestCardwynLink::steadyLinesHoldTheWatchdogOffForSeveralIntervals() {
     QVERIFY(sent >= 8);
     QCOMPARE(form->RetryCount(), 0);
     QVERIFY(closed.isEmpty());
-    QVERIFY(form->ComPort->Connected());
-    QVERIFY(form->TimerWatchdog->enabled());
+    QVERIFY(form->core().port().Connected());
+    QVERIFY(form->core().watchdogTimer().enabled());
     QVERIFY(!form->ComLedWatchdog->State());
     QVERIFY(FErrors.isEmpty());
 }
@@ -574,7 +574,7 @@ void TestCardwynLink::retriesOfAMissingPortComeAtDoublingIntervalsUpToTheirCap()
     QElapsedTimer clock;
     connect(&form->core(), &TMonitorCore::OnRetry, this, [&](int count) {
         // The retry timer still holds the wait that has just ended.
-        waits << form->core().TimerRetry->interval();
+        waits << form->core().retryTimer().interval();
         at << clock.elapsed();
         counts << count;
     });
@@ -605,26 +605,26 @@ void TestCardwynLink::watchdogDueAfterThePortWasLostLeavesItToTheRetries() {
     QVERIFY(QFile::link(pty->slavePath(), link));
     auto form = makeForm(link);
     form->show();
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
     QVERIFY(pty->write("UTC Time  : 12:00:31 07.03.16\r\n"));
-    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    QTRY_VERIFY(form->core().watchdogTimer().enabled());
     QVERIFY(QFile::remove(link));
     pty.reset();
-    QTRY_VERIFY(!form->ComPort->Connected());
+    QTRY_VERIFY(!form->core().port().Connected());
     QVERIFY(form->core().retrying());
     const int count = form->RetryCount();
     const QString status = form->core().quietStatus();
     const QString lost = QStringLiteral("Port %1 lost for ").arg(link);
     QVERIFY2(status.startsWith(lost), qPrintable(status));
-    const int wait = form->core().TimerRetry->interval();
+    const int wait = form->core().retryTimer().interval();
 
     form->TimerWatchdogTimer(); // a tick that fell due as the port went
     QCOMPARE(form->RetryCount(), count);
     QVERIFY2(form->core().quietStatus().startsWith(lost), qPrintable(form->core().quietStatus()));
     QVERIFY(form->core().retrying());
-    QCOMPARE(form->core().TimerRetry->interval(), wait);
-    QVERIFY(!form->TimerWatchdog->enabled());
-    QVERIFY(!form->ComPort->Connected());
+    QCOMPARE(form->core().retryTimer().interval(), wait);
+    QVERIFY(!form->core().watchdogTimer().enabled());
+    QVERIFY(!form->core().port().Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(FErrors.isEmpty());
 }
@@ -635,14 +635,14 @@ void TestCardwynLink::watchdogAfterStopDoesNothing() {
     auto form = runningForm(pty);
     QVERIFY(form);
     QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
-    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    QTRY_VERIFY(form->core().watchdogTimer().enabled());
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
     form->TimerWatchdogTimer();
     QCOMPARE(form->RetryCount(), 0);
     QVERIFY(!form->ComLedWatchdog->State());
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QVERIFY(!form->core().retrying());
-    QVERIFY(!form->TimerWatchdog->enabled());
+    QVERIFY(!form->core().watchdogTimer().enabled());
 }
 
 void TestCardwynLink::watchdogLeavesThePortAloneWhileSetupShows() {
@@ -651,7 +651,7 @@ void TestCardwynLink::watchdogLeavesThePortAloneWhileSetupShows() {
     auto form = runningForm(pty);
     QVERIFY(form);
     QVERIFY(pty.write("UTC Time  : 12:00:31 07.03.16\r\n"));
-    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    QTRY_VERIFY(form->core().watchdogTimer().enabled());
     // The dialog stays open for several watchdog intervals.
     bool openedDuringDialog = false;
     FDialog = [&](TComPort &port) {
@@ -663,7 +663,7 @@ void TestCardwynLink::watchdogLeavesThePortAloneWhileSetupShows() {
     QVERIFY(!openedDuringDialog);
     QCOMPARE(form->RetryCount(), 0);
     // Setup's own reopen: the link runs as before.
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QVERIFY(form->Running());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
     QVERIFY(FErrors.isEmpty());
@@ -680,18 +680,18 @@ void TestCardwynLink::deviceBackUnderItsNameBeforeTheWatchdogFiresIsRunningAgain
     auto form = makeForm(link);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
     QVERIFY(first->write("UTC Time  : 12:00:31 07.03.16\r\n"));
-    QTRY_VERIFY(form->TimerWatchdog->enabled());
+    QTRY_VERIFY(form->core().watchdogTimer().enabled());
 
     first->closeMaster();
-    QTRY_VERIFY_WITH_TIMEOUT(!form->ComPort->Connected(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->core().port().Connected(), 3000);
     TPtyPair second;
     QVERIFY(second.isValid());
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(second.slavePath(), link));
 
-    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->core().port().Connected(), 4000);
     QVERIFY(form->RetryCount() >= 1);
     QVERIFY(FErrors.isEmpty());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
@@ -709,14 +709,14 @@ void TestCardwynLink::cablePulledLongerThanTheWatchdogIsReopenedByItself() {
     auto form = makeForm(link);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
     QVERIFY(first->write("UTC Time  : 12:00:31 07.03.16\r\n"));
     QTRY_COMPARE(form->dayLog().lines().count(), 1);
 
     // Pulled: the device and its name are gone for several watchdog intervals.
     first.reset();
     QVERIFY(QFile::remove(link));
-    QTRY_VERIFY(!form->ComPort->Connected());
+    QTRY_VERIFY(!form->core().port().Connected());
     QTRY_VERIFY(form->RetryCount() >= 3);
     QTRY_COMPARE(form->shownIconName(), QStringLiteral("GREYLED"));
     QVERIFY(form->LabelStatus->isVisible());
@@ -729,7 +729,7 @@ void TestCardwynLink::cablePulledLongerThanTheWatchdogIsReopenedByItself() {
     TPtyPair second;
     QVERIFY(second.isValid());
     QVERIFY(QFile::link(second.slavePath(), link));
-    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->core().port().Connected(), 3000);
     QVERIFY(second.write("Position  : after\r\nUTC Time  : 12:01:00 07.03.16\r\n"));
     QTRY_COMPARE(form->dayLog().lines().count(), 3);
     QCOMPARE(fileBytes(todaysLog()),
@@ -747,11 +747,11 @@ void TestCardwynLink::portMissingAtStartIsOpenedWhenItAppears() {
     form->show();
     QTRY_VERIFY(form->core().retrying());
     QTRY_VERIFY(form->RetryCount() >= 2);
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     TPtyPair pty;
     QVERIFY(pty.isValid());
     QVERIFY(QFile::link(pty.slavePath(), link));
-    QTRY_VERIFY_WITH_TIMEOUT(form->ComPort->Connected(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->core().port().Connected(), 3000);
     QVERIFY(!form->core().retrying());
     QVERIFY(pty.write("Position  : first\r\n"));
     QTRY_COMPARE(form->Label1->text(), QStringLiteral("Position  : first"));
@@ -776,7 +776,7 @@ void TestCardwynLink::bytesAtTheFarEndBecomeLines() {
     QVERIFY(pty.isValid());
     auto form = runningForm(pty);
     QVERIFY(form);
-    QSignalSpy packets(form->ComDataPacket, &TComDataPacket::OnPacket);
+    QSignalSpy packets(&form->core().packets(), &TComDataPacket::OnPacket);
     // CR LF split across writes, an empty line, a lone CR and a lone LF inside lines.
     QVERIFY(pty.write("UTC Time  : 12:00:3"));
     QTest::qWait(30);
@@ -793,11 +793,11 @@ void TestCardwynLink::bytesAtTheFarEndBecomeLines() {
 
     // Text left unfinished at Stop is a line of its own, never joined to what comes after Run.
     QVERIFY(pty.write("Sat PRN   : 12,"));
-    QTRY_COMPARE(form->ComDataPacket->bufferedSize(), qsizetype(15));
+    QTRY_COMPARE(form->core().packets().bufferedSize(), qsizetype(15));
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
     QCOMPARE(form->Label3->text(), QStringLiteral("Sat PRN   : 12,"));
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
-    QVERIFY(form->ComPort->Connected());
+    QVERIFY(form->core().port().Connected());
     QVERIFY(pty.write("05\r\n"));
     QTRY_COMPARE(form->dayLog().lines().count(), qsizetype(expected.size() + 2));
     QCOMPARE(form->dayLog().lines().toStringList().mid(expected.size()),
@@ -810,7 +810,7 @@ void TestCardwynLink::overlongStreamWithoutLineEndsIsBounded() {
     QVERIFY(pty.isValid());
     auto form = runningForm(pty);
     QVERIFY(form);
-    QSignalSpy packets(form->ComDataPacket, &TComDataPacket::OnPacket);
+    QSignalSpy packets(&form->core().packets(), &TComDataPacket::OnPacket);
     const QByteArray garbage(1 << 20, 'x'); // a megabyte with no CR LF
     QVERIFY(pty.write(garbage, 20000));
     QVERIFY(pty.write("\r\nUTC Time  : 12:00:33 07.03.16\r\n"));
@@ -820,7 +820,7 @@ void TestCardwynLink::overlongStreamWithoutLineEndsIsBounded() {
     QVERIFY(first.size() <= TComDataPacket::DefaultMaxBufferSize);
     QCOMPARE(packets[1][0].toString(), QStringLiteral("UTC Time  : 12:00:33 07.03.16"));
     QCOMPARE(form->Label0->text(), QStringLiteral("UTC Time  : 12:00:33 07.03.16"));
-    QCOMPARE(form->ComDataPacket->bufferedSize(), qsizetype(0));
+    QCOMPARE(form->core().packets().bufferedSize(), qsizetype(0));
     // The window says so: the logging line counts the cut line, its tooltip says what it is.
     QVERIFY2(form->LabelLogging->text().endsWith(QLatin1String(", 1 line cut")),
              qPrintable(form->LabelLogging->text()));
@@ -836,11 +836,11 @@ void TestCardwynLink::closeStopsThePortBeforeTheLastWrite() {
     QVERIFY(pty.write("Position  : last\r\n"));
     QTRY_COMPARE(form->dayLog().lines().count(), 1);
     bool fileExistedAtPortClose = true;
-    connect(form->ComPort, &TComPort::OnAfterClose, this,
+    connect(&form->core().port(), &TComPort::OnAfterClose, this,
             [&] { fileExistedAtPortClose = QFile::exists(todaysLog()); });
     QTest::mouseClick(form->ButtonClose, Qt::LeftButton);
     QVERIFY(!form->isVisible());
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
     QVERIFY(!fileExistedAtPortClose);
     QCOMPARE(fileBytes(todaysLog()), QByteArray("Position  : last\r\n"));
     QVERIFY(form->Running()); // closing leaves FRunning as it was

@@ -119,7 +119,7 @@ std::unique_ptr<TFormMain> TestCardwynStatus::runningForm(TPtyPair &pty) {
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
-    if (!QTest::qWaitFor([&] { return form->ComPort->Connected(); }, 2000))
+    if (!QTest::qWaitFor([&] { return form->core().port().Connected(); }, 2000))
         return nullptr;
     return form;
 }
@@ -191,8 +191,8 @@ void TestCardwynStatus::aPortThatOpensButNeverSendsIsRestartedAndSaysSo() {
     QVERIFY(form->ComLedWatchdog->State());
     // Treated as silence: restarted at growing intervals, counted and explained.
     QTRY_VERIFY_WITH_TIMEOUT(form->RetryCount() >= 3, 5000);
-    QTRY_VERIFY(form->ComPort->Connected());
-    QCOMPARE(form->TimerWatchdog->interval(), Timings.silentMax);
+    QTRY_VERIFY(form->core().port().Connected());
+    QCOMPARE(form->core().watchdogTimer().interval(), Timings.silentMax);
     QCOMPARE(form->ComLedWatchdog->toolTip(),
              QStringLiteral("%1 retries\nLast: %2").arg(form->RetryCount()).arg(nothing));
     QCOMPARE(form->LabelStatus->text(), nothing);
@@ -201,7 +201,7 @@ void TestCardwynStatus::aPortThatOpensButNeverSendsIsRestartedAndSaysSo() {
     // Lines at last: the status goes, the watchdog is back to its own interval.
     QVERIFY(sendUntilShown(*form, pty, "Fix, Mode : 2D , Fine\r\n", QStringLiteral("Fix, Mode : 2D , Fine")));
     QTRY_VERIFY(!form->LabelStatus->isVisible());
-    QCOMPARE(form->TimerWatchdog->interval(), Timings.watchdog);
+    QCOMPARE(form->core().watchdogTimer().interval(), Timings.watchdog);
 }
 
 void TestCardwynStatus::stopSaysStoppedAndTheLedsRest() {
@@ -210,7 +210,7 @@ void TestCardwynStatus::stopSaysStoppedAndTheLedsRest() {
     auto form = runningForm(pty);
     QVERIFY(form);
     QTRY_VERIFY(form->ComLedWatchdog->State());
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
     QCOMPARE(form->LabelStatus->text(), QStringLiteral("Stopped"));
@@ -222,7 +222,7 @@ void TestCardwynStatus::stopSaysStoppedAndTheLedsRest() {
     QCOMPARE(form->RetryCount(), retries);
     QCOMPARE(form->LabelStatus->text(), QStringLiteral("Stopped"));
     QVERIFY(!form->ComLedWatchdog->State());
-    QVERIFY(!form->ComPort->Connected());
+    QVERIFY(!form->core().port().Connected());
 }
 
 void TestCardwynStatus::aPortMissingAtStartIsWaitedFor() {
@@ -249,7 +249,7 @@ void TestCardwynStatus::aLostPortSaysWhichAndForHowLong() {
     QVERIFY(QFile::link(pty->slavePath(), link));
     auto form = makeForm(link);
     form->show();
-    QTRY_VERIFY(form->ComPort->Connected());
+    QTRY_VERIFY(form->core().port().Connected());
     QVERIFY(
         sendUntilShown(*form, *pty, "Fix, Mode : 3D , Fine\r\n", QStringLiteral("Fix, Mode : 3D , Fine")));
     pty.reset();

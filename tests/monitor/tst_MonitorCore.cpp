@@ -75,16 +75,16 @@ void TestMonitorCore::cleanup() {
 
 void TestMonitorCore::creationSetsTheDesignedState() {
     auto core = makeCore();
-    QCOMPARE(core->ComDataPacket->StopString(), QStringLiteral("\r\n"));
-    QCOMPARE(core->ComPort->Port(), QStringLiteral("/dev/null-core"));
-    QCOMPARE(core->ComPort->BaudRate(), TBaudRate::br4800);
+    QCOMPARE(core->packets().StopString(), QStringLiteral("\r\n"));
+    QCOMPARE(core->port().Port(), QStringLiteral("/dev/null-core"));
+    QCOMPARE(core->port().BaudRate(), TBaudRate::br4800);
     QCOMPARE(core->dayLog().logFileName(), QStringLiteral("2016-03-07_rx_data.txt"));
     QCOMPARE(core->ShownFixState(), TFixState(3));
     QCOMPARE(core->RetryCount(), 0);
     QVERIFY(!core->Running());
-    QVERIFY(core->TimerFixMode->enabled());
-    QCOMPARE(core->TimerWatchdog->interval(), 1800);
-    QCOMPARE(core->TimerRX->interval(), 140);
+    QVERIFY(core->fixModeTimer().enabled());
+    QCOMPARE(core->watchdogTimer().interval(), 1800);
+    QCOMPARE(core->rxTimer().interval(), 140);
     QVERIFY(core->quietStatus().isEmpty());
     // The red icon comes 50 ms after creation, before any line.
     QSignalSpy icons(core.get(), &TMonitorCore::OnIcon);
@@ -101,11 +101,11 @@ void TestMonitorCore::aLineIsInTheDayLogBeforeItsKindIsReported() {
         rxAtReport << core->receiveLed();
     });
     QSignalSpy rx(core.get(), &TMonitorCore::OnReceiveLed);
-    core->ComDataPacket->feed("Position  : a\r\nno kind\r\nPDOP      :  3\r\n");
+    core->feed("Position  : a\r\nno kind\r\nPDOP      :  3\r\n");
     QCOMPARE(linesAtReport, (QList<qsizetype>{1, 3}));
     QCOMPARE(rxAtReport, (QList<bool>{true, true}));
-    QVERIFY(core->TimerWatchdog->enabled());
-    QVERIFY(core->TimerRX->enabled());
+    QVERIFY(core->watchdogTimer().enabled());
+    QVERIFY(core->rxTimer().enabled());
     QVERIFY(rx.size() >= 1);
     // The receive LED goes out 140 ms after the first line that found its timer stopped.
     QTRY_VERIFY(!core->receiveLed());
@@ -116,7 +116,7 @@ void TestMonitorCore::theMinuteMarkWritesAfterTheLabelStep() {
     auto core = makeCore();
     bool fileAtReport = true;
     connect(core.get(), &TMonitorCore::OnLine, this, [&] { fileAtReport = QFile::exists(todaysLog()); });
-    core->ComDataPacket->feed("UTC Time  : 12:01:00 07.03.16\r\n");
+    core->feed("UTC Time  : 12:01:00 07.03.16\r\n");
     QVERIFY(!fileAtReport);
     QCOMPARE(fileBytes(todaysLog()), QByteArray("UTC Time  : 12:01:00 07.03.16\r\n"));
 }
@@ -142,7 +142,7 @@ void TestMonitorCore::linesOfEachKindAreReported() {
     auto core = makeCore();
     QSignalSpy lines(core.get(), &TMonitorCore::OnLine);
     QSignalSpy views(core.get(), &TMonitorCore::OnSatelliteView);
-    core->ComDataPacket->feed(line + "\r\n");
+    core->feed(line + "\r\n");
     if (kind < 0) {
         QCOMPARE(lines.size(), 0);
     } else {
@@ -159,7 +159,7 @@ void TestMonitorCore::theFixIconFollowsOnceAfterItsTimer() {
     auto core = makeCore();
     QSignalSpy icons(core.get(), &TMonitorCore::OnIcon);
     QTRY_COMPARE(icons.size(), 1); // red at start
-    core->ComDataPacket->feed("Fix, Mode : 2D , Inactive\r\nFix, Mode : 3D , Coarse\r\n");
+    core->feed("Fix, Mode : 2D , Inactive\r\nFix, Mode : 3D , Coarse\r\n");
     QCOMPARE(core->FixState(), TFixState(2));
     QCOMPARE(icons.size(), 1);
     QTRY_COMPARE(icons.size(), 2);
@@ -172,9 +172,9 @@ void TestMonitorCore::theFixIconFollowsOnceAfterItsTimer() {
 void TestMonitorCore::aNewUtcDayIsReportedBeforeTheLine() {
     auto core = makeCore();
     QSignalSpy days(core.get(), &TMonitorCore::OnDayChange);
-    core->ComDataPacket->feed("Position  : before midnight\r\n");
+    core->feed("Position  : before midnight\r\n");
     FNow = QDateTime(QDate(2016, 3, 8), QTime(0, 0, 1), Qt::UTC);
-    core->ComDataPacket->feed("Position  : after midnight\r\n");
+    core->feed("Position  : after midnight\r\n");
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0][0].toString(), QStringLiteral("2016-03-08_rx_data.txt"));
     QCOMPARE(core->dayLog().logFileName(), QStringLiteral("2016-03-08_rx_data.txt"));
@@ -199,12 +199,12 @@ void TestMonitorCore::theFirstLineAfterMidnightGoesIntoTheNewDaysLog() {
     auto core = makeCore();
     core->setLogging(logging);
     FNow = QDateTime(QDate(2016, 3, 7), QTime(23, 59, 59, 900), Qt::UTC);
-    core->ComDataPacket->feed("UTC Time  : 23:59:00 07.03.16\r\nUTC Time  : 23:59:59 07.03.16\r\n");
+    core->feed("UTC Time  : 23:59:00 07.03.16\r\nUTC Time  : 23:59:59 07.03.16\r\n");
     // The receiver's time line of second 00 of the new day, received at 00:00:00 UTC.
     FNow = QDateTime(QDate(2016, 3, 8), QTime(0, 0, 0), Qt::UTC);
-    core->ComDataPacket->feed("UTC Time  : 00:00:00 08.03.16\r\n");
+    core->feed("UTC Time  : 00:00:00 08.03.16\r\n");
     core->setLogging(true);
-    core->ComDataPacket->feed("Position  : new day\r\n");
+    core->feed("Position  : new day\r\n");
     core->closeDayLog();
     const QByteArray oldDay = fileBytes(FLogs + QStringLiteral("/2016-03-07_rx_data.txt"));
     if (logging)
@@ -217,19 +217,19 @@ void TestMonitorCore::theFirstLineAfterMidnightGoesIntoTheNewDaysLog() {
 
 void TestMonitorCore::aCutLineIsReported() {
     auto core = makeCore();
-    core->ComDataPacket->setMaxBufferSize(100);
+    const qsizetype bound = TComDataPacket::DefaultMaxBufferSize;
     QSignalSpy cuts(core.get(), &TMonitorCore::OnLineCut);
-    core->ComDataPacket->feed(QByteArray(150, 'x') + "\r\n");
+    core->feed(QByteArray(bound + 50, 'x') + "\r\n");
     QCOMPARE(cuts.size(), 1);
     QCOMPARE(cuts[0][0].toLongLong(), 50);
     QCOMPARE(cuts[0][1].toLongLong(), 1);
-    QCOMPARE(core->dayLog().lines().byteSize(), 102);
+    QCOMPARE(core->dayLog().lines().byteSize(), bound + 2);
 }
 
 void TestMonitorCore::loggingOffWritesNothing() {
     auto core = makeCore();
     core->setLogging(false);
-    core->ComDataPacket->feed("UTC Time  : 12:01:00 07.03.16\r\n");
+    core->feed("UTC Time  : 12:01:00 07.03.16\r\n");
     QVERIFY(!QFile::exists(todaysLog()));
     core->closeDayLog();
     QVERIFY(!QFile::exists(todaysLog()));
@@ -249,7 +249,7 @@ void TestMonitorCore::linesReachTheDiskWithinTheSaveIntervalWithoutAMinuteMark()
     qint64 savedAfter = -1;
     for (int i = 0; i < 40 && savedAfter < 0; ++i) {
         const QByteArray line = "UTC Time  : 12:00:" + QByteArray::number(10 + i) + " 07.03.16\r\n";
-        core.ComDataPacket->feed(line);
+        core.feed(line);
         sent += line;
         QTest::qWait(25);
         if (fileBytes(todaysLog()).startsWith("UTC Time  : 12:00:10"))
@@ -260,12 +260,12 @@ void TestMonitorCore::linesReachTheDiskWithinTheSaveIntervalWithoutAMinuteMark()
     QVERIFY(core.dayLog().stats().rewrites + core.dayLog().stats().appends >= 1);
     QVERIFY(sent.startsWith(fileBytes(todaysLog())));
     // Nothing to write: the timer stops.
-    core.ComDataPacket->feed("UTC Time  : 12:01:00 07.03.16\r\n");
-    QVERIFY(!core.TimerSave->enabled());
+    core.feed("UTC Time  : 12:01:00 07.03.16\r\n");
+    QVERIFY(!core.saveTimer().enabled());
     // Logging off: nothing waits for the disk.
     core.setLogging(false);
-    core.ComDataPacket->feed("Position  : off\r\n");
-    QVERIFY(!core.TimerSave->enabled());
+    core.feed("Position  : off\r\n");
+    QVERIFY(!core.saveTimer().enabled());
 }
 
 void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
@@ -274,7 +274,7 @@ void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
     options.port = QStringLiteral("/dev/null-core");
     options.timings.watchdog = 200;
     TMonitorCore core(options);
-    core.ComDataPacket->feed("Position  : before the cable was pulled\r\n");
+    core.feed("Position  : before the cable was pulled\r\n");
     QVERIFY(!QFile::exists(todaysLog()));
     QTRY_COMPARE(fileBytes(todaysLog()), QByteArray("Position  : before the cable was pulled\r\n"));
     QCOMPARE(core.RetryCount(), 0); // not running: the silence is written, nothing restarted
@@ -291,7 +291,7 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
     TMonitorCore core(options);
     QSignalSpy cuts(&core, &TMonitorCore::OnLineCut);
     core.start();
-    QVERIFY(core.ComPort->Connected());
+    QVERIFY(core.port().Connected());
     // A line at one byte per 100 ms takes longer than the watchdog's time, and is not silence.
     const QByteArray slow = "UTC Time  : 12:00:01\r\nPosition  : 52";
     for (const char c : slow) {
@@ -305,7 +305,7 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
     QCOMPARE(core.dayLog().lines().toStringList(), (QStringList{"UTC Time  : 12:00:01", "Position  : 52"}));
     QCOMPARE(cuts.size(), 1);
     QCOMPARE(cuts[0][0].toLongLong(), 0);
-    QTRY_VERIFY(core.ComPort->Connected());
+    QTRY_VERIFY(core.port().Connected());
     QVERIFY(pty.write(".5 N\r\n"));
     QTRY_COMPARE(core.dayLog().lines().count(), 3);
     QCOMPARE(core.dayLog().lines().toStringList().last(), QStringLiteral(".5 N"));
@@ -325,7 +325,7 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     options.timings.watchdog = 500;
     TMonitorCore core(options);
     core.start();
-    QVERIFY(core.ComPort->Connected());
+    QVERIFY(core.port().Connected());
     QCOMPARE(core.linkStatus().state, TLinkState::Awaiting);
     const double opened = core.linkStatus().since;
     for (int i = 0; i < 10 && core.linkStatus().state == TLinkState::Awaiting; ++i) {
@@ -336,7 +336,7 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     QTRY_COMPARE(core.linkStatus().state, TLinkState::NothingReceived);
     QCOMPARE(core.linkStatus().since, opened);
     QCOMPARE(core.RetryCount(), 0);
-    QVERIFY(core.ComPort->Connected());
+    QVERIFY(core.port().Connected());
     // The first line ends it.
     QVERIFY(pty.write("\r\nUTC Time  : 12:00:01\r\n"));
     QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);

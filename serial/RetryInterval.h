@@ -2,8 +2,6 @@
 // The growing wait between attempts to reopen a lost port: short at first, so a cable put
 // back is found within a second, then doubling up to a ceiling, so a port that stays away
 // is not hammered.
-namespace Corvaine {
-
 class TRetryInterval {
 public:
     explicit TRetryInterval(int firstMs = 1000, int maxMs = 30000)
@@ -19,5 +17,3 @@ public:
 private:
     int FFirst, FMax, FNext;
 };
-
-} // namespace Corvaine

@@ -3,8 +3,6 @@
 // the user can do about it.
 #include <QString>
 
-namespace Cardwyn {
-
 struct TPortFailure {
     // The system's reason ("No such file or directory", "Permission denied"); empty when
     // the port opens now.
@@ -16,5 +14,3 @@ struct TPortFailure {
 // The port component's message followed by the reason and, for missing rights, the hint
 // to join the group that owns serial devices.
 QString describeOpenFailure(const QString &message, const TPortFailure &failure);
-
-} // namespace Cardwyn

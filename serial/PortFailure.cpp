@@ -1,7 +1,5 @@
 #include "PortFailure.h"
 
-namespace Cardwyn {
-
 QString describeOpenFailure(const QString &message, const TPortFailure &failure) {
     if (failure.reason.isEmpty())
         return message;
@@ -16,5 +14,3 @@ QString describeOpenFailure(const QString &message, const TPortFailure &failure)
     }
     return text;
 }
-
-} // namespace Cardwyn

@@ -1,0 +1,248 @@
+// The real program without a window ("Corvaine --headless"), as a box without a display runs
+// it: through a pseudo-terminal, its report on standard error, SIGTERM to end it.
+#include "PtyPair.h"
+#include "TextFile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// A capture of whole seconds from 10:00:00: a time line, then three more lines, marked with
+// `mark` so two captures tell apart.
+QStringList seconds(int count, const QString &mark = QStringLiteral("Sat")) {
+    QStringList lines;
+    for (int s = 0; s < count; ++s)
+        lines << QStringLiteral("UTC Time  : %1 05/06/24")
+                     .arg(QTime(10, 0).addSecs(s % 86400).toString(u"HH:mm:ss"))
+              << QStringLiteral("%1 PRN   : %2,03,00,15,25,04")
+                     .arg(mark)
+                     .arg(s % 32 + 1, 2, 10, QLatin1Char('0'))
+              << QStringLiteral("%1 level : 5,8,0,6,9,%2").arg(mark).arg(s % 10)
+              << QStringLiteral("Fix, Mode : 3D , Fine");
+    return lines;
+}
+
+QByteArray crlf(const QStringList &lines) {
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toLatin1() + "\r\n";
+    return out;
+}
+
+// Writes the file in place (the same file, truncated first), its modification time set
+// apart from the last one so that a coarse file-system clock cannot hide the change.
+void rewrite(const QString &path, const QByteArray &bytes, int secondsLater) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    f.write(bytes);
+    QVERIFY(f.flush()); // before the time is set, or the write would set it again
+    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(secondsLater),
+                          QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestCorvaineHeadless : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void theSpeedHoldsOverSeconds_data();
+    void theSpeedHoldsOverSeconds();
+    void aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWholeLines();
+    void aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce();
+    void aMissingPortAtStartIsReportedAndWaitedFor();
+
+private:
+    // Starts the program headless on `port`, with no display to be had.
+    void start(const QStringList &arguments);
+    // Ends it with SIGTERM; its exit status.
+    int terminate();
+    // Standard error so far.
+    QString report() {
+        FReport += QString::fromLocal8Bit(FProcess->readAllStandardError());
+        return FReport;
+    }
+    QString writeCapture(const QStringList &lines);
+
+    std::unique_ptr<QTemporaryDir> FFolder;
+    std::unique_ptr<TPtyPair> FPty;
+    std::unique_ptr<QProcess> FProcess;
+    QString FReport;
+};
+
+void TestCorvaineHeadless::init() {
+    FFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(FFolder->isValid());
+    FPty = std::make_unique<TPtyPair>();
+    QVERIFY(FPty->isValid());
+    FReport.clear();
+}
+
+void TestCorvaineHeadless::cleanup() {
+    if (FProcess && FProcess->state() != QProcess::NotRunning) {
+        FProcess->kill();
+        FProcess->waitForFinished(5000);
+    }
+    FProcess.reset();
+    FPty.reset();
+    FFolder.reset();
+}
+
+QString TestCorvaineHeadless::writeCapture(const QStringList &lines) {
+    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
+    rewrite(path, crlf(lines), 0);
+    return path;
+}
+
+void TestCorvaineHeadless::start(const QStringList &arguments) {
+    FProcess = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A window system would fail here: there is none to be had.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder->filePath(QStringLiteral("config")));
+    FProcess->setProcessEnvironment(env);
+    FProcess->start(QStringLiteral(CORVAINE_EXE), QStringList{QStringLiteral("--headless")} + arguments);
+    QVERIFY(FProcess->waitForStarted(10000));
+}
+
+int TestCorvaineHeadless::terminate() {
+    ::kill(static_cast<pid_t>(FProcess->processId()), SIGTERM);
+    if (!FProcess->waitForFinished(10000))
+        return -1;
+    report();
+    return FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -2;
+}
+
+void TestCorvaineHeadless::theSpeedHoldsOverSeconds_data() {
+    QTest::addColumn<double>("speed");
+    QTest::newRow("10 a second") << 10.0;
+    QTest::newRow("100 a second") << 100.0;
+    QTest::newRow("1000 a second") << 1000.0;
+}
+
+void TestCorvaineHeadless::theSpeedHoldsOverSeconds() {
+    QFETCH(double, speed);
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QString::number(speed),
+           QStringLiteral("--replay"), writeCapture(seconds(600))});
+    QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
+    // Bursts counted over two seconds, after half a second to settle; the program makes up
+    // a late tick, so a busy machine delays bursts but does not lose them.
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray wire;
+    while (clock.elapsed() < 500)
+        FPty->read(1 << 20, 20);
+    qsizetype counted = 0;
+    clock.restart();
+    while (clock.elapsed() < 2000) {
+        wire += FPty->read(1 << 20, 20);
+        const qsizetype whole = wire.lastIndexOf('\n') + 1;
+        counted += wire.left(whole).count("UTC Time  :");
+        wire.remove(0, whole);
+    }
+    const double seconds = clock.elapsed() / 1000.0;
+    const double expected = speed * seconds;
+    QVERIFY2(
+        qAbs(counted - expected) <= expected * 0.1 + 2,
+        qPrintable(QStringLiteral("%1 bursts in %2 s at %3 a second").arg(counted).arg(seconds).arg(speed)));
+    QCOMPARE(terminate(), 0);
+    QVERIFY2(report().contains(QLatin1String("stopped: Port ")), qPrintable(report()));
+}
+
+void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWholeLines() {
+    const QStringList before = seconds(400);
+    const QStringList after = seconds(400, QStringLiteral("SAT"));
+    const QString path = writeCapture(before);
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("50"),
+           QStringLiteral("--replay"), path});
+    QByteArray wire = FPty->read(1, 10000);
+    QVERIFY2(!wire.isEmpty(), qPrintable(report()));
+    auto readFor = [&](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            wire += FPty->read(1 << 20, 20);
+    };
+    readFor(500);
+    rewrite(path, crlf(after), 10); // rewritten in place while it is replayed
+    readFor(700);
+    const qsizetype wireAtCut = wire.lastIndexOf('\n') + 1;
+    QVERIFY(QFile::resize(path, crlf(after.mid(0, 40)).size())); // then cut short
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(
+            f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(20), QFileDevice::FileModificationTime));
+    }
+    readFor(1500);
+    QCOMPARE(terminate(), 0);
+    wire += FPty->readAll(50);
+
+    const QStringList lines = TextFile::splitLines(TextFile::fromAnsi(wire.left(wire.lastIndexOf('\n') + 1)));
+    QVERIFY(lines.size() > 100);
+    qsizetype fromAfter = 0;
+    for (const QString &line : lines) {
+        QVERIFY2(!line.isEmpty(), "an empty line went out");
+        QVERIFY2(before.contains(line) || after.contains(line), qPrintable(line));
+        fromAfter += after.contains(line) && !before.contains(line);
+    }
+    QVERIFY(fromAfter > 10);
+    // Once cut short, only the first 40 lines of the new text go out (after the lines that
+    // were on their way when it was cut).
+    const QStringList sinceCut =
+        TextFile::splitLines(TextFile::fromAnsi(wire.mid(wireAtCut, wire.lastIndexOf('\n') + 1 - wireAtCut)));
+    QVERIFY(sinceCut.size() > 40);
+    for (const QString &line : sinceCut.mid(10))
+        QVERIFY2(after.mid(0, 40).contains(line), qPrintable(line));
+    // The rewrite and the cut at least (a rewrite may be seen half-way as well).
+    QVERIFY2(report().count(QLatin1String("changed on disk")) >= 2, qPrintable(report()));
+}
+
+void TestCorvaineHeadless::aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce() {
+    const QString path = writeCapture(seconds(100));
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("20"),
+           QStringLiteral("--replay"), path});
+    QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
+    rewrite(path, QByteArray(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(report().contains(QLatin1String("has no lines now: sending waits for them")),
+                             10000);
+    FPty->readAll(100);                    // what was on its way
+    QVERIFY(FPty->readAll(500).isEmpty()); // twenty bursts' time: nothing, and no empty line
+    QCOMPARE(FProcess->state(), QProcess::Running);
+    QCOMPARE(report().count(QLatin1String("has no lines now")), 1);
+    rewrite(path, crlf(seconds(3, QStringLiteral("NEW"))), 20);
+    const QByteArray back = FPty->read(200, 10000);
+    QVERIFY2(back.startsWith(crlf(seconds(3, QStringLiteral("NEW")).mid(0, 1))), back.constData());
+    QCOMPARE(terminate(), 0);
+}
+
+void TestCorvaineHeadless::aMissingPortAtStartIsReportedAndWaitedFor() {
+    const QString port = FFolder->filePath(QStringLiteral("ttyA"));
+    start({QStringLiteral("--port"), port, QStringLiteral("--replay"), writeCapture(seconds(10)),
+           QStringLiteral("--speed"), QStringLiteral("10")});
+    QTRY_VERIFY_WITH_TIMEOUT(report().contains(QLatin1String("retrying")), 10000);
+    QVERIFY2(report().contains(
+                 QStringLiteral("Unable to open com port on %1. No such file or directory").arg(port)),
+             qPrintable(report()));
+    QCOMPARE(FProcess->state(), QProcess::Running);
+    // The device comes: the retries open it, and sending begins.
+    QVERIFY(QFile::link(FPty->slavePath(), port));
+    QVERIFY2(FPty->read(200, 15000).contains("UTC Time  : 10:00:0"), qPrintable(report()));
+    QVERIFY2(report().contains(QStringLiteral("port %1 open again").arg(port)), qPrintable(report()));
+    QCOMPARE(terminate(), 0);
+    QVERIFY2(report().contains(QLatin1String("stopped: ")), qPrintable(report()));
+}
+
+QTEST_GUILESS_MAIN(TestCorvaineHeadless)
+#include "tst_CorvaineHeadless.moc"

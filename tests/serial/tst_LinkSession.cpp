@@ -1,0 +1,327 @@
+// One program's serial link without a window: the designed settings stored at a first start
+// and loaded later, the run-only port, the Setup sequence with its dialog as a callback, the
+// system's reason for a failed open, and a lost port retried at a growing interval. Real
+// pseudo-terminals, settings in a temporary folder.
+#include "LinkSession.h"
+
+#include "Errors.h"
+#include "PtyPair.h"
+#include "RetryInterval.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString RegistryPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Ostwyn\\Testwyn");
+
+TLinkDesign testDesign(const QString &port = QStringLiteral("/dev/ttyDESIGNED")) {
+    TLinkDesign d;
+    d.registryPath = RegistryPath;
+    d.port = port;
+    d.baudRate = TBaudRate::br4800;
+    d.dtr = true;
+    return d;
+}
+
+QString errorOf(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const EError &e) {
+        return e.message();
+    }
+    return QString();
+}
+} // namespace
+
+class TestLinkSession : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void aFirstStartStoresTheDesignAndALaterOneLoadsWhatIsStored();
+    void aStoreThatFailsAtStartIsReportedNotThrown();
+    void theRunOnlyPortIsUsedButNeverStored_data();
+    void theRunOnlyPortIsUsedButNeverStored();
+    void setupOpensOn4800WithoutFlowControlStoresAlsoAfterCancelAndReopensAnOpenPort();
+    void setupOfAClosedPortLeavesItClosed();
+    void aFailedOpenGivesTheSystemsReason_data();
+    void aFailedOpenGivesTheSystemsReason();
+    void aPortClosedFromTheFarEndIsReportedLostWithItsReason();
+    void aLostPortIsRetriedAtAGrowingIntervalUntilItOpens();
+    void retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt();
+    void closingEndsTheRetries();
+    void theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset();
+
+private:
+    std::unique_ptr<QSettings> stored() const {
+        auto s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("Ostwyn"), QStringLiteral("Testwyn"));
+        s->beginGroup(QStringLiteral("ComPort"));
+        return s;
+    }
+    // A link in the temporary folder that names the pty's device, as socat's link names its
+    // own: removed and pointed elsewhere, it is a cable pulled and put back.
+    QString linkTo(const TPtyPair &pty) {
+        const QString link = FFolder->filePath(QStringLiteral("ttyA"));
+        QFile::remove(link);
+        return QFile::link(pty.slavePath(), link) ? link : QString();
+    }
+
+    std::unique_ptr<QTemporaryDir> FFolder;
+};
+
+void TestLinkSession::init() {
+    FFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(FFolder->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       FFolder->filePath(QStringLiteral("config")));
+}
+
+void TestLinkSession::cleanup() {
+    FFolder.reset();
+}
+
+void TestLinkSession::aFirstStartStoresTheDesignAndALaterOneLoadsWhatIsStored() {
+    {
+        TLinkSession first(testDesign());
+        QVERIFY(!first.settingsStored());
+        QCOMPARE(first.loadOrStore(first.settingsStored()), std::nullopt);
+    }
+    auto s = stored();
+    QCOMPARE(s->value(QStringLiteral("Port")).toString(), QStringLiteral("/dev/ttyDESIGNED"));
+    QCOMPARE(s->value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
+    QCOMPARE(s->value(QStringLiteral("StopBits")).toString(), QStringLiteral("1"));
+    QCOMPARE(s->value(QStringLiteral("DataBits")).toString(), QStringLiteral("8"));
+    QCOMPARE(s->value(QStringLiteral("Parity")).toString(), QStringLiteral("None"));
+    QCOMPARE(s->value(QStringLiteral("FlowControl")).toString(), QStringLiteral("None"));
+    QVERIFY(!s->contains(QStringLiteral("CustomBaudRate")));
+    s->setValue(QStringLiteral("Port"), QStringLiteral("/dev/ttyUSER"));
+    s->setValue(QStringLiteral("BaudRate"), QStringLiteral("19200"));
+    s->sync();
+
+    TLinkSession later(testDesign());
+    QVERIFY(later.settingsStored());
+    QCOMPARE(later.loadOrStore(later.settingsStored()), std::nullopt);
+    QCOMPARE(later.portName(), QStringLiteral("/dev/ttyUSER"));
+    QCOMPARE(later.port().BaudRate(), TBaudRate::br19200);
+    QVERIFY(later.port().DTR());
+}
+
+void TestLinkSession::aStoreThatFailsAtStartIsReportedNotThrown() {
+    TLinkDesign d = testDesign();
+    d.registryPath = QStringLiteral("HKEY_NOWHERE\\Software\\Ostwyn\\Testwyn");
+    TLinkSession link(d);
+    QCOMPARE(link.loadOrStore(false), QStringLiteral("COM Port Error: Failed to store settings"));
+    QCOMPARE(errorOf([&] { link.store(); }), QStringLiteral("COM Port Error: Failed to store settings"));
+    QVERIFY(!link.load());
+    QCOMPARE(link.portName(), QStringLiteral("/dev/ttyDESIGNED")); // the design stays
+}
+
+void TestLinkSession::theRunOnlyPortIsUsedButNeverStored_data() {
+    QTest::addColumn<QString>("chosen"); // in the dialog; empty for Cancel
+    QTest::addColumn<QString>("storedAfter");
+    QTest::addColumn<QString>("usedAfter");
+    QTest::newRow("Cancel keeps the stored port") << QString() << "/dev/ttySTORED"
+                                                  << "/dev/ttyRUN";
+    QTest::newRow("OK on the run's port keeps the stored port") << "/dev/ttyRUN"
+                                                                << "/dev/ttySTORED"
+                                                                << "/dev/ttyRUN";
+    QTest::newRow("another port chosen is the user's choice") << "/dev/ttyOTHER"
+                                                              << "/dev/ttyOTHER"
+                                                              << "/dev/ttyOTHER";
+}
+
+void TestLinkSession::theRunOnlyPortIsUsedButNeverStored() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, storedAfter);
+    QFETCH(QString, usedAfter);
+    stored()->setValue(QStringLiteral("Port"), QStringLiteral("/dev/ttySTORED"));
+    TLinkSession link(testDesign());
+    link.setRunOnlyPort(QStringLiteral("/dev/ttyRUN"));
+    QVERIFY(link.load());
+    QCOMPARE(link.portName(), QStringLiteral("/dev/ttyRUN"));
+    link.store(); // the other settings are stored, the port is not
+    QCOMPARE(stored()->value(QStringLiteral("Port")).toString(), QStringLiteral("/dev/ttySTORED"));
+    link.setup([&](TComPort &port) {
+        if (chosen.isEmpty())
+            return false;
+        port.setPort(chosen);
+        port.setBaudRate(TBaudRate::br9600);
+        return true;
+    });
+    QCOMPARE(stored()->value(QStringLiteral("Port")).toString(), storedAfter);
+    QCOMPARE(link.portName(), usedAfter);
+    QCOMPARE(stored()->value(QStringLiteral("BaudRate")).toString(),
+             chosen.isEmpty() ? QStringLiteral("4800") : QStringLiteral("9600"));
+    // A second Setup, cancelled, stores a port chosen in the first as any chosen port, and
+    // still keeps the run's own out.
+    link.setup([](TComPort &) { return false; });
+    QCOMPARE(stored()->value(QStringLiteral("Port")).toString(), storedAfter);
+    QCOMPARE(link.portName(), usedAfter);
+}
+
+void TestLinkSession::setupOpensOn4800WithoutFlowControlStoresAlsoAfterCancelAndReopensAnOpenPort() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    stored()->setValue(QStringLiteral("BaudRate"), QStringLiteral("115200"));
+    stored()->setValue(QStringLiteral("FlowControl"), QStringLiteral("Hardware"));
+    TLinkSession link(testDesign());
+    link.setRunOnlyPort(pty.slavePath());
+    link.load();
+    QCOMPARE(link.port().FlowControl(), TFlowControl::Hardware);
+    QCOMPARE(link.open(), std::nullopt);
+    bool openInDialog = true;
+    TBaudRate shownBaud = TBaudRate::br110;
+    TFlowControl shownFlow = TFlowControl::Custom;
+    link.setup([&](TComPort &port) {
+        openInDialog = port.Connected();
+        shownBaud = port.BaudRate();
+        shownFlow = port.FlowControl();
+        return false; // Cancel
+    });
+    QVERIFY(!openInDialog);
+    QCOMPARE(shownBaud, TBaudRate::br4800);
+    QCOMPARE(shownFlow, TFlowControl::None);
+    QVERIFY(link.isOpen());
+    QCOMPARE(stored()->value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
+    QCOMPARE(stored()->value(QStringLiteral("FlowControl")).toString(), QStringLiteral("None"));
+    link.write("after setup\r\n");
+    QCOMPARE(pty.read(13), QByteArray("after setup\r\n"));
+}
+
+void TestLinkSession::setupOfAClosedPortLeavesItClosed() {
+    TPtyPair pty;
+    TLinkSession link(testDesign());
+    link.setRunOnlyPort(pty.slavePath());
+    QSignalSpy opened(&link, &TLinkSession::OnOpened);
+    link.setup([](TComPort &) { return true; });
+    QVERIFY(!link.isOpen());
+    QCOMPARE(opened.count(), 0);
+}
+
+void TestLinkSession::aFailedOpenGivesTheSystemsReason_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a device that is not there")
+        << "/nonexistent/ttyX"
+        << "COM Port Error: Unable to open com port on /nonexistent/ttyX. No such file or directory";
+    QTest::newRow("no port named") << ""
+                                   << "COM Port Error: Unable to open com port on . No port name";
+}
+
+void TestLinkSession::aFailedOpenGivesTheSystemsReason() {
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    TLinkSession link(testDesign(port));
+    const auto failure = link.open();
+    QVERIFY(failure);
+    QCOMPARE(failure->message, message);
+    QVERIFY(!failure->reason.isEmpty());
+    QVERIFY(message.endsWith(failure->reason));
+    QVERIFY(!link.isOpen());
+    QCOMPARE(errorOf([&] { link.setup([](TComPort &) { return false; }); }),
+             QString()); // closed: not reopened
+    QVERIFY(!errorOf([&] { link.write("x"); }).isEmpty());
+}
+
+void TestLinkSession::aPortClosedFromTheFarEndIsReportedLostWithItsReason() {
+    TPtyPair pty;
+    TLinkSession link(testDesign(pty.slavePath()));
+    QSignalSpy lost(&link, &TLinkSession::OnLost);
+    QCOMPARE(link.open(), std::nullopt);
+    pty.closeMaster();
+    QTRY_COMPARE(lost.count(), 1);
+    QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("the device went away"));
+    QVERIFY(!link.isOpen());
+    // Closed on purpose: no loss.
+    TPtyPair other;
+    TLinkSession second(testDesign(other.slavePath()));
+    QSignalSpy notLost(&second, &TLinkSession::OnLost);
+    QCOMPARE(second.open(), std::nullopt);
+    second.close();
+    QTest::qWait(20);
+    QCOMPARE(notLost.count(), 0);
+}
+
+void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
+    auto pty = std::make_unique<TPtyPair>();
+    const QString link = linkTo(*pty);
+    QVERIFY(!link.isEmpty());
+    TLinkSession session(testDesign(link), 10, 80);
+    QCOMPARE(session.open(), std::nullopt);
+    QSignalSpy failed(&session, &TLinkSession::OnRetryFailed);
+    QSignalSpy reopened(&session, &TLinkSession::OnReopened);
+    QVERIFY(QFile::remove(link));
+    pty.reset(); // gone: the device and its name no longer exist
+    session.close();
+    session.retryLater(QStringLiteral("the device went away"));
+    QVERIFY(session.retrying());
+    QCOMPARE(session.retryWaitMs(), 10);
+    QTRY_VERIFY(failed.count() >= 5);
+    QList<int> waits;
+    for (const auto &args : failed)
+        waits << args.at(1).toInt();
+    QCOMPARE(waits.mid(0, 5), (QList<int>{20, 40, 80, 80, 80})); // the wait after each failed try
+    QVERIFY2(failed.at(0).at(0).toString().contains(QLatin1String("Unable to open com port on")),
+             qPrintable(failed.at(0).at(0).toString()));
+    QCOMPARE(reopened.count(), 0);
+
+    TPtyPair back; // the cable is back, on another device under the same name
+    QVERIFY(!linkTo(back).isEmpty());
+    QTRY_COMPARE(reopened.count(), 1);
+    QVERIFY(session.isOpen());
+    QVERIFY(!session.retrying());
+    session.write("back\r\n");
+    QCOMPARE(back.read(6), QByteArray("back\r\n"));
+}
+
+void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {
+    TPtyPair pty;
+    const QString link = linkTo(pty);
+    TLinkSession session(testDesign(link), 20, 40);
+    QSignalSpy reopened(&session, &TLinkSession::OnReopened);
+    QVERIFY(QFile::remove(link));
+    session.retryLater(QStringLiteral("the device went away"));
+    QVERIFY(!linkTo(pty).isEmpty()); // back before the dialog
+    bool openedInDialog = false;
+    session.setup([&](TComPort &port) {
+        QTest::qWait(150); // several retries fall due meanwhile
+        openedInDialog = port.Connected();
+        return false;
+    });
+    QVERIFY(!openedInDialog);
+    QCOMPARE(reopened.count(), 0);
+    QTRY_COMPARE(reopened.count(), 1);
+    QCOMPARE(session.port().BaudRate(), TBaudRate::br4800); // Setup's settings, as the dialog left them
+}
+
+void TestLinkSession::closingEndsTheRetries() {
+    TLinkSession session(testDesign(FFolder->filePath(QStringLiteral("missing"))), 10, 20);
+    QSignalSpy failed(&session, &TLinkSession::OnRetryFailed);
+    session.retryLater(QStringLiteral("missing"));
+    QTRY_VERIFY(failed.count() >= 1);
+    session.close();
+    QVERIFY(!session.retrying());
+    const int count = failed.count();
+    QTest::qWait(60);
+    QCOMPARE(failed.count(), count);
+}
+
+void TestLinkSession::theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset() {
+    TRetryInterval retry;
+    QList<int> waits;
+    for (int i = 0; i < 8; ++i)
+        waits << retry.next();
+    QCOMPARE(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    retry.reset();
+    QCOMPARE(retry.next(), 1000);
+}
+
+QTEST_GUILESS_MAIN(TestLinkSession)
+#include "tst_LinkSession.moc"
