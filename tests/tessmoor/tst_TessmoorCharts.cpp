@@ -113,7 +113,8 @@ TAnalysisResult monthWithADipAndAGap() {
     return r;
 }
 
-// A load of many days goes on off the window's thread: wait until it has been applied.
+// A load of many days (or any, on a busy machine) goes on off the window's thread: wait until
+// it has been applied.
 void load(TFormMain &form, const QStringList &files) {
     form.LoadLogs(files);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
@@ -145,7 +146,7 @@ private Q_SLOTS:
     void zoomChartsShowsTheSpanOnAllThreeCharts() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         const double d = DayCount::fromDate(Day);
         form.zoomCharts(d + 10.0 / 24, d + 11.0 / 24);
         for (QCustomPlot *chart : chartsOf(form)) {
@@ -173,7 +174,7 @@ private Q_SLOTS:
         TLogShape evening;
         evening.startHour = 23;
         evening.startMinute = 55;
-        form.LoadLogs({log(Day, evening)});
+        load(form, {log(Day, evening)});
         const double lastKey = (form.Series3->data()->constEnd() - 1)->key;
         QVERIFY(Charts::toDayCount(lastKey) >= DayCount::fromDate(Day) + DayCount::fromTime(23, 59, 0));
         for (QCustomPlot *chart : chartsOf(form))
@@ -183,7 +184,7 @@ private Q_SLOTS:
     void theWheelZoomsAllThreeTimeAxesAndOnlyThem() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         form.redrawCharts();
         const QCPRange day = form.ChartPDOP->xAxis->range();
         const QCPRange pdopValues = form.ChartPDOP->yAxis->range();
@@ -211,7 +212,7 @@ private Q_SLOTS:
     void aDragPansAllThreeTimeAxes() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         form.redrawCharts();
         const QCPRange day = form.ChartMode->xAxis->range();
         const QPoint from = form.ChartMode->axisRect()->center();
@@ -233,7 +234,7 @@ private Q_SLOTS:
         showQuietly(form);
         TLogShape hour;
         hour.minutes = 60;
-        form.LoadLogs({log(Day, hour)});
+        load(form, {log(Day, hour)});
         form.redrawCharts();
         const QCPRange day = form.ChartStrength->xAxis->range();
         const double d = DayCount::fromDate(Day);
@@ -262,7 +263,7 @@ private Q_SLOTS:
     void homeReturnsToTheDayAndFFitsTheData() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         const QCPRange day = form.ChartStrength->xAxis->range();
         const double d = DayCount::fromDate(Day);
 
@@ -284,7 +285,7 @@ private Q_SLOTS:
     void theReadoutNamesTheTimeAndEachSeriesAtTheCursor() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         const double d = DayCount::fromDate(Day);
         form.zoomCharts(d + DayCount::fromTime(9, 58, 0), d + DayCount::fromTime(10, 8, 0));
         form.redrawCharts();
@@ -475,13 +476,13 @@ private Q_SLOTS:
         TFormMain form(QStringList{});
         showQuietly(form);
         const QString day = log(Day);
-        form.LoadLogs({day});
+        load(form, {day});
         const QCPRange whole = form.ChartStrength->xAxis->range();
         const double d = DayCount::fromDate(Day);
         form.zoomCharts(d + 0.4, d + 0.45);
         const QCPRange zoomed = form.ChartStrength->xAxis->range();
         // What the auto refresh and F5 do: the same file again.
-        form.LoadLogs({day});
+        load(form, {day});
         QCOMPARE(form.ChartMode->xAxis->range(), zoomed);
         verifyLinked(form);
         QTest::keyClick(&form, Qt::Key_Home);
@@ -499,7 +500,7 @@ private Q_SLOTS:
         verifyLinked(form);
 
         form.zoomCharts(d + 0.4, d + 0.45);
-        form.LoadLogs({log(Day.addDays(1))});
+        load(form, {log(Day.addDays(1))});
         QVERIFY(near(Charts::dayRange(form.ChartMode).first, d + 1));
         QVERIFY(near(Charts::dayRange(form.ChartMode).second, d + 2));
         verifyLinked(form);
