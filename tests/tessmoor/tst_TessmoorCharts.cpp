@@ -9,6 +9,7 @@
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
+#include "TimeAxis.h"
 #include "TimeChart.h"
 #include "Timer.h"
 
@@ -16,6 +17,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -384,14 +386,21 @@ private Q_SLOTS:
     void theReadoutOverSeveralDaysGivesTheDate() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        load(form, month(3));
+        // Two hours a day, pointed at in their middle: over three days a pixel spans several
+        // minutes (more or fewer with the fonts' widths), which five minutes would not outlast.
+        TLogShape twoHours;
+        twoHours.minutes = 120;
+        QStringList days;
+        for (int i = 0; i < 3; ++i)
+            days << log(QDate(2026, 1, 1).addDays(i), twoHours);
+        load(form, days);
         form.redrawCharts();
         const double at =
-            Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 2)) + DayCount::fromTime(10, 3, 0));
+            Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 2)) + DayCount::fromTime(11, 0, 0));
         auto *pdop = static_cast<TTimeChart *>(form.ChartPDOP);
         mouse(pdop, QEvent::MouseMove, plotPoint(pdop, at), Qt::NoButton, Qt::NoButton);
         QVERIFY2(pdop->readoutText().contains(
-                     QRegularExpression(QStringLiteral("^02 Jan 10:0\\d  PDOP \\d+\\.\\d$"))),
+                     QRegularExpression(QStringLiteral("^02 Jan 1[01]:\\d\\d  PDOP \\d+\\.\\d$"))),
                  qPrintable(pdop->readoutText()));
     }
 
@@ -534,6 +543,12 @@ private Q_SLOTS:
         QVERIFY(tessmoor.waitForFinished(30000));
         QCOMPARE(tessmoor.exitCode(), 0);
 
+#ifdef Q_OS_WIN
+        // The program's labels follow the user's locale (LC_ALL sets it on Linux only): so do
+        // the window's here.
+        QLocale::setDefault(QLocale::system());
+        const auto backToC = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+#endif
         // The window with the same files, at the same size and date, as a user sees it.
         TFormMain form(QStringList{});
         showQuietly(form);
@@ -545,8 +560,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QString window = FDir.filePath("three-days-window.png");
         saveWindowPng(form, window);
-        QCOMPARE(QStringList(labelsOf(form.ChartMode).toList()),
-                 (QStringList{"01 Jan", "02 Jan", "03 Jan", "04 Jan"}));
+#ifdef Q_OS_WIN
+        QStringList expected;
+        for (int day = 1; day <= 4; ++day)
+            expected << QLocale().toString(QDate(2026, 1, day), TimeAxis::dateLabelFormat(QLocale(), false));
+#else
+        const QStringList expected{"01 Jan", "02 Jan", "03 Jan", "04 Jan"};
+#endif
+        QCOMPARE(QStringList(labelsOf(form.ChartMode).toList()), expected);
         QCOMPARE(QImage(picture), QImage(window));
     }
 
