@@ -68,7 +68,11 @@ std::optional<int> runPngCommandLine(int argc, char *argv[]) {
         raw.append(QString::fromLocal8Bit(argv[i]));
     if (WindowSystemOptions::without(raw).value(0) != QLatin1String("--png"))
         return std::nullopt;
+#ifndef Q_OS_WIN
+    // No display needed (a box without a screen, a cron job). Windows always has its window
+    // system, and there the offscreen platform would find no fonts (nor is it installed).
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     const QStringList arguments = WindowSystemOptions::without(QCoreApplication::arguments().mid(1)).mid(1);
     if (arguments.size() < 2) {
