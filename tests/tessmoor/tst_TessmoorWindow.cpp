@@ -293,7 +293,12 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+#ifndef Q_OS_WIN
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+#else
+        // Windows always has its window system, which --png draws on there, with fonts other
+        // than the offscreen ones drawn with here: the suite's platform is kept to compare.
+#endif
         tessmoor.setProcessEnvironment(env);
         const QString out = FDir.filePath("command.png");
         tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, logPath});
