@@ -6,9 +6,11 @@
 namespace Tessmoor {
 
 QString withTrailingDelimiter(const QString &path) {
-    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator()))
-        return path;
-    return path + QDir::separator();
+    // Qt's own separator inside the program on every system ("C:\logs\" from a Windows
+    // command line becomes "C:/logs/"), so file names join it without a mix of both; what a
+    // person reads goes through QDir::toNativeSeparators.
+    const QString folder = QDir::fromNativeSeparators(path);
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 QString dataFolderFor(const QStringList &arguments, const QString &executableFolder) {

@@ -7,7 +7,7 @@
 
 namespace Tessmoor {
 
-// `path` with a trailing path delimiter ('/' or, on Windows, '\\' already counts).
+// `path` in Qt's form ('/' between names, also on Windows) with a trailing '/'.
 QString withTrailingDelimiter(const QString &path);
 
 // `arguments` are the command-line arguments after the program's name. A relative

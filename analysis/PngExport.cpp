@@ -62,7 +62,11 @@ void renderLogsPng(const QStringList &files, const QString &path) {
 }
 
 int runPngCommand(int argc, char *argv[], const QString &out, const QStringList &files) {
+#ifndef Q_OS_WIN
+    // No display needed (a box without a screen, a cron job). Windows always has its window
+    // system, and there the offscreen platform would find no fonts (nor is it installed).
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     try {
         renderLogsPng(files, out);

@@ -65,13 +65,24 @@ QByteArray toAnsi(QStringView text) {
 
 bool ansiRoundTrips(QByteArrayView bytes) {
 #ifdef Q_OS_WIN
-    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return false;
-    QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
-    const QByteArray back = encoder(text);
-    return !encoder.hasError() && QByteArrayView(back) == bytes;
+    // Each NUL is one character of its own (see fromAnsi): only the bytes between them go
+    // through the code page, where Qt's decoder would drop the NUL and fail the comparison.
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nul = bytes.indexOf('\0', start);
+        const QByteArrayView part = bytes.sliced(start, (nul < 0 ? bytes.size() : nul) - start);
+        QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(part);
+        if (decoder.hasError())
+            return false;
+        QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+        const QByteArray back = encoder(text);
+        if (encoder.hasError() || QByteArrayView(back) != part)
+            return false;
+        if (nul < 0)
+            return true;
+        start = nul + 1;
+    }
 #else
     Q_UNUSED(bytes);
     return true;

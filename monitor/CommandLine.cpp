@@ -46,7 +46,8 @@ void describe(QCommandLineParser &parser) {
                            QStringLiteral("Serve the monitor's state over HTTP on [address:]port (127.0.0.1 "
                                           "when no address is given): a status page at /, /status.json and "
                                           "Prometheus metrics at /metrics. Read-only and unauthenticated: "
-                                          "anyone who can connect sees it."),
+                                          "anyone who can connect sees it.") +
+                               (CARDWYN_HTTP ? QString() : QStringLiteral(" Not in this build.")),
                            QStringLiteral("[address:]port")));
     parser.addOption(QCommandLineOption(
         OnEventOption,
@@ -117,7 +118,9 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         // The last one holds, as for --serve.
         const QString http = parser.values(HttpOption).back();
         QString why;
-        if (!TLineServer::parseListenAddress(http, &why))
+        if (!CARDWYN_HTTP)
+            result.error = QStringLiteral("--http: this Cardwyn was built without the HTTP server.");
+        else if (!TLineServer::parseListenAddress(http, &why))
             result.error = QStringLiteral("--http: ") + why;
         else
             result.http = http;

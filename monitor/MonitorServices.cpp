@@ -15,14 +15,18 @@ TEventTimings eventTimings(const TCommandLine &options) {
 
 TMonitorServices::TMonitorServices(TMonitorCore &core, const TCommandLine &options, std::FILE *report)
     : FCore(core), FOptions(options), FReport(report), FBoard(core),
-      FAlerts(core, FBoard, eventTimings(options), options.onEvent, report), FStatusServer(FBoard) {
+      FAlerts(core, FBoard, eventTimings(options), options.onEvent, report) {
     FBoard.setServeClients([this] { return FLineServer.clientCount(); });
 }
 
 bool TMonitorServices::start(QString *error) {
     if (FOptions.serve && !startLineSharing(FLineServer, *FOptions.serve, FCore, FReport, error))
         return false;
+#if CARDWYN_HTTP
     return !FOptions.http || startStatusServer(FStatusServer, *FOptions.http, FReport, error);
+#else
+    return true; // the command line refuses --http in a build without the server
+#endif
 }
 
 } // namespace Cardwyn

@@ -6,7 +6,9 @@
 #include "EventAlerts.h"
 #include "LineServer.h"
 #include "StatusBoard.h"
+#if CARDWYN_HTTP
 #include "StatusServer.h"
+#endif
 
 #include <cstdio>
 
@@ -33,7 +35,9 @@ private:
     TLineServer FLineServer;
     TStatusBoard FBoard;
     TEventAlerts FAlerts;
-    TStatusServer FStatusServer;
+#if CARDWYN_HTTP
+    TStatusServer FStatusServer{FBoard};
+#endif
 };
 
 } // namespace Cardwyn

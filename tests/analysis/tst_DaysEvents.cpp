@@ -151,8 +151,11 @@ private Q_SLOTS:
                             TDayLog(QDate(2016, 3, 8)).bursts("00:00:00", "01:00:00", 60).lines);
         TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"),
                             TDayLog().bursts("00:00:00", "23:59:00", 60).lines);
-        const TRun run = runTessmoor(
-            {"--days", "2016-03-08_rx_data.txt", dir.filePath("2016-03-07_rx_data.txt")}, dir.path());
+        // Both named alike (relative to the working folder): the order is that of the names as
+        // given, and an absolute name sorts by its folder ("/tmp/..." before "2016-...", but
+        // "C:/..." after it).
+        const TRun run =
+            runTessmoor({"--days", "2016-03-08_rx_data.txt", "2016-03-07_rx_data.txt"}, dir.path());
         QCOMPARE(run.status, 0);
         const QList<QByteArray> rows = run.out.split('\n');
         QCOMPARE(rows.size(), 4); // header, two rows, nothing after the last line feed

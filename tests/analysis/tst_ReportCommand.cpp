@@ -3,6 +3,7 @@
 #include "CopyRow.h"
 #include "LogFixture.h"
 #include "ReportCommand.h"
+#include "SystemTexts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY2(run.err.endsWith('\n'), run.err.constData());
         QVERIFY2(run.err.contains(FDir.filePath("2016-03-06_rx_data.txt").toUtf8()), run.err.constData());
-        QVERIFY2(run.err.contains("No such file or directory"), run.err.constData());
+        QVERIFY2(QString::fromLocal8Bit(run.err).contains(missingFileText()), run.err.constData());
     }
 
     void wrongArguments_data() {

@@ -24,6 +24,14 @@ private Q_SLOTS:
     void init() {
         QDir(FDir.filePath("user")).removeRecursively();
         QDir(FDir.filePath("system")).removeRecursively();
+#ifdef Q_OS_WIN
+        // The native store is the registry itself, which setPath does not move: each case
+        // starts from none of the keys the cases write (this suite's wine prefix, or a test
+        // machine: a user's own Cardwyn options would go too).
+        for (const char *program : {"Cardwyn", "Cardwyn2", "Cardwyn.test"})
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, "Ostwyn", program).clear();
+        QSettings(QSettings::NativeFormat, QSettings::SystemScope, "Orvanex", "QUINTARO").clear();
+#endif
         RegistryVariables::initialise("/opt/velkor/Cardwyn");
     }
 

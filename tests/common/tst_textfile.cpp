@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "SystemTexts.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -148,7 +149,7 @@ private Q_SLOTS:
         } catch (const EFileError &e) {
             QCOMPARE(e.path(), path);
             QVERIFY(e.message().contains(path));
-            QVERIFY(e.message().contains("No such file", Qt::CaseInsensitive));
+            QVERIFY2(e.message().contains(missingFileText()), qPrintable(e.message()));
         }
     }
 
@@ -192,6 +193,10 @@ private Q_SLOTS:
     }
 
     void saveThroughALinkReplacesTheFileItLeadsTo() {
+#ifdef Q_OS_WIN
+        // QFile::link makes a shell shortcut (.lnk) there, which the file system does not follow.
+        QSKIP("QFile::link makes a shortcut on Windows, not a symbolic link");
+#endif
         QTemporaryDir dir;
         const QString target = dir.filePath("real.txt");
         const QString link = dir.filePath("link.txt");

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -247,7 +248,9 @@ void TestCommandLine::aBadOptionIsAUsageErrorInOneLine() {
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     const QStringList lines =
-        QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // CR LF on Windows, where the C library's text mode writes each line end so.
+        QString::fromLocal8Bit(process.readAllStandardError())
+            .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].startsWith(QLatin1String("Corvaine: ")) &&
                  lines[0].endsWith(reason + QLatin1String(" Try 'Corvaine --help'.")),

@@ -7,18 +7,25 @@
 #include <QString>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 // Permission bits do not bind root: a test that needs a refusal runs that step as "nobody".
+// (Windows has no such switch; the suites that need it leave those cases out there.)
 class TUnprivileged {
 public:
     TUnprivileged() {
+#ifndef Q_OS_WIN
         if (geteuid() == 0)
             FSwitched = seteuid(65534) == 0;
+#endif
     }
     ~TUnprivileged() {
+#ifndef Q_OS_WIN
         if (FSwitched && seteuid(0) != 0)
             qFatal("cannot return to the test's own user");
+#endif
     }
     TUnprivileged(const TUnprivileged &) = delete;
     TUnprivileged &operator=(const TUnprivileged &) = delete;

@@ -9,6 +9,7 @@
 #include "LedIcons.h"
 #include "RegistryVariables.h"
 #include "Shape.h"
+#include "SystemTexts.h"
 #include "TestSupport.h"
 #include "Timer.h"
 #include "qvxCheckBox.h"
@@ -24,9 +25,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace Cardwyn;
+
+namespace {
+// Folders open to every user, so that steps run as "nobody" reach them; Windows has no such
+// bits (its refusal cases are left out there).
+bool openToEveryone(const QString &path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return true;
+#else
+    return ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+#endif
+}
+} // namespace
 
 class TestCardwynForm : public QObject {
     Q_OBJECT
@@ -75,14 +91,14 @@ void TestCardwynForm::initTestCase() {
     QVERIFY(FTemp.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
     RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
-    QVERIFY(::chmod(QFile::encodeName(FTemp.path()).constData(), 0777) == 0);
+    QVERIFY(openToEveryone(FTemp.path()));
 }
 
 void TestCardwynForm::init() {
     clearMonitorSettings();
     FLogs = FTemp.filePath(QStringLiteral("logs-%1").arg(QTest::currentTestFunction()));
     QVERIFY(QDir().mkpath(FLogs));
-    QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0777) == 0);
+    QVERIFY(openToEveryone(FLogs));
     FErrors.clear();
     ErrorBox::setPresenter([this](const QString &, const QString &text) { FErrors << text; });
     Clock::setSource([] { return QDateTime(QDate(2016, 3, 7), QTime(12, 0, 30), Qt::UTC); });
@@ -91,7 +107,7 @@ void TestCardwynForm::init() {
 void TestCardwynForm::cleanup() {
     ErrorBox::setPresenter({});
     Clock::setSource({});
-    ::chmod(QFile::encodeName(FLogs).constData(), 0777);
+    openToEveryone(FLogs);
 }
 
 std::unique_ptr<TFormMain> TestCardwynForm::makeForm() {
@@ -224,7 +240,7 @@ void TestCardwynForm::firstShowFlattensTheBarsUnderTheirLabels() {
     // Nobody pressed it: no box, the port is waited for and the status says why.
     QTRY_VERIFY(form->LabelStatus->isVisible());
     QVERIFY2(form->LabelStatus->toolTip().startsWith(QStringLiteral("Waiting for COM17")) &&
-                 form->LabelStatus->toolTip().endsWith(QStringLiteral(": No such file or directory")),
+                 form->LabelStatus->toolTip().endsWith(QStringLiteral(": ") + missingFileText()),
              qPrintable(form->LabelStatus->toolTip()));
     QVERIFY(FErrors.isEmpty());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
@@ -426,6 +442,9 @@ void TestCardwynForm::everyLineReachesTheDayLog() {
 }
 
 void TestCardwynForm::failingMinuteMarkShowsOnTheCheckBoxAndReceptionGoesOn() {
+#ifdef Q_OS_WIN
+    QSKIP("the refusal is made with POSIX permission bits");
+#else
     auto form = makeForm();
     QVERIFY(::chmod(QFile::encodeName(FLogs).constData(), 0555) == 0);
     {
@@ -447,9 +466,13 @@ void TestCardwynForm::failingMinuteMarkShowsOnTheCheckBoxAndReceptionGoesOn() {
     QVERIFY(form->CheckBoxLogToDisk->palette().color(QPalette::WindowText) != QColor(Qt::red));
     QCOMPARE(fileBytes(todaysLog()), QByteArray("Position  : a\r\nUTC Time  : 12:01:00 07.03.16\r\n"
                                                 "Position  : b\r\nUTC Time  : 12:02:00 07.03.16\r\n"));
+#endif
 }
 
 void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() {
+#ifdef Q_OS_WIN
+    QSKIP("the refusal is made with POSIX permission bits");
+#else
     auto form = makeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -471,6 +494,7 @@ void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() 
     QVERIFY(form->close());
     QVERIFY(!form->isVisible());
     QCOMPARE(fileBytes(todaysLog()), QByteArray("Position  : kept\r\n"));
+#endif
 }
 
 void TestCardwynForm::aFolderTakenByAnotherMonitorIsSaidAndNotWritten() {

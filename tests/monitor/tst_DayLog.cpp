@@ -16,10 +16,23 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <sys/mount.h>
 #include <sys/stat.h>
+#endif
 
 using namespace Cardwyn;
+
+// Refusals made with POSIX permission bits, and full or read-only file systems made with mount:
+// Windows has neither (a read-only attribute does not bind a folder, and there is no tmpfs).
+#ifdef Q_OS_WIN
+#define SKIP_ON_WINDOWS() QSKIP("needs POSIX permission bits or a mount")
+#else
+#define SKIP_ON_WINDOWS() (void)0
+#endif
 
 namespace {
 
@@ -92,11 +105,13 @@ private:
 void TestDayLog::init() {
     FTemp = std::make_unique<QTemporaryDir>();
     QVERIFY(FTemp->isValid());
-    // Open to every user, so that steps run as "nobody" can reach the folder.
-    QVERIFY(::chmod(QFile::encodeName(FTemp->path()).constData(), 0777) == 0);
     FFolder = FTemp->path() + QStringLiteral("/logs");
     QVERIFY(QDir().mkdir(FFolder));
+#ifndef Q_OS_WIN
+    // Open to every user, so that steps run as "nobody" can reach the folder.
+    QVERIFY(::chmod(QFile::encodeName(FTemp->path()).constData(), 0777) == 0);
     QVERIFY(::chmod(QFile::encodeName(FFolder).constData(), 0777) == 0);
+#endif
     setNow(QDate(2016, 3, 7), QTime(12, 0, 30));
     Clock::setSource([this] { return FNow; });
 }
@@ -105,7 +120,9 @@ void TestDayLog::cleanup() {
     TextFile::setWriteLimit(-1);
     TextFile::setSyncFails(false);
     Clock::setSource({});
+#ifndef Q_OS_WIN
     ::chmod(QFile::encodeName(FFolder).constData(), 0777);
+#endif
     FTemp.reset();
 }
 
@@ -221,8 +238,13 @@ void TestDayLog::byteOrderMarkedLogIsContinuedOrMovedAside_data() {
                                                            "\0A\0\r\0\n\0\xE9",
                                                            10)
                                              << QByteArray("A\r\n\xE9\r\n");
+#ifndef Q_OS_WIN
+    // Not in Latin-1; in Windows' western code page 1252 it is, and is continued there.
     QTest::newRow("UTF-8, a euro sign")
         << QByteArray("\xEF\xBB\xBFPosition  : 5 \xE2\x82\xAC\r\n") << QByteArray();
+#endif
+    QTest::newRow("UTF-8, a snowman (in no ANSI code page)")
+        << QByteArray("\xEF\xBB\xBFPosition  : 5 \xE2\x98\x83\r\n") << QByteArray();
     QTest::newRow("UTF-8, a broken sequence")
         << QByteArray("\xEF\xBB\xBFPosition  : \xC3(\r\n") << QByteArray();
 }
@@ -324,6 +346,7 @@ void TestDayLog::dayChangeWithLoggingOffStartsAfreshAsBefore() {
 }
 
 void TestDayLog::dayChangeWhoseOldWriteFailsKeepsTheLinesPending() {
+    SKIP_ON_WINDOWS();
     setNow(QDate(2016, 3, 7), QTime(23, 59, 59));
     TDayLog log(FFolder);
     log.open();
@@ -370,6 +393,7 @@ void TestDayLog::dayChangeToAnExistingFileContinuesIt() {
 }
 
 void TestDayLog::clockSetBackToAPendingDayContinuesThoseLines() {
+    SKIP_ON_WINDOWS();
     setNow(QDate(2016, 3, 7), QTime(23, 59, 59));
     TDayLog log(FFolder);
     log.open();
@@ -393,6 +417,7 @@ void TestDayLog::clockSetBackToAPendingDayContinuesThoseLines() {
 }
 
 void TestDayLog::unreadableFileIsMovedAsideBeforeTheFirstWrite() {
+    SKIP_ON_WINDOWS();
     const QByteArray earlier("A\r\nB\r\n");
     putFile(path(today()), earlier);
     QVERIFY(QFile::setPermissions(path(today()), QFileDevice::Permissions()));
@@ -414,6 +439,7 @@ void TestDayLog::unreadableFileIsMovedAsideBeforeTheFirstWrite() {
 }
 
 void TestDayLog::unreadableFileReadableLaterIsPrepended() {
+    SKIP_ON_WINDOWS();
     putFile(path(today()), "A\r\nB\r\n");
     QVERIFY(QFile::setPermissions(path(today()), QFileDevice::Permissions()));
     TDayLog log(FFolder);
@@ -444,6 +470,7 @@ void TestDayLog::movingAsideNeverOverwritesAnEarlierBackup() {
 }
 
 void TestDayLog::failedMinuteMarkKeepsTheListAndSucceedsAtTheNextMark() {
+    SKIP_ON_WINDOWS();
     putFile(path(today()), "A\r\n");
     TDayLog log(FFolder);
     int statusChanges = 0;
@@ -473,6 +500,7 @@ void TestDayLog::failedMinuteMarkKeepsTheListAndSucceedsAtTheNextMark() {
 }
 
 void TestDayLog::failedCloseThrowsWithTheFullPathAndClosingAgainRetries() {
+    SKIP_ON_WINDOWS();
     TDayLog log(FFolder);
     log.open();
     log.append(QStringLiteral("kept"));
@@ -592,8 +620,11 @@ void TestDayLog::fileChangedByAnotherProgramIsRewrittenWhole() {
 
     if (change == "replaced") {
         putFile(file + ".new", "other\r\n");
-        QVERIFY(::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()) ==
-                0);
+        // Moved over it as another program would (rename() does not replace a file on Windows).
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(file + ".new").toStdString(),
+                                QFile::encodeName(file).toStdString(), error);
+        QVERIFY2(!error, error.message().c_str());
     } else if (change == "truncated") {
         QVERIFY(QFile::resize(file, 5));
     } else if (change == "empty") {
@@ -719,7 +750,10 @@ void TestDayLog::logThatCannotBeContinuedIsMovedAside_data() {
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<qint64>("sparseSize");
     // (A mark before text the code page can write is continued: see the byte-order-mark test.)
+#ifndef Q_OS_WIN
     QTest::newRow("UTF-8 mark, a euro sign") << QByteArray("\xEF\xBB\xBF\xE2\x82\xAC") << qint64(0);
+#endif
+    QTest::newRow("UTF-8 mark, a snowman") << QByteArray("\xEF\xBB\xBF\xE2\x98\x83") << qint64(0);
     QTest::newRow("line longer than 1 MiB") << (QByteArray((1 << 20) + 1, 'L') + "\r\n") << qint64(0);
     // The readers' longest line, one byte over: no line the monitor receives is that long.
     QTest::newRow("line one byte over the longest")
@@ -860,6 +894,9 @@ void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported_data() {
 }
 
 void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported() {
+#ifdef Q_OS_WIN
+    SKIP_ON_WINDOWS();
+#else
     QFETCH(bool, atClose);
     QFETCH(bool, continued);
     const QString small = FTemp->path() + QStringLiteral("/small");
@@ -924,9 +961,13 @@ void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported() {
     }
     QVERIFY(!log.failing());
     QCOMPARE(fileBytes(file), crlf(QStringList{"A", "B"} + received));
+#endif
 }
 
 void TestDayLog::readOnlyFileSystemWithNothingNewIsNoFailure() {
+#ifdef Q_OS_WIN
+    SKIP_ON_WINDOWS();
+#else
     // A continued log with nothing received since: closing reads it and writes nothing, so a
     // read-only file system is no failure (it used to end in a failed rewrite, status 1 and
     // an empty rescue file).
@@ -963,6 +1004,7 @@ void TestDayLog::readOnlyFileSystemWithNothingNewIsNoFailure() {
     log.append(QStringLiteral("B"));
     QVERIFY_THROWS_EXCEPTION(EFileError, log.close(true));
     QCOMPARE(fileBytes(file), earlier);
+#endif
 }
 
 void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
@@ -1012,6 +1054,7 @@ void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
 }
 
 void TestDayLog::rescueGoesToAFolderThatOutlivesTheProcessWhenTheLogFolderRefuses() {
+    SKIP_ON_WINDOWS();
     // A service's temporary folder is its own and is emptied when it stops: never the rescue's.
     const QString temp = FTemp->path() + QStringLiteral("/tmp");
     const QString data = FTemp->path() + QStringLiteral("/data");

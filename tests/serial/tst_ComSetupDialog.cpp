@@ -134,11 +134,19 @@ private Q_SLOTS:
             (QStringList{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB0"}));
     }
 
-    void thePortListHoldsFullDevicePathsInOrder() {
+    // What the port is opened by: the device path on POSIX systems, the port's own name
+    // ("COM3", as the device manager shows it, no "\\.\" before it) on Windows.
+    void thePortListHoldsTheNamesThePortsOpenByInOrder() {
         const QStringList ports = TComSetupDialog::availablePorts();
         QCOMPARE(ports, TComSetupDialog::sortPortNames(ports));
-        for (const QString &p : ports)
+        for (const QString &p : ports) {
+#ifdef Q_OS_WIN
+            QVERIFY2(!p.isEmpty() && !p.contains(QLatin1Char('\\')) && !p.contains(QLatin1Char('/')),
+                     qPrintable(p));
+#else
             QVERIFY2(p.startsWith(QLatin1String("/dev/")), qPrintable(p));
+#endif
+        }
     }
 
     void theLedShowsItsKindAndState() {

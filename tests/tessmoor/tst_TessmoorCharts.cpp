@@ -9,6 +9,7 @@
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
+#include "TimeAxis.h"
 #include "TimeChart.h"
 #include "Timer.h"
 
@@ -16,6 +17,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -113,7 +115,8 @@ TAnalysisResult monthWithADipAndAGap() {
     return r;
 }
 
-// A load of many days goes on off the window's thread: wait until it has been applied.
+// A load of many days (or any, on a busy machine) goes on off the window's thread: wait until
+// it has been applied.
 void load(TFormMain &form, const QStringList &files) {
     form.LoadLogs(files);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
@@ -145,7 +148,7 @@ private Q_SLOTS:
     void zoomChartsShowsTheSpanOnAllThreeCharts() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         const double d = DayCount::fromDate(Day);
         form.zoomCharts(d + 10.0 / 24, d + 11.0 / 24);
         for (QCustomPlot *chart : chartsOf(form)) {
@@ -173,7 +176,7 @@ private Q_SLOTS:
         TLogShape evening;
         evening.startHour = 23;
         evening.startMinute = 55;
-        form.LoadLogs({log(Day, evening)});
+        load(form, {log(Day, evening)});
         const double lastKey = (form.Series3->data()->constEnd() - 1)->key;
         QVERIFY(Charts::toDayCount(lastKey) >= DayCount::fromDate(Day) + DayCount::fromTime(23, 59, 0));
         for (QCustomPlot *chart : chartsOf(form))
@@ -183,7 +186,7 @@ private Q_SLOTS:
     void theWheelZoomsAllThreeTimeAxesAndOnlyThem() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         form.redrawCharts();
         const QCPRange day = form.ChartPDOP->xAxis->range();
         const QCPRange pdopValues = form.ChartPDOP->yAxis->range();
@@ -211,7 +214,7 @@ private Q_SLOTS:
     void aDragPansAllThreeTimeAxes() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         form.redrawCharts();
         const QCPRange day = form.ChartMode->xAxis->range();
         const QPoint from = form.ChartMode->axisRect()->center();
@@ -233,7 +236,7 @@ private Q_SLOTS:
         showQuietly(form);
         TLogShape hour;
         hour.minutes = 60;
-        form.LoadLogs({log(Day, hour)});
+        load(form, {log(Day, hour)});
         form.redrawCharts();
         const QCPRange day = form.ChartStrength->xAxis->range();
         const double d = DayCount::fromDate(Day);
@@ -262,7 +265,7 @@ private Q_SLOTS:
     void homeReturnsToTheDayAndFFitsTheData() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         const QCPRange day = form.ChartStrength->xAxis->range();
         const double d = DayCount::fromDate(Day);
 
@@ -284,7 +287,7 @@ private Q_SLOTS:
     void theReadoutNamesTheTimeAndEachSeriesAtTheCursor() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         const double d = DayCount::fromDate(Day);
         form.zoomCharts(d + DayCount::fromTime(9, 58, 0), d + DayCount::fromTime(10, 8, 0));
         form.redrawCharts();
@@ -383,14 +386,21 @@ private Q_SLOTS:
     void theReadoutOverSeveralDaysGivesTheDate() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        load(form, month(3));
+        // Two hours a day, pointed at in their middle: over three days a pixel spans several
+        // minutes (more or fewer with the fonts' widths), which five minutes would not outlast.
+        TLogShape twoHours;
+        twoHours.minutes = 120;
+        QStringList days;
+        for (int i = 0; i < 3; ++i)
+            days << log(QDate(2026, 1, 1).addDays(i), twoHours);
+        load(form, days);
         form.redrawCharts();
         const double at =
-            Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 2)) + DayCount::fromTime(10, 3, 0));
+            Charts::toChartTime(DayCount::fromDate(QDate(2026, 1, 2)) + DayCount::fromTime(11, 0, 0));
         auto *pdop = static_cast<TTimeChart *>(form.ChartPDOP);
         mouse(pdop, QEvent::MouseMove, plotPoint(pdop, at), Qt::NoButton, Qt::NoButton);
         QVERIFY2(pdop->readoutText().contains(
-                     QRegularExpression(QStringLiteral("^02 Jan 10:0\\d  PDOP \\d+\\.\\d$"))),
+                     QRegularExpression(QStringLiteral("^02 Jan 1[01]:\\d\\d  PDOP \\d+\\.\\d$"))),
                  qPrintable(pdop->readoutText()));
     }
 
@@ -475,13 +485,13 @@ private Q_SLOTS:
         TFormMain form(QStringList{});
         showQuietly(form);
         const QString day = log(Day);
-        form.LoadLogs({day});
+        load(form, {day});
         const QCPRange whole = form.ChartStrength->xAxis->range();
         const double d = DayCount::fromDate(Day);
         form.zoomCharts(d + 0.4, d + 0.45);
         const QCPRange zoomed = form.ChartStrength->xAxis->range();
         // What the auto refresh and F5 do: the same file again.
-        form.LoadLogs({day});
+        load(form, {day});
         QCOMPARE(form.ChartMode->xAxis->range(), zoomed);
         verifyLinked(form);
         QTest::keyClick(&form, Qt::Key_Home);
@@ -499,7 +509,7 @@ private Q_SLOTS:
         verifyLinked(form);
 
         form.zoomCharts(d + 0.4, d + 0.45);
-        form.LoadLogs({log(Day.addDays(1))});
+        load(form, {log(Day.addDays(1))});
         QVERIFY(near(Charts::dayRange(form.ChartMode).first, d + 1));
         QVERIFY(near(Charts::dayRange(form.ChartMode).second, d + 2));
         verifyLinked(form);
@@ -533,6 +543,12 @@ private Q_SLOTS:
         QVERIFY(tessmoor.waitForFinished(30000));
         QCOMPARE(tessmoor.exitCode(), 0);
 
+#ifdef Q_OS_WIN
+        // The program's labels follow the user's locale (LC_ALL sets it on Linux only): so do
+        // the window's here.
+        QLocale::setDefault(QLocale::system());
+        const auto backToC = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+#endif
         // The window with the same files, at the same size and date, as a user sees it.
         TFormMain form(QStringList{});
         showQuietly(form);
@@ -544,8 +560,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QString window = FDir.filePath("three-days-window.png");
         saveWindowPng(form, window);
-        QCOMPARE(QStringList(labelsOf(form.ChartMode).toList()),
-                 (QStringList{"01 Jan", "02 Jan", "03 Jan", "04 Jan"}));
+#ifdef Q_OS_WIN
+        QStringList expected;
+        for (int day = 1; day <= 4; ++day)
+            expected << QLocale().toString(QDate(2026, 1, day), TimeAxis::dateLabelFormat(QLocale(), false));
+#else
+        const QStringList expected{"01 Jan", "02 Jan", "03 Jan", "04 Jan"};
+#endif
+        QCOMPARE(QStringList(labelsOf(form.ChartMode).toList()), expected);
         QCOMPARE(QImage(picture), QImage(window));
     }
 

@@ -77,6 +77,13 @@ private Q_SLOTS:
         QTest::newRow("no argument") << QStringList{} << false;
         QTest::newRow("folder with trailing delimiter") << QStringList{folderOf(FDir)} << true;
         QTest::newRow("folder without trailing delimiter") << QStringList{FDir.path(), "ignored"} << true;
+#ifdef Q_OS_WIN
+        // As a Windows command line or Explorer gives it: backslashes, with or without the last.
+        QTest::newRow("native folder with trailing delimiter")
+            << QStringList{QDir::toNativeSeparators(folderOf(FDir))} << true;
+        QTest::newRow("native folder without trailing delimiter")
+            << QStringList{QDir::toNativeSeparators(FDir.path())} << true;
+#endif
         QTest::newRow("names no folder") << QStringList{FDir.filePath("nowhere")} << false;
         QTest::newRow("empty argument") << QStringList{QString()} << false;
     }
@@ -128,7 +135,8 @@ private Q_SLOTS:
         TFormMain form({nowhere});
         form.TimerRunTimer();
         QVERIFY(form.LabelNoLog->isVisibleTo(&form));
-        QVERIFY2(form.LabelNoLog->text().contains(QStringLiteral("\"%1\" does not exist").arg(nowhere)),
+        QVERIFY2(form.LabelNoLog->text().contains(
+                     QStringLiteral("\"%1\" does not exist").arg(QDir::toNativeSeparators(nowhere))),
                  qPrintable(form.LabelNoLog->text()));
         QVERIFY(form.fileList().isEmpty()); // nothing was loaded
         QCOMPARE(form.notesCaption(), QStringLiteral("Notes"));

@@ -30,6 +30,13 @@ void showQuietly(TFormMain &form) {
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
     return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
 }
+
+// A load that takes longer than the window's moment of waiting (a busy machine) goes on off its
+// thread: wait until it has been applied.
+void load(TFormMain &form, const QStringList &names) {
+    form.LoadLogs(names);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
+}
 } // namespace
 
 class TestTessmoorWindow : public QObject {
@@ -41,7 +48,12 @@ class TestTessmoorWindow : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(FDir.isValid()); }
+    void initTestCase() {
+        QVERIFY(FDir.isValid());
+        // The date labels follow the user's locale: the suite's is C on every system (LC_ALL
+        // sets it on Linux only).
+        QLocale::setDefault(QLocale::c());
+    }
 
     void theFirstSizeGivesChartsOf158PixelsAt8_166And324() {
         TFormMain form(QStringList{});
@@ -79,7 +91,7 @@ private Q_SLOTS:
         const int pdopBefore = Charts::leftMargin(form.ChartPDOP);
         const int strengthBefore = Charts::leftMargin(form.ChartStrength);
         const int modeBefore = Charts::leftMargin(form.ChartMode);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         form.redrawCharts();
         for (QCustomPlot *chart : chartsOf(form)) {
             QCOMPARE(Charts::plotLeft(chart), Charts::plotLeft(form.ChartPDOP));
@@ -111,7 +123,7 @@ private Q_SLOTS:
 
         TLogShape control;
         control.controlMode = true;
-        form.LoadLogs({log(Day, control)});
+        load(form, {log(Day, control)});
         QVERIFY(form.controlMode());
         QCOMPARE(Charts::customLabels(form.ChartMode->yAxis2),
                  (Labels{{0, "  Inactive"}, {20, "  Control"}}));
@@ -121,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(Charts::customLabels(form.ChartStrength->yAxis2), fixLabels);
         QCOMPARE(form.ChartStrength->yAxis2->tickLabelColor(), QColor(0, 128, 0));
 
-        form.LoadLogs({log(Day.addDays(1))});
+        load(form, {log(Day.addDays(1))});
         QVERIFY(!form.controlMode());
         QCOMPARE(Charts::customLabels(form.ChartMode->yAxis2),
                  (Labels{{0, "  Inactive"}, {10, "  Coarse"}, {20, "  Fine"}}));
@@ -156,7 +168,7 @@ private Q_SLOTS:
         showQuietly(form);
         QVERIFY(Charts::isAutomatic(form.ChartStrength->yAxis2));
         QVERIFY(Charts::isAutomatic(form.ChartPDOP->yAxis));
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         QVERIFY(!Charts::isAutomatic(form.ChartStrength->yAxis2));
         QCOMPARE(form.ChartStrength->yAxis2->range().lower, 0.0);
         QCOMPARE(form.ChartStrength->yAxis2->range().upper, 10.0);
@@ -196,7 +208,7 @@ private Q_SLOTS:
         showQuietly(form);
         // A later range before: the new one must still come out the right way round.
         Charts::setDayRange(form.ChartMode, expectedFirst + 100, expectedFirst + 200);
-        form.LoadLogs(names);
+        load(form, names);
         for (QCustomPlot *chart : chartsOf(form)) {
             QVERIFY(!Charts::isAutomatic(chart->xAxis));
             const auto [first, last] = Charts::dayRange(chart);
@@ -213,11 +225,11 @@ private Q_SLOTS:
     void aLogWithoutTimeLinesLeavesTheBottomAxesAutomatic() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        form.LoadLogs({log(Day)});
+        load(form, {log(Day)});
         QVERIFY(!Charts::isAutomatic(form.ChartPDOP->xAxis));
         TLogShape noTime;
         noTime.withTime = false;
-        form.LoadLogs({TestLogs::writeLines(FDir.filePath("no-time.txt"), TestLogs::dayLines(Day, noTime))});
+        load(form, {TestLogs::writeLines(FDir.filePath("no-time.txt"), TestLogs::dayLines(Day, noTime))});
         for (QCustomPlot *chart : chartsOf(form)) {
             QVERIFY(Charts::isAutomatic(chart->xAxis));
             QVERIFY(chart->graph(0)->data()->isEmpty());
@@ -238,14 +250,14 @@ private Q_SLOTS:
         TLogShape control;
         control.controlMode = true;
         const QString good = log(Day, control);
-        form.LoadLogs({good});
+        load(form, {good});
         const QString notes = form.notesCaption();
         const QString summary = form.summaryCaption();
         const int points = form.Series3->dataCount();
         const QCPRange range = form.ChartMode->xAxis->range();
         QVERIFY(notes != QLatin1String("Notes"));
 
-        form.LoadLogs({good, FDir.filePath("missing_rx_data.txt")});
+        load(form, {good, FDir.filePath("missing_rx_data.txt")});
         QCOMPARE(form.notesCaption(), notes);
         QCOMPARE(form.summaryCaption(), summary);
         QCOMPARE(form.Series3->dataCount(), points);
@@ -281,7 +293,12 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+#ifndef Q_OS_WIN
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+#else
+        // Windows always has its window system, which --png draws on there, with fonts other
+        // than the offscreen ones drawn with here: the suite's platform is kept to compare.
+#endif
         tessmoor.setProcessEnvironment(env);
         const QString out = FDir.filePath("command.png");
         tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, logPath});
