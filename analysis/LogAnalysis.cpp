@@ -91,7 +91,7 @@ void TLogAnalyser::warn(TReadWarning::TKind kind, qint64 line, qint64 count) {
 
 void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
-        FResult.files.append({path});
+        FResult.files.append(TAnalysisResult::TFileCounts{path, 0, 0, {}, 0});
     const qint64 badBefore = FResult.badTimeLines;
     FResult.lineCount += piece.lineCount;
     FResult.linesCut += piece.linesCut;

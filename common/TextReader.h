@@ -105,6 +105,53 @@ template <class Char> inline TBreak findBreak(const Char *p, qsizetype i, qsizet
     }
 }
 
+// Line ends found in raw bytes, for a reader that indexes a file by where its lines start
+// and hands no line on (Corvaine's capture): units of one byte, or UTF-16 in either byte
+// order. The same rule as findBreak.
+struct TUnits {
+    int size = 1;           // bytes per unit: 1, or 2 for UTF-16
+    bool bigEndian = false; // for UTF-16
+};
+
+// The unit at byte position i.
+inline unsigned unitAt(const uchar *p, qsizetype i, TUnits u) {
+    if (u.size == 1)
+        return p[i];
+    return u.bigEndian ? unsigned(p[i]) << 8 | p[i + 1] : unsigned(p[i + 1]) << 8 | p[i];
+}
+
+// Calls onEnd(past) for each line end among the units in bytes [0, n) of p, `past` being
+// the byte just behind the line's terminator (where the next line starts); stops early
+// when onEnd returns false. The unit at n is read as lookahead when `hasNext` (a CR that an
+// LF follows does not end its line, the LF does); without it a CR in the last unit ends its
+// line, so a caller passes hasNext = false only at the end of the data.
+template <typename F> void forEachLineEnd(const uchar *p, qsizetype n, TUnits u, bool hasNext, F &&onEnd) {
+    if (u.size == 1) {
+        for (qsizetype i = 0; i < n;) {
+            const TBreak b = findBreak(p, i, n);
+            if (b.end == n || (b.open && hasNext && p[n] == '\n'))
+                return;
+            if (!onEnd(b.next))
+                return;
+            i = b.next;
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < n; i += u.size) {
+        const unsigned c = unitAt(p, i, u);
+        if (c > '\r' || (c != '\r' && c != '\n'))
+            continue;
+        if (c == '\r' && (i + u.size < n || hasNext) && unitAt(p, i + u.size, u) == '\n')
+            continue; // the LF ends it
+        if (!onEnd(i + u.size))
+            return;
+    }
+}
+
+// The number of line ends forEachLineEnd finds among one-byte units, many times faster than
+// calling back for each (the start-up cost of a large capture).
+qsizetype countLineEnds(const uchar *p, qsizetype n, bool hasNext);
+
 // Cuts text that arrives in pieces into lines by the one rule. `Char` is char16_t for
 // UTF-16 text, or uchar for bytes of a text whose line ends are single bytes (any ANSI code
 // page, UTF-8). A line that lies whole in a piece is handed on where it stands; one that

@@ -32,7 +32,7 @@ void TCapture::clear() {
     FLongLines = 0;
     FDataStart = FDataEnd = 0;
     FEncoding = TEncoding::Ansi;
-    FUnits = LineEnds::TUnits();
+    FUnits = TextReader::TUnits();
     FCursorLine = -1;
     FWindow.clear();
     FWindowBase = 0;
@@ -88,11 +88,9 @@ void TCapture::setLines(const QStringList &lines) {
 bool TCapture::index() {
     FDataEnd = FDevice->size();
     const QByteArray head = FDevice->peek(3);
-    const qsizetype mark = TextFile::byteOrderMarkLength(head);
-    if (mark == 3)
-        FEncoding = TEncoding::Utf8;
-    else if (mark == 2)
-        FEncoding = static_cast<unsigned char>(head[0]) == 0xFF ? TEncoding::Utf16LE : TEncoding::Utf16BE;
+    const TextReader::TByteOrderMark bom = TextReader::byteOrderMark(head);
+    const qsizetype mark = bom.length;
+    FEncoding = bom.encoding;
     FUnits.size = FEncoding == TEncoding::Utf16LE || FEncoding == TEncoding::Utf16BE ? 2 : 1;
     FUnits.bigEndian = FEncoding == TEncoding::Utf16BE;
     // An odd byte at the end of UTF-16 text is no character; it is left out.
@@ -133,7 +131,7 @@ bool TCapture::index() {
             indexPiece(p + s, base + s, n, s + n < usable);
         }
         if (atEnd) {
-            const unsigned last = usable > 0 ? LineEnds::unitAt(p, usable - unit, FUnits) : 0;
+            const unsigned last = usable > 0 ? TextReader::unitAt(p, usable - unit, FUnits) : 0;
             endsWithBreak = last == '\r' || last == '\n';
             break;
         }
@@ -156,7 +154,7 @@ bool TCapture::index() {
 void TCapture::indexPiece(const uchar *p, qint64 base, qsizetype n, bool hasNext) {
     const qint64 nextStep = qint64(FSteps.size()) * IndexStep;
     if (FUnits.size == 1) {
-        const qsizetype ends = LineEnds::countEnds(p, n, hasNext);
+        const qsizetype ends = TextReader::countLineEnds(p, n, hasNext);
         if (ends == 0)
             return;
         // Counted whole unless a step of the index falls in the piece or the line ending in
@@ -172,7 +170,7 @@ void TCapture::indexPiece(const uchar *p, qint64 base, qsizetype n, bool hasNext
     }
     if (!FLineStartExact && base + n - FLineStart > longest())
         makeStartExact();
-    LineEnds::forEachEnd(p, n, FUnits, hasNext, [this, base](qsizetype past) {
+    TextReader::forEachLineEnd(p, n, FUnits, hasNext, [this, base](qsizetype past) {
         countLine(base + past);
         return true;
     });
@@ -197,11 +195,11 @@ void TCapture::makeStartExact() {
         return;
     const QByteArray piece = FDevice->read(to - from);
     const qsizetype n = qMin<qsizetype>(piece.size(), FLastEndPieceEnd - from);
-    LineEnds::forEachEnd(reinterpret_cast<const uchar *>(piece.constData()), n, FUnits, piece.size() > n,
-                         [this, from](qsizetype past) {
-                             FLineStart = from + past;
-                             return true;
-                         });
+    TextReader::forEachLineEnd(reinterpret_cast<const uchar *>(piece.constData()), n, FUnits,
+                               piece.size() > n, [this, from](qsizetype past) {
+                                   FLineStart = from + past;
+                                   return true;
+                               });
     FLineStartExact = true;
 }
 
@@ -254,20 +252,20 @@ std::optional<TCapture::TSpan> TCapture::locate(qsizetype index) const {
             return std::nullopt;
         bool found = false;
         const qint64 base = pos;
-        LineEnds::forEachEnd(reinterpret_cast<const uchar *>(bytes.data()), n, FUnits, !atEnd,
-                             [&](qsizetype past) {
-                                 ++line;
-                                 if (haveStart) {
-                                     span.next = base + past;
-                                     found = true;
-                                     return false;
-                                 }
-                                 if (line == index) {
-                                     span.start = base + past;
-                                     haveStart = true;
-                                 }
-                                 return true;
-                             });
+        TextReader::forEachLineEnd(reinterpret_cast<const uchar *>(bytes.data()), n, FUnits, !atEnd,
+                                   [&](qsizetype past) {
+                                       ++line;
+                                       if (haveStart) {
+                                           span.next = base + past;
+                                           found = true;
+                                           return false;
+                                       }
+                                       if (line == index) {
+                                           span.start = base + past;
+                                           haveStart = true;
+                                       }
+                                       return true;
+                                   });
         if (found)
             break;
         pos = base + n;

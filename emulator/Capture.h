@@ -3,7 +3,7 @@
 // IndexStep-th line, so a capture of any size costs a few bytes per 4,096 lines; a line is
 // found by reading forward from the nearest entry, and read from the file when it is sent or
 // shown. The file's size and modification time at indexing tell when it changed since.
-#include "LineEnds.h"
+#include "TextReader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,7 +19,7 @@ namespace Corvaine {
 
 class TCapture {
 public:
-    enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+    using TEncoding = TextReader::TEncoding;
     static constexpr qsizetype IndexStep = 4096;
 
     TCapture();
@@ -53,7 +53,7 @@ public:
     // Lines longer than MaxLineLength characters (bytes in a UTF-8 file): they go out and
     // show cut at that length, so a file without line breaks costs no more than any capture.
     qsizetype longLines() const { return FLongLines; }
-    static constexpr qsizetype MaxLineLength = 65536;
+    static constexpr qsizetype MaxLineLength = TextReader::LongestLine;
     // Calls f(index, line) for the lines from `first` on, in order, until f returns false or
     // the file no longer holds the next line.
     void scan(qsizetype first, const std::function<bool(qsizetype, const QString &)> &f) const;
@@ -85,7 +85,7 @@ private:
     qint64 FFileSize = 0;
     qint64 FModified = 0; // ms since the epoch
     TEncoding FEncoding = TEncoding::Ansi;
-    LineEnds::TUnits FUnits;
+    TextReader::TUnits FUnits;
     qint64 FDataStart = 0;
     qint64 FDataEnd = 0;
     // Byte offset of lines 0, IndexStep, 2 * IndexStep, ...

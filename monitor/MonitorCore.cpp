@@ -39,10 +39,9 @@ TLinkDesign design() {
 } // namespace
 
 TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
-    : QObject(parent), FOptions(std::move(options)),
+    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder),
       FRetryInterval(FOptions.timings.retryFirst,
-                     qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst)),
-      FDayLog(FOptions.logFolder) {
+                     qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst)) {
     FSession = new TLinkSession(design(), FOptions.timings.retryFirst, FOptions.timings.retryMax, this);
     FPacket = new TComDataPacket(nullptr, this);
     // The packetiser first: the line handler runs before the bytes' own watchdog rule.

@@ -1,8 +1,8 @@
-#include "LineEnds.h"
+#include "TextReader.h"
 
-namespace Corvaine::LineEnds {
+namespace TextReader {
 
-qsizetype countEnds(const uchar *p, qsizetype n, bool hasNext) {
+qsizetype countLineEnds(const uchar *p, qsizetype n, bool hasNext) {
     if (n <= 0)
         return 0;
     // Loops without branches over all but the last byte, which the compiler vectorises: an
@@ -25,4 +25,4 @@ qsizetype countEnds(const uchar *p, qsizetype n, bool hasNext) {
     return ends;
 }
 
-} // namespace Corvaine::LineEnds
+} // namespace TextReader
