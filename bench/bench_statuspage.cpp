@@ -31,7 +31,7 @@
 using namespace Cardwyn;
 
 namespace {
-constexpr int Seconds = 5;
+constexpr int Seconds = 10;
 constexpr int BurstMs = 20; // 50 bursts a second
 
 double threadCpuMs() {
