@@ -24,8 +24,12 @@ class TstCommandLines : public QObject {
         process.start(program, arguments);
         if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
             return {};
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        // A Windows console's text mode writes each line end as CR LF: compared as LF.
+        auto text = [](const QByteArray &bytes) {
+            return QString::fromLocal8Bit(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        };
+        return {process.exitCode(), text(process.readAllStandardOutput()),
+                text(process.readAllStandardError())};
     }
     static QString executable(const QString &name) {
         if (name == u"Cardwyn")

@@ -527,7 +527,10 @@ void TestLineReplay::aCaptureRewrittenWhileReplayingGoesOnFromTheSameLineOfTheNe
 void TestLineReplay::aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHasLinesAgain_data() {
     QTest::addColumn<bool>("removed");
     QTest::newRow("emptied") << false;
+#ifndef Q_OS_WIN
+    // Windows refuses to delete a file that is open for reading.
     QTest::newRow("removed") << true;
+#endif
 }
 
 void TestLineReplay::aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHasLinesAgain() {

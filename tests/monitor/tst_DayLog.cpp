@@ -786,8 +786,13 @@ void TestDayLog::logThatCannotBeContinuedIsMovedAside() {
 }
 
 void TestDayLog::aDayLogThatIsNoFileIsNeverOpenedButMovedAside() {
+#ifdef Q_OS_WIN
+    // No named pipe lives among files here: a folder is no file either.
+    QVERIFY(QDir().mkdir(path(today())));
+#else
     // A pipe under today's name would block an open for reading until someone writes it.
     QCOMPARE(::mkfifo(QFile::encodeName(path(today())).constData(), 0600), 0);
+#endif
     TDayLog log(FFolder);
     log.open();
     QCOMPARE(log.lines().count(), 0);
