@@ -169,7 +169,7 @@ int main(int argc, char **argv) {
             QElapsedTimer timer;
             timer.start();
             for (int i = 0; i < 1000; ++i)
-                QJsonDocument(board.status(UtcNow())).toJson(QJsonDocument::Compact);
+                QJsonDocument(statusJson(board.facts(UtcNow()))).toJson(QJsonDocument::Compact);
             statusUs = timer.nsecsElapsed() / 1e3 / 1000;
             timer.restart();
             for (int i = 0; i < 1000; ++i)
@@ -177,7 +177,7 @@ int main(int argc, char **argv) {
             factsUs = timer.nsecsElapsed() / 1e3 / 1000;
             timer.restart();
             for (int i = 0; i < 1000; ++i)
-                board.metrics();
+                metricsText(board.facts(UtcNow()));
             metricsUs = timer.nsecsElapsed() / 1e3 / 1000;
         }
 

@@ -132,16 +132,20 @@ QString TReplayCore::captureChangedText(const TBurst &burst) const {
         .arg(FReplay.lineIndex() + 1);
 }
 
-void TReplayCore::ButtonSendClick() {
-    if (FSending) {
-        stop();
-        return;
-    }
+void TReplayCore::beginSending() {
     FSending = true;
     FPortLost = false;
     FCaptureWaiting = false;
     FBursts = 0;
     FReplay.restart();
+}
+
+void TReplayCore::ButtonSendClick() {
+    if (FSending) {
+        stop();
+        return;
+    }
+    beginSending();
     // A failed open leaves sending wanted with the port closed: the next press returns to
     // idle without a message.
     if (portName().trimmed().isEmpty())
@@ -154,11 +158,7 @@ void TReplayCore::ButtonSendClick() {
 void TReplayCore::start() {
     if (FSending)
         return;
-    FSending = true;
-    FPortLost = false;
-    FCaptureWaiting = false;
-    FBursts = 0;
-    FReplay.restart();
+    beginSending();
     if (portName().trimmed().isEmpty()) {
         Q_EMIT OnPortLost(QStringLiteral("No port chosen: use Com Setup"));
         return;

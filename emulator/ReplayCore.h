@@ -87,6 +87,8 @@ Q_SIGNALS:
     void OnReplayChange();
 
 private:
+    // Sending from the capture's first line, with nothing sent or lost yet.
+    void beginSending();
     void restartSchedule();
     void scheduleTick();
     void TimerTickTimer();

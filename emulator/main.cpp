@@ -13,6 +13,13 @@
 
 #include <cstdio>
 
+namespace {
+void describeApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Corvaine"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+}
+} // namespace
+
 int main(int argc, char *argv[]) {
     ParentConsole::attach();
     // The command line is read before any window system is needed, so --help and a wrong
@@ -20,8 +27,7 @@ int main(int argc, char *argv[]) {
     Corvaine::TCommandLine commandLine;
     {
         QCoreApplication parsing(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Corvaine"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+        describeApplication();
         commandLine = Corvaine::parseCommandLine(QCoreApplication::arguments());
     }
     const QString program = QStringLiteral("Corvaine");
@@ -46,8 +52,7 @@ int main(int argc, char *argv[]) {
     if (commandLine.options.headless) {
         // No window system is touched: the program runs on a box without a display.
         QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Corvaine"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+        describeApplication();
         Corvaine::THeadlessReplay headless(commandLine.options);
         // Ctrl+C or SIGTERM: sending stops, the port closes, and the end is said.
         TerminationSignals::onSignal([&headless] {
@@ -62,9 +67,8 @@ int main(int argc, char *argv[]) {
     }
 
     TApplication app(argc, argv);
-    TApplication::setApplicationName(QStringLiteral("Corvaine"));
+    describeApplication();
     TApplication::setApplicationDisplayName(QStringLiteral("Velkor Emulator"));
-    TApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
 
     Corvaine::TFormCorvaine form(commandLine.options);
     // Ctrl+C or SIGTERM: closed as Close would, and ended even while a modal box (a port

@@ -75,10 +75,9 @@ public:
     void setEventRunner(std::function<QJsonObject()> facts) { FEventRunner = std::move(facts); }
     void addEvent(const TStatusEvent &event);
 
-    // The state at `now` (a day count). Cheap: the answers are written from it elsewhere.
+    // The state at `now` (a day count). Cheap: metricsText and statusJson write the answers
+    // from it, in the status server's thread.
     TStatusFacts facts(double now) const;
-    QByteArray metrics() const { return metricsText(facts(UtcNow())); }
-    QJsonObject status(double now) const { return statusJson(facts(now)); }
 
     // The last readable PDOP below 11 (columns 13-14 of a PDOP line), if any.
     static std::optional<int> readPdop(QStringView line);
