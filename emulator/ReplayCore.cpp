@@ -66,8 +66,8 @@ TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent)
         if (FSending && !FPortLost && !FLink->inSetup())
             losePort(reason);
     });
-    connect(FLink, &TLinkSession::OnRetryFailed, this, [this](const QString &reason, int nextWaitMs) {
-        Q_EMIT OnRetryFailed(reasonOf(reason), nextWaitMs);
+    connect(FLink, &TLinkSession::OnRetryFailed, this, [this](const TOpenFailure &failure, int nextWaitMs) {
+        Q_EMIT OnRetryFailed(reasonOf(failure.message), nextWaitMs);
     });
     connect(FLink, &TLinkSession::OnReopened, this, [this](const QString &port) {
         if (!FSending)
@@ -166,7 +166,7 @@ void TReplayCore::start() {
     if (const auto failure = FLink->open()) {
         // Nobody pressed anything: a port that is not there yet is waited for.
         FPortLost = true;
-        FLink->retryLater(failure->reason);
+        FLink->retryLater();
         Q_EMIT OnPortLost(reasonOf(failure->message));
         return;
     }
@@ -243,7 +243,7 @@ void TReplayCore::losePort(const QString &reason) {
     FPortLost = true;
     FTimerTick->stop();
     FLink->close();
-    FLink->retryLater(reason);
+    FLink->retryLater();
     Q_EMIT OnPortLost(reason);
 }
 

@@ -39,10 +39,9 @@ TLinkDesign design() {
 } // namespace
 
 TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
-    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder),
-      FRetryInterval(FOptions.timings.retryFirst,
-                     qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst)) {
-    FSession = new TLinkSession(design(), FOptions.timings.retryFirst, FOptions.timings.retryMax, this);
+    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
+    FSession = new TLinkSession(design(), FOptions.timings.retryFirst,
+                                qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst), this);
     FPacket = new TComDataPacket(nullptr, this);
     // The packetiser first: the line handler runs before the bytes' own watchdog rule.
     connect(FSession, &TLinkSession::OnBytes, FPacket, &TComDataPacket::feed);
@@ -67,6 +66,11 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
             setLink(TLinkState::NothingReceived, FLink.since);
     });
     connect(FSession, &TLinkSession::OnLost, this, &TMonitorCore::portClosedByItself);
+    // The session times the retries and the restart's reopen; the core counts and says them.
+    connect(FSession, &TLinkSession::OnRetrying, this, &TMonitorCore::countRetry);
+    connect(FSession, &TLinkSession::OnReopened, this, &TMonitorCore::afterOpen);
+    connect(FSession, &TLinkSession::OnRetryFailed, this,
+            [this](const TOpenFailure &failure) { showRetrying(failure.reason); });
     createTimers();
 
     FPacket->setStopString(QStringLiteral("\r\n"));
@@ -120,12 +124,10 @@ void TMonitorCore::createTimers() {
     TimerFixMode = new TTimer(t.fixMode, this);
     TimerRX = new TTimer(t.rx, this);
     TimerWatchdog = new TTimer(t.watchdog, this);
-    TimerRetry = new TTimer(t.retryFirst, this);
     TimerSave = new TTimer(t.save, this);
     connect(TimerFixMode, &TTimer::OnTimer, this, &TMonitorCore::TimerFixModeTimer);
     connect(TimerRX, &TTimer::OnTimer, this, &TMonitorCore::TimerRXTimer);
     connect(TimerWatchdog, &TTimer::OnTimer, this, &TMonitorCore::TimerWatchdogTimer);
-    connect(TimerRetry, &TTimer::OnTimer, this, &TMonitorCore::TimerRetryTimer);
     connect(TimerSave, &TTimer::OnTimer, this, &TMonitorCore::TimerSaveTimer);
     TimerFixMode->setEnabled(true);
 }
@@ -188,7 +190,6 @@ void TMonitorCore::leaveQuiet() {
     // normal display, and the next silence is judged by the watchdog's own interval again.
     FSilenceAllowed = FOptions.timings.watchdog;
     TimerWatchdog->setInterval(FSilenceAllowed);
-    FRetryInterval.reset();
     setLink(TLinkState::Receiving, FLastLineAt);
 }
 

@@ -19,7 +19,6 @@
 #include "LinkStatus.h"
 #include "LoggingLine.h"
 #include "ReceiverLines.h"
-#include "RetryInterval.h"
 #include "SatelliteDisplay.h"
 
 #include <QByteArray>
@@ -87,7 +86,6 @@ public:
     const TTimer &fixModeTimer() const { return *TimerFixMode; }
     const TTimer &rxTimer() const { return *TimerRX; }
     const TTimer &watchdogTimer() const { return *TimerWatchdog; }
-    const TTimer &retryTimer() const { return *TimerRetry; }
     const TTimer &saveTimer() const { return *TimerSave; }
 
     // The line handler: one received line as its bytes, without CR LF.
@@ -119,7 +117,6 @@ public:
     void TimerFixModeTimer();
     void TimerRXTimer();
     void TimerWatchdogTimer();
-    void TimerRetryTimer();
     // Writes the lines not yet on disk (when logging is on); armed by the first of them.
     void TimerSaveTimer();
 
@@ -145,6 +142,8 @@ public:
     const QString &retryReason() const { return FRetryReason; }
     // A retry or a restart's reopen is waiting.
     bool retrying() const;
+    // The wait before it, in milliseconds.
+    int retryWaitMs() const;
     // What the link is doing: receiving, silent, lost, waiting, stopped...
     const TLinkStatus &linkStatus() const { return FLink; }
     // Its status text now ("Silent for 7 min (since 10:23:19 UTC), retry 15"); empty while
@@ -190,8 +189,10 @@ private:
     // Opens the port; on failure says why.
     std::optional<TOpenFailure> tryOpen();
     void setRunning(bool running);
+    // The port failed or went away: the status says so and the session retries it.
     void scheduleRetry(const QString &reason);
-    void cancelRetry();
+    // The status of a port being retried.
+    void showRetrying(const QString &reason);
     void countRetry();
     void setLink(TLinkState state, double since, const QString &reason = QString());
     void emitLink();
@@ -207,7 +208,7 @@ private:
 
     TLinkSession *FSession;
     TComDataPacket *FPacket;
-    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerRetry, *TimerSave;
+    TTimer *TimerFixMode, *TimerRX, *TimerWatchdog, *TimerSave;
     TMonitorOptions FOptions;
     std::optional<QString> FStoreFailure;
     TSatelliteDecoder FSatellites;
@@ -216,13 +217,8 @@ private:
     TFixState FShownFixState = 3;
     bool FLogging = true;
     bool FRunning = false;
-    bool FInSetup = false;
     int FRetryCount = 0;
     QString FRetryReason;
-    // What TimerRetry does when it fires: a restart's reopen (already counted) or a retry.
-    bool FRetryIsRestart = false;
-    // The wait before the next retry of a port that failed; reset by an open or a line.
-    TRetryInterval FRetryInterval;
     // The silence allowed before the next restart: the watchdog's interval, doubled by each
     // restart that brought no line.
     int FSilenceAllowed = 0;

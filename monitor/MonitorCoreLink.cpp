@@ -24,7 +24,6 @@ std::optional<TOpenFailure> TMonitorCore::tryOpen() {
 
 void TMonitorCore::afterOpen() {
     FOpenedSinceRun = true;
-    FRetryInterval.reset();
     // A restart's reopen keeps the silence it was made for; any other open waits for its
     // first line, and the watchdog guards that wait too (a wrong baud rate brings no line).
     if (FLink.state != TLinkState::Silent && FLink.state != TLinkState::NothingReceived)
@@ -42,7 +41,11 @@ void TMonitorCore::setRunning(bool running) {
 }
 
 bool TMonitorCore::retrying() const {
-    return TimerRetry->enabled();
+    return FSession->retrying();
+}
+
+int TMonitorCore::retryWaitMs() const {
+    return FSession->retryWaitMs();
 }
 
 void TMonitorCore::start() {
@@ -59,8 +62,7 @@ void TMonitorCore::start() {
 void TMonitorCore::ButtonRunClick() {
     // By the port's actual state, not by FRunning; a port being retried counts as running.
     if (FSession->isOpen() || retrying()) {
-        cancelRetry();
-        FSession->close();
+        FSession->close(); // and no more retries
         setRunning(false);
         // Stopped by a person: no watchdog, the LEDs rest, and the status says so.
         TimerWatchdog->setEnabled(false);
@@ -87,48 +89,38 @@ void TMonitorCore::ButtonRunClick() {
 
 void TMonitorCore::setup(const std::function<bool(TComPort &)> &dialog) {
     const bool wasOpen = FSession->isOpen();
-    const bool wasRetrying = retrying();
-    cancelRetry();
-    // Neither the watchdog nor a retry may touch the port while the dialog shows it.
-    struct TInSetup {
-        bool &flag;
-        explicit TInSetup(bool &f) : flag(f) { flag = true; }
-        ~TInSetup() { flag = false; }
-    } inSetup(FInSetup);
     try {
         // Closes, forces 4800 baud without flow control, runs the dialog, stores (also after
-        // Cancel; the run-only port stays out) and reopens the port if it was open.
+        // Cancel; the run-only port stays out) and reopens the port if it was open. Neither
+        // the watchdog nor a retry touches the port while the dialog shows it; held retries
+        // go on after it from their first wait.
         FSession->setup(dialog);
     } catch (const EError &) {
-        FInSetup = false;
         if (wasOpen && FRunning && !FSession->isOpen() && !FSession->port().LastError().isEmpty())
             scheduleRetry(FSession->port().LastError());
         throw;
     }
-    FInSetup = false;
     if (wasOpen)
         afterOpen();
-    else if (wasRetrying && FRunning) {
-        FRetryInterval.reset();
-        scheduleRetry(FLink.reason);
-    }
+    else if (FSession->retrying())
+        showRetrying(FLink.reason); // a restart held by the dialog is a plain retry now
 }
 
 void TMonitorCore::closePort() {
-    cancelRetry();
     FSession->close();
 }
 
 void TMonitorCore::stopTimers() {
-    for (TTimer *timer : {TimerFixMode, TimerRX, TimerWatchdog, TimerRetry})
+    for (TTimer *timer : {TimerFixMode, TimerRX, TimerWatchdog})
         timer->setEnabled(false);
+    FSession->cancelRetries();
 }
 
 void TMonitorCore::TimerWatchdogTimer() {
     TimerWatchdog->setEnabled(false); // re-armed only by the next bytes or a reopen
     // A port that is closed (lost, or held by Setup) is not restarted here: the retries or
     // Setup's own reopen look after it.
-    const bool restart = FRunning && !FInSetup && FSession->isOpen();
+    const bool restart = FRunning && !FSession->inSetup() && FSession->isOpen();
     if (restart) {
         // A line the receiver left unfinished is a line of its own, before the restart.
         FPacket->endUnfinished();
@@ -147,32 +139,15 @@ void TMonitorCore::TimerWatchdogTimer() {
     else if (FLink.state != TLinkState::Silent && FLink.state != TLinkState::NothingReceived)
         setLink(TLinkState::NothingReceived, UtcNow());
     countRetry();
+    // A receiver that stays silent is restarted again, later each time.
+    FSilenceAllowed = qMin(FSilenceAllowed * 2, qMax(FOptions.timings.silentMax, FOptions.timings.watchdog));
     // The restart: close now, reopen after a pause, without holding the event loop.
-    FSession->close();
-    FRetryIsRestart = true;
-    TimerRetry->setEnabled(false);
-    TimerRetry->setInterval(FOptions.timings.restartPause);
-    TimerRetry->setEnabled(true);
-}
-
-void TMonitorCore::TimerRetryTimer() {
-    TimerRetry->setEnabled(false);
-    const bool restart = FRetryIsRestart;
-    FRetryIsRestart = false;
-    if (!FRunning || FInSetup || FSession->isOpen())
-        return;
-    if (!restart)
-        countRetry();
-    else // a receiver that stays silent is restarted again, later each time
-        FSilenceAllowed =
-            qMin(FSilenceAllowed * 2, qMax(FOptions.timings.silentMax, FOptions.timings.watchdog));
-    if (const auto failure = tryOpen())
-        scheduleRetry(failure->reason);
+    FSession->restartAfter(FOptions.timings.restartPause);
 }
 
 void TMonitorCore::portClosedByItself(const QString &reason) {
     // The device went away (unplugged adapter, far end of a virtual cable closed).
-    if (!FRunning || FInSetup)
+    if (!FRunning || FSession->inSetup())
         return;
     TimerWatchdog->setEnabled(false);
     saveUnwritten();
@@ -180,22 +155,17 @@ void TMonitorCore::portClosedByItself(const QString &reason) {
 }
 
 void TMonitorCore::scheduleRetry(const QString &reason) {
+    showRetrying(reason);
+    FSession->retryLater();
+}
+
+void TMonitorCore::showRetrying(const QString &reason) {
     // The port itself is the trouble now, whatever silence came before: one that has not
     // opened since Run is waited for, one that had opened is lost (since the first failure).
     FSilenceAllowed = FOptions.timings.watchdog;
     const TLinkState state = FOpenedSinceRun ? TLinkState::PortLost : TLinkState::Waiting;
     const bool same = FLink.state == state && FLink.port == FSession->portName();
     setLink(state, same ? FLink.since : UtcNow(), reason);
-    FRetryIsRestart = false;
-    TimerRetry->setEnabled(false);
-    TimerRetry->setInterval(FRetryInterval.next());
-    TimerRetry->setEnabled(true);
-}
-
-void TMonitorCore::cancelRetry() {
-    TimerRetry->setEnabled(false);
-    FRetryIsRestart = false;
-    FRetryInterval.reset();
 }
 
 void TMonitorCore::countRetry() {

@@ -6,6 +6,7 @@
 #include "Timer.h"
 
 #include <QScopeGuard>
+#include <utility>
 
 TLinkSession::TLinkSession(const TLinkDesign &design, int retryFirstMs, int retryMaxMs, QObject *parent)
     : QObject(parent), FDesign(design), FRetry(retryFirstMs, retryMaxMs) {
@@ -120,6 +121,7 @@ void TLinkSession::setup(const std::function<bool(TComPort &)> &dialog) {
         FInSetup = false;
         // Retries held by the dialog go on, from their first wait: the settings may be new.
         if (FRetryWanted && !FPort->Connected()) {
+            FRestartPending = false;
             FRetry.reset();
             scheduleRetry();
         }
@@ -135,15 +137,27 @@ void TLinkSession::setup(const std::function<bool(TComPort &)> &dialog) {
     }
 }
 
-void TLinkSession::retryLater(const QString &reason) {
-    FRetryReason = reason;
+void TLinkSession::retryLater() {
     if (!FRetryWanted) {
         FRetryWanted = true;
         FRetries = 0;
         FRetry.reset();
     }
+    FRestartPending = false;
     if (!FInSetup)
         scheduleRetry();
+}
+
+void TLinkSession::restartAfter(int pauseMs) {
+    FPort->Close();
+    FRetryWanted = true;
+    FRestartPending = true;
+    FRetries = 0;
+    FRetry.reset();
+    FRetryWaitMs = pauseMs;
+    FTimerRetry->setEnabled(false);
+    FTimerRetry->setInterval(pauseMs);
+    FTimerRetry->setEnabled(true);
 }
 
 void TLinkSession::scheduleRetry() {
@@ -155,6 +169,7 @@ void TLinkSession::scheduleRetry() {
 
 void TLinkSession::cancelRetries() {
     FRetryWanted = false;
+    FRestartPending = false;
     FTimerRetry->setEnabled(false);
 }
 
@@ -166,7 +181,12 @@ void TLinkSession::TimerRetryTimer() {
     FTimerRetry->setEnabled(false);
     if (!FRetryWanted || FInSetup)
         return;
-    ++FRetries;
+    if (!std::exchange(FRestartPending, false)) {
+        ++FRetries;
+        Q_EMIT OnRetrying(FRetries);
+        if (!FRetryWanted) // ended by whoever heard of it
+            return;
+    }
     std::optional<TOpenFailure> failure;
     if (!FPort->Connected())
         failure = open();
@@ -175,7 +195,6 @@ void TLinkSession::TimerRetryTimer() {
         Q_EMIT OnReopened(FPort->Port());
         return;
     }
-    FRetryReason = failure->message;
     scheduleRetry();
-    Q_EMIT OnRetryFailed(FRetryReason, FRetryWaitMs);
+    Q_EMIT OnRetryFailed(*failure, FRetryWaitMs);
 }

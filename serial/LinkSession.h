@@ -79,14 +79,18 @@ public:
     bool inSetup() const { return FInSetup; }
 
     // Tries to open the port again later, the first time after `retryFirstMs`, each later
-    // time after twice the wait before, up to `retryMaxMs`; OnRetryFailed after each failed
-    // try, OnReopened once it opens. `reason` says why it is closed.
-    void retryLater(const QString &reason);
+    // time after twice the wait before, up to `retryMaxMs`; OnRetrying before each try,
+    // OnRetryFailed after each failed one, OnReopened once it opens.
+    void retryLater();
+    // A restart: closes the port now and opens it again after `pauseMs`. That reopen is no
+    // retry (no OnRetrying); when it fails, retries follow as after retryLater().
+    void restartAfter(int pauseMs);
     void cancelRetries();
+    // A retry or a restart's reopen is pending (also while Setup holds it).
     bool retrying() const;
     // The wait before the retry now pending.
     int retryWaitMs() const { return FRetryWaitMs; }
-    // Retries since retryLater() was called, failed or not.
+    // Retries since retryLater() or restartAfter() was called, failed or not.
     int retries() const { return FRetries; }
 
 Q_SIGNALS:
@@ -98,9 +102,11 @@ Q_SIGNALS:
     // The port closed by itself: "the device went away" (unplugged, the far end of a virtual
     // cable closed), or for a network port why the connection broke.
     void OnLost(const QString &reason);
-    // A retry failed; the next comes after `nextWaitMs`.
-    void OnRetryFailed(const QString &reason, int nextWaitMs);
-    // A retry opened the port.
+    // A retry is about to try the port; `retries` counts it.
+    void OnRetrying(int retries);
+    // A retry, or a restart's reopen, failed; the next retry comes after `nextWaitMs`.
+    void OnRetryFailed(const TOpenFailure &failure, int nextWaitMs);
+    // A retry or a restart's reopen opened the port.
     void OnReopened(const QString &port);
 
 private:
@@ -115,7 +121,7 @@ private:
     TRetryInterval FRetry;
     int FRetryWaitMs = 0;
     int FRetries = 0;
-    bool FRetryWanted = false; // retrying, possibly held by Setup
-    QString FRetryReason;
+    bool FRetryWanted = false;    // retrying, possibly held by Setup
+    bool FRestartPending = false; // the pending try is a restart's reopen
     bool FInSetup = false;
 };

@@ -1,6 +1,8 @@
-// The monitor's serial link through real pseudo-terminals: port settings stored at the
-// first run and loaded later, Run / Stop, Setup, the silence watchdog, the close order,
-// and received bytes becoming lines, labels and day log bytes.
+// The monitor's serial link through real pseudo-terminals: its designed port settings stored
+// at the first run and loaded later, Run / Stop, the Setup button, the silence watchdog and
+// its restarts, the close order, and received bytes becoming lines, labels and day log
+// bytes. The link session's own rules (run-only port, Setup sequence, retry intervals,
+// reasons) are tested without a window in tst_LinkSession.
 #include "CardwynForm.h"
 #include "ComDataPacket.h"
 #include "ComLed.h"
@@ -69,7 +71,6 @@ private Q_SLOTS:
     void cleanup();
 
     void firstRunStoresTheDesignedSettings();
-    void portGivenForTheRunIsUsedButNotStored();
     void failedFirstStoreIsReportedAndTheDayLogIsStillSetUp();
     void laterRunsLoadTheStoredSettings_data();
     void laterRunsLoadTheStoredSettings();
@@ -79,12 +80,10 @@ private Q_SLOTS:
     void openFailureAtStartIsRetriedWithoutABox();
     void runPressedByAPersonShowsTheSystemsReason();
     void missingRightsAreExplained();
-    void setupThenCancelStores4800WithoutFlowControlAndReopens();
-    void setupWithOkKeepsTheChoicesButNotARunOnlyPort();
+    void setupButtonRunsTheLinksSetupAndKeepsRunOrStop();
     void silentReceiverIsRestartedAtGrowingIntervals();
     void silenceShowsTheGreyIconAndStatusUntilALineComes();
     void steadyLinesHoldTheWatchdogOffForSeveralIntervals();
-    void retriesOfAMissingPortComeAtDoublingIntervalsUpToTheirCap();
     void watchdogDueAfterThePortWasLostLeavesItToTheRetries();
     void watchdogAfterStopDoesNothing();
     void watchdogLeavesThePortAloneWhileSetupShows();
@@ -176,12 +175,6 @@ void TestCardwynLink::firstRunStoresTheDesignedSettings() {
     // The check box writes only at close.
     QVERIFY(!RegistryValueExists(QStringLiteral("LogToDisk")));
     QVERIFY(FErrors.isEmpty());
-}
-
-void TestCardwynLink::portGivenForTheRunIsUsedButNotStored() {
-    auto form = makeForm(QStringLiteral("/dev/ttyS7"));
-    QCOMPARE(form->core().port().Port(), QStringLiteral("/dev/ttyS7"));
-    QCOMPARE(storedText("Port"), DesignedPort);
 }
 
 void TestCardwynLink::failedFirstStoreIsReportedAndTheDayLogIsStillSetUp() {
@@ -370,76 +363,42 @@ void TestCardwynLink::missingRightsAreExplained() {
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton); // Stop
 }
 
-void TestCardwynLink::setupThenCancelStores4800WithoutFlowControlAndReopens() {
-    storeLogToDisk();
+void TestCardwynLink::setupButtonRunsTheLinksSetupAndKeepsRunOrStop() {
+    // The Setup sequence itself (4800 baud, stored also after Cancel, the run-only port kept
+    // out) is the link session's; here: the button runs it with the dialog, on the run's port.
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    {
-        auto s = monitorSettings();
-        s->setValue(QStringLiteral("ComPort/Port"), pty.slavePath());
-        s->setValue(QStringLiteral("ComPort/BaudRate"), QStringLiteral("9600"));
-        s->setValue(QStringLiteral("ComPort/FlowControl"), QStringLiteral("Software"));
-        s->sync();
-    }
-    auto form = makeForm(std::nullopt);
-    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br9600);
+    auto form = makeForm(pty.slavePath());
     form->show();
     QTRY_VERIFY_WITH_TIMEOUT(form->core().port().Connected(), 2000);
-
     bool openDuringDialog = true;
-    TBaudRate shownBaud{};
-    TFlowControl shownFlow{};
     FDialog = [&](TComPort &port) {
         openDuringDialog = port.Connected();
-        shownBaud = port.BaudRate();
-        shownFlow = port.FlowControl();
-        return false;
+        port.setParity(TParity::Odd); // as OK applies it
+        return true;
     };
-    QSignalSpy opened(&form->core().port(), &TComPort::OnAfterOpen);
+    QSignalSpy opened(&form->core(), &TMonitorCore::OnPortOpened);
     QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
     QCOMPARE(FDialogs, 1);
     QVERIFY(!openDuringDialog);
-    QCOMPARE(shownBaud, TBaudRate::br4800);
-    QCOMPARE(shownFlow, TFlowControl::None);
-    QCOMPARE(form->core().port().BaudRate(), TBaudRate::br4800);
-    QCOMPARE(storedText("BaudRate"), QStringLiteral("4800"));
-    QCOMPARE(storedText("FlowControl"), QStringLiteral("None"));
-    QCOMPARE(storedText("Port"), pty.slavePath());
-    QCOMPARE(opened.size(), 1);
-    QVERIFY(form->core().port().Connected());
-    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
-    QVERIFY(FErrors.isEmpty());
-
-    // Setup while stopped stores and leaves the port closed.
-    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
-    FDialog = [](TComPort &port) {
-        port.setBaudRate(TBaudRate::br38400); // as OK applies it
-        return true;
-    };
-    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
-    QCOMPARE(storedText("BaudRate"), QStringLiteral("38400"));
-    QVERIFY(!form->core().port().Connected());
-    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
-}
-
-void TestCardwynLink::setupWithOkKeepsTheChoicesButNotARunOnlyPort() {
-    auto form = makeForm(QStringLiteral("/dev/ttyRunOnly"));
-    FDialog = [](TComPort &port) {
-        port.setParity(TParity::Odd);
-        return true;
-    };
-    QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
     QCOMPARE(storedText("Parity"), QStringLiteral("Odd"));
     QCOMPARE(storedText("Port"), DesignedPort);
-    QCOMPARE(form->core().port().Port(), QStringLiteral("/dev/ttyRunOnly"));
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(form->core().port().Connected());
+    QCOMPARE(form->core().port().Port(), pty.slavePath());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));
+    // Still watched after Setup's reopen: a line shows and the watchdog is armed again.
+    QVERIFY(pty.write("Position  : after setup\r\n"));
+    QTRY_COMPARE(form->Label1->text(), QStringLiteral("Position  : after setup"));
+    QVERIFY(form->core().watchdogTimer().enabled());
 
-    // A port picked in the dialog is the user's choice, and stored.
-    FDialog = [](TComPort &port) {
-        port.setPort(QStringLiteral("/dev/ttyPicked"));
-        return true;
-    };
+    // Setup while stopped leaves the port closed.
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
     QTest::mouseClick(form->ButtonSetup, Qt::LeftButton);
-    QCOMPARE(storedText("Port"), QStringLiteral("/dev/ttyPicked"));
+    QCOMPARE(FDialogs, 2);
+    QVERIFY(!form->core().port().Connected());
+    QCOMPARE(form->ButtonRun->text(), QStringLiteral("Run"));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TestCardwynLink::silentReceiverIsRestartedAtGrowingIntervals() {
@@ -565,36 +524,6 @@ void TestCardwynLink::steadyLinesHoldTheWatchdogOffForSeveralIntervals() {
     QVERIFY(FErrors.isEmpty());
 }
 
-void TestCardwynLink::retriesOfAMissingPortComeAtDoublingIntervalsUpToTheirCap() {
-    // Each retry is counted after its whole wait; the wait doubles from the first interval
-    // and then stays at the cap, so a missing device is not hammered.
-    auto form = makeForm(FTemp.filePath(QStringLiteral("ttyAbsent")));
-    QList<int> waits, counts;
-    QList<qint64> at;
-    QElapsedTimer clock;
-    connect(&form->core(), &TMonitorCore::OnRetry, this, [&](int count) {
-        // The retry timer still holds the wait that has just ended.
-        waits << form->core().retryTimer().interval();
-        at << clock.elapsed();
-        counts << count;
-    });
-    clock.start();
-    form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 5, 10000);
-    QCOMPARE(waits.mid(0, 5), (QList<int>{Timings.retryFirst, 2 * Timings.retryFirst, Timings.retryMax,
-                                          Timings.retryMax, Timings.retryMax}));
-    // Never earlier than its wait (a coarse timer may fire a little early).
-    for (int i = 1; i < 5; ++i)
-        QVERIFY2(at[i] - at[i - 1] >= waits[i] * 9 / 10,
-                 qPrintable(QStringLiteral("retry %1 came %2 ms after the one before")
-                                .arg(i + 1)
-                                .arg(at[i] - at[i - 1])));
-    QCOMPARE(counts.mid(0, 5), (QList<int>{1, 2, 3, 4, 5}));
-    QCOMPARE(form->RetryCount(), int(waits.size()));
-    QVERIFY(form->core().retrying());
-    QVERIFY(FErrors.isEmpty());
-}
-
 void TestCardwynLink::watchdogDueAfterThePortWasLostLeavesItToTheRetries() {
     // The device goes away just as the receiver's silence runs out: the watchdog has no
     // port to restart; the retries already look after it, and the status still says why.
@@ -616,13 +545,13 @@ void TestCardwynLink::watchdogDueAfterThePortWasLostLeavesItToTheRetries() {
     const QString status = form->core().quietStatus();
     const QString lost = QStringLiteral("Port %1 lost for ").arg(link);
     QVERIFY2(status.startsWith(lost), qPrintable(status));
-    const int wait = form->core().retryTimer().interval();
+    const int wait = form->core().retryWaitMs();
 
     form->TimerWatchdogTimer(); // a tick that fell due as the port went
     QCOMPARE(form->RetryCount(), count);
     QVERIFY2(form->core().quietStatus().startsWith(lost), qPrintable(form->core().quietStatus()));
     QVERIFY(form->core().retrying());
-    QCOMPARE(form->core().retryTimer().interval(), wait);
+    QCOMPARE(form->core().retryWaitMs(), wait);
     QVERIFY(!form->core().watchdogTimer().enabled());
     QVERIFY(!form->core().port().Connected());
     QCOMPARE(form->ButtonRun->text(), QStringLiteral("Stop"));

@@ -1,13 +1,15 @@
 // One program's serial link without a window: the designed settings stored at a first start
 // and loaded later, the run-only port, the Setup sequence with its dialog as a callback, the
-// system's reason for a failed open, and a lost port retried at a growing interval. Real
-// pseudo-terminals, settings in a temporary folder.
+// system's reason for a failed open, a lost port retried at a growing interval, and a
+// restart's reopen after its pause. Real pseudo-terminals, settings in a temporary folder.
 #include "LinkSession.h"
 
 #include "Errors.h"
 #include "PtyPair.h"
 #include "RetryInterval.h"
+#include "SystemTexts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void aLostPortIsRetriedAtAGrowingIntervalUntilItOpens();
     void retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt();
     void closingEndsTheRetries();
+    void aRestartReopensAfterItsPauseAndAFailedReopenIsRetried();
     void theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset();
 
 private:
@@ -257,10 +260,20 @@ void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
     QCOMPARE(session.open(), std::nullopt);
     QSignalSpy failed(&session, &TLinkSession::OnRetryFailed);
     QSignalSpy reopened(&session, &TLinkSession::OnReopened);
+    // Each try is counted when it comes, never before its whole wait has passed.
+    QList<int> counts, waitsEnded;
+    QList<qint64> at;
+    QElapsedTimer clock;
+    connect(&session, &TLinkSession::OnRetrying, this, [&](int retries) {
+        counts << retries;
+        waitsEnded << session.retryWaitMs();
+        at << clock.elapsed();
+    });
     QVERIFY(QFile::remove(link));
     pty.reset(); // gone: the device and its name no longer exist
     session.close();
-    session.retryLater(QStringLiteral("the device went away"));
+    clock.start();
+    session.retryLater();
     QVERIFY(session.retrying());
     QCOMPARE(session.retryWaitMs(), 10);
     QTRY_VERIFY(failed.count() >= 5);
@@ -268,8 +281,18 @@ void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
     for (const auto &args : failed)
         waits << args.at(1).toInt();
     QCOMPARE(waits.mid(0, 5), (QList<int>{20, 40, 80, 80, 80})); // the wait after each failed try
-    QVERIFY2(failed.at(0).at(0).toString().contains(QLatin1String("Unable to open com port on")),
-             qPrintable(failed.at(0).at(0).toString()));
+    QCOMPARE(counts.mid(0, 5), (QList<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(waitsEnded.mid(0, 5), (QList<int>{10, 20, 40, 80, 80}));
+    QVERIFY2(at[0] >= 9, qPrintable(QStringLiteral("the first try came after %1 ms").arg(at[0])));
+    for (int i = 1; i < 5; ++i) // a coarse timer may fire a little early
+        QVERIFY2(
+            at[i] - at[i - 1] >= waitsEnded[i] * 9 / 10,
+            qPrintable(
+                QStringLiteral("try %1 came %2 ms after the one before").arg(i + 1).arg(at[i] - at[i - 1])));
+    const auto firstFailure = failed.at(0).at(0).value<TOpenFailure>();
+    QVERIFY2(firstFailure.message.contains(QLatin1String("Unable to open com port on")),
+             qPrintable(firstFailure.message));
+    QCOMPARE(firstFailure.reason, missingFileText());
     QCOMPARE(reopened.count(), 0);
 
     TPtyPair back; // the cable is back, on another device under the same name
@@ -287,7 +310,7 @@ void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {
     TLinkSession session(testDesign(link), 20, 40);
     QSignalSpy reopened(&session, &TLinkSession::OnReopened);
     QVERIFY(QFile::remove(link));
-    session.retryLater(QStringLiteral("the device went away"));
+    session.retryLater();
     QVERIFY(!linkTo(pty).isEmpty()); // back before the dialog
     bool openedInDialog = false;
     session.setup([&](TComPort &port) {
@@ -304,13 +327,65 @@ void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {
 void TestLinkSession::closingEndsTheRetries() {
     TLinkSession session(testDesign(FFolder->filePath(QStringLiteral("missing"))), 10, 20);
     QSignalSpy failed(&session, &TLinkSession::OnRetryFailed);
-    session.retryLater(QStringLiteral("missing"));
+    session.retryLater();
     QTRY_VERIFY(failed.count() >= 1);
     session.close();
     QVERIFY(!session.retrying());
     const int count = failed.count();
     QTest::qWait(60);
     QCOMPARE(failed.count(), count);
+}
+
+void TestLinkSession::aRestartReopensAfterItsPauseAndAFailedReopenIsRetried() {
+    auto pty = std::make_unique<TPtyPair>();
+    const QString link = linkTo(*pty);
+    TLinkSession session(testDesign(link), 40, 80);
+    QCOMPARE(session.open(), std::nullopt);
+    QSignalSpy closed(&session, &TLinkSession::OnClosed);
+    QSignalSpy lost(&session, &TLinkSession::OnLost);
+    QSignalSpy retrying(&session, &TLinkSession::OnRetrying);
+    QSignalSpy failed(&session, &TLinkSession::OnRetryFailed);
+    QSignalSpy reopened(&session, &TLinkSession::OnReopened);
+
+    // The receiver is there: closed at once, open again after the pause, and no retry.
+    session.restartAfter(15);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!session.isOpen());
+    QVERIFY(session.retrying());
+    QCOMPARE(session.retryWaitMs(), 15);
+    QTRY_COMPARE(reopened.count(), 1);
+    QVERIFY(session.isOpen());
+    QVERIFY(!session.retrying());
+    QCOMPARE(retrying.count(), 0);
+    QCOMPARE(lost.count(), 0);
+
+    // The device went away during the pause: the reopen fails and retries take over from
+    // their first wait, each counted from one.
+    session.restartAfter(15);
+    QVERIFY(QFile::remove(link));
+    pty.reset();
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(retrying.count(), 0);
+    QCOMPARE(failed.at(0).at(1).toInt(), 40);
+    QCOMPARE(failed.at(0).at(0).value<TOpenFailure>().reason, missingFileText());
+    QTRY_COMPARE(retrying.count(), 1);
+    QCOMPARE(retrying.at(0).at(0).toInt(), 1);
+    TPtyPair back;
+    QVERIFY(!linkTo(back).isEmpty());
+    QTRY_COMPARE(reopened.count(), 2);
+    QVERIFY(session.isOpen());
+
+    // A restart held by Setup is a plain retry after it (the settings may be new).
+    session.restartAfter(15);
+    const int retriesBefore = retrying.count();
+    session.setup([](TComPort &) {
+        QTest::qWait(60);
+        return false;
+    });
+    QVERIFY(session.retrying());
+    QCOMPARE(session.retryWaitMs(), 40);
+    QTRY_COMPARE(reopened.count(), 3);
+    QCOMPARE(retrying.count(), retriesBefore + 1);
 }
 
 void TestLinkSession::theRetryIntervalGrowsToItsCeilingAndStartsAgainAfterAReset() {
