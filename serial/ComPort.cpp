@@ -116,7 +116,9 @@ void TComPort::Open() {
             FDriver->disconnect(this);
             FDriver.release()->deleteLater();
         }
-        if (network)
+        if (FDriverFactory)
+            FDriver = FDriverFactory(FPort);
+        else if (network)
             FDriver = std::make_unique<TNetworkDriver>();
         else
             FDriver = std::make_unique<TSerialDriver>();

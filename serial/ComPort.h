@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,11 @@ public:
     // DTR raised while the port is open. RTS is held low unless the flow control is Hardware.
     bool DTR() const { return FDTR; }
     void setDTR(bool raised);
+
+    // Makes the byte stream for a port name at an open. None set: a serial device, or a TCP
+    // connection for a "tcp://" name. Tests plug in a stream of their own here.
+    using TDriverFactory = std::function<std::unique_ptr<TByteStreamDriver>(const QString &port)>;
+    void setDriverFactory(TDriverFactory factory) { FDriverFactory = std::move(factory); }
 
     // True exactly while the port is open.
     bool Connected() const;
@@ -119,6 +125,7 @@ private:
     // The open stream's driver; none while closed.
     std::unique_ptr<TByteStreamDriver> FDriver;
     bool FNetworkDriver = false;
+    TDriverFactory FDriverFactory;
     QString FLastError;
     bool FPermissionDenied = false;
     int FConnectTimeoutMs = 3000;

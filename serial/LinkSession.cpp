@@ -17,6 +17,8 @@ TLinkSession::TLinkSession(const TLinkDesign &design, int retryFirstMs, int retr
     FPort->setParity(design.parity);
     FPort->setFlowControl(design.flowControl);
     FPort->setDTR(design.dtr);
+    if (design.drivers)
+        FPort->setDriverFactory(design.drivers);
     FStoredPort = design.port;
     FTimerRetry = new TTimer(retryFirstMs, this);
     connect(FTimerRetry, &TTimer::OnTimer, this, &TLinkSession::TimerRetryTimer);

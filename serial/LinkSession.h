@@ -25,6 +25,8 @@ struct TLinkDesign {
     TParity parity = TParity::None;
     TFlowControl flowControl = TFlowControl::None;
     bool dtr = true;
+    // The port's byte streams; the system's drivers when empty.
+    TComPort::TDriverFactory drivers;
 };
 
 // A port that could not be opened.

@@ -1,11 +1,12 @@
 // One program's serial link without a window: the designed settings stored at a first start
 // and loaded later, the run-only port, the Setup sequence with its dialog as a callback, the
 // system's reason for a failed open, a lost port retried at a growing interval, and a
-// restart's reopen after its pause. Real pseudo-terminals, settings in a temporary folder.
+// restart's reopen after its pause. The cable is one in memory (the port's own handling of
+// a real device is tested in tst_ComPort); settings in a temporary folder.
 #include "LinkSession.h"
 
 #include "Errors.h"
-#include "PtyPair.h"
+#include "MemoryCable.h"
 #include "RetryInterval.h"
 #include "SystemTexts.h"
 
@@ -21,10 +22,12 @@
 namespace {
 const QString RegistryPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Ostwyn\\Testwyn");
 
-TLinkDesign testDesign(const QString &port = QStringLiteral("/dev/ttyDESIGNED")) {
+TLinkDesign testDesign(const QString &port = QStringLiteral("/dev/ttyDESIGNED"),
+                       TComPort::TDriverFactory drivers = {}) {
     TLinkDesign d;
     d.registryPath = RegistryPath;
     d.port = port;
+    d.drivers = std::move(drivers);
     d.baudRate = TBaudRate::br4800;
     d.dtr = true;
     return d;
@@ -68,14 +71,6 @@ private:
         s->beginGroup(QStringLiteral("ComPort"));
         return s;
     }
-    // A link in the temporary folder that names the pty's device, as socat's link names its
-    // own: removed and pointed elsewhere, it is a cable pulled and put back.
-    QString linkTo(const TPtyPair &pty) {
-        const QString link = FFolder->filePath(QStringLiteral("ttyA"));
-        QFile::remove(link);
-        return QFile::link(pty.slavePath(), link) ? link : QString();
-    }
-
     std::unique_ptr<QTemporaryDir> FFolder;
 };
 
@@ -170,15 +165,14 @@ void TestLinkSession::theRunOnlyPortIsUsedButNeverStored() {
 }
 
 void TestLinkSession::setupOpensOn4800WithoutFlowControlStoresAlsoAfterCancelAndReopensAnOpenPort() {
-    TPtyPair pty;
-    QVERIFY(pty.isValid());
+    TMemoryCable cable;
     stored()->setValue(QStringLiteral("BaudRate"), QStringLiteral("115200"));
     stored()->setValue(QStringLiteral("FlowControl"), QStringLiteral("Hardware"));
-    TLinkSession link(testDesign());
-    link.setRunOnlyPort(pty.slavePath());
+    TLinkSession link(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()));
     link.load();
     QCOMPARE(link.port().FlowControl(), TFlowControl::Hardware);
     QCOMPARE(link.open(), std::nullopt);
+    QCOMPARE(cable.settings().baudRate, 115200);
     bool openInDialog = true;
     TBaudRate shownBaud = TBaudRate::br110;
     TFlowControl shownFlow = TFlowControl::Custom;
@@ -192,20 +186,23 @@ void TestLinkSession::setupOpensOn4800WithoutFlowControlStoresAlsoAfterCancelAnd
     QCOMPARE(shownBaud, TBaudRate::br4800);
     QCOMPARE(shownFlow, TFlowControl::None);
     QVERIFY(link.isOpen());
+    QCOMPARE(cable.opens(), 2);
+    QCOMPARE(cable.settings().baudRate, 4800); // reopened with Setup's settings
+    QCOMPARE(cable.settings().flowControl, TFlowControl::None);
     QCOMPARE(stored()->value(QStringLiteral("BaudRate")).toString(), QStringLiteral("4800"));
     QCOMPARE(stored()->value(QStringLiteral("FlowControl")).toString(), QStringLiteral("None"));
     link.write("after setup\r\n");
-    QCOMPARE(pty.read(13), QByteArray("after setup\r\n"));
+    QCOMPARE(cable.received(), QByteArray("after setup\r\n"));
 }
 
 void TestLinkSession::setupOfAClosedPortLeavesItClosed() {
-    TPtyPair pty;
-    TLinkSession link(testDesign());
-    link.setRunOnlyPort(pty.slavePath());
+    TMemoryCable cable;
+    TLinkSession link(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()));
     QSignalSpy opened(&link, &TLinkSession::OnOpened);
     link.setup([](TComPort &) { return true; });
     QVERIFY(!link.isOpen());
     QCOMPARE(opened.count(), 0);
+    QCOMPARE(cable.opens(), 0);
 }
 
 void TestLinkSession::aFailedOpenGivesTheSystemsReason_data() {
@@ -213,7 +210,7 @@ void TestLinkSession::aFailedOpenGivesTheSystemsReason_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("a device that is not there")
         << "/nonexistent/ttyX"
-        << "COM Port Error: Unable to open com port on /nonexistent/ttyX. No such file or directory";
+        << "COM Port Error: Unable to open com port on /nonexistent/ttyX. " + missingFileText();
     QTest::newRow("no port named") << ""
                                    << "COM Port Error: Unable to open com port on . No port name";
 }
@@ -234,29 +231,32 @@ void TestLinkSession::aFailedOpenGivesTheSystemsReason() {
 }
 
 void TestLinkSession::aPortClosedFromTheFarEndIsReportedLostWithItsReason() {
-    TPtyPair pty;
-    TLinkSession link(testDesign(pty.slavePath()));
+    TMemoryCable cable;
+    TLinkSession link(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()));
     QSignalSpy lost(&link, &TLinkSession::OnLost);
+    QSignalSpy closed(&link, &TLinkSession::OnClosed);
+    QSignalSpy bytes(&link, &TLinkSession::OnBytes);
     QCOMPARE(link.open(), std::nullopt);
-    pty.closeMaster();
+    cable.send("last words\r\n");
+    cable.pull();
     QTRY_COMPARE(lost.count(), 1);
     QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("the device went away"));
+    QCOMPARE(closed.count(), 1); // before the loss is said
+    QCOMPARE(bytes.count(), 1);  // what came before the end was handed over first
+    QCOMPARE(bytes.at(0).at(0).toByteArray(), QByteArray("last words\r\n"));
     QVERIFY(!link.isOpen());
     // Closed on purpose: no loss.
-    TPtyPair other;
-    TLinkSession second(testDesign(other.slavePath()));
-    QSignalSpy notLost(&second, &TLinkSession::OnLost);
-    QCOMPARE(second.open(), std::nullopt);
-    second.close();
+    cable.plugIn();
+    QCOMPARE(link.open(), std::nullopt);
+    link.close();
     QTest::qWait(20);
-    QCOMPARE(notLost.count(), 0);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(closed.count(), 2);
 }
 
 void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
-    auto pty = std::make_unique<TPtyPair>();
-    const QString link = linkTo(*pty);
-    QVERIFY(!link.isEmpty());
-    TLinkSession session(testDesign(link), 10, 80);
+    TMemoryCable cable;
+    TLinkSession session(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()), 10, 80);
     QCOMPARE(session.open(), std::nullopt);
     QSignalSpy failed(&session, &TLinkSession::OnRetryFailed);
     QSignalSpy reopened(&session, &TLinkSession::OnReopened);
@@ -269,9 +269,9 @@ void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
         waitsEnded << session.retryWaitMs();
         at << clock.elapsed();
     });
-    QVERIFY(QFile::remove(link));
-    pty.reset(); // gone: the device and its name no longer exist
-    session.close();
+    QSignalSpy lost(&session, &TLinkSession::OnLost);
+    cable.pull();
+    QTRY_COMPARE(lost.count(), 1);
     clock.start();
     session.retryLater();
     QVERIFY(session.retrying());
@@ -290,28 +290,28 @@ void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
             qPrintable(
                 QStringLiteral("try %1 came %2 ms after the one before").arg(i + 1).arg(at[i] - at[i - 1])));
     const auto firstFailure = failed.at(0).at(0).value<TOpenFailure>();
-    QVERIFY2(firstFailure.message.contains(QLatin1String("Unable to open com port on")),
-             qPrintable(firstFailure.message));
-    QCOMPARE(firstFailure.reason, missingFileText());
+    QCOMPARE(firstFailure.message,
+             QStringLiteral(
+                 "COM Port Error: Unable to open com port on /dev/ttyDESIGNED. No such file or directory"));
+    QCOMPARE(firstFailure.reason, QStringLiteral("No such file or directory"));
     QCOMPARE(reopened.count(), 0);
 
-    TPtyPair back; // the cable is back, on another device under the same name
-    QVERIFY(!linkTo(back).isEmpty());
+    cable.plugIn(); // the cable is back
     QTRY_COMPARE(reopened.count(), 1);
+    QCOMPARE(reopened.at(0).at(0).toString(), QStringLiteral("/dev/ttyDESIGNED"));
     QVERIFY(session.isOpen());
     QVERIFY(!session.retrying());
     session.write("back\r\n");
-    QCOMPARE(back.read(6), QByteArray("back\r\n"));
+    QCOMPARE(cable.received(), QByteArray("back\r\n"));
 }
 
 void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {
-    TPtyPair pty;
-    const QString link = linkTo(pty);
-    TLinkSession session(testDesign(link), 20, 40);
+    TMemoryCable cable;
+    TLinkSession session(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()), 20, 40);
     QSignalSpy reopened(&session, &TLinkSession::OnReopened);
-    QVERIFY(QFile::remove(link));
+    cable.pull();
     session.retryLater();
-    QVERIFY(!linkTo(pty).isEmpty()); // back before the dialog
+    cable.plugIn(); // back before the dialog
     bool openedInDialog = false;
     session.setup([&](TComPort &port) {
         QTest::qWait(150); // several retries fall due meanwhile
@@ -320,26 +320,31 @@ void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {
     });
     QVERIFY(!openedInDialog);
     QCOMPARE(reopened.count(), 0);
+    QCOMPARE(session.retryWaitMs(), 20); // from the first wait again: the settings may be new
     QTRY_COMPARE(reopened.count(), 1);
     QCOMPARE(session.port().BaudRate(), TBaudRate::br4800); // Setup's settings, as the dialog left them
+    QCOMPARE(cable.settings().baudRate, 4800);
 }
 
 void TestLinkSession::closingEndsTheRetries() {
-    TLinkSession session(testDesign(FFolder->filePath(QStringLiteral("missing"))), 10, 20);
+    TMemoryCable cable;
+    cable.pull();
+    TLinkSession session(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()), 10, 20);
     QSignalSpy failed(&session, &TLinkSession::OnRetryFailed);
     session.retryLater();
     QTRY_VERIFY(failed.count() >= 1);
     session.close();
     QVERIFY(!session.retrying());
     const int count = failed.count();
+    cable.plugIn();
     QTest::qWait(60);
     QCOMPARE(failed.count(), count);
+    QVERIFY(!session.isOpen());
 }
 
 void TestLinkSession::aRestartReopensAfterItsPauseAndAFailedReopenIsRetried() {
-    auto pty = std::make_unique<TPtyPair>();
-    const QString link = linkTo(*pty);
-    TLinkSession session(testDesign(link), 40, 80);
+    TMemoryCable cable;
+    TLinkSession session(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()), 40, 80);
     QCOMPARE(session.open(), std::nullopt);
     QSignalSpy closed(&session, &TLinkSession::OnClosed);
     QSignalSpy lost(&session, &TLinkSession::OnLost);
@@ -358,20 +363,19 @@ void TestLinkSession::aRestartReopensAfterItsPauseAndAFailedReopenIsRetried() {
     QVERIFY(!session.retrying());
     QCOMPARE(retrying.count(), 0);
     QCOMPARE(lost.count(), 0);
+    QCOMPARE(cable.opens(), 2);
 
     // The device went away during the pause: the reopen fails and retries take over from
     // their first wait, each counted from one.
     session.restartAfter(15);
-    QVERIFY(QFile::remove(link));
-    pty.reset();
+    cable.pull();
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(retrying.count(), 0);
     QCOMPARE(failed.at(0).at(1).toInt(), 40);
-    QCOMPARE(failed.at(0).at(0).value<TOpenFailure>().reason, missingFileText());
+    QCOMPARE(failed.at(0).at(0).value<TOpenFailure>().reason, QStringLiteral("No such file or directory"));
     QTRY_COMPARE(retrying.count(), 1);
     QCOMPARE(retrying.at(0).at(0).toInt(), 1);
-    TPtyPair back;
-    QVERIFY(!linkTo(back).isEmpty());
+    cable.plugIn();
     QTRY_COMPARE(reopened.count(), 2);
     QVERIFY(session.isOpen());
 
