@@ -60,6 +60,7 @@ private Q_SLOTS:
     void aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWholeLines();
     void aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce();
     void aMissingPortAtStartIsReportedAndWaitedFor();
+    void aTwoGigabyteCaptureStartsSendingWithoutHoldingItInMemory();
 
 private:
     // Starts the program headless on `port`, with no display to be had.
@@ -242,6 +243,38 @@ void TestCorvaineHeadless::aMissingPortAtStartIsReportedAndWaitedFor() {
     QVERIFY2(report().contains(QStringLiteral("port %1 open again").arg(port)), qPrintable(report()));
     QCOMPARE(terminate(), 0);
     QVERIFY2(report().contains(QLatin1String("stopped: ")), qPrintable(report()));
+}
+
+void TestCorvaineHeadless::aTwoGigabyteCaptureStartsSendingWithoutHoldingItInMemory() {
+    // 2 GB that cost no disk: a few seconds, a hole the file system reads as NUL bytes (one
+    // long line, cut and counted at every 64 KB of it), and a few seconds at the end. All of
+    // it is indexed before the first burst goes out; the index, not the text, stays.
+    const QString path = FFolder->filePath(QStringLiteral("big.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(crlf(seconds(5))) > 0);
+        QVERIFY(f.seek(qint64(2) << 30));
+        QVERIFY(f.write("\r\n" + crlf(seconds(5, QStringLiteral("END")))) > 0);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--replay"), path,
+           QStringLiteral("--speed"), QStringLiteral("10")});
+    const QByteArray first = FPty->read(crlf(seconds(1).mid(0, 1)).size(), 60000);
+    QCOMPARE(first, crlf(seconds(1).mid(0, 1)));
+    qInfo("first burst of a 2 GB capture %lld ms after the start", clock.elapsed());
+    // Peak resident memory of the whole program, Qt included: far below the capture's size.
+    QFile status(QStringLiteral("/proc/%1/status").arg(FProcess->processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 peakKb = -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            peakKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    qInfo("peak resident memory %lld kB", peakKb);
+    QVERIFY(peakKb > 0);
+    QVERIFY2(peakKb < 64 * 1024, qPrintable(QString::number(peakKb)));
+    QCOMPARE(terminate(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCorvaineHeadless)
