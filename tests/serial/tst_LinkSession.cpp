@@ -79,6 +79,10 @@ void TestLinkSession::init() {
     QVERIFY(FFolder->isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        FFolder->filePath(QStringLiteral("config")));
+    // Windows keeps the settings in the one registry, not in the folder: a clean key each time.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostwyn"),
+              QStringLiteral("Testwyn"))
+        .clear();
 }
 
 void TestLinkSession::cleanup() {
@@ -208,9 +212,13 @@ void TestLinkSession::setupOfAClosedPortLeavesItClosed() {
 void TestLinkSession::aFailedOpenGivesTheSystemsReason_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("message");
+#ifdef Q_OS_WIN
+    const QString missing = QStringLiteral("COM250");
+#else
+    const QString missing = QStringLiteral("/nonexistent/ttyX");
+#endif
     QTest::newRow("a device that is not there")
-        << "/nonexistent/ttyX"
-        << "COM Port Error: Unable to open com port on /nonexistent/ttyX. " + missingFileText();
+        << missing << "COM Port Error: Unable to open com port on " + missing + ". " + missingFileText();
     QTest::newRow("no port named") << ""
                                    << "COM Port Error: Unable to open com port on . No port name";
 }
