@@ -24,8 +24,9 @@ const QString TMonitorCore::DesignedPort = QStringLiteral("/dev/ttyUSB0");
 #endif
 
 namespace {
-TLinkDesign design() {
+TLinkDesign design(const TComPort::TDriverFactory &drivers) {
     TLinkDesign d;
+    d.drivers = drivers;
     d.registryPath = TMonitorCore::ComPortRegistryPath;
     d.port = TMonitorCore::DesignedPort;
     d.baudRate = TBaudRate::br4800;
@@ -40,7 +41,7 @@ TLinkDesign design() {
 
 TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
     : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
-    FSession = new TLinkSession(design(), FOptions.timings.retryFirst,
+    FSession = new TLinkSession(design(FOptions.drivers), FOptions.timings.retryFirst,
                                 qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst), this);
     FPacket = new TComDataPacket(nullptr, this);
     // The packetiser first: the line handler runs before the bytes' own watchdog rule.

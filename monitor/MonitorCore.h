@@ -13,6 +13,7 @@
 // cannot be opened or that went away is retried on its own at a growing interval, and a
 // receiver that stays silent after the first restart gets further restarts at a growing
 // interval. Only a person's own Run or Setup reports an open failure (as an EError).
+#include "ComPort.h"
 #include "DayLog.h"
 #include "FixState.h"
 #include "LinkSession.h"
@@ -58,6 +59,8 @@ struct TMonitorOptions {
     std::optional<QString> port;
     // Folder of the day logs; the current working folder when empty.
     QString logFolder;
+    // The port's byte streams; the system's drivers when empty (tests plug in a cable).
+    TComPort::TDriverFactory drivers;
     TMonitorTimings timings;
 };
 

@@ -3,8 +3,8 @@
 #include "ComDataPacket.h"
 #include "ComPort.h"
 #include "DayCount.h"
+#include "MemoryCable.h"
 #include "MonitorCore.h"
-#include "PtyPair.h"
 #include "RegistryVariables.h"
 #include "TestSupport.h"
 #include "Timer.h"
@@ -281,11 +281,11 @@ void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
 }
 
 void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart() {
-    TPtyPair pty;
-    QVERIFY(pty.isValid());
+    TMemoryCable cable;
     TMonitorOptions options;
     options.logFolder = FLogs;
-    options.port = pty.slavePath();
+    options.port = QStringLiteral("ttyMEM");
+    options.drivers = cable.drivers();
     options.timings.watchdog = 1000;
     options.timings.restartPause = 100;
     TMonitorCore core(options);
@@ -295,7 +295,7 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
     // A line at one byte per 100 ms takes longer than the watchdog's time, and is not silence.
     const QByteArray slow = "UTC Time  : 12:00:01\r\nPosition  : 52";
     for (const char c : slow) {
-        QVERIFY(pty.write(QByteArray(1, c)));
+        cable.send(QByteArray(1, c));
         QTest::qWait(100);
     }
     QCOMPARE(core.RetryCount(), 0);
@@ -306,7 +306,7 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
     QCOMPARE(cuts.size(), 1);
     QCOMPARE(cuts[0][0].toLongLong(), 0);
     QTRY_VERIFY(core.port().Connected());
-    QVERIFY(pty.write(".5 N\r\n"));
+    cable.send(".5 N\r\n");
     QTRY_COMPARE(core.dayLog().lines().count(), 3);
     QCOMPARE(core.dayLog().lines().toStringList().last(), QStringLiteral(".5 N"));
     // The silence before the restart wrote the lines received so far.
@@ -317,11 +317,11 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
 void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart() {
     // A wrong baud rate: bytes keep coming, never a line end. The link stays open (bytes are
     // no silence), but after the watchdog's time the status says that no line came.
-    TPtyPair pty;
-    QVERIFY(pty.isValid());
+    TMemoryCable cable;
     TMonitorOptions options;
     options.logFolder = FLogs;
-    options.port = pty.slavePath();
+    options.port = QStringLiteral("ttyMEM");
+    options.drivers = cable.drivers();
     options.timings.watchdog = 500;
     TMonitorCore core(options);
     core.start();
@@ -329,7 +329,7 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     QCOMPARE(core.linkStatus().state, TLinkState::Awaiting);
     const double opened = core.linkStatus().since;
     for (int i = 0; i < 10 && core.linkStatus().state == TLinkState::Awaiting; ++i) {
-        QVERIFY(pty.write(QByteArray("\xf0\x0f\xe6", 3)));
+        cable.send(QByteArray("\xf0\x0f\xe6", 3));
         QTest::qWait(100);
         FNow = FNow.addMSecs(100);
     }
@@ -338,7 +338,7 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     QCOMPARE(core.RetryCount(), 0);
     QVERIFY(core.port().Connected());
     // The first line ends it.
-    QVERIFY(pty.write("\r\nUTC Time  : 12:00:01\r\n"));
+    cable.send("\r\nUTC Time  : 12:00:01\r\n");
     QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);
     core.closePort();
 }
