@@ -3,6 +3,7 @@
 #include "LineNoise.h"
 #include "LogAnalysis.h"
 #include "LogFixture.h"
+#include "TextFiles.h"
 #include "TextReader.h"
 
 #include <QDir>
@@ -542,7 +543,7 @@ private Q_SLOTS:
         QFETCH(QString, notes);
         QTemporaryDir dir;
         for (qsizetype i = 0; i < names.size(); ++i)
-            TextFile::saveLines(dir.filePath(names[i]), {timeLines[i]});
+            TestFiles::saveLines(dir.filePath(names[i]), {timeLines[i]});
         QCOMPARE(analyseLogs(names, dir.path() + u'/', QLocale::c()).notes, notes);
     }
 
@@ -563,9 +564,9 @@ private Q_SLOTS:
 
     void absoluteNamesAreReadFromTheirPathAndOthersFromTheDataFolder() {
         QTemporaryDir elsewhere;
-        TextFile::saveLines(elsewhere.filePath("x.txt"), {"a", "b"});
-        TextFile::saveLines(folder() + "x.txt", {"a", "b", "c"});
-        TextFile::saveLines(elsewhere.filePath("only-elsewhere.txt"), {"a"});
+        TestFiles::saveLines(elsewhere.filePath("x.txt"), {"a", "b"});
+        TestFiles::saveLines(folder() + "x.txt", {"a", "b", "c"});
+        TestFiles::saveLines(elsewhere.filePath("only-elsewhere.txt"), {"a"});
         QCOMPARE(analyseLogs({elsewhere.filePath("x.txt")}, folder()).lineCount, 2);
         QCOMPARE(analyseLogs({"x.txt"}, folder()).lineCount, 3);
         QCOMPARE(analyseLogs({elsewhere.filePath("x.txt"), "x.txt"}, folder()).lineCount, 5);
@@ -699,7 +700,7 @@ private Q_SLOTS:
                                     "PDOP      :  2\r\n";
         a.write(bytes, sizeof bytes - 1);
         a.close();
-        TextFile::saveLines(dir.filePath("b.txt"), {"PDOP      :  7"});
+        TestFiles::saveLines(dir.filePath("b.txt"), {"PDOP      :  7"});
         const TAnalysisResult r = analyseLogs({"a.txt", "b.txt"}, dir.path() + u'/');
         QCOMPARE(r.lineCount, 5);
         // 3, 5, 2 and 7; the line that begins with a NUL is of no kind.

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "TextReader.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ private Q_SLOTS:
         // The walk in blocks must give exactly the lines of the one-piece load.
         QFETCH(QByteArray, bytes);
         const QString path = write(bytes);
-        const QStringList expected = TextFile::loadLines(path);
+        const QStringList expected = TestFiles::loadLines(path);
         for (qsizetype block : {qsizetype(4), qsizetype(5), qsizetype(6), qsizetype(7), qsizetype(11),
                                 qsizetype(16), LogFiles::BlockBytes})
             QCOMPARE(walk(path, block), expected);
@@ -63,7 +64,7 @@ private Q_SLOTS:
             bytes += QByteArray::number(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
         QVERIFY(bytes.size() > 2 * LogFiles::BlockBytes);
         const QString path = write(bytes);
-        QCOMPARE(walk(path), TextFile::loadLines(path));
+        QCOMPARE(walk(path), TestFiles::loadLines(path));
     }
 
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped_data() {

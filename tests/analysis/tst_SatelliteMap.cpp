@@ -3,6 +3,7 @@
 // on both days fades, one that dropped on the second day only stands out.
 #include "SatelliteMap.h"
 #include "SiderealFixture.h"
+#include "TextFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,8 +72,8 @@ private Q_SLOTS:
         QVERIFY(FDir.isValid());
         FDay1 = FDir.filePath(QStringLiteral("2016-03-07_rx_data.txt"));
         FDay2 = FDir.filePath(QStringLiteral("2016-03-08_rx_data.txt"));
-        TextFile::saveLines(FDay1, day1());
-        TextFile::saveLines(FDay2, day2());
+        TestFiles::saveLines(FDay1, day1());
+        TestFiles::saveLines(FDay2, day2());
     }
 
     void partnersFromTheDayLogBefore() {

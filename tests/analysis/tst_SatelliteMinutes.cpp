@@ -8,6 +8,7 @@
 #include "ReceiverOutput.h"
 #include "ReportCommand.h"
 #include "SatelliteMinutes.h"
+#include "TextFiles.h"
 
 #include <QBuffer>
 #include <QMap>
@@ -131,7 +132,7 @@ class TestSatelliteMinutes : public QObject {
 
     QString save(const QString &name, const QStringList &lines) {
         const QString path = FDir.filePath(name);
-        TextFile::saveLines(path, lines);
+        TestFiles::saveLines(path, lines);
         return path;
     }
 
@@ -289,7 +290,7 @@ private Q_SLOTS:
             file.write(bytes.data(), qint64(bytes.size()));
         }
         const TSatelliteResult result = analyseSatellites({path}, QString());
-        const TReference ref = reference(TextFile::loadLines(path));
+        const TReference ref = reference(TestFiles::loadLines(path));
         QVERIFY(result.rows.size() > 1000);
         QCOMPARE(csvLines(result.rows), ref.rows);
 

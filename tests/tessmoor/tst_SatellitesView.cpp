@@ -7,6 +7,7 @@
 #include "SatellitesView.h"
 #include "SiderealFixture.h"
 #include "TessmoorForm.h"
+#include "TextFiles.h"
 #include "TimeChart.h"
 #include "Timer.h"
 
@@ -68,8 +69,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(FDir.isValid());
         QLocale::setDefault(QLocale::c());
-        TextFile::saveLines(FDir.filePath(QStringLiteral("2016-03-07_rx_data.txt")), day1());
-        TextFile::saveLines(FDir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), day2());
+        TestFiles::saveLines(FDir.filePath(QStringLiteral("2016-03-07_rx_data.txt")), day1());
+        TestFiles::saveLines(FDir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), day2());
     }
 
     void theStripShowsEachPrnAndTheComparisonShowsOnlyTheDrop() {
@@ -186,7 +187,7 @@ private Q_SLOTS:
         TLogFixture f(Day2);
         f.bursts(10, 0, 0, 10, 5, 1);
         f.bursts(10, 20, 0, 10, 25, 1);
-        TextFile::saveLines(dir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), f.lines);
+        TestFiles::saveLines(dir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), f.lines);
         TFormMain form({dir.path()});
         TFormSatellites *view = openOnDay2(form);
         QVERIFY(view);
