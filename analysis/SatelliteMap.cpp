@@ -188,4 +188,14 @@ QString TSatelliteMap::readout(qint64 minute, qint32 prn, bool comparing) const 
     return text;
 }
 
+qint64 TSatelliteMap::nearestMinute(double seconds) const {
+    const QList<qint64> &minutes = FPeriod.minutes;
+    auto above = std::lower_bound(minutes.cbegin(), minutes.cend(), qint64(seconds));
+    if (above == minutes.cend())
+        return minutes.constLast();
+    if (above != minutes.cbegin() && seconds - double(*(above - 1)) < double(*above) - seconds)
+        return *(above - 1);
+    return *above;
+}
+
 } // namespace Tessmoor

@@ -28,6 +28,10 @@ public:
     const QList<qint64> &minutes() const { return FPeriod.minutes; }
     bool hasBefore() const { return FHasBefore; }
 
+    // The period's minute point nearest `seconds` (the later of two as near); the
+    // period must have minutes.
+    qint64 nearestMinute(double seconds) const;
+
     // The PRNs seen in the period (comparing: also those seen at the partner minutes), by
     // PRN ascending, or by the mean level over the period, strongest first.
     QList<qint32> prns(TSatelliteOrder order, bool comparing) const;

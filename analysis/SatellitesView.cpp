@@ -2,18 +2,14 @@
 
 #include "BackgroundJobs.h"
 #include "Charts.h"
-#include "DayCount.h"
 #include "Errors.h"
 #include "EventList.h"
 #include "GapBands.h"
-#include "LogFiles.h"
 #include "TimeChart.h"
 #include "TimeTicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,9 +53,7 @@ QCPColorGradient changeGradient() {
 struct TSatellitesOutcome {
     bool ok = false;
     QString error;
-    TSatelliteResult period;
-    std::optional<TSatelliteResult> before;
-    QString beforeName; // the day log before the period, whether read or not
+    TSatellitePeriod period;
 };
 
 } // namespace
@@ -140,31 +134,10 @@ void TFormSatellites::showPeriod(const QStringList &names, const QString &dataFo
         [names, dataFolder] {
             TSatellitesOutcome outcome;
             try {
-                outcome.period = analyseSatellites(names, dataFolder);
+                outcome.period = readSatellitePeriod(names, dataFolder);
                 outcome.ok = true;
             } catch (const EError &e) {
                 outcome.error = e.message();
-                return outcome;
-            }
-            if (outcome.period.minutes.isEmpty() || names.isEmpty())
-                return outcome;
-            // The day before the period's first minute, from the folder of its first log.
-            const qint64 firstDay =
-                *std::min_element(outcome.period.minutes.cbegin(), outcome.period.minutes.cend()) / 86400;
-            const QString folder =
-                QFileInfo(LogFiles::resolve(LogFiles::readingOrder(names).constFirst(), dataFolder))
-                    .absolutePath();
-            outcome.beforeName = DayCount::dayLogName(double(firstDay - 1));
-            const QString path = QDir(folder).filePath(outcome.beforeName);
-            for (const QString &name : names)
-                if (QFileInfo(LogFiles::resolve(name, dataFolder)) == QFileInfo(path))
-                    return outcome; // already part of the period
-            if (QFileInfo(path).isFile()) {
-                try {
-                    outcome.before = analyseSatellites({path}, QString());
-                } catch (const EError &) {
-                    // Read as missing: its minutes stay without a partner.
-                }
             }
             return outcome;
         },
@@ -175,25 +148,20 @@ void TFormSatellites::showPeriod(const QStringList &names, const QString &dataFo
             unsetCursor();
             if (!outcome.ok) {
                 LabelStatus->setText(outcome.error); // the strip keeps what it showed
+                LabelStatus->setToolTip(QString());
                 return;
             }
-            TSatelliteMap map;
-            const bool before = outcome.before.has_value();
-            map.setPeriod(std::move(outcome.period), std::move(outcome.before));
-            QString status = QStringLiteral("%1 satellites, %2 minutes")
-                                 .arg(map.prns(TSatelliteOrder::Prn, false).size())
-                                 .arg(map.minutes().size());
-            if (!outcome.beforeName.isEmpty())
-                status += before ? QStringLiteral("; the day before from %1").arg(outcome.beforeName)
-                                 : QStringLiteral("; no day log %1: the first day has no sidereal partner")
-                                       .arg(outcome.beforeName);
-            setMap(std::move(map), status);
+            setPeriod(std::move(outcome.period));
         });
 }
 
-void TFormSatellites::setMap(TSatelliteMap map, const QString &status) {
-    FMap = std::move(map);
-    LabelStatus->setText(status);
+void TFormSatellites::setPeriod(TSatellitePeriod period) {
+    FMap = std::move(period.map);
+    // What could not be read, on a line of its own and in full in the tooltip, as the
+    // main window says it.
+    LabelStatus->setText(period.noise.brief.isEmpty() ? period.status
+                                                      : period.status + u'\n' + period.noise.brief);
+    LabelStatus->setToolTip(period.noise.details);
     GapBands::show(ChartSatellites, FMap.period().timeLines.gaps());
     redraw();
 }
@@ -288,16 +256,9 @@ QString TFormSatellites::readoutAt(const QPointF &position) const {
     const int row = int(std::lround(ChartSatellites->yAxis->pixelToCoord(position.y())));
     if (row < 0 || row >= FRowPrns.size())
         return {};
-    // The minute point nearest the cursor.
     const double seconds =
         std::round(Charts::toDayCount(ChartSatellites->xAxis->pixelToCoord(position.x())) * 86400.0);
-    const QList<qint64> &minutes = FMap.minutes();
-    auto above = std::lower_bound(minutes.cbegin(), minutes.cend(), qint64(seconds));
-    qint64 minute = above == minutes.cend() ? minutes.constLast() : *above;
-    if (above != minutes.cbegin() &&
-        (above == minutes.cend() || seconds - double(*(above - 1)) < double(*above) - seconds))
-        minute = *(above - 1);
-    return FMap.readout(minute, FRowPrns[row], CheckBoxCompare->isChecked());
+    return FMap.readout(FMap.nearestMinute(seconds), FRowPrns[row], CheckBoxCompare->isChecked());
 }
 
 void TFormSatellites::ChartSatellitesMouseMove(QMouseEvent *event) {

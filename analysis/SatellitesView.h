@@ -4,7 +4,7 @@
 // before, by its change), with a colour scale beside it and the charts' gap bands. Its
 // time axis moves with the three charts; a readout names the cell under the cursor.
 #include "QCustomPlot.h"
-#include "SatelliteMap.h"
+#include "SatellitePeriod.h"
 
 #include <QDialog>
 
@@ -57,7 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void setMap(TSatelliteMap map, const QString &status);
+    void setPeriod(TSatellitePeriod period);
     void redraw();
     void ChartSatellitesMouseMove(QMouseEvent *event);
 
