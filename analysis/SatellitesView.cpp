@@ -22,9 +22,6 @@ namespace Tessmoor {
 
 namespace {
 
-// A month at one cell a minute; longer periods put several minutes in a cell.
-constexpr qint64 MostColumns = 50000;
-constexpr qint64 MostCells = 4000000;
 constexpr double LevelTop = 9;   // levels run from 0 to 9
 constexpr double ChangeSpan = 8; // changes from -8 to +8 fill the comparison's scale
 
@@ -171,7 +168,6 @@ void TFormSatellites::redraw() {
     const TSatelliteOrder order =
         ComboOrder->currentIndex() == 1 ? TSatelliteOrder::MeanLevel : TSatelliteOrder::Prn;
     FRowPrns = FMap.prns(order, comparing);
-    const QList<qint64> &minutes = FMap.minutes();
 
     auto ticker = ChartSatellites->yAxis->ticker().dynamicCast<QCPAxisTickerText>();
     ticker->clear();
@@ -181,51 +177,20 @@ void TFormSatellites::redraw() {
     ChartSatellites->yAxis->setRange(-0.5, rows - 0.5);
 
     QCPColorMapData *data = MapLevels->data();
-    if (minutes.isEmpty() || FRowPrns.isEmpty()) {
+    const TSatelliteGrid grid = satelliteGrid(FMap, FRowPrns, comparing);
+    if (grid.columns == 0) {
         data->setSize(0, 0);
         ChartSatellites->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
-    const auto [first, last] = std::minmax_element(minutes.cbegin(), minutes.cend());
-    FFirstMinute = *first;
-    const qint64 spanMinutes = (*last - *first) / 60 + 1;
-    const qint64 mostColumns = std::max<qint64>(1, std::min(MostColumns, MostCells / rows));
-    FCellSeconds = 60 * ((spanMinutes + mostColumns - 1) / mostColumns);
-    const int columns = int((*last - *first) / FCellSeconds + 1);
-
-    // Each cell: the mean of the values of its minutes that are not blank.
-    std::vector<double> sums(size_t(columns) * size_t(rows), 0.0);
-    std::vector<int> counts(sums.size(), 0);
-    auto add = [&](qint64 minute, int r, double v) {
-        if (std::isnan(v))
-            return;
-        const size_t at = size_t(r) * size_t(columns) + size_t((minute - FFirstMinute) / FCellSeconds);
-        sums[at] += v;
-        ++counts[at];
-    };
-    if (comparing) {
-        for (qint64 m : minutes)
-            for (int r = 0; r < FRowPrns.size(); ++r)
-                add(m, r, FMap.value(m, FRowPrns[r], true));
-    } else {
-        // Only the rows there are: a blank cell needs no look-up.
-        QHash<qint32, int> rowOf;
-        for (int r = 0; r < FRowPrns.size(); ++r)
-            rowOf.insert(FRowPrns[r], r);
-        for (const TSatelliteRow &row : FMap.period().rows)
-            if (row.tracked > 0)
-                add(row.time, rowOf.value(row.prn), row.levelMean());
-    }
-    data->setSize(columns, rows);
+    data->setSize(grid.columns, grid.rows);
     // Cell centres: each cell stands for the minutes ending at its point.
-    const double start = Charts::toChartTime(eventDayCount(FFirstMinute)) - 30.0;
-    data->setRange(QCPRange(start, start + double(columns - 1) * double(FCellSeconds)),
-                   QCPRange(0, rows - 1));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const size_t at = size_t(r) * size_t(columns) + size_t(c);
-            data->setCell(c, r, counts[at] > 0 ? sums[at] / counts[at] : std::nan(""));
-        }
+    const double start = Charts::toChartTime(eventDayCount(grid.firstMinute)) - 30.0;
+    data->setRange(QCPRange(start, start + double(grid.columns - 1) * double(grid.cellSeconds)),
+                   QCPRange(0, grid.rows - 1));
+    for (int r = 0; r < grid.rows; ++r)
+        for (int c = 0; c < grid.columns; ++c)
+            data->setCell(c, r, grid.value(r, c));
     if (comparing) {
         MapLevels->setGradient(changeGradient());
         MapLevels->setDataRange(QCPRange(-ChangeSpan, ChangeSpan));

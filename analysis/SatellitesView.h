@@ -63,8 +63,6 @@ private:
 
     TSatelliteMap FMap;
     QList<qint32> FRowPrns;
-    qint64 FFirstMinute = 0;
-    qint64 FCellSeconds = 60;
     TBackgroundJobs *FJobs;
     quint64 FGeneration = 0;
     bool FLoading = false;
