@@ -13,17 +13,6 @@ QString withTrailingDelimiter(const QString &path) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString dataFolderFor(const QStringList &arguments, const QString &executableFolder) {
-    QString folder = withTrailingDelimiter(executableFolder);
-    // An empty argument would otherwise turn into the root folder.
-    if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
-        const QString candidate = withTrailingDelimiter(arguments.first());
-        if (QFileInfo(candidate).isDir())
-            folder = candidate;
-    }
-    return folder;
-}
-
 TStartChoice startChoice(const QStringList &arguments, const QString &executableFolder) {
     TStartChoice choice;
     choice.dataFolder = withTrailingDelimiter(executableFolder);

@@ -10,10 +10,6 @@ namespace Tessmoor {
 // `path` in Qt's form ('/' between names, also on Windows) with a trailing '/'.
 QString withTrailingDelimiter(const QString &path);
 
-// `arguments` are the command-line arguments after the program's name. A relative
-// argument stays relative to the working folder; an empty one names no folder.
-QString dataFolderFor(const QStringList &arguments, const QString &executableFolder);
-
 struct TStartChoice {
     QString dataFolder; // with a trailing delimiter
     QStringList files;  // absolute paths, when the arguments name day-log files
@@ -24,6 +20,7 @@ struct TStartChoice {
 // that are all files: those files, with the first one's folder as the data folder. An
 // argument that names neither an existing folder nor an existing file, or a folder among
 // files, gives an error and the executable's folder.
+// A relative folder stays relative to the working folder.
 TStartChoice startChoice(const QStringList &arguments, const QString &executableFolder);
 
 } // namespace Tessmoor

@@ -3,6 +3,7 @@
 #include "BackgroundJobs.h"
 #include "Charts.h"
 #include "DayCount.h"
+#include "DayStep.h"
 #include "Errors.h"
 #include "LogFiles.h"
 
@@ -159,17 +160,11 @@ void TFormDays::GridDaysCellDoubleClicked(int row) {
 void TFormDays::setFolder(const QString &dataFolder, const QDate &lastDay) {
     FDataFolder = dataFolder;
     DateTo->setDate(lastDay);
-    DateFrom->setDate(lastDay.addDays(-30));
+    DateFrom->setDate(lastDay.addDays(-DayStep::DaysBefore));
 }
 
 void TFormDays::showRange() {
-    QStringList paths;
-    for (QDate d = DateFrom->date(); d <= DateTo->date(); d = d.addDays(1)) {
-        const QString path = FDataFolder + DayCount::dayLogName(DayCount::fromDate(d));
-        if (QFileInfo(path).isFile())
-            paths.append(path);
-    }
-    showFiles(paths);
+    showFiles(DayStep::dayLogs(FDataFolder, DateFrom->date(), DateTo->date()));
 }
 
 void TFormDays::showFiles(const QStringList &paths) {

@@ -12,29 +12,52 @@ namespace {
 QString counted(qint64 n, const char *one, const char *many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
+
+// Each kind of read warning in words: what one is, what many are, what was done with
+// them; and, for a label, what one and many are in short.
+struct TWarningWords {
+    const char *one, *many, *how, *briefOne, *briefMany;
+};
+constexpr TWarningWords WarningWords[TReadWarning::KindCount] = {
+    {"time line", "time lines", "with no readable time of day, left out", "unreadable time line",
+     "unreadable time lines"},
+    {"time line", "time lines",
+     "with no valid date, whose time has no day: no minute point, first or last day", "invalid date",
+     "invalid dates"},
+    {"PDOP line", "PDOP lines", "with no readable value, counted as no PDOP", "unreadable PDOP",
+     "unreadable PDOPs"},
+    {"line", "lines", "longer than %1 characters, read cut to that length", "cut line", "cut lines"}};
+
+QString briefText(const TReadWarnings &warnings, TReadWarning::TKind kind) {
+    const qint64 n = warnings[kind].count;
+    return n > 0 ? counted(n, WarningWords[kind].briefOne, WarningWords[kind].briefMany) : QString();
+}
 } // namespace
 
-QStringList readWarningTexts(const TAnalysisResult &result) {
-    static const char *const what[TReadWarning::KindCount][3] = {
-        {"time line", "time lines", "with no readable time of day, left out"},
-        {"time line", "time lines",
-         "with no valid date, whose time has no day: no minute point, first or last day"},
-        {"PDOP line", "PDOP lines", "with no readable value, counted as no PDOP"},
-        {"line", "lines", "longer than %1 characters, read cut to that length"}};
+QStringList readWarningTexts(const TReadWarnings &warnings) {
     QStringList texts;
     for (int kind = 0; kind < TReadWarning::KindCount; ++kind) {
-        const TReadWarning &w = result.warnings[kind];
+        const TReadWarning &w = warnings[kind];
         if (w.count == 0)
             continue;
-        QString how = QString::fromLatin1(what[kind][2]);
+        const TWarningWords &words = WarningWords[kind];
+        QString how = QString::fromLatin1(words.how);
         if (kind == TReadWarning::CutLine)
             how = how.arg(TextReader::LongestLine);
         texts.append(QStringLiteral("%1 %2 (the first: line %3 of %4).")
-                         .arg(counted(w.count, what[kind][0], what[kind][1]), how)
+                         .arg(counted(w.count, words.one, words.many), how)
                          .arg(w.firstLine)
                          .arg(QFileInfo(w.firstFile).fileName()));
     }
     return texts;
+}
+
+TLineNoise readWarningNoise(const TReadWarnings &warnings) {
+    QStringList briefs;
+    for (int kind = 0; kind < TReadWarning::KindCount; ++kind)
+        if (const QString b = briefText(warnings, TReadWarning::TKind(kind)); !b.isEmpty())
+            briefs.append(b);
+    return {briefs.join(QStringLiteral(", ")), readWarningTexts(warnings).join(u'\n')};
 }
 
 TLineNoise lineNoise(const TAnalysisResult &result) {
@@ -49,11 +72,11 @@ TLineNoise lineNoise(const TAnalysisResult &result) {
                            "coverage, the gaps and the events.")
                 .arg(counted(result.badTimeLines, "time line is", "time lines are")));
     }
-    if (result.linesCut > 0)
-        brief.append(counted(result.linesCut, "cut line", "cut lines"));
-    if (const qint64 pdop = result.warnings[TReadWarning::UnreadablePdop].count; pdop > 0)
-        brief.append(counted(pdop, "unreadable PDOP", "unreadable PDOPs"));
-    details += readWarningTexts(result);
+    // Unreadable time lines and invalid dates are among the bad time lines.
+    for (const TReadWarning::TKind kind : {TReadWarning::CutLine, TReadWarning::UnreadablePdop})
+        if (const QString b = briefText(result.warnings, kind); !b.isEmpty())
+            brief.append(b);
+    details += readWarningTexts(result.warnings);
     if ((result.badTimeLines > 0 || result.linesCut > 0) && result.files.size() > 1)
         for (const TAnalysisResult::TFileCounts &file : result.files)
             if (file.badTimeLines > 0 || file.linesCut > 0)

@@ -16,8 +16,11 @@ struct TLineNoise {
 
 TLineNoise lineNoise(const TAnalysisResult &result);
 
-// One sentence for each kind of read warning the result holds: how many, what was done
-// with them, and where the first one is (its file's name and line number).
-QStringList readWarningTexts(const TAnalysisResult &result);
+// One sentence for each kind of read warning counted: how many, what was done with them,
+// and where the first one is (its file's name and line number).
+QStringList readWarningTexts(const TReadWarnings &warnings);
+
+// The read warnings alone: briefly ("2 unreadable time lines, 1 cut line") and in full.
+TLineNoise readWarningNoise(const TReadWarnings &warnings);
 
 } // namespace Tessmoor

@@ -24,6 +24,12 @@ double seriesBaseline(TSeriesIndex index) {
     return index == SeriesPdop ? 10.0 : 0.0;
 }
 
+TDaySpan shownDays(const TAnalysisResult &result) {
+    if (const TTimeLineFacts &t = result.timeLines; t.validTimeLines > 0)
+        return {double(t.firstDay), double(t.lastDay)};
+    return {result.firstDay, result.lastDay};
+}
+
 namespace {
 
 enum class TFix { NoneYet, NoFix, Fix2D, Fix3D };
@@ -57,8 +63,6 @@ private:
     void satLevelLine(const TLineRecord &r);
     void fixModeLine(const TLineRecord &r);
     void plotMinute();
-    // Counts `count` of a kind, the first `line` lines after the piece's start.
-    void warn(TReadWarning::TKind kind, qint64 line, qint64 count = 1);
     void addPoint(TSeriesIndex index, double x, double y, bool baseline = false);
     QString summary() const;
 
@@ -76,29 +80,16 @@ private:
     TMinuteRule FMinuteRule;
     bool FOutOfOrder = false; // a point went before an earlier one: sort once at the end
     TTimeLineTrack FTrack;
-    const QString *FPath = nullptr; // the file of the piece being folded
-    qint64 FLinesBefore = 0;        // its lines before the piece
+    TReadWarningCounter FWarnings;
 };
-
-void TLogAnalyser::warn(TReadWarning::TKind kind, qint64 line, qint64 count) {
-    TReadWarning &w = FResult.warnings[kind];
-    if (w.count == 0) {
-        w.firstFile = *FPath;
-        w.firstLine = FLinesBefore + line + 1;
-    }
-    w.count += count;
-}
 
 void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
-        FResult.files.append(TAnalysisResult::TFileCounts{path, 0, 0, {}, 0});
+        FResult.files.append(TAnalysisResult::TFileCounts{path, 0, 0, 0});
     const qint64 badBefore = FResult.badTimeLines;
     FResult.lineCount += piece.lineCount;
     FResult.linesCut += piece.linesCut;
-    FPath = &FResult.files.constLast().path;
-    FLinesBefore = FResult.files.constLast().lines;
-    if (piece.linesCut > 0)
-        warn(TReadWarning::CutLine, piece.firstCut, piece.linesCut);
+    FWarnings.fold(path, piece);
     for (const TLineRecord &r : piece.records)
         add(r);
     TAnalysisResult::TFileCounts &file = FResult.files.last();
@@ -114,7 +105,6 @@ void TLogAnalyser::add(const TLineRecord &r) {
         break;
     case TLineRecord::BadTime:
         ++FResult.badTimeLines;
-        warn(TReadWarning::UnreadableTime, r.line);
         break;
     case TLineRecord::PdopSats:
         FResult.controlMode = true;
@@ -148,10 +138,8 @@ void TLogAnalyser::timeLine(const TLineRecord &r) {
     else
         ++FResult.badTimeLines;
     // A malformed date leaves the time of day with day count 0 until the next time line.
-    if (!(r.flags & TLineRecord::DateValid)) {
-        warn(TReadWarning::InvalidDate, r.line);
+    if (!(r.flags & TLineRecord::DateValid))
         return;
-    }
     if (FFirstTime == 0)
         FFirstTime = FCurrentTime;
     if (FFirstDay == 0)
@@ -165,8 +153,6 @@ void TLogAnalyser::timeLine(const TLineRecord &r) {
 }
 
 void TLogAnalyser::pdopLine(const TLineRecord &r) {
-    if (r.flags & TLineRecord::PdopUnreadable)
-        warn(TReadWarning::UnreadablePdop, r.line);
     ++FMinute.pdopLines;
     const int value = r.a;
     // A value below 1 is no reading of the sky; it stands for the minute only when
@@ -326,6 +312,7 @@ TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
             std::stable_sort(points.begin(), points.end(),
                              [](const TSeriesPoint &a, const TSeriesPoint &b) { return a.x < b.x; });
     FResult.timeLines = FTrack.finish();
+    FResult.warnings = FWarnings.warnings();
     return std::move(FResult);
 }
 

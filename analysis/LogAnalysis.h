@@ -2,6 +2,7 @@
 // The analysis of day logs, free of widgets: reads the named files, walks their lines
 // once and condenses them into one point per minute on six series, with the notes and
 // summary texts. The window only applies the result.
+#include "ReadWarnings.h"
 #include "TimeLineTrack.h"
 
 #include <QList>
@@ -39,20 +40,6 @@ struct TPeriodFigures {
     qint64 eightEntryLines = 0;
 };
 
-// What a load read but could not take as written: how often, and where first.
-struct TReadWarning {
-    enum TKind {
-        UnreadableTime, // a time line whose time of day does not read: the line is left out
-        InvalidDate,    // a time line whose date does not read or does not exist: its time has no day
-        UnreadablePdop, // a PDOP line whose value does not read: it counts as no PDOP
-        CutLine,        // a line longer than TextReader::LongestLine, read cut to that length
-        KindCount
-    };
-    qint64 count = 0;
-    QString firstFile;    // the file of the first one
-    qint64 firstLine = 0; // its line number in that file, from 1
-};
-
 struct TAnalysisResult {
     // Each series in ascending x, a point with an x already present after the others,
     // as the chart keeps them; in regular data that is the order the points were made.
@@ -67,13 +54,12 @@ struct TAnalysisResult {
     // Time lines whose six fields are not all two digits forming a real time and date: left
     // out of the coverage, the gaps and the events.
     qint64 badTimeLines = 0;
-    std::array<TReadWarning, TReadWarning::KindCount> warnings;
+    TReadWarnings warnings;
     // The same counts for each file read, in reading order.
     struct TFileCounts {
         QString path;
         qint64 lines = 0;
         qint64 badTimeLines = 0;
-        std::array<TReadWarning, TReadWarning::KindCount> warnings;
         qint64 linesCut = 0;
     };
     QList<TFileCounts> files;
@@ -82,6 +68,15 @@ struct TAnalysisResult {
     TPeriodFigures figures;
     TTimeLineFacts timeLines; // gaps, coverage and events
 };
+
+// The days the charts show: those of the valid time lines (a first time line cut in its year
+// would otherwise stretch the axis over two thousand years); the days of any readable time
+// line when none is valid; first 0 when none was read.
+struct TDaySpan {
+    double first = 0;
+    double last = 0;
+};
+TDaySpan shownDays(const TAnalysisResult &result);
 
 // Series titles in visiting order: "Strength", "Num good", "2D/3D fix", "PDOP", "Signal", "Mode".
 QString seriesTitle(TSeriesIndex index);

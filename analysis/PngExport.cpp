@@ -50,10 +50,8 @@ void renderLogsPng(const QStringList &files, const QString &path) {
     form.TimerRun->setEnabled(false); // a picture of these files, not of yesterday
     form.applyAnalysis(result);
     form.showFolder(names, QString()); // as a load in the window names it
-    // The day of the first valid time line, as the charts show it.
-    const double firstDay =
-        result.timeLines.validTimeLines > 0 ? double(result.timeLines.firstDay) : result.firstDay;
-    if (firstDay != 0) {
+    // The first day as the charts show it.
+    if (const double firstDay = shownDays(result).first; firstDay != 0) {
         const QSignalBlocker quiet(form.DateTimePicker); // shows the day, loads nothing
         form.DateTimePicker->setDate(DayCount::toDate(firstDay));
     }

@@ -11,7 +11,6 @@
 #include "NumberFormat.h"
 #include "ParentConsole.h"
 #include "SatelliteMinutes.h"
-#include "TextReader.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -53,6 +52,12 @@ QString setAsideMessage(const QString &file, const QStringList &setAside) {
     return QStringLiteral("Tessmoor: %1: the monitor set an earlier file of this day aside as %2; "
                           "its lines are not in this analysis\n")
         .arg(file, names.join(QStringLiteral(", ")));
+}
+
+// What the output does not show: on standard error, so that the output stays as it was.
+void writeWarnings(QIODevice &err, const TReadWarnings &warnings) {
+    for (const QString &warning : readWarningTexts(warnings))
+        write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
 }
 
 QByteArray utcText(double dayCount) {
@@ -158,7 +163,9 @@ QString usageText() {
         "Each FILE is a path, relative to the working folder. Several FILEs are read in\n"
         "ascending name order, ignoring case, and analysed as one period. When a FILE\n"
         "cannot be read, the reason goes to standard error, nothing to standard output,\n"
-        "and the exit status is 1 (2 for wrong arguments).\n");
+        "and the exit status is 1 (2 for wrong arguments). Lines that could not be read\n"
+        "as written (unreadable time lines, invalid dates, unreadable PDOP values, cut\n"
+        "lines) are counted on standard error, with the first one's file and line.\n");
 }
 
 QByteArray seriesCsv(const TAnalysisResult &result) {
@@ -216,18 +223,12 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
         }
         if (commandLine.mode == TCommandLine::Satellites) {
             const TSatelliteResult result = analyseSatellites(files, QString());
-            if (result.linesCut > 0)
-                write(err, QStringLiteral(
-                               "Tessmoor: %1 lines longer than %2 characters were read cut to that length\n")
-                               .arg(result.linesCut)
-                               .arg(TextReader::LongestLine));
+            writeWarnings(err, result.warnings);
             out.write(satellitesCsv(result.rows));
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
-        // What the output does not show: on standard error, so that the output stays as it was.
-        for (const QString &warning : readWarningTexts(result))
-            write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
+        writeWarnings(err, result.warnings);
         if (commandLine.mode == TCommandLine::Report)
             out.write(copyRow(result.summary, result.notes).toUtf8());
         else if (commandLine.mode == TCommandLine::Events)

@@ -188,4 +188,57 @@ QString TSatelliteMap::readout(qint64 minute, qint32 prn, bool comparing) const 
     return text;
 }
 
+qint64 TSatelliteMap::nearestMinute(double seconds) const {
+    const QList<qint64> &minutes = FPeriod.minutes;
+    auto above = std::lower_bound(minutes.cbegin(), minutes.cend(), qint64(seconds));
+    if (above == minutes.cend())
+        return minutes.constLast();
+    if (above != minutes.cbegin() && seconds - double(*(above - 1)) < double(*above) - seconds)
+        return *(above - 1);
+    return *above;
+}
+
+TSatelliteGrid satelliteGrid(const TSatelliteMap &map, const QList<qint32> &prns, bool comparing) {
+    TSatelliteGrid g;
+    const QList<qint64> &minutes = map.minutes();
+    if (minutes.isEmpty() || prns.isEmpty())
+        return g;
+    g.rows = int(prns.size());
+    const auto [first, last] = std::minmax_element(minutes.cbegin(), minutes.cend());
+    g.firstMinute = *first;
+    const qint64 spanMinutes = (*last - *first) / 60 + 1;
+    const qint64 mostColumns =
+        std::max<qint64>(1, std::min(TSatelliteGrid::MostColumns, TSatelliteGrid::MostCells / g.rows));
+    g.cellSeconds = 60 * ((spanMinutes + mostColumns - 1) / mostColumns);
+    g.columns = int((*last - *first) / g.cellSeconds + 1);
+
+    std::vector<double> sums(size_t(g.columns) * size_t(g.rows), 0.0);
+    std::vector<int> counts(sums.size(), 0);
+    auto add = [&](qint64 minute, int r, double v) {
+        if (std::isnan(v))
+            return;
+        const size_t at = size_t(r) * size_t(g.columns) + size_t((minute - g.firstMinute) / g.cellSeconds);
+        sums[at] += v;
+        ++counts[at];
+    };
+    if (comparing) {
+        for (qint64 m : minutes)
+            for (int r = 0; r < g.rows; ++r)
+                add(m, r, map.value(m, prns[r], true));
+    } else {
+        // Only the rows there are: a blank cell needs no look-up.
+        QHash<qint32, int> rowOf;
+        for (int r = 0; r < g.rows; ++r)
+            rowOf.insert(prns[r], r);
+        for (const TSatelliteRow &row : map.period().rows)
+            if (row.tracked > 0)
+                if (const auto r = rowOf.constFind(row.prn); r != rowOf.cend())
+                    add(row.time, *r, row.levelMean());
+    }
+    g.values.resize(sums.size());
+    for (size_t i = 0; i < sums.size(); ++i)
+        g.values[i] = counts[i] > 0 ? sums[i] / counts[i] : std::nan("");
+    return g;
+}
+
 } // namespace Tessmoor

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <optional>
+#include <vector>
 
 namespace Tessmoor {
 
@@ -27,6 +28,10 @@ public:
     const TSatelliteResult &period() const { return FPeriod; }
     const QList<qint64> &minutes() const { return FPeriod.minutes; }
     bool hasBefore() const { return FHasBefore; }
+
+    // The period's minute point nearest `seconds` (the later of two as near); the
+    // period must have minutes.
+    qint64 nearestMinute(double seconds) const;
 
     // The PRNs seen in the period (comparing: also those seen at the partner minutes), by
     // PRN ascending, or by the mean level over the period, strongest first.
@@ -70,5 +75,22 @@ private:
     QList<qint64> FAllMinutes;         // the period's and the day before's, ascending
     QHash<qint64, TPartner> FPartners; // period minute -> partner minutes
 };
+
+// The strip's cells: one row per PRN given, time across in cells of whole minutes from the
+// first minute point, several minutes a cell when the period is long (at most MostColumns
+// columns and MostCells cells); each cell the mean of the values of its minutes that are
+// not blank (TSatelliteMap::value), NaN when all are.
+struct TSatelliteGrid {
+    static constexpr qint64 MostColumns = 50000; // a month at one cell a minute
+    static constexpr qint64 MostCells = 4000000;
+    qint64 firstMinute = 0; // seconds, as minute points
+    qint64 cellSeconds = 60;
+    int columns = 0;
+    int rows = 0;
+    std::vector<double> values; // row after row, `columns` each
+    double value(int row, int column) const { return values[size_t(row) * size_t(columns) + size_t(column)]; }
+};
+// Empty (no columns) when the period has no minute or no PRN is given.
+TSatelliteGrid satelliteGrid(const TSatelliteMap &map, const QList<qint32> &prns, bool comparing);
 
 } // namespace Tessmoor

@@ -84,6 +84,12 @@ void TSatelliteAnalyser::addPiece(const std::vector<TLineRecord> &records,
         add(r, next);
 }
 
+void TSatelliteAnalyser::fold(const QString &path, const TParsedPiece &piece) {
+    FResult.lineCount += piece.lineCount;
+    FWarnings.fold(path, piece);
+    addPiece(piece.records, piece.channels);
+}
+
 // The minute's points come where the six series' do: at the second-01 time line after a
 // minute's second-00 line, with a valid date.
 void TSatelliteAnalyser::timeLine(const TLineRecord &r) {
@@ -145,6 +151,7 @@ void TSatelliteAnalyser::closeMinute(qint64 time) {
 
 TSatelliteResult TSatelliteAnalyser::finish() {
     FResult.timeLines = FTrack.finish();
+    FResult.warnings = FWarnings.warnings();
     // Minute points follow the time lines; a log whose time jumps back puts them in order here.
     if (!std::is_sorted(FResult.minutes.begin(), FResult.minutes.end())) {
         std::stable_sort(FResult.rows.begin(), FResult.rows.end(),
@@ -162,12 +169,7 @@ TSatelliteResult analyseSatellites(const QStringList &names, const QString &data
         paths.append(LogFiles::resolve(name, dataFolder));
     TSatelliteAnalyser analyser;
     forEachParsedPiece(
-        paths,
-        [&](TParsedPiece &piece) {
-            analyser.countLines(piece.lineCount, piece.linesCut);
-            analyser.addPiece(piece.records, piece.channels);
-        },
-        ChunkBytes, true);
+        paths, [&](TParsedPiece &piece) { analyser.fold(paths[piece.fileIndex], piece); }, ChunkBytes, true);
     return analyser.finish();
 }
 

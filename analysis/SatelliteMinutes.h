@@ -5,6 +5,7 @@
 // `Tessmoor --satellites` prints the rows; the "Satellites..." view draws them.
 #include "LineRecords.h"
 #include "MinuteRule.h"
+#include "ReadWarnings.h"
 #include "TimeLineTrack.h"
 
 #include <QByteArray>
@@ -35,7 +36,8 @@ struct TSatelliteResult {
     QList<qint64> minutes;     // every minute point, rows or not, in reading order
     TTimeLineFacts timeLines;  // gaps and coverage, as the charts have them
     qint64 lineCount = 0;
-    qint64 linesCut = 0;
+    // Time lines that give no minute (unreadable, or with no valid date) and cut lines.
+    TReadWarnings warnings;
 };
 
 // The mean of `sum` over `lines` with two decimals, halves rounded away from zero, worked
@@ -54,10 +56,9 @@ public:
     // and moves past them.
     void add(const TLineRecord &r, const qint32 *&channels);
     void addPiece(const std::vector<TLineRecord> &records, const std::vector<qint32> &channels);
-    void countLines(qint64 lines, qint64 cut) {
-        FResult.lineCount += lines;
-        FResult.linesCut += cut;
-    }
+    // A piece of the file at `path`, in reading order: its lines, what could not be read as
+    // written, and its records.
+    void fold(const QString &path, const TParsedPiece &piece);
     TSatelliteResult finish();
 
 private:
@@ -83,6 +84,7 @@ private:
     std::array<int, 256> FSmall;
     std::unordered_map<qint32, int> FLarge;
     TTimeLineTrack FTrack;
+    TReadWarningCounter FWarnings{false}; // no PDOP is read here
 };
 
 // Reads the named day logs as one period, as analyseLogs reads them (`dataFolder` ends

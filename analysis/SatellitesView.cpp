@@ -2,18 +2,14 @@
 
 #include "BackgroundJobs.h"
 #include "Charts.h"
-#include "DayCount.h"
 #include "Errors.h"
 #include "EventList.h"
 #include "GapBands.h"
-#include "LogFiles.h"
 #include "TimeChart.h"
 #include "TimeTicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,9 +22,6 @@ namespace Tessmoor {
 
 namespace {
 
-// A month at one cell a minute; longer periods put several minutes in a cell.
-constexpr qint64 MostColumns = 50000;
-constexpr qint64 MostCells = 4000000;
 constexpr double LevelTop = 9;   // levels run from 0 to 9
 constexpr double ChangeSpan = 8; // changes from -8 to +8 fill the comparison's scale
 
@@ -57,9 +50,7 @@ QCPColorGradient changeGradient() {
 struct TSatellitesOutcome {
     bool ok = false;
     QString error;
-    TSatelliteResult period;
-    std::optional<TSatelliteResult> before;
-    QString beforeName; // the day log before the period, whether read or not
+    TSatellitePeriod period;
 };
 
 } // namespace
@@ -140,31 +131,10 @@ void TFormSatellites::showPeriod(const QStringList &names, const QString &dataFo
         [names, dataFolder] {
             TSatellitesOutcome outcome;
             try {
-                outcome.period = analyseSatellites(names, dataFolder);
+                outcome.period = readSatellitePeriod(names, dataFolder);
                 outcome.ok = true;
             } catch (const EError &e) {
                 outcome.error = e.message();
-                return outcome;
-            }
-            if (outcome.period.minutes.isEmpty() || names.isEmpty())
-                return outcome;
-            // The day before the period's first minute, from the folder of its first log.
-            const qint64 firstDay =
-                *std::min_element(outcome.period.minutes.cbegin(), outcome.period.minutes.cend()) / 86400;
-            const QString folder =
-                QFileInfo(LogFiles::resolve(LogFiles::readingOrder(names).constFirst(), dataFolder))
-                    .absolutePath();
-            outcome.beforeName = DayCount::dayLogName(double(firstDay - 1));
-            const QString path = QDir(folder).filePath(outcome.beforeName);
-            for (const QString &name : names)
-                if (QFileInfo(LogFiles::resolve(name, dataFolder)) == QFileInfo(path))
-                    return outcome; // already part of the period
-            if (QFileInfo(path).isFile()) {
-                try {
-                    outcome.before = analyseSatellites({path}, QString());
-                } catch (const EError &) {
-                    // Read as missing: its minutes stay without a partner.
-                }
             }
             return outcome;
         },
@@ -175,25 +145,20 @@ void TFormSatellites::showPeriod(const QStringList &names, const QString &dataFo
             unsetCursor();
             if (!outcome.ok) {
                 LabelStatus->setText(outcome.error); // the strip keeps what it showed
+                LabelStatus->setToolTip(QString());
                 return;
             }
-            TSatelliteMap map;
-            const bool before = outcome.before.has_value();
-            map.setPeriod(std::move(outcome.period), std::move(outcome.before));
-            QString status = QStringLiteral("%1 satellites, %2 minutes")
-                                 .arg(map.prns(TSatelliteOrder::Prn, false).size())
-                                 .arg(map.minutes().size());
-            if (!outcome.beforeName.isEmpty())
-                status += before ? QStringLiteral("; the day before from %1").arg(outcome.beforeName)
-                                 : QStringLiteral("; no day log %1: the first day has no sidereal partner")
-                                       .arg(outcome.beforeName);
-            setMap(std::move(map), status);
+            setPeriod(std::move(outcome.period));
         });
 }
 
-void TFormSatellites::setMap(TSatelliteMap map, const QString &status) {
-    FMap = std::move(map);
-    LabelStatus->setText(status);
+void TFormSatellites::setPeriod(TSatellitePeriod period) {
+    FMap = std::move(period.map);
+    // What could not be read, on a line of its own and in full in the tooltip, as the
+    // main window says it.
+    LabelStatus->setText(period.noise.brief.isEmpty() ? period.status
+                                                      : period.status + u'\n' + period.noise.brief);
+    LabelStatus->setToolTip(period.noise.details);
     GapBands::show(ChartSatellites, FMap.period().timeLines.gaps());
     redraw();
 }
@@ -203,7 +168,6 @@ void TFormSatellites::redraw() {
     const TSatelliteOrder order =
         ComboOrder->currentIndex() == 1 ? TSatelliteOrder::MeanLevel : TSatelliteOrder::Prn;
     FRowPrns = FMap.prns(order, comparing);
-    const QList<qint64> &minutes = FMap.minutes();
 
     auto ticker = ChartSatellites->yAxis->ticker().dynamicCast<QCPAxisTickerText>();
     ticker->clear();
@@ -213,51 +177,20 @@ void TFormSatellites::redraw() {
     ChartSatellites->yAxis->setRange(-0.5, rows - 0.5);
 
     QCPColorMapData *data = MapLevels->data();
-    if (minutes.isEmpty() || FRowPrns.isEmpty()) {
+    const TSatelliteGrid grid = satelliteGrid(FMap, FRowPrns, comparing);
+    if (grid.columns == 0) {
         data->setSize(0, 0);
         ChartSatellites->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
-    const auto [first, last] = std::minmax_element(minutes.cbegin(), minutes.cend());
-    FFirstMinute = *first;
-    const qint64 spanMinutes = (*last - *first) / 60 + 1;
-    const qint64 mostColumns = std::max<qint64>(1, std::min(MostColumns, MostCells / rows));
-    FCellSeconds = 60 * ((spanMinutes + mostColumns - 1) / mostColumns);
-    const int columns = int((*last - *first) / FCellSeconds + 1);
-
-    // Each cell: the mean of the values of its minutes that are not blank.
-    std::vector<double> sums(size_t(columns) * size_t(rows), 0.0);
-    std::vector<int> counts(sums.size(), 0);
-    auto add = [&](qint64 minute, int r, double v) {
-        if (std::isnan(v))
-            return;
-        const size_t at = size_t(r) * size_t(columns) + size_t((minute - FFirstMinute) / FCellSeconds);
-        sums[at] += v;
-        ++counts[at];
-    };
-    if (comparing) {
-        for (qint64 m : minutes)
-            for (int r = 0; r < FRowPrns.size(); ++r)
-                add(m, r, FMap.value(m, FRowPrns[r], true));
-    } else {
-        // Only the rows there are: a blank cell needs no look-up.
-        QHash<qint32, int> rowOf;
-        for (int r = 0; r < FRowPrns.size(); ++r)
-            rowOf.insert(FRowPrns[r], r);
-        for (const TSatelliteRow &row : FMap.period().rows)
-            if (row.tracked > 0)
-                add(row.time, rowOf.value(row.prn), row.levelMean());
-    }
-    data->setSize(columns, rows);
+    data->setSize(grid.columns, grid.rows);
     // Cell centres: each cell stands for the minutes ending at its point.
-    const double start = Charts::toChartTime(eventDayCount(FFirstMinute)) - 30.0;
-    data->setRange(QCPRange(start, start + double(columns - 1) * double(FCellSeconds)),
-                   QCPRange(0, rows - 1));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const size_t at = size_t(r) * size_t(columns) + size_t(c);
-            data->setCell(c, r, counts[at] > 0 ? sums[at] / counts[at] : std::nan(""));
-        }
+    const double start = Charts::toChartTime(eventDayCount(grid.firstMinute)) - 30.0;
+    data->setRange(QCPRange(start, start + double(grid.columns - 1) * double(grid.cellSeconds)),
+                   QCPRange(0, grid.rows - 1));
+    for (int r = 0; r < grid.rows; ++r)
+        for (int c = 0; c < grid.columns; ++c)
+            data->setCell(c, r, grid.value(r, c));
     if (comparing) {
         MapLevels->setGradient(changeGradient());
         MapLevels->setDataRange(QCPRange(-ChangeSpan, ChangeSpan));
@@ -288,16 +221,9 @@ QString TFormSatellites::readoutAt(const QPointF &position) const {
     const int row = int(std::lround(ChartSatellites->yAxis->pixelToCoord(position.y())));
     if (row < 0 || row >= FRowPrns.size())
         return {};
-    // The minute point nearest the cursor.
     const double seconds =
         std::round(Charts::toDayCount(ChartSatellites->xAxis->pixelToCoord(position.x())) * 86400.0);
-    const QList<qint64> &minutes = FMap.minutes();
-    auto above = std::lower_bound(minutes.cbegin(), minutes.cend(), qint64(seconds));
-    qint64 minute = above == minutes.cend() ? minutes.constLast() : *above;
-    if (above != minutes.cbegin() &&
-        (above == minutes.cend() || seconds - double(*(above - 1)) < double(*above) - seconds))
-        minute = *(above - 1);
-    return FMap.readout(minute, FRowPrns[row], CheckBoxCompare->isChecked());
+    return FMap.readout(FMap.nearestMinute(seconds), FRowPrns[row], CheckBoxCompare->isChecked());
 }
 
 void TFormSatellites::ChartSatellitesMouseMove(QMouseEvent *event) {

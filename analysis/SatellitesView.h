@@ -4,7 +4,7 @@
 // before, by its change), with a colour scale beside it and the charts' gap bands. Its
 // time axis moves with the three charts; a readout names the cell under the cursor.
 #include "QCustomPlot.h"
-#include "SatelliteMap.h"
+#include "SatellitePeriod.h"
 
 #include <QDialog>
 
@@ -57,14 +57,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void setMap(TSatelliteMap map, const QString &status);
+    void setPeriod(TSatellitePeriod period);
     void redraw();
     void ChartSatellitesMouseMove(QMouseEvent *event);
 
     TSatelliteMap FMap;
     QList<qint32> FRowPrns;
-    qint64 FFirstMinute = 0;
-    qint64 FCellSeconds = 60;
     TBackgroundJobs *FJobs;
     quint64 FGeneration = 0;
     bool FLoading = false;

@@ -370,18 +370,10 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     LabelNoLog->hide();
     showCoverage(result);
 
-    // The days shown are those of the valid time lines: a first time line cut in its year
-    // would otherwise stretch the axis over two thousand years.
-    double firstDay = result.firstDay;
-    double lastDay = result.lastDay;
-    if (const TTimeLineFacts &t = result.timeLines; t.validTimeLines > 0) {
-        firstDay = double(t.firstDay);
-        lastDay = double(t.lastDay);
-    }
-    if (firstDay != 0) {
-        SetDayRange(ChartStrength, firstDay, lastDay);
-        SetDayRange(ChartPDOP, firstDay, lastDay);
-        SetDayRange(ChartMode, firstDay, lastDay);
+    if (const TDaySpan days = shownDays(result); days.first != 0) {
+        SetDayRange(ChartStrength, days.first, days.last);
+        SetDayRange(ChartPDOP, days.first, days.last);
+        SetDayRange(ChartMode, days.first, days.last);
     }
     ArrangeChartAxes();
 

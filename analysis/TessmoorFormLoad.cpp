@@ -7,6 +7,7 @@
 #include "ChartLink.h"
 #include "Charts.h"
 #include "DayCount.h"
+#include "DayStep.h"
 #include "DaysView.h"
 #include "Errors.h"
 #include "EventList.h"
@@ -118,16 +119,7 @@ void TFormMain::showNoLog(const QString &name) {
 }
 
 void TFormMain::showCoverage(const TAnalysisResult &result) {
-    const TTimeLineFacts &t = result.timeLines;
-    if (t.validTimeLines == 0) {
-        FCoverageText = QStringLiteral("Nothing logged (no readable time line)");
-    } else {
-        const qint64 start = t.firstDay * 86400;
-        qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
-        // Today's log cannot cover the rest of the day yet.
-        end = std::max(std::min(end, qint64(std::floor(UtcNow() * 86400.0))), std::min(end, t.last));
-        FCoverageText = coverageText(t.coverage(start, end));
-    }
+    FCoverageText = loadCoverageText(result.timeLines, UtcNow());
     const TLineNoise noise = lineNoise(result);
     FCoverageNoise = noise.brief;
     LabelCoverage->setToolTip(noise.details);
@@ -170,13 +162,10 @@ void TFormMain::PopupEventsClick() {
 }
 
 void TFormMain::openDay(const QString &path) {
-    const QFileInfo log(path);
     // A log of the data folder opens as its day, so the day keys step on from it; any other
     // file opens alone, as a drop would.
-    const QDate date = QDate::fromString(log.fileName().left(10), QStringLiteral("yyyy-MM-dd"));
-    if (date.isValid() && log.fileName() == DayCount::dayLogName(DayCount::fromDate(date)) &&
-        QFileInfo(FDataFolder + log.fileName()) == log) {
-        setPickerDate(date);
+    if (const std::optional<QDate> date = DayStep::dayOfLog(path, FDataFolder)) {
+        setPickerDate(*date);
         loadPickerDay();
         FChartLink->goHome();
     } else {
@@ -189,14 +178,8 @@ void TFormMain::openDay(const QString &path) {
 QStringList TFormMain::daysViewFiles() const {
     if (FDropped)
         return FFileList;
-    QStringList files;
     const QDate last = DateTimePicker->date();
-    for (QDate d = last.addDays(-30); d <= last; d = d.addDays(1)) {
-        const QString path = FDataFolder + DayCount::dayLogName(DayCount::fromDate(d));
-        if (QFileInfo(path).isFile())
-            files.append(path);
-    }
-    return files;
+    return DayStep::dayLogs(FDataFolder, last.addDays(-DayStep::DaysBefore), last);
 }
 
 void TFormMain::PopupDaysClick() {

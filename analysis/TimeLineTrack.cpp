@@ -1,6 +1,7 @@
 #include "TimeLineTrack.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tessmoor {
 
@@ -63,6 +64,15 @@ QString coverageText(const TTimeLineFacts::TCoverage &c) {
                    .arg(hoursMinutes(c.longestSilence / 60));
     return QStringLiteral("Logged %1 of %2 (%3)")
         .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
+}
+
+QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
+    if (t.validTimeLines == 0)
+        return QStringLiteral("Nothing logged (no readable time line)");
+    const qint64 start = t.firstDay * 86400;
+    qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
+    end = std::max(std::min(end, qint64(std::floor(utcNow * 86400.0))), std::min(end, t.last));
+    return coverageText(t.coverage(start, end));
 }
 
 void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {

@@ -57,6 +57,12 @@ struct TTimeLineFacts {
 // several days.
 QString coverageText(const TTimeLineFacts::TCoverage &coverage);
 
+// What a load covers of its whole days, from the first valid time line's day to the end of
+// the later of its first and last days; today's day only up to `utcNow` (a day count), as its
+// log cannot cover the rest yet, but never short of the last valid time line. "Nothing
+// logged (no readable time line)" when there is none.
+QString loadCoverageText(const TTimeLineFacts &facts, double utcNow);
+
 // Follows the valid time lines and the fix-and-mode lines of a load in reading order.
 class TTimeLineTrack {
 public:

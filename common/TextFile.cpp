@@ -89,10 +89,6 @@ bool ansiRoundTrips(QByteArrayView bytes) {
 #endif
 }
 
-qsizetype byteOrderMarkLength(QByteArrayView bytes) {
-    return TextReader::byteOrderMark(bytes).length;
-}
-
 QString decode(QByteArrayView bytes) {
     const TextReader::TByteOrderMark mark = TextReader::byteOrderMark(bytes);
     switch (mark.encoding) {
@@ -115,47 +111,6 @@ void throwFileError(const char *what, const QString &path, const QString &reason
     throw EFileError(QStringLiteral("Cannot %1 file \"%2\". %3")
                          .arg(QLatin1String(what), QFileInfo(path).absoluteFilePath(), reason),
                      path);
-}
-
-QStringList splitLines(QStringView text) {
-    QStringList lines;
-    forEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
-    return lines;
-}
-
-QStringView untilNul(QStringView text) {
-    const qsizetype nul = text.indexOf(QChar(0));
-    return nul < 0 ? text : text.first(nul);
-}
-
-QByteArray readBytes(const QString &path) {
-    TextReader::requireRegularFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throwFileError("open", path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throwFileError("read", path, file.errorString());
-    return bytes;
-}
-
-QStringList loadLines(const QString &path, bool stopAtNul) {
-    const QString text = decode(readBytes(path));
-    return splitLines(stopAtNul ? untilNul(text) : QStringView(text));
-}
-
-QByteArray encodeLines(const QStringList &lines) {
-    // One text, one conversion: no allocation per line on a day of 600,000 lines.
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return toAnsi(text);
 }
 
 namespace {
@@ -380,10 +335,6 @@ void setSyncFails(bool fails) {
 
 void saveBytes(const QString &path, const QByteArray &bytes) {
     saveChunks(path, {bytes});
-}
-
-void saveLines(const QString &path, const QStringList &lines) {
-    saveBytes(path, encodeLines(lines));
 }
 
 } // namespace TextFile

@@ -24,9 +24,6 @@ QByteArray toAnsi(QStringView text);
 // (always so for Latin-1).
 bool ansiRoundTrips(QByteArrayView bytes);
 
-// Length of the byte-order mark (UTF-8, UTF-16 LE or BE) that `bytes` begin with; 0 for none.
-qsizetype byteOrderMarkLength(QByteArrayView bytes);
-
 // Decodes a whole file's bytes by its byte-order mark, else as ANSI.
 QString decode(QByteArrayView bytes);
 
@@ -49,20 +46,6 @@ template <class F> void forEachLine(QStringView text, F &&f) {
                             [&](const char16_t *line, qsizetype size) { f(QStringView(line, size)); });
 }
 
-QStringList splitLines(QStringView text);
-
-// Text up to its first NUL character (all of it when it holds none).
-QStringView untilNul(QStringView text);
-
-// Reads a whole file, throwing EFileError (path and the system's reason) when it cannot.
-QByteArray readBytes(const QString &path);
-
-// Loads a file's lines; with stopAtNul the text ends at its first NUL character.
-QStringList loadLines(const QString &path, bool stopAtNul = false);
-
-// The bytes a list of lines is saved as: every line followed by CR LF, ANSI, no mark.
-QByteArray encodeLines(const QStringList &lines);
-
 // What identifies a file's state on disk: the same file (device and file number), the same
 // size and the same modification time. A file replaced, cut or written by another program
 // since a stamp was taken no longer matches it.
@@ -81,11 +64,10 @@ TFileStamp fileStamp(const QString &path);
 // The stamp of an open file.
 TFileStamp fileStamp(const QFileDevice &file);
 
-// Saves lines with one write through a temporary file in the same folder, flushed to the
+// Saves bytes with one write through a temporary file in the same folder, flushed to the
 // disk, and an atomic replace: a reader sees the old file or the new one, and a failed write
 // leaves the old file whole. Every step is checked. Throws EFileError naming the full path and
 // the system's reason.
-void saveLines(const QString &path, const QStringList &lines);
 void saveBytes(const QString &path, const QByteArray &bytes);
 // The same for content held in pieces (a large list kept in blocks): written in order.
 // Returns the new file's stamp.

@@ -35,6 +35,39 @@ QString notLogging(const TLoggingFacts &f) {
     return QString();
 }
 
+QString counted(qint64 n, const QString &one, const QString &many) {
+    return n == 1 ? one : many.arg(n);
+}
+
+// What this run did with the day logs, for a person who wonders where the lines went: only
+// the counts that are not 0.
+QStringList dayLogCounts(const TDayLogStats &s) {
+    QStringList tip;
+    if (s.appends + s.rewrites > 0)
+        tip << QStringLiteral("Written this run: %1 in %2 and %3")
+                   .arg(counted(s.bytesWritten, QStringLiteral("1 byte"), QStringLiteral("%1 bytes")),
+                        counted(s.appends, QStringLiteral("1 append"), QStringLiteral("%1 appends")),
+                        counted(s.rewrites, QStringLiteral("1 whole rewrite"),
+                                QStringLiteral("%1 whole rewrites")));
+    if (s.changedOutside > 0)
+        tip << QStringLiteral("Rewritten whole because the file on disk was not as last written "
+                              "(changed by another program): %1")
+                   .arg(s.changedOutside);
+    if (s.writeFailures > 0)
+        tip << QStringLiteral("Writes that failed this run: %1; their lines were kept for the next write")
+                   .arg(s.writeFailures);
+    if (s.linesLoaded > 0)
+        tip << QStringLiteral("Lines continued from day logs on disk: %1").arg(s.linesLoaded);
+    if (s.movedAside > 0)
+        tip << QStringLiteral("Day logs moved aside instead of continued: %1").arg(s.movedAside);
+    if (s.rescueFiles > 0)
+        tip << QStringLiteral("Lines rescued: %1 in %2")
+                   .arg(s.linesRescued)
+                   .arg(counted(s.rescueFiles, QStringLiteral("1 rescue file"),
+                                QStringLiteral("%1 rescue files")));
+    return tip;
+}
+
 QString logging(const TLoggingFacts &f, const QString &file) {
     QString text = QStringLiteral("Logging %1 to %2: %3, %4")
                        .arg(f.port, file, lastWriteText(f.lastWrite), linesText(f.linesToday));
@@ -72,6 +105,7 @@ TLoggingLine loggingLine(const TLoggingFacts &f) {
                    "Lines never written: %1, let go at a new day or at close while \"Log to disk\" "
                    "was off, or while another monitor wrote this folder.")
                    .arg(f.linesNotLogged);
+    tip << dayLogCounts(f.dayLog);
     line.toolTip = tip.join(QLatin1Char('\n'));
     return line;
 }

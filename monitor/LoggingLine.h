@@ -1,6 +1,8 @@
 #pragma once
 // Whether and where the monitor logs, as one line under the window's controls and as the
 // headless run's periodic report: the one place where those texts are made.
+#include "DayLog.h"
+
 #include <QString>
 
 namespace Cardwyn {
@@ -27,6 +29,9 @@ struct TLoggingFacts {
     // Lines let go without a write: "Log to disk" off at a day change or at close, or another
     // monitor holding the folder.
     qint64 linesNotLogged = 0;
+    // This run's writes and reads of day logs: filled by what shows them (the window's
+    // tooltip, the metrics).
+    TDayLogStats dayLog;
 };
 
 struct TLoggingLine {

@@ -169,8 +169,8 @@ TStatusFacts TStatusBoard::facts(double now) const {
     f.view = FView;
     f.viewSeen = FViewSeen;
     f.logging = FCore.loggingFacts();
+    f.logging.dayLog = FCore.dayLog().stats();
     f.logName = FCore.dayLog().logFileName();
-    f.writeFailures = qint64(FCore.dayLog().stats().writeFailures);
     const int today = DayCount::wholeDays(now);
     f.minutesWithLines = today == FDay ? int(FMinutes.count()) : 0;
     f.serveClients = FServeClients ? FServeClients() : 0;
@@ -217,8 +217,32 @@ QByteArray metricsText(const TStatusFacts &f) {
     w.metric("cardwyn_daylog_last_write_timestamp_seconds", "gauge",
              "Unix time of the last write that reached the disk; 0 before any.",
              unixSeconds(f.logging.lastWrite));
+    const TDayLogStats &d = f.logging.dayLog;
+    w.metric("cardwyn_daylog_written_bytes_total", "counter",
+             "Bytes put into day log files by writes that succeeded.", double(d.bytesWritten));
+    w.family("cardwyn_daylog_writes_total", "counter",
+             "Day log writes that succeeded: appends of the new lines, and rewrites of the whole day "
+             "through a temporary file.");
+    w.sample("cardwyn_daylog_writes_total", double(d.appends), QStringLiteral("way=\"append\""));
+    w.sample("cardwyn_daylog_writes_total", double(d.rewrites), QStringLiteral("way=\"rewrite\""));
+    w.metric("cardwyn_daylog_changed_outside_total", "counter",
+             "Rewrites because the file on disk was not as last written (changed by another program).",
+             double(d.changedOutside));
     w.metric("cardwyn_daylog_write_failures_total", "counter", "Day log writes that failed.",
-             double(f.writeFailures));
+             double(d.writeFailures));
+    w.metric("cardwyn_daylog_lines_loaded_total", "counter",
+             "Lines read from day logs on disk to continue them.", double(d.linesLoaded));
+    w.metric("cardwyn_daylog_moved_aside_total", "counter",
+             "Day logs on disk moved aside instead of continued (unreadable or too large).",
+             double(d.movedAside));
+    w.metric("cardwyn_daylog_lines_not_logged_total", "counter",
+             "Lines let go without a write: Log to disk off at a day change or at close, or the folder "
+             "held by another monitor.",
+             double(d.linesDropped));
+    w.metric("cardwyn_daylog_lines_rescued_total", "counter",
+             "Lines written to rescue files because the day log could not be written.",
+             double(d.linesRescued));
+    w.metric("cardwyn_daylog_rescue_files_total", "counter", "Rescue files written.", double(d.rescueFiles));
     w.metric("cardwyn_lines_cut_total", "counter",
              "Lines cut at the line length bound or by a port closing mid-line.", double(f.linesCut));
     w.metric("cardwyn_serve_clients", "gauge", "Clients of the line stream (--serve).", f.serveClients);
@@ -273,7 +297,7 @@ QJsonObject statusJson(const TStatusFacts &f) {
     day[QLatin1String("bytes")] = double(QFileInfo(facts.logPath).size());
     day[QLatin1String("lastWrite")] =
         facts.lastWrite > 0 ? QJsonValue(isoTime(facts.lastWrite)) : QJsonValue();
-    day[QLatin1String("writeFailures")] = double(f.writeFailures);
+    day[QLatin1String("writeFailures")] = double(facts.dayLog.writeFailures);
     day[QLatin1String("failure")] = facts.failure;
     day[QLatin1String("unsavedLines")] = double(facts.unsaved);
     day[QLatin1String("logging")] = loggingLine(facts).text;

@@ -49,7 +49,6 @@ struct TStatusFacts {
     bool viewSeen = false;
     TLoggingFacts logging;
     QString logName;
-    qint64 writeFailures = 0;
     int minutesWithLines = 0;
     int serveClients = 0;
     QList<TStatusEvent> events;         // today's

@@ -3,6 +3,7 @@
 // as the receiver writes them, saved into temporary folders.
 #include "DayCount.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -57,7 +58,7 @@ public:
         return bursts(at(h1, m1, s1), at(h2, m2, s2));
     }
 
-    void save(const QString &path) const { TextFile::saveLines(path, lines); }
+    void save(const QString &path) const { TestFiles::saveLines(path, lines); }
 
 private:
     QDate FDate;

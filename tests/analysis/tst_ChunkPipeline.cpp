@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "LogFiles.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "TextReader.h"
 
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ QString difference(const TTotals &got, const TTotals &want) {
 TTotals readWhole(const QString &path) {
     TTotals t;
     TLineParser parser;
-    const QString decoded = TextFile::decode(TextFile::readBytes(path));
+    const QString decoded = TextFile::decode(TestFiles::readBytes(path));
     TextFile::forEachLine(QStringView(decoded), [&](QStringView line) {
         ++t.lines;
         if (line.size() > TextReader::LongestLine) {

@@ -2,6 +2,7 @@
 // gaps at the start, in the middle and at the end, a control-mode day, a file without a
 // time line, and losses of fix just under and just over a minute.
 #include "TextFile.h"
+#include "TextFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, row);
         const QString name = QStringLiteral("2016-03-07_rx_data.txt");
         QTemporaryDir dir;
-        TextFile::saveLines(dir.filePath(name), lines);
+        TestFiles::saveLines(dir.filePath(name), lines);
         const TRun run = runTessmoor({"--days", dir.filePath(name)}, dir.path());
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QByteArray());
@@ -147,10 +148,10 @@ private Q_SLOTS:
     void daysListFilesInNameOrderEachAlone() {
         QTemporaryDir dir;
         // The later day holds a gap; the earlier one, named last, must not inherit it.
-        TextFile::saveLines(dir.filePath("2016-03-08_rx_data.txt"),
-                            TDayLog(QDate(2016, 3, 8)).bursts("00:00:00", "01:00:00", 60).lines);
-        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"),
-                            TDayLog().bursts("00:00:00", "23:59:00", 60).lines);
+        TestFiles::saveLines(dir.filePath("2016-03-08_rx_data.txt"),
+                             TDayLog(QDate(2016, 3, 8)).bursts("00:00:00", "01:00:00", 60).lines);
+        TestFiles::saveLines(dir.filePath("2016-03-07_rx_data.txt"),
+                             TDayLog().bursts("00:00:00", "23:59:00", 60).lines);
         // Both named alike (relative to the working folder): the order is that of the names as
         // given, and an absolute name sorts by its folder ("/tmp/..." before "2016-...", but
         // "C:/..." after it).
@@ -210,7 +211,7 @@ private Q_SLOTS:
         log.lines.insert(atStart ? 0 : log.lines.indexOf("UTC Time  : 12:00:00 07/03/16") + 4, line);
         QTemporaryDir dir;
         const QString name = QStringLiteral("2016-03-07_rx_data.txt");
-        TextFile::saveLines(dir.filePath(name), log.lines);
+        TestFiles::saveLines(dir.filePath(name), log.lines);
 
         const TRun days = runTessmoor({"--days", name}, dir.path());
         QCOMPARE(days.status, 0);
@@ -244,7 +245,7 @@ private Q_SLOTS:
             return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
         };
         const QString second = dir.filePath("2016-03-08_rx_data.txt");
-        QStringList lines = TextFile::loadLines(second);
+        QStringList lines = TestFiles::loadLines(second);
         qsizetype from = -1, to = -1;
         QString before, after;
         for (qsizetype i = 0; i < lines.size() && to < 0; ++i) {
@@ -262,7 +263,7 @@ private Q_SLOTS:
         }
         QVERIFY(from > 0 && to > from);
         lines.remove(from, to - from);
-        TextFile::saveLines(second, lines);
+        TestFiles::saveLines(second, lines);
         const QTime start = QTime::fromString(before, u"HH:mm:ss");
         const QTime end = QTime::fromString(after, u"HH:mm:ss");
 
@@ -288,7 +289,7 @@ private Q_SLOTS:
         for (int day = 0; day < 2; ++day) {
             const QString path = dir.filePath(day == 0 ? "2016-03-07_rx_data.txt" : "2016-03-08_rx_data.txt");
             qint64 badLines = 0;
-            for (const QString &line : TextFile::loadLines(path))
+            for (const QString &line : TestFiles::loadLines(path))
                 badLines += line.startsWith(QStringLiteral("UTC Time  : ")) && !valid.match(line).hasMatch();
             QVERIFY(badLines > 0); // the noise did reach time lines
             const QList<QByteArray> fields = rows[day + 1].split(',');
@@ -366,7 +367,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QByteArray, rows);
         QTemporaryDir dir;
-        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"), lines);
+        TestFiles::saveLines(dir.filePath("2016-03-07_rx_data.txt"), lines);
         const TRun run = runTessmoor({"--events", "2016-03-07_rx_data.txt"}, dir.path());
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QByteArray());
@@ -395,7 +396,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QByteArray, tail);
         QTemporaryDir dir;
-        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"), lines);
+        TestFiles::saveLines(dir.filePath("2016-03-07_rx_data.txt"), lines);
         const TRun run = runTessmoor({"--days", "2016-03-07_rx_data.txt"}, dir.path());
         QCOMPARE(run.status, 0);
         const QList<QByteArray> rows = run.out.split('\n');
@@ -438,8 +439,8 @@ private Q_SLOTS:
         TDayLog second(QDate(2016, 3, 8));
         second.fix = QStringLiteral("Fix, Mode : 2D , Fine");
         second.bursts("00:00:00", "00:10:00");
-        TextFile::saveLines(dir.filePath("2016-03-08_rx_data.txt"), second.lines);
-        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"), first.lines);
+        TestFiles::saveLines(dir.filePath("2016-03-08_rx_data.txt"), second.lines);
+        TestFiles::saveLines(dir.filePath("2016-03-07_rx_data.txt"), first.lines);
         const TRun run =
             runTessmoor({"--events", "2016-03-08_rx_data.txt", "2016-03-07_rx_data.txt"}, dir.path());
         QCOMPARE(run.status, 0);
@@ -456,8 +457,8 @@ private Q_SLOTS:
     void aFileThatCannotBeReadPrintsNothing() {
         QFETCH(QString, option);
         QTemporaryDir dir;
-        TextFile::saveLines(dir.filePath("2016-03-07_rx_data.txt"),
-                            TDayLog().bursts("00:00:00", "00:10:00").lines);
+        TestFiles::saveLines(dir.filePath("2016-03-07_rx_data.txt"),
+                             TDayLog().bursts("00:00:00", "00:10:00").lines);
         const TRun run =
             runTessmoor({option, "2016-03-07_rx_data.txt", "2016-03-09_rx_data.txt"}, dir.path());
         QCOMPARE(run.status, 1);

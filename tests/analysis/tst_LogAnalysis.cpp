@@ -3,6 +3,7 @@
 #include "LineNoise.h"
 #include "LogAnalysis.h"
 #include "LogFixture.h"
+#include "TextFiles.h"
 #include "TextReader.h"
 
 #include <QDir>
@@ -192,6 +193,72 @@ private Q_SLOTS:
             QVERIFY(events.isEmpty());
     }
 
+    // The coverage of a load runs over its whole days, but on today's day only up to now,
+    // and never short of the last time line (a clock behind the receiver's).
+    void theCoverageOfALoadRunsToNowOnlyOnItsOwnDay_data() {
+        QTest::addColumn<bool>("logged");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        const QDate day(2016, 3, 7);
+        QTest::newRow("nothing logged") << false << QDateTime(day.addDays(2), QTime(0, 0), Qt::UTC)
+                                        << QStringLiteral("Nothing logged (no readable time line)");
+        QTest::newRow("a day gone by") << true << QDateTime(day.addDays(2), QTime(0, 0), Qt::UTC)
+                                       << QStringLiteral("Logged 12:01 of 24:00");
+        QTest::newRow("today") << true << QDateTime(day, QTime(12, 30), Qt::UTC)
+                               << QStringLiteral("Logged 12:01 of 12:30");
+        QTest::newRow("a clock behind the log")
+            << true << QDateTime(day, QTime(11, 0), Qt::UTC) << QStringLiteral("Logged 12:01 of 12:00");
+    }
+    void theCoverageOfALoadRunsToNowOnlyOnItsOwnDay() {
+        QFETCH(bool, logged);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        TLogFixture log;
+        log.add(QStringLiteral("PDOP      :  3"));
+        for (int minute = 0; logged && minute <= 12 * 60; ++minute)
+            log.time(minute / 60, minute % 60, 0);
+        const QString coverage = loadCoverageText(analyse(log).timeLines, DayCount::fromDateTime(now));
+        QVERIFY2(coverage.startsWith(text), qPrintable(coverage));
+    }
+
+    // The charts show the days of the valid time lines; only without one those of any time
+    // line that reads.
+    void theChartsShowTheDaysOfTheValidTimeLines() {
+        const double day = DayCount::fromDate(QDate(2016, 3, 7));
+        TLogFixture valid;
+        valid.add(QStringLiteral("UTC Time  : 12:00:00 07/03/1")); // a year cut short: reads as 201
+        valid.bursts(12, 0, 1, 12, 1, 1);
+        const TAnalysisResult r = analyse(valid);
+        QVERIFY(r.firstDay < day - 5000);
+        QCOMPARE(shownDays(r).first, day);
+        QCOMPARE(shownDays(r).last, day);
+
+        TLogFixture loose; // a blank where the hour's leading zero goes: read, but not valid
+        loose.add(QStringLiteral("UTC Time  :  9:30:00 08/03/16"));
+        const TAnalysisResult l = analyse(loose, QStringLiteral("loose.txt"));
+        QCOMPARE(l.timeLines.validTimeLines, 0);
+        QCOMPARE(shownDays(l).first, day + 1);
+        QCOMPARE(shownDays(l).last, day + 1);
+
+        QCOMPARE(shownDays(TAnalysisResult()).first, 0.0);
+    }
+
+    // Read warnings in short for a label, in the order of their kinds, with their counts.
+    void readWarningsInShort() {
+        TReadWarnings w;
+        QCOMPARE(readWarningNoise(w).brief, QString());
+        QCOMPARE(readWarningNoise(w).details, QString());
+        w[TReadWarning::UnreadableTime].count = 2;
+        w[TReadWarning::CutLine].count = 1;
+        QCOMPARE(readWarningNoise(w).brief, QStringLiteral("2 unreadable time lines, 1 cut line"));
+        w[TReadWarning::InvalidDate].count = 1;
+        w[TReadWarning::UnreadablePdop].count = 3;
+        QCOMPARE(readWarningNoise(w).brief,
+                 QStringLiteral("2 unreadable time lines, 1 invalid date, 3 unreadable PDOPs, 1 cut line"));
+        QCOMPARE(readWarningNoise(w).details, readWarningTexts(w).join(u'\n'));
+        QCOMPARE(readWarningTexts(w).size(), 4);
+    }
+
     void pdopValuesAndTheAverage_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<double>("point"); // -1: no PDOP point
@@ -330,11 +397,11 @@ private Q_SLOTS:
         if (count > 0) {
             QCOMPARE(QFileInfo(w.firstFile).fileName(), names[file]);
             // The window's tooltip and the report say it.
-            const QString text = readWarningTexts(r).join(u'\n');
+            const QString text = readWarningTexts(r.warnings).join(u'\n');
             QVERIFY2(text.contains(QStringLiteral("(the first: line %1 of %2)").arg(line).arg(names[file])),
                      qPrintable(text));
         } else {
-            QVERIFY(readWarningTexts(r).isEmpty());
+            QVERIFY(readWarningTexts(r.warnings).isEmpty());
         }
         // Only the kind asked for is counted here.
         for (int other = 0; other < TReadWarning::KindCount; ++other)
@@ -542,7 +609,7 @@ private Q_SLOTS:
         QFETCH(QString, notes);
         QTemporaryDir dir;
         for (qsizetype i = 0; i < names.size(); ++i)
-            TextFile::saveLines(dir.filePath(names[i]), {timeLines[i]});
+            TestFiles::saveLines(dir.filePath(names[i]), {timeLines[i]});
         QCOMPARE(analyseLogs(names, dir.path() + u'/', QLocale::c()).notes, notes);
     }
 
@@ -563,9 +630,9 @@ private Q_SLOTS:
 
     void absoluteNamesAreReadFromTheirPathAndOthersFromTheDataFolder() {
         QTemporaryDir elsewhere;
-        TextFile::saveLines(elsewhere.filePath("x.txt"), {"a", "b"});
-        TextFile::saveLines(folder() + "x.txt", {"a", "b", "c"});
-        TextFile::saveLines(elsewhere.filePath("only-elsewhere.txt"), {"a"});
+        TestFiles::saveLines(elsewhere.filePath("x.txt"), {"a", "b"});
+        TestFiles::saveLines(folder() + "x.txt", {"a", "b", "c"});
+        TestFiles::saveLines(elsewhere.filePath("only-elsewhere.txt"), {"a"});
         QCOMPARE(analyseLogs({elsewhere.filePath("x.txt")}, folder()).lineCount, 2);
         QCOMPARE(analyseLogs({"x.txt"}, folder()).lineCount, 3);
         QCOMPARE(analyseLogs({elsewhere.filePath("x.txt"), "x.txt"}, folder()).lineCount, 5);
@@ -699,7 +766,7 @@ private Q_SLOTS:
                                     "PDOP      :  2\r\n";
         a.write(bytes, sizeof bytes - 1);
         a.close();
-        TextFile::saveLines(dir.filePath("b.txt"), {"PDOP      :  7"});
+        TestFiles::saveLines(dir.filePath("b.txt"), {"PDOP      :  7"});
         const TAnalysisResult r = analyseLogs({"a.txt", "b.txt"}, dir.path() + u'/');
         QCOMPARE(r.lineCount, 5);
         // 3, 5, 2 and 7; the line that begins with a NUL is of no kind.

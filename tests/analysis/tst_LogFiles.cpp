@@ -1,7 +1,9 @@
 // Which files a load reads, in which order, and how their bytes become lines.
+#include "DayStep.h"
 #include "Errors.h"
 #include "LogFiles.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "TextReader.h"
 
 #include <QDir>
@@ -51,7 +53,7 @@ private Q_SLOTS:
         // The walk in blocks must give exactly the lines of the one-piece load.
         QFETCH(QByteArray, bytes);
         const QString path = write(bytes);
-        const QStringList expected = TextFile::loadLines(path);
+        const QStringList expected = TestFiles::loadLines(path);
         for (qsizetype block : {qsizetype(4), qsizetype(5), qsizetype(6), qsizetype(7), qsizetype(11),
                                 qsizetype(16), LogFiles::BlockBytes})
             QCOMPARE(walk(path, block), expected);
@@ -63,7 +65,7 @@ private Q_SLOTS:
             bytes += QByteArray::number(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
         QVERIFY(bytes.size() > 2 * LogFiles::BlockBytes);
         const QString path = write(bytes);
-        QCOMPARE(walk(path), TextFile::loadLines(path));
+        QCOMPARE(walk(path), TestFiles::loadLines(path));
     }
 
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped_data() {
@@ -232,6 +234,29 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, path);
         QCOMPARE(LogFiles::resolve(name, "/data/"), path);
+    }
+
+    // The days view's range and a chosen day log: which files are day logs of the folder.
+    void dayLogsOfAFolder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path() + u'/';
+        for (const char *name : {"2016-03-06_rx_data.txt", "2016-03-08_rx_data.txt", "2016-03-10_rx_data.txt",
+                                 "2016-03-07_rx_data.txt.unreadable-1", "2016-3-9_rx_data.txt"})
+            TextFile::saveBytes(folder + QLatin1String(name), "x\r\n");
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("2016-03-09_rx_data.txt"))); // a folder is no log
+        QCOMPARE(DayStep::dayLogs(folder, QDate(2016, 3, 7), QDate(2016, 3, 10)),
+                 (QStringList{folder + "2016-03-08_rx_data.txt", folder + "2016-03-10_rx_data.txt"}));
+        QCOMPARE(DayStep::dayLogs(folder, QDate(2016, 3, 11), QDate(2016, 3, 10)), QStringList());
+
+        QCOMPARE(DayStep::dayOfLog(folder + "2016-03-08_rx_data.txt", folder), QDate(2016, 3, 8));
+        // Elsewhere, or not named as the monitor names its logs: no day of the folder.
+        QTemporaryDir other;
+        const QString elsewhere = other.filePath(QStringLiteral("2016-03-08_rx_data.txt"));
+        TextFile::saveBytes(elsewhere, "x\r\n");
+        QCOMPARE(DayStep::dayOfLog(elsewhere, folder), std::nullopt);
+        QCOMPARE(DayStep::dayOfLog(folder + "2016-3-9_rx_data.txt", folder), std::nullopt);
+        QCOMPARE(DayStep::dayOfLog(folder + "2016-03-07_rx_data.txt.unreadable-1", folder), std::nullopt);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "LogFixture.h"
 #include "ReportCommand.h"
 #include "SystemTexts.h"
+#include "TextFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -76,7 +77,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(FDir.isValid());
-        TextFile::saveLines(FDir.filePath("2016-03-07_rx_data.txt"), FixtureLines);
+        TestFiles::saveLines(FDir.filePath("2016-03-07_rx_data.txt"), FixtureLines);
     }
 
     void reportPrintsTheCopyRowByteForByte() {

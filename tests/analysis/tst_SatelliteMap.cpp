@@ -3,6 +3,7 @@
 // on both days fades, one that dropped on the second day only stands out.
 #include "SatelliteMap.h"
 #include "SiderealFixture.h"
+#include "TextFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,8 +72,8 @@ private Q_SLOTS:
         QVERIFY(FDir.isValid());
         FDay1 = FDir.filePath(QStringLiteral("2016-03-07_rx_data.txt"));
         FDay2 = FDir.filePath(QStringLiteral("2016-03-08_rx_data.txt"));
-        TextFile::saveLines(FDay1, day1());
-        TextFile::saveLines(FDay2, day2());
+        TestFiles::saveLines(FDay1, day1());
+        TestFiles::saveLines(FDay2, day2());
     }
 
     void partnersFromTheDayLogBefore() {
@@ -137,6 +138,45 @@ private Q_SLOTS:
         QCOMPARE(map.readout(m, 5, true),
                  QStringLiteral("2016-03-08 12:00  PRN 05  level 8.00  tracked 60 s  a sidereal day before "
                                 "(12:04): level 7.60  change +0.40"));
+    }
+
+    // The strip's cells: a minute a cell while the period fits, several when it would hold
+    // too many cells, each the mean of its minutes' values; blank where no minute has one.
+    void theStripsCellsAreTheMeanOfTheirMinutes() {
+        const qint64 m = onDay2(12, 0, 1);
+        TSatelliteResult period;
+        period.minutes = {m, m + 60, m + 4000 * 60};
+        period.rows = {rowOf(m, 5, 60, 360), rowOf(m + 60, 5, 60, 480), rowOf(m + 60, 9, 60, 120),
+                       rowOf(m + 4000 * 60, 9, 60, 60)};
+        period.rows[2].tracked = 0; // listed, never heard: blank
+        TSatelliteMap map;
+        map.setPeriod(period);
+
+        const TSatelliteGrid minutes = satelliteGrid(map, {5, 9}, false);
+        QCOMPARE(minutes.cellSeconds, 60);
+        QCOMPARE(minutes.firstMinute, m);
+        QCOMPARE(minutes.columns, 4001);
+        QCOMPARE(minutes.rows, 2);
+        QCOMPARE(minutes.value(0, 0), 6.0);
+        QCOMPARE(minutes.value(0, 1), 8.0);
+        QVERIFY(std::isnan(minutes.value(0, 2)));
+        QVERIFY(std::isnan(minutes.value(1, 1)));
+        QCOMPARE(minutes.value(1, 4000), 1.0);
+
+        // 2,000 rows leave room for 2,000 columns: three minutes a cell.
+        QList<qint32> many;
+        for (qint32 prn = 1; prn <= 2000; ++prn)
+            many.append(prn);
+        const TSatelliteGrid cells = satelliteGrid(map, many, false);
+        QCOMPARE(cells.cellSeconds, 180);
+        QCOMPARE(cells.columns, 4000 / 3 + 1);
+        QVERIFY(qint64(cells.columns) * cells.rows <= TSatelliteGrid::MostCells);
+        QCOMPARE(cells.value(4, 0), 7.0); // PRN 5: the mean of 6 and 8
+        QCOMPARE(cells.value(8, cells.columns - 1), 1.0);
+        QVERIFY(std::isnan(cells.value(0, 0)));
+
+        QCOMPARE(satelliteGrid(map, {}, false).columns, 0);
+        QCOMPARE(satelliteGrid(TSatelliteMap(), {5}, false).columns, 0);
     }
 };
 

@@ -2,14 +2,18 @@
 // line, summed over the six series' minutes. Small hand-made logs for every rule, a
 // generated day against a plain reading of its lines, and chunk cuts anywhere.
 #include "ChunkPipeline.h"
+#include "LineNoise.h"
 #include "LogAnalysis.h"
 #include "LogFixture.h"
 #include "ReceiverLines.h"
 #include "ReceiverOutput.h"
 #include "ReportCommand.h"
 #include "SatelliteMinutes.h"
+#include "TextFiles.h"
+#include "TextReader.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -131,7 +135,7 @@ class TestSatelliteMinutes : public QObject {
 
     QString save(const QString &name, const QStringList &lines) {
         const QString path = FDir.filePath(name);
-        TextFile::saveLines(path, lines);
+        TestFiles::saveLines(path, lines);
         return path;
     }
 
@@ -289,7 +293,7 @@ private Q_SLOTS:
             file.write(bytes.data(), qint64(bytes.size()));
         }
         const TSatelliteResult result = analyseSatellites({path}, QString());
-        const TReference ref = reference(TextFile::loadLines(path));
+        const TReference ref = reference(TestFiles::loadLines(path));
         QVERIFY(result.rows.size() > 1000);
         QCOMPARE(csvLines(result.rows), ref.rows);
 
@@ -398,6 +402,76 @@ private Q_SLOTS:
         QVERIFY(tessmoor.waitForFinished(30000));
         QVERIFY(
             tessmoor.readAllStandardOutput().contains("time,prn,lines,tracked,good,level_mean,level_max"));
+    }
+
+    // A line the satellites cannot take as written is counted by kind with its place, as the
+    // charts count it, and left out: the rows stay those of the log without it. Standard
+    // output stays the CSV alone; the warnings go to standard error in the charts' words.
+    void brokenLinesAreCountedAsTheChartsCountThem_data() {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<int>("file"); // of the two, the one that holds it
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("count"); // what the satellites count (the charts count 1)
+        QTest::newRow("unreadable time") << QStringLiteral("UTC Time  : 1x:00:30 07/03/16") << 0
+                                         << int(TReadWarning::UnreadableTime) << qint64(1);
+        QTest::newRow("invalid date") << QStringLiteral("UTC Time  : 12:00:30 31/02/16") << 1
+                                      << int(TReadWarning::InvalidDate) << qint64(1);
+        QTest::newRow("cut line") << QString(TextReader::LongestLine + 1, u'x') << 1
+                                  << int(TReadWarning::CutLine) << qint64(1);
+        // No PDOP is read for the satellites: nothing to say of one.
+        QTest::newRow("unreadable PDOP")
+            << QStringLiteral("PDOP      : 3.") << 0 << int(TReadWarning::UnreadablePdop) << qint64(0);
+    }
+    void brokenLinesAreCountedAsTheChartsCountThem() {
+        QFETCH(QString, broken);
+        QFETCH(int, file);
+        QFETCH(int, kind);
+        QFETCH(qint64, count);
+        TLogFixture day1(QDate(2016, 3, 7)), day2(QDate(2016, 3, 8));
+        day1.bursts(12, 0, 0, 12, 2, 5);
+        day2.bursts(12, 0, 0, 12, 2, 5);
+        const QStringList names{QStringLiteral("2016-03-07_rx_data.txt"),
+                                QStringLiteral("2016-03-08_rx_data.txt")};
+        const QString clean1 = save(QStringLiteral("clean-") + names[0], day1.lines);
+        const QString clean2 = save(QStringLiteral("clean-") + names[1], day2.lines);
+        const TSatelliteResult clean = analyseSatellites({clean1, clean2}, QString());
+        constexpr int At = 150; // after the bursts of 12:00:00 to 12:00:29, five lines each
+        (file == 0 ? day1 : day2).lines.insert(At, broken);
+        const QString path1 = save(names[0], day1.lines);
+        const QString path2 = save(names[1], day2.lines);
+
+        const TSatelliteResult r = analyseSatellites({path2, path1}, QString());
+        const TReadWarning &w = r.warnings[kind];
+        QCOMPARE(w.count, count);
+        for (int other = 0; other < TReadWarning::KindCount; ++other)
+            if (other != kind)
+                QCOMPARE(r.warnings[other].count, 0);
+        QCOMPARE(csvLines(r.rows), csvLines(clean.rows));
+        QCOMPARE(r.minutes, clean.minutes);
+        QCOMPARE(r.lineCount, clean.lineCount + 1);
+        // The same place as the charts give it.
+        const TAnalysisResult charts = analyseLogs({path1, path2}, QString(), QLocale::c());
+        QCOMPARE(charts.warnings[kind].count, 1);
+        if (count > 0) {
+            QCOMPARE(QFileInfo(w.firstFile).fileName(), names[file]);
+            QCOMPARE(w.firstLine, qint64(At + 1));
+            QCOMPARE(w.firstLine, charts.warnings[kind].firstLine);
+            QCOMPARE(w.firstFile, charts.warnings[kind].firstFile);
+        }
+
+        QBuffer out, err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        QCOMPARE(runCommand({QStringLiteral("--satellites"), path1, path2}, out, err), 0);
+        QCOMPARE(out.data(), satellitesCsv(clean.rows));
+        QByteArray want;
+        for (const QString &text : readWarningTexts(r.warnings))
+            want += "Tessmoor: " + text.toUtf8() + '\n';
+        QCOMPARE(err.data(), want);
+        if (count > 0)
+            QVERIFY2(err.data().contains(
+                         QStringLiteral("(the first: line %1 of %2)").arg(At + 1).arg(names[file]).toUtf8()),
+                     err.data());
     }
 
     void theReportsPipelineKeepsNoChannels() {

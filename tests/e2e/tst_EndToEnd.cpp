@@ -12,6 +12,7 @@
 #include "ErrorBox.h"
 #include "RegistryVariables.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "Timer.h"
 
 #include <QBuffer>
@@ -77,7 +78,7 @@ QByteArray fileBytes(const QString &path) {
 }
 
 QByteArray crlf(const QStringList &lines) {
-    return TextFile::encodeLines(lines);
+    return TestFiles::encodeLines(lines);
 }
 
 // Tessmoor's command-line mode, as `Tessmoor <arguments>` prints it.
@@ -127,7 +128,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     const QString capturePath = FTemp.filePath(QStringLiteral("capture.txt"));
     const std::string generated = RxGen::generate(generator);
     TextFile::saveBytes(capturePath, QByteArray::fromStdString(generated));
-    const QStringList captureLines = TextFile::loadLines(capturePath);
+    const QStringList captureLines = TestFiles::loadLines(capturePath);
     QVERIFY(captureLines.size() > 240);
     QCOMPARE(crlf(captureLines), fileBytes(capturePath));
 
@@ -185,7 +186,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     QCOMPARE(fileBytes(dayLogPath), crlf(captureLines.mid(0, lastMark + 1)));
     QVERIFY2(snapshots.size() >= 2, "the day log was written at several minute marks");
     for (const QByteArray &snapshot : std::as_const(snapshots)) {
-        const QStringList lines = TextFile::splitLines(TextFile::fromAnsi(snapshot));
+        const QStringList lines = TestFiles::splitLines(TextFile::fromAnsi(snapshot));
         QVERIFY(!lines.isEmpty());
         QVERIFY2(lines.last().contains(QLatin1String(":00 ")), qPrintable(lines.last()));
         QCOMPARE(lines, captureLines.mid(0, lines.size()));
@@ -195,7 +196,7 @@ void TestEndToEnd::aCaptureReplayedIntoTheMonitorBecomesItsDayLogByteForByte() {
     monitor->close();
     monitor.reset();
     QCOMPARE(fileBytes(dayLogPath), cable.carried());
-    QCOMPARE(TextFile::loadLines(dayLogPath), captureLines);
+    QCOMPARE(TestFiles::loadLines(dayLogPath), captureLines);
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QLatin1Char('\n'))));
 
     // The analysis of the day log is the analysis of the capture.

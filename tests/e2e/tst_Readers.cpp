@@ -9,6 +9,7 @@
 #include "DayLog.h"
 #include "LogFiles.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "TextReader.h"
 
 #include <QStringEncoder>
@@ -86,7 +87,7 @@ private Q_SLOTS:
         const QString path = write(QStringLiteral("log.txt"), bytes);
 
         // The text-file load (whole, no limit).
-        QCOMPARE(TextFile::loadLines(path), lines);
+        QCOMPARE(TestFiles::loadLines(path), lines);
 
         // The analysis in blocks, a CR and its LF in different blocks at some sizes.
         for (qsizetype block :

@@ -2,6 +2,7 @@
 // it: through a pseudo-terminal, its report on standard error, SIGTERM to end it.
 #include "PtyPair.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,7 +191,8 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
     QCOMPARE(terminate(), 0);
     wire += FPty->readAll(50);
 
-    const QStringList lines = TextFile::splitLines(TextFile::fromAnsi(wire.left(wire.lastIndexOf('\n') + 1)));
+    const QStringList lines =
+        TestFiles::splitLines(TextFile::fromAnsi(wire.left(wire.lastIndexOf('\n') + 1)));
     QVERIFY(lines.size() > 100);
     qsizetype fromAfter = 0;
     for (const QString &line : lines) {
@@ -201,8 +203,8 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
     QVERIFY(fromAfter > 10);
     // Once cut short, only the first 40 lines of the new text go out (after the lines that
     // were on their way when it was cut).
-    const QStringList sinceCut =
-        TextFile::splitLines(TextFile::fromAnsi(wire.mid(wireAtCut, wire.lastIndexOf('\n') + 1 - wireAtCut)));
+    const QStringList sinceCut = TestFiles::splitLines(
+        TextFile::fromAnsi(wire.mid(wireAtCut, wire.lastIndexOf('\n') + 1 - wireAtCut)));
     QVERIFY(sinceCut.size() > 40);
     for (const QString &line : sinceCut.mid(10))
         QVERIFY2(after.mid(0, 40).contains(line), qPrintable(line));

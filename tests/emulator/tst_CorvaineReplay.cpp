@@ -9,6 +9,7 @@
 #include "PtyPair.h"
 #include "ReceiverLines.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "Timer.h"
 
 #include <QFile>
@@ -45,7 +46,7 @@ QByteArray crlf(const QStringList &lines) {
 }
 
 QStringList linesOf(const QByteArray &wire) {
-    return TextFile::splitLines(TextFile::fromAnsi(wire));
+    return TestFiles::splitLines(TextFile::fromAnsi(wire));
 }
 
 // A clock the test moves by hand.

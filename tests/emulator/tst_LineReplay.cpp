@@ -7,6 +7,7 @@
 #include "DayCount.h"
 #include "Errors.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "TickSchedule.h"
 
 #include <QFile>
@@ -330,7 +331,7 @@ void TestLineReplay::aLargeCaptureIndexesAsTheWholeTextWouldSplit() {
     f.close();
     TCapture capture;
     QVERIFY(capture.load(path));
-    const QStringList expected = TextFile::splitLines(TextFile::decode(bytes));
+    const QStringList expected = TestFiles::splitLines(TextFile::decode(bytes));
     QCOMPARE(linesOf(capture), expected);
     QVERIFY(!capture.startsWithUtc(0));
     QCOMPARE(scanned(capture, 0), expected); // the pass in pieces reads the same lines
@@ -442,7 +443,7 @@ void TestLineReplay::longLinesAreCountedWhereverTheyFall() {
     QVERIFY(capture.load(path));
     QCOMPARE(capture.size(), lines);
     QCOMPARE(capture.longLines(), longLines);
-    const QStringList expected = TextFile::splitLines(TextFile::decode(bytes));
+    const QStringList expected = TestFiles::splitLines(TextFile::decode(bytes));
     for (qsizetype i = 0; i < capture.size(); ++i)
         QCOMPARE(capture.line(i), expected.at(i).left(TCapture::MaxLineLength));
 }
@@ -782,7 +783,7 @@ void TestLineReplay::droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes(
     QVERIFY(run(8, 30).first != wire);
     // What went out is whole bursts of the capture, in order, with some left out: a
     // second's satellite lines go out or stay out together.
-    const QStringList sent = TextFile::splitLines(TextFile::fromAnsi(wire));
+    const QStringList sent = TestFiles::splitLines(TextFile::fromAnsi(wire));
     QVERIFY(sent.size() < lines.size());
     qsizetype at = 0;
     for (qsizetype i = 0; i < sent.size(); ++i) {

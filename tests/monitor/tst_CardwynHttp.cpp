@@ -217,7 +217,9 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
           "\ncardwyn_signal_level{channel=\"1\",prn=\"12\"} 7\n",
           "\ncardwyn_signal_level{channel=\"2\",prn=\"00\"} 0\n",
           "\ncardwyn_signal_level{channel=\"3\",prn=\"05\"} 3\n", "\ncardwyn_daylog_write_failures_total 0\n",
-          "\ncardwyn_lines_cut_total 0\n", "\ncardwyn_serve_clients 0\n", "\ncardwyn_port_retries_total 0\n",
+          "\ncardwyn_daylog_changed_outside_total 0\n", "\ncardwyn_daylog_lines_not_logged_total 0\n",
+          "\ncardwyn_daylog_rescue_files_total 0\n", "\ncardwyn_lines_cut_total 0\n",
+          "\ncardwyn_serve_clients 0\n", "\ncardwyn_port_retries_total 0\n",
           "\ncardwyn_build_info{version=\"" APP_VERSION "\"} 1\n"})
         QVERIFY2(m.contains(expected), expected);
     const auto last = QRegularExpression(QStringLiteral("\ncardwyn_last_line_timestamp_seconds ([0-9.]+)\n"))

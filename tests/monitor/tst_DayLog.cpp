@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "TextReader.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ void putFile(const QString &path, const QByteArray &bytes) {
 }
 
 QByteArray crlf(const QStringList &lines) {
-    return TextFile::encodeLines(lines);
+    return TestFiles::encodeLines(lines);
 }
 } // namespace
 

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void init();
     void aBusyMonitorStillGetsThePageAndSaysSoForItsState();
     void stoppingAnswersTheRequestThatWaitsForTheFacts();
+    void theDayLogCountersAreMetrics_data();
+    void theDayLogCountersAreMetrics();
 
 private:
     QTemporaryDir FTemp;
@@ -96,4 +98,44 @@ void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
 }
 
 QTEST_GUILESS_MAIN(TestStatusServer)
+// Each of the day log's counters is a counter of its own in /metrics, with its HELP and
+// TYPE, as the facts of the moment carry it.
+void TestStatusServer::theDayLogCountersAreMetrics_data() {
+    QTest::addColumn<int>("field"); // into the counters below
+    QTest::addColumn<QByteArray>("sample");
+    QTest::newRow("bytes") << 0 << QByteArray("cardwyn_daylog_written_bytes_total");
+    QTest::newRow("appends") << 1 << QByteArray("cardwyn_daylog_writes_total{way=\"append\"}");
+    QTest::newRow("rewrites") << 2 << QByteArray("cardwyn_daylog_writes_total{way=\"rewrite\"}");
+    QTest::newRow("changed outside") << 3 << QByteArray("cardwyn_daylog_changed_outside_total");
+    QTest::newRow("failures") << 4 << QByteArray("cardwyn_daylog_write_failures_total");
+    QTest::newRow("moved aside") << 5 << QByteArray("cardwyn_daylog_moved_aside_total");
+    QTest::newRow("loaded") << 6 << QByteArray("cardwyn_daylog_lines_loaded_total");
+    QTest::newRow("not logged") << 7 << QByteArray("cardwyn_daylog_lines_not_logged_total");
+    QTest::newRow("rescued lines") << 8 << QByteArray("cardwyn_daylog_lines_rescued_total");
+    QTest::newRow("rescue files") << 9 << QByteArray("cardwyn_daylog_rescue_files_total");
+}
+
+void TestStatusServer::theDayLogCountersAreMetrics() {
+    QFETCH(int, field);
+    QFETCH(QByteArray, sample);
+    qint64 TDayLogStats::*const counters[] = {&TDayLogStats::bytesWritten,  &TDayLogStats::appends,
+                                              &TDayLogStats::rewrites,      &TDayLogStats::changedOutside,
+                                              &TDayLogStats::writeFailures, &TDayLogStats::movedAside,
+                                              &TDayLogStats::linesLoaded,   &TDayLogStats::linesDropped,
+                                              &TDayLogStats::linesRescued,  &TDayLogStats::rescueFiles};
+    TStatusFacts facts = FBoard->facts(1.0);
+    for (qint64 TDayLogStats::*counter : counters)
+        facts.logging.dayLog.*counter = 0;
+    facts.logging.dayLog.*counters[field] = 123456789;
+    const QByteArray m = metricsText(facts);
+    QVERIFY2(m.contains('\n' + sample + " 123456789\n"), m.constData());
+    QCOMPARE(m.count(" 123456789\n"), 1);
+    const QByteArray name = sample.contains('{') ? sample.left(sample.indexOf('{')) : sample;
+    QVERIFY(m.contains("# HELP " + name + ' '));
+    QVERIFY(m.contains("# TYPE " + name + " counter\n"));
+    QVERIFY(name.endsWith("_total"));
+    // From the monitor's own log: what it has done so far.
+    QVERIFY(metricsText(FBoard->facts(1.0)).contains("\ncardwyn_daylog_writes_total{way=\"append\"} "));
+}
+
 #include "tst_StatusServer.moc"

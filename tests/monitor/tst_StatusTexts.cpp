@@ -54,6 +54,8 @@ private Q_SLOTS:
     void loggingLineIsLoudWhenNothingReachesTheDisk_data();
     void loggingLineIsLoudWhenNothingReachesTheDisk();
     void loggingLineSaysWhereAnEarlierFileWent();
+    void loggingTooltipCountsWhatThisRunDidWithTheDayLogs_data();
+    void loggingTooltipCountsWhatThisRunDidWithTheDayLogs();
     void tooltipsExplainTheIconAndTheBars();
 };
 
@@ -221,6 +223,48 @@ void TestStatusTexts::loggingLineSaysWhereAnEarlierFileWent() {
         qPrintable(line.text));
     QVERIFY(!line.warning);
     QVERIFY(line.toolTip.contains(f.movedAside));
+}
+
+void TestStatusTexts::loggingTooltipCountsWhatThisRunDidWithTheDayLogs_data() {
+    QTest::addColumn<int>("field"); // into the counters below
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("appends") << 1 << qint64(12)
+                             << "Written this run: 1 byte in 12 appends and 1 whole rewrite";
+    QTest::newRow("bytes") << 0 << qint64(5000)
+                           << "Written this run: 5000 bytes in 1 append and 1 whole rewrite";
+    QTest::newRow("changed outside") << 3 << qint64(2)
+                                     << "Rewritten whole because the file on disk was not as last written "
+                                        "(changed by another program): 2";
+    QTest::newRow("failures") << 4 << qint64(3)
+                              << "Writes that failed this run: 3; their lines were kept for the next write";
+    QTest::newRow("moved aside") << 5 << qint64(1) << "Day logs moved aside instead of continued: 1";
+    QTest::newRow("loaded") << 6 << qint64(4321) << "Lines continued from day logs on disk: 4321";
+    QTest::newRow("rescued") << 8 << qint64(17) << "Lines rescued: 17 in 1 rescue file";
+}
+
+void TestStatusTexts::loggingTooltipCountsWhatThisRunDidWithTheDayLogs() {
+    QFETCH(int, field);
+    QFETCH(qint64, value);
+    QFETCH(QString, says);
+    // A run that has written one append and one rewrite of 1 byte, and one rescue file.
+    TLoggingFacts f = facts();
+    qint64 TDayLogStats::*const counters[] = {
+        &TDayLogStats::bytesWritten,   &TDayLogStats::appends,       &TDayLogStats::rewrites,
+        &TDayLogStats::changedOutside, &TDayLogStats::writeFailures, &TDayLogStats::movedAside,
+        &TDayLogStats::linesLoaded,    &TDayLogStats::linesDropped,  &TDayLogStats::linesRescued};
+    f.dayLog.bytesWritten = 1;
+    f.dayLog.appends = 1;
+    f.dayLog.rewrites = 1;
+    f.dayLog.rescueFiles = 1;
+    f.dayLog.*counters[field] = value;
+    const QStringList tip = loggingLine(f).toolTip.split(u'\n');
+    QVERIFY2(tip.contains(says), qPrintable(tip.join(u'\n')));
+    // Nothing of it while the counts are 0: a fresh run says only what it has.
+    const QString fresh = loggingLine(facts()).toolTip;
+    for (const char *word : {"Written this run", "Rewritten whole", "failed this run", "moved aside",
+                             "continued from", "rescued"})
+        QVERIFY2(!fresh.contains(QLatin1String(word)), qPrintable(fresh));
 }
 
 void TestStatusTexts::tooltipsExplainTheIconAndTheBars() {

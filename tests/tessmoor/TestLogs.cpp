@@ -2,6 +2,7 @@
 
 #include "DayCount.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 
 namespace TestLogs {
 
@@ -29,7 +30,7 @@ QStringList dayLines(const QDate &date, const TLogShape &shape) {
 }
 
 QString writeLines(const QString &path, const QStringList &lines) {
-    TextFile::saveLines(path, lines);
+    TestFiles::saveLines(path, lines);
     return path;
 }
 

@@ -3,10 +3,13 @@
 // the readout, the sort, and its time axis moving with the three charts either way.
 #include "Charts.h"
 #include "GapBands.h"
+#include "LineNoise.h"
 #include "QCustomPlot.h"
 #include "SatellitesView.h"
 #include "SiderealFixture.h"
 #include "TessmoorForm.h"
+#include "TextFiles.h"
+#include "TextReader.h"
 #include "TimeChart.h"
 #include "Timer.h"
 
@@ -68,8 +71,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(FDir.isValid());
         QLocale::setDefault(QLocale::c());
-        TextFile::saveLines(FDir.filePath(QStringLiteral("2016-03-07_rx_data.txt")), day1());
-        TextFile::saveLines(FDir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), day2());
+        TestFiles::saveLines(FDir.filePath(QStringLiteral("2016-03-07_rx_data.txt")), day1());
+        TestFiles::saveLines(FDir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), day2());
     }
 
     void theStripShowsEachPrnAndTheComparisonShowsOnlyTheDrop() {
@@ -186,7 +189,7 @@ private Q_SLOTS:
         TLogFixture f(Day2);
         f.bursts(10, 0, 0, 10, 5, 1);
         f.bursts(10, 20, 0, 10, 25, 1);
-        TextFile::saveLines(dir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), f.lines);
+        TestFiles::saveLines(dir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), f.lines);
         TFormMain form({dir.path()});
         TFormSatellites *view = openOnDay2(form);
         QVERIFY(view);
@@ -194,6 +197,38 @@ private Q_SLOTS:
         QCOMPARE(bands.size(), 1);
         QCOMPARE(bands, GapBands::shown(form.ChartStrength));
         QVERIFY(view->LabelStatus->text().contains(u"no day log 2016-03-07_rx_data.txt"));
+    }
+
+    // What the view could not read is said as the main window says it: briefly on a line of
+    // the status, in full with the first line's place in its tooltip; a clean log says nothing.
+    void theViewSaysWhatItCouldNotRead() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList lines = day2();
+        lines.insert(10, QStringLiteral("UTC Time  : 1x:00:30 08/03/16"));
+        lines.insert(20, QStringLiteral("UTC Time  : 12:00:30 31/02/16"));
+        lines.insert(30, QString(TextReader::LongestLine + 1, u'x'));
+        lines.insert(40, QString(TextReader::LongestLine + 1, u'y'));
+        const QString name = QStringLiteral("2016-03-08_rx_data.txt");
+        TestFiles::saveLines(dir.filePath(name), lines);
+
+        TFormSatellites view;
+        view.showPeriod({name}, dir.path() + u'/');
+        QVERIFY(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+        const QStringList status = view.LabelStatus->text().split(u'\n');
+        QCOMPARE(status.size(), 2);
+        QCOMPARE(status[1], QStringLiteral("1 unreadable time line, 1 invalid date, 2 cut lines"));
+        const QString tip = view.LabelStatus->toolTip();
+        QCOMPARE(tip, readWarningNoise(analyseSatellites({dir.filePath(name)}, QString()).warnings).details);
+        for (const QString &first : {QStringLiteral("line 11 of %1"), QStringLiteral("line 21 of %1"),
+                                     QStringLiteral("line 31 of %1")})
+            QVERIFY2(tip.contains(first.arg(name)), qPrintable(tip));
+
+        TestFiles::saveLines(dir.filePath(name), day2());
+        view.showPeriod({name}, dir.path() + u'/');
+        QVERIFY(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+        QVERIFY2(!view.LabelStatus->text().contains(u'\n'), qPrintable(view.LabelStatus->text()));
+        QVERIFY(view.LabelStatus->toolTip().isEmpty());
     }
 };
 

@@ -92,7 +92,8 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(bool, fromArgument);
         const QString exe = QCoreApplication::applicationDirPath();
-        QCOMPARE(dataFolderFor(arguments, exe), fromArgument ? folderOf(FDir) : exe + QLatin1Char('/'));
+        QCOMPARE(Tessmoor::startChoice(arguments, exe).dataFolder,
+                 fromArgument ? folderOf(FDir) : exe + QLatin1Char('/'));
     }
 
     void startChoice_data() {
@@ -158,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(QDir(FDir.path()).mkpath("logs"));
         const QString before = QDir::currentPath();
         QDir::setCurrent(FDir.path());
-        QCOMPARE(dataFolderFor({"logs"}, "/opt/tessmoor"), QStringLiteral("logs/"));
+        QCOMPARE(Tessmoor::startChoice({"logs"}, "/opt/tessmoor").dataFolder, QStringLiteral("logs/"));
         QDir::setCurrent(before);
     }
 

@@ -14,6 +14,7 @@
 #include "TessmoorForm.h"
 #include "TestLogs.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 #include "Timer.h"
 
 #include <QDateEdit>
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(form.suggestedCsvName(), QDir(dir.path()).filePath("2024-03-10_rx_data.csv"));
         const QString csv = dir.filePath("period.csv");
         form.exportCsv(csv);
-        QCOMPARE(TextFile::readBytes(csv), seriesCsv(analyseLogs({first, second}, QString())));
+        QCOMPARE(TestFiles::readBytes(csv), seriesCsv(analyseLogs({first, second}, QString())));
         QVERIFY_THROWS_EXCEPTION(EFileError, form.exportCsv(dir.filePath("none/x.csv")));
 
         // A folder opens on the picker's day.
@@ -349,9 +350,9 @@ private Q_SLOTS:
         // Export CSV gives what --days gives for the same files.
         const QString csv = dir.filePath("days.csv");
         view->exportCsv(csv);
-        QCOMPARE(TextFile::readBytes(csv), daysCsv(analyseDays({dir.filePath("2024-03-08_rx_data.txt"),
-                                                                dir.filePath("2024-03-09_rx_data.txt"),
-                                                                dir.filePath("2024-03-10_rx_data.txt")})));
+        QCOMPARE(TestFiles::readBytes(csv), daysCsv(analyseDays({dir.filePath("2024-03-08_rx_data.txt"),
+                                                                 dir.filePath("2024-03-09_rx_data.txt"),
+                                                                 dir.filePath("2024-03-10_rx_data.txt")})));
 
         // A double-click opens that day in the window, sorted as the grid is.
         QSignalSpy chosen(view, &TFormDays::OnDayChosen);

@@ -7,6 +7,7 @@
 #include "ReceiverLines.h"
 #include "ReceiverOutput.h"
 #include "TextFile.h"
+#include "TextFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -33,7 +34,7 @@ TGeneratorOptions optionsFrom(const QString &start, qint64 seconds, quint64 seed
 }
 
 QStringList linesOf(const std::string &bytes) {
-    return TextFile::splitLines(TextFile::fromAnsi(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
+    return TestFiles::splitLines(TextFile::fromAnsi(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
 }
 
 QByteArray readAll(const QString &path) {
@@ -455,7 +456,7 @@ void TestRxGen::dayLogsAreCutAtUtcMidnight() {
         QCOMPARE(files[d], QDir(folder).filePath(DayCount::dayLogName(DayCount::fromDate(day))));
         const QByteArray bytes = readAll(files[d]);
         joined += bytes;
-        const QStringList lines = TextFile::splitLines(TextFile::fromAnsi(bytes));
+        const QStringList lines = TestFiles::splitLines(TextFile::fromAnsi(bytes));
         QVERIFY(!lines.isEmpty());
         QVERIFY(lines.first().startsWith(ReceiverLines::LabelTime));
         // Every time line in a day log carries that day's date.
