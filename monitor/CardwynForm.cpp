@@ -255,10 +255,7 @@ void TFormMain::bindCore() {
     });
     connect(FCore, &TMonitorCore::OnDayLogMovedAside, this, &TFormMain::CoreDayLogMovedAside);
     // A cut line is logged as received; the logging line counts them.
-    connect(FCore, &TMonitorCore::OnLineCut, this, [this](qint64, qint64 cutSoFar) {
-        FLinesCut = cutSoFar;
-        showLoggingLine();
-    });
+    connect(FCore, &TMonitorCore::OnLineCut, this, &TFormMain::showLoggingLine);
     showLinkStatus();
     showLoggingLine();
     TimerStatus->start();

@@ -134,7 +134,6 @@ private:
     // Said once today's day log was moved aside, until a new day starts.
     QString FDayLogNotice;
     // Received lines cut so far (logged as received), for the logging line.
-    qint64 FLinesCut = 0;
     QString FEventNotice;
     bool FEventTrouble = false;
     bool FStaleShown = false;

@@ -69,9 +69,7 @@ void TFormMain::showStale(bool stale) {
 }
 
 void TFormMain::showLoggingLine() {
-    TLoggingFacts facts = FCore->loggingFacts();
-    facts.linesCut = FLinesCut;
-    facts.dayLog = FCore->dayLog().stats();
+    const TLoggingFacts facts = FCore->loggingFacts();
     const TLoggingLine line = loggingLine(facts);
     if (LabelLogging->text() != line.text)
         LabelLogging->setText(line.text);

@@ -100,11 +100,11 @@ TLoggingLine loggingLine(const TLoggingFacts &f) {
         tip << QStringLiteral("Lines cut: %1, received without their line end (longer than the port keeps, "
                               "or unfinished when the port closed); each is logged as received.")
                    .arg(f.linesCut);
-    if (f.linesNotLogged > 0)
+    if (f.dayLog.linesDropped > 0)
         tip << QStringLiteral(
                    "Lines never written: %1, let go at a new day or at close while \"Log to disk\" "
                    "was off, or while another monitor wrote this folder.")
-                   .arg(f.linesNotLogged);
+                   .arg(f.dayLog.linesDropped);
     tip << dayLogCounts(f.dayLog);
     line.toolTip = tip.join(QLatin1Char('\n'));
     return line;

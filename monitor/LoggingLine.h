@@ -26,11 +26,8 @@ struct TLoggingFacts {
     QString movedAside;
     // Lines received cut: longer than the packetiser keeps, or unfinished when the port closed.
     qint64 linesCut = 0;
-    // Lines let go without a write: "Log to disk" off at a day change or at close, or another
-    // monitor holding the folder.
-    qint64 linesNotLogged = 0;
-    // This run's writes and reads of day logs: filled by what shows them (the window's
-    // tooltip, the metrics).
+    // This run's writes and reads of day logs, and the lines let go without a write
+    // (linesDropped).
     TDayLogStats dayLog;
 };
 

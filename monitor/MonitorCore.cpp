@@ -237,7 +237,8 @@ TLoggingFacts TMonitorCore::loggingFacts() const {
     facts.failure = FDayLog.failure();
     facts.movedAside = FDayLog.movedAside();
     facts.lockedBy = FDayLog.lockedBy();
-    facts.linesNotLogged = FDayLog.stats().linesDropped;
+    facts.linesCut = FPacket->packetsCut();
+    facts.dayLog = FDayLog.stats();
     return facts;
 }
 

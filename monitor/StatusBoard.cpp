@@ -127,7 +127,6 @@ TStatusBoard::TStatusBoard(TMonitorCore &core, QObject *parent) : QObject(parent
         FView = view;
         FViewSeen = true;
     });
-    connect(&core, &TMonitorCore::OnLineCut, this, [this](qint64, qint64 cutSoFar) { FLinesCut = cutSoFar; });
 }
 
 void TStatusBoard::startDay(int day) {
@@ -157,7 +156,6 @@ TStatusFacts TStatusBoard::facts(double now) const {
     f.now = now;
     f.link = FCore.linkStatus();
     f.linesReceived = FLinesReceived;
-    f.linesCut = FLinesCut;
     f.lastLineAt = FLastLineAt;
     f.retries = FCore.RetryCount();
     f.retryReason = FCore.retryReason();
@@ -169,7 +167,6 @@ TStatusFacts TStatusBoard::facts(double now) const {
     f.view = FView;
     f.viewSeen = FViewSeen;
     f.logging = FCore.loggingFacts();
-    f.logging.dayLog = FCore.dayLog().stats();
     f.logName = FCore.dayLog().logFileName();
     const int today = DayCount::wholeDays(now);
     f.minutesWithLines = today == FDay ? int(FMinutes.count()) : 0;
@@ -244,7 +241,7 @@ QByteArray metricsText(const TStatusFacts &f) {
              double(d.linesRescued));
     w.metric("cardwyn_daylog_rescue_files_total", "counter", "Rescue files written.", double(d.rescueFiles));
     w.metric("cardwyn_lines_cut_total", "counter",
-             "Lines cut at the line length bound or by a port closing mid-line.", double(f.linesCut));
+             "Lines cut at the line length bound or by a port closing mid-line.", double(f.logging.linesCut));
     w.metric("cardwyn_serve_clients", "gauge", "Clients of the line stream (--serve).", f.serveClients);
     w.family("cardwyn_build_info", "gauge", "The program's version.");
     w.sample("cardwyn_build_info", 1,
@@ -303,7 +300,7 @@ QJsonObject statusJson(const TStatusFacts &f) {
     day[QLatin1String("logging")] = loggingLine(facts).text;
     o[QLatin1String("dayLog")] = day;
     o[QLatin1String("linesToday")] = double(facts.linesToday);
-    o[QLatin1String("linesCut")] = double(f.linesCut);
+    o[QLatin1String("linesCut")] = double(f.logging.linesCut);
     o[QLatin1String("minutesWithLines")] = f.minutesWithLines;
     o[QLatin1String("minutesSinceMidnight")] = minuteOfDay(f.now) + 1;
     o[QLatin1String("serveClients")] = f.serveClients;

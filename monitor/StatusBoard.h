@@ -36,7 +36,6 @@ struct TStatusFacts {
     double now = 0; // day count
     TLinkStatus link;
     qint64 linesReceived = 0;
-    qint64 linesCut = 0;
     double lastLineAt = 0;
     int retries = 0;
     QString retryReason;
@@ -92,7 +91,6 @@ private:
     std::function<int()> FServeClients;
     std::function<QJsonObject()> FEventRunner;
     qint64 FLinesReceived = 0;
-    qint64 FLinesCut = 0;
     double FLastLineAt = 0;
     QString FFixMode;
     bool FFixSeen = false;

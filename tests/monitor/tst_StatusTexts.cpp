@@ -170,7 +170,7 @@ void TestStatusTexts::loggingLineNamesPortFileLastWriteAndLines() {
     // Lines cut on the way in, and lines never written, are counted where a person looks.
     TLoggingFacts lost = facts();
     lost.linesCut = 2;
-    lost.linesNotLogged = 7;
+    lost.dayLog.linesDropped = 7;
     const TLoggingLine line2 = loggingLine(lost);
     QCOMPARE(line2.text,
              QStringLiteral("Logging /dev/ttyUSB0 to 2016-03-07_rx_data.txt: last write 10:23:00 UTC, "
