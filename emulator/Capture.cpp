@@ -15,6 +15,7 @@ constexpr qint64 ChunkBytes = 1 << 20;
 // a line end tells where the line before it started to within a piece.
 constexpr qsizetype PieceBytes = 16 * 1024;
 constexpr qint64 WindowBytes = 256 * 1024;
+constexpr qint64 JumpBytes = 16 * 1024;
 } // namespace
 
 TCapture::TCapture() = default;
@@ -211,7 +212,10 @@ QByteArrayView TCapture::window(qint64 from) const {
     if (from < FWindowBase || from + 2 * FUnits.size > windowEnd) {
         if (!FDevice->seek(from))
             return {};
-        FWindow = FDevice->read(qMin(WindowBytes, FDataEnd - from));
+        // Reading on from the window: a whole window; a jump (to a step of the index, as the
+        // start search makes one step after another) may need only a few lines.
+        const bool onward = !FWindow.isEmpty() && from >= FWindowBase && from <= windowEnd;
+        FWindow = FDevice->read(qMin(onward ? WindowBytes : JumpBytes, FDataEnd - from));
         FWindowBase = from;
     }
     return QByteArrayView(FWindow).sliced(from - FWindowBase);
@@ -338,12 +342,34 @@ void TCapture::scan(qsizetype first, const std::function<bool(qsizetype, const Q
     }
 }
 
-bool TCapture::startsWithUtc(qsizetype index) const {
+bool TCapture::startsWith(qsizetype index, QLatin1StringView prefix) const {
     const auto span = locate(index);
     if (!span)
         return false;
-    const qint64 to = qMin(span->next, span->start + 3 * FUnits.size);
-    return decode(readRange(span->start, to)).startsWith(QLatin1String("UTC"), Qt::CaseSensitive);
+    const qint64 length = prefix.size() * FUnits.size;
+    if (span->next - span->start < length)
+        return false;
+    QByteArrayView bytes = window(span->start);
+    QByteArray read;
+    if (bytes.size() < length) {
+        read = readRange(span->start, span->start + length);
+        bytes = read;
+    }
+    if (bytes.size() < length)
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    for (qsizetype k = 0; k < prefix.size(); ++k)
+        if (TextReader::unitAt(p, k * FUnits.size, FUnits) != uchar(prefix[k].toLatin1()))
+            return false;
+    return true;
+}
+
+std::optional<qsizetype> TCapture::firstStartingWith(QLatin1StringView prefix, qsizetype from,
+                                                     qsizetype to) const {
+    for (qsizetype i = qMax<qsizetype>(from, 0), end = qMin(to, FCount); i < end; ++i)
+        if (startsWith(i, prefix))
+            return i;
+    return std::nullopt;
 }
 
 } // namespace Corvaine

@@ -124,6 +124,9 @@ private Q_SLOTS:
     void onceStopsAfterTheLastLine();
     void startAtBeginsAtTheFirstBurstAtOrAfterThatTime_data();
     void startAtBeginsAtTheFirstBurstAtOrAfterThatTime();
+    void startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould_data();
+    void startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould();
+    void aCaptureChangedOnDiskIsSearchedAfreshForItsStart();
     void droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes();
     void silenceLeavesOutTheBurstsDueInItsSpell();
     void garbageFollowsEveryNthBurstAndEveryOtherOneRunsIntoTheNextLine();
@@ -758,6 +761,108 @@ void TestLineReplay::startAtBeginsAtTheFirstBurstAtOrAfterThatTime() {
     replay.sendBurst(rec.writer()); // its other lines and the next time line
     const int from = qMax(index, 0);
     QCOMPARE(rec.wire(), crlf(lines.mid(from, 3)));
+}
+
+namespace {
+
+// Runs of bursts, each a time line and two more lines, one second apart: (first time, count).
+using TRuns = QList<std::pair<QTime, int>>;
+
+QStringList bursts(const TRuns &runs) {
+    QStringList lines;
+    for (const auto &[from, count] : runs)
+        for (int s = 0; s < count; ++s)
+            lines << QStringLiteral("UTC Time  : %1 01/01/24").arg(from.addSecs(s).toString(u"HH:mm:ss"))
+                  << QStringLiteral("Sat PRN   : 01,03") << QStringLiteral("Sat level : 5,8");
+    return lines;
+}
+
+// The start reading every line from the first: the first time line at or after the time,
+// counted from the capture's first time around the clock; else the rule for a time before it.
+int startByEveryLine(const QStringList &lines, QTime time) {
+    const int day = 24 * 3600, target = time.msecsSinceStartOfDay() / 1000;
+    int first = -1, firstIndex = -1, last = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QTime t = QTime::fromString(lines.at(i).mid(12, 8), u"HH:mm:ss");
+        if (!lines.at(i).startsWith(QLatin1String("UTC Time  :")) || !t.isValid())
+            continue;
+        const int second = t.msecsSinceStartOfDay() / 1000;
+        if (first < 0)
+            first = second, firstIndex = i;
+        last = second;
+        if ((second - first + day) % day >= (target - first + day) % day)
+            return i;
+    }
+    if (first >= 0 && (first - target + day) % day < (target - last + day) % day)
+        return firstIndex;
+    return -1;
+}
+
+} // namespace
+
+void TestLineReplay::startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould_data() {
+    // Three lines a burst: an index step holds 1,365 bursts and a bit.
+    QTest::addColumn<TRuns>("runs");
+    QTest::addColumn<QTime>("startAt");
+    QTest::addColumn<int>("leading"); // lines without a time before the bursts
+    const TRuns hours{{QTime(12, 0), 20000}};
+    QTest::newRow("in the first step") << hours << QTime(12, 5, 0) << 0;
+    QTest::newRow("in a middle step") << hours << QTime(15, 0, 7) << 0;
+    QTest::newRow("a step's own first time") << hours << QTime(12, 0).addSecs(20481 / 3) << 0;
+    QTest::newRow("in the last step") << hours << QTime(17, 33, 19) << 0;
+    QTest::newRow("beyond the end") << hours << QTime(18, 0, 0) << 0;
+    QTest::newRow("before the first time") << hours << QTime(11, 59, 0) << 0;
+    QTest::newRow("past midnight") << TRuns{{QTime(22, 0), 20000}} << QTime(1, 2, 3) << 0;
+    QTest::newRow("a later day of a capture of days")
+        << TRuns{{QTime(12, 0), 86400}, {QTime(12, 0), 3000}} << QTime(11, 59, 59) << 0;
+    // A capture glued from two: the times go back in a step, and the end of the first part
+    // holds the time sought; the second part would find it later.
+    QTest::newRow("where the times go back")
+        << TRuns{{QTime(12, 0), 10000}, {QTime(12, 30), 10000}} << QTime(14, 46, 30) << 0;
+    QTest::newRow("after the times went back")
+        << TRuns{{QTime(12, 0), 10000}, {QTime(12, 30), 10000}} << QTime(15, 0, 0) << 0;
+    QTest::newRow("time lines in the last step only")
+        << TRuns{{QTime(12, 0), 10}} << QTime(12, 0, 5) << 5 * int(TCapture::IndexStep);
+    QTest::newRow("no time lines") << TRuns{} << QTime(12, 0, 0) << 5 * int(TCapture::IndexStep);
+}
+
+void TestLineReplay::startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould() {
+    QFETCH(TRuns, runs);
+    QFETCH(QTime, startAt);
+    QFETCH(int, leading);
+    const QStringList lines = QStringList(leading, QStringLiteral("Sat level : 5,8")) + bursts(runs);
+    const int expected = startByEveryLine(lines, startAt);
+    TLineReplay replay;
+    replay.setLines(lines);
+    Corvaine::TReplayOptions options;
+    options.startAt = startAt;
+    replay.setOptions(options);
+    QCOMPARE(replay.startAtMissed(), expected < 0);
+    QCOMPARE(replay.startIndex(), qMax(expected, 0));
+    if (expected >= 0) // not a vacuous row
+        QVERIFY(lines.at(expected).startsWith(QLatin1String("UTC Time  :")));
+}
+
+void TestLineReplay::aCaptureChangedOnDiskIsSearchedAfreshForItsStart() {
+    // The times the start search learnt of the capture are forgotten when it changes: the
+    // start time is found where the new text has it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    rewrite(path, crlf(bursts({{QTime(12, 0), 5000}})), 0);
+    TLineReplay replay;
+    Corvaine::TReplayOptions options;
+    options.startAt = QTime(12, 50, 0);
+    replay.setOptions(options);
+    replay.load(path);
+    QCOMPARE(replay.startIndex(), 3 * 3000);
+    rewrite(path, crlf(bursts({{QTime(12, 40), 5000}})), 10);
+    TRecorder rec;
+    QVERIFY(replay.sendBurst(rec.writer()).captureChanged);
+    QCOMPARE(replay.startIndex(), 3 * 600);
+    replay.restart();
+    rec.writes.clear();
+    replay.sendBurst(rec.writer());
+    QCOMPARE(rec.wire(), crlf({QStringLiteral("UTC Time  : 12:50:00 01/01/24")}));
 }
 
 void TestLineReplay::droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes() {
