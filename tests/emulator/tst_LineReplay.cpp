@@ -10,6 +10,8 @@
 #include "TickSchedule.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +78,15 @@ QStringList linesOf(const TCapture &capture) {
     return lines;
 }
 
+// The replay of these lines from `startAt`: the line it starts at, -1 when it found none.
+int startFound(TLineReplay &replay, const QStringList &lines, QTime startAt) {
+    replay.setLines(lines);
+    Corvaine::TReplayOptions options;
+    options.startAt = startAt;
+    replay.setOptions(options);
+    return replay.startAtMissed() ? -1 : int(replay.startIndex());
+}
+
 QStringList scanned(const TCapture &capture, qsizetype first) {
     QStringList lines;
     qsizetype expected = first;
@@ -107,6 +118,9 @@ private Q_SLOTS:
     void aLargeCaptureIndexesAsTheWholeTextWouldSplit();
     void aLineBeyond64KbIsCutAndCounted();
     void aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder();
+    void aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould_data();
+    void aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould();
+    void aPrefixCutByTheEndOfTheReadWindowIsFound();
     void theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown();
     void longLinesAreCountedWhereverTheyFall_data();
     void longLinesAreCountedWhereverTheyFall();
@@ -393,6 +407,89 @@ void TestLineReplay::aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder() {
         QCOMPARE(capture.line(i), expected.at(i));
     QVERIFY(!capture.tryLine(capture.size()));
     QVERIFY(!capture.changedOnDisk());
+}
+
+void TestLineReplay::aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould_data() {
+    QTest::addColumn<QString>("encoding"); // "" for the ANSI code page
+    QTest::newRow("ANSI") << QString();
+    QTest::newRow("UTF-8 with mark") << QStringLiteral("UTF-8");
+    QTest::newRow("UTF-16 LE") << QStringLiteral("UTF-16LE");
+    QTest::newRow("UTF-16 BE") << QStringLiteral("UTF-16BE");
+}
+
+void TestLineReplay::aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould() {
+    // Lines of many lengths and every line break over several steps and read windows; some
+    // begin with the prefix, some with a part of it, some are shorter than it.
+    QFETCH(QString, encoding);
+    const QLatin1StringView prefix("UTC Time  :");
+    QStringList lines;
+    for (int n = 0; n < 3 * TCapture::IndexStep + 123; ++n)
+        lines << (n % 397 == 5  ? QStringLiteral("UTC Time  : %1").arg(n)
+                  : n % 61 == 0 ? QStringLiteral("UTC Tim")
+                  : n % 53 == 0 ? QStringLiteral("UTC")
+                  : n % 7 == 0  ? QString()
+                                : QStringLiteral("Sat level : %1").arg(QString(n % 301, QLatin1Char('x'))));
+    QString text;
+    for (int n = 0; n < lines.size(); ++n)
+        text += lines.at(n) + (n % 3 == 0 ? "\n" : n % 3 == 1 ? "\r" : "\r\n");
+    QByteArray bytes;
+    if (encoding.isEmpty()) {
+        bytes = text.toLatin1();
+    } else {
+        QStringEncoder encode(qPrintable(encoding), QStringEncoder::Flag::WriteBom);
+        bytes = encode(text);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefixes.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TCapture capture;
+    QVERIFY(capture.load(path));
+    QCOMPARE(capture.size(), lines.size());
+    auto expected = [&](qsizetype from, qsizetype to) -> std::optional<qsizetype> {
+        for (qsizetype i = from; i < qMin<qsizetype>(to, lines.size()); ++i)
+            if (lines.at(i).startsWith(prefix))
+                return i;
+        return std::nullopt;
+    };
+    for (qsizetype from : {qsizetype(0), qsizetype(5), qsizetype(6), TCapture::IndexStep - 1,
+                           TCapture::IndexStep, qsizetype(9000), capture.size() - 1})
+        for (qsizetype to : {from + 1, from + 400, capture.size()})
+            QCOMPARE(capture.firstStartingWith(prefix, from, to), expected(from, to));
+    // Every one of them, each found from the line after the one before.
+    qsizetype count = 0;
+    for (auto i = capture.firstStartingWith(prefix, 0, capture.size()); i;
+         i = capture.firstStartingWith(prefix, *i + 1, capture.size())) {
+        QVERIFY(lines.at(*i).startsWith(prefix));
+        QVERIFY(capture.startsWith(*i, prefix));
+        ++count;
+    }
+    QCOMPARE(count, lines.filter(QRegularExpression(QStringLiteral("^UTC Time  :"))).size());
+}
+
+void TestLineReplay::aPrefixCutByTheEndOfTheReadWindowIsFound() {
+    // Lines of 91 bytes: line 180 starts 4 bytes before the end of the 16 KB read after a jump,
+    // so its prefix must be read from the next window; so must each later one in its place.
+    const QLatin1StringView prefix("UTC Time  :");
+    constexpr qsizetype firstWindow = 16 * 1024;
+    for (qsizetype at : {firstWindow / 91, firstWindow / 91 + 1, qsizetype(3000)}) {
+        QByteArray bytes;
+        for (qsizetype n = 0; n < 4000; ++n)
+            bytes += (n == at ? QByteArray("UTC Time  : ") : QByteArray("Sat level : ")) +
+                     QByteArray(78, 'x') + "\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("edge.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        TCapture capture;
+        QVERIFY(capture.load(path));
+        QCOMPARE(capture.firstStartingWith(prefix, 0, capture.size()), std::optional<qsizetype>(at));
+        QCOMPARE(capture.firstStartingWith(prefix, at + 1, capture.size()), std::nullopt);
+    }
 }
 
 void TestLineReplay::theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown() {
@@ -749,12 +846,8 @@ void TestLineReplay::startAtBeginsAtTheFirstBurstAtOrAfterThatTime() {
                             "UTC Time  : 00:00:02 01/01/25", "x", "UTC Time  :  0: 0:03 01/01/25", "x",
                             "UTC Time  : 00:00:04 01/01/25", "x"};
     TLineReplay replay;
-    replay.setLines(lines);
-    Corvaine::TReplayOptions options;
-    options.startAt = startAt;
-    replay.setOptions(options);
-    QCOMPARE(replay.startAtMissed(), index < 0);
-    QCOMPARE(replay.startIndex(), qMax(index, 0));
+    QCOMPARE(startFound(replay, lines, startAt), index);
+    QCOMPARE(replay.startIndex(), qMax(index, 0)); // none found: the first line
     replay.restart();
     TRecorder rec;
     replay.sendBurst(rec.writer()); // the burst's own time line
@@ -833,12 +926,7 @@ void TestLineReplay::startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould(
     const QStringList lines = QStringList(leading, QStringLiteral("Sat level : 5,8")) + bursts(runs);
     const int expected = startByEveryLine(lines, startAt);
     TLineReplay replay;
-    replay.setLines(lines);
-    Corvaine::TReplayOptions options;
-    options.startAt = startAt;
-    replay.setOptions(options);
-    QCOMPARE(replay.startAtMissed(), expected < 0);
-    QCOMPARE(replay.startIndex(), qMax(expected, 0));
+    QCOMPARE(startFound(replay, lines, startAt), expected);
     if (expected >= 0) // not a vacuous row
         QVERIFY(lines.at(expected).startsWith(QLatin1String("UTC Time  :")));
 }
