@@ -78,6 +78,15 @@ QStringList linesOf(const TCapture &capture) {
     return lines;
 }
 
+// `bytes` written as a capture file in `dir` and loaded into `capture`.
+bool loadBytes(TCapture &capture, const QTemporaryDir &dir, const QByteArray &bytes) {
+    QFile f(dir.filePath(QStringLiteral("capture.txt")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return capture.load(f.fileName());
+}
+
 // The replay of these lines from `startAt`: the line it starts at, -1 when it found none.
 int startFound(TLineReplay &replay, const QStringList &lines, QTime startAt) {
     replay.setLines(lines);
@@ -391,13 +400,8 @@ void TestLineReplay::aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder() {
         expected << QString::fromLatin1(line);
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("steps.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
     TCapture capture;
-    QVERIFY(capture.load(path));
+    QVERIFY(loadBytes(capture, dir, bytes));
     QCOMPARE(capture.size(), expected.size());
     QCOMPARE(linesOf(capture), expected);
     for (qsizetype i = capture.size() - 1; i >= 0; i -= 997)
@@ -440,13 +444,8 @@ void TestLineReplay::aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould() {
         bytes = encode(text);
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("prefixes.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
     TCapture capture;
-    QVERIFY(capture.load(path));
+    QVERIFY(loadBytes(capture, dir, bytes));
     QCOMPARE(capture.size(), lines.size());
     auto expected = [&](qsizetype from, qsizetype to) -> std::optional<qsizetype> {
         for (qsizetype i = from; i < qMin<qsizetype>(to, lines.size()); ++i)
@@ -480,13 +479,8 @@ void TestLineReplay::aPrefixCutByTheEndOfTheReadWindowIsFound() {
             bytes += (n == at ? QByteArray("UTC Time  : ") : QByteArray("Sat level : ")) +
                      QByteArray(78, 'x') + "\n";
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("edge.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
         TCapture capture;
-        QVERIFY(capture.load(path));
+        QVERIFY(loadBytes(capture, dir, bytes));
         QCOMPARE(capture.firstStartingWith(prefix, 0, capture.size()), std::optional<qsizetype>(at));
         QCOMPARE(capture.firstStartingWith(prefix, at + 1, capture.size()), std::nullopt);
     }
