@@ -15,6 +15,7 @@ constexpr qint64 ChunkBytes = 1 << 20;
 // a line end tells where the line before it started to within a piece.
 constexpr qsizetype PieceBytes = 16 * 1024;
 constexpr qint64 WindowBytes = 256 * 1024;
+constexpr qint64 JumpBytes = 16 * 1024;
 } // namespace
 
 TCapture::TCapture() = default;
@@ -211,7 +212,10 @@ QByteArrayView TCapture::window(qint64 from) const {
     if (from < FWindowBase || from + 2 * FUnits.size > windowEnd) {
         if (!FDevice->seek(from))
             return {};
-        FWindow = FDevice->read(qMin(WindowBytes, FDataEnd - from));
+        // Reading on from the window: a whole window; a jump (to a step of the index, as the
+        // start search makes one step after another) may need only a few lines.
+        const bool onward = !FWindow.isEmpty() && from >= FWindowBase && from <= windowEnd;
+        FWindow = FDevice->read(qMin(onward ? WindowBytes : JumpBytes, FDataEnd - from));
         FWindowBase = from;
     }
     return QByteArrayView(FWindow).sliced(from - FWindowBase);
@@ -338,12 +342,101 @@ void TCapture::scan(qsizetype first, const std::function<bool(qsizetype, const Q
     }
 }
 
-bool TCapture::startsWithUtc(qsizetype index) const {
+bool TCapture::startsWith(qsizetype index, QLatin1StringView prefix) const {
     const auto span = locate(index);
     if (!span)
         return false;
-    const qint64 to = qMin(span->next, span->start + 3 * FUnits.size);
-    return decode(readRange(span->start, to)).startsWith(QLatin1String("UTC"), Qt::CaseSensitive);
+    const qint64 length = prefix.size() * FUnits.size;
+    if (span->next - span->start < length)
+        return false;
+    QByteArrayView bytes = window(span->start);
+    QByteArray read;
+    if (bytes.size() < length) {
+        read = readRange(span->start, span->start + length);
+        bytes = read;
+    }
+    if (bytes.size() < length)
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    for (qsizetype k = 0; k < prefix.size(); ++k)
+        if (TextReader::unitAt(p, k * FUnits.size, FUnits) != uchar(prefix[k].toLatin1()))
+            return false;
+    return true;
+}
+
+std::optional<qsizetype> TCapture::firstStartingWith(QLatin1StringView prefix, qsizetype from,
+                                                     qsizetype to) const {
+    from = qMax<qsizetype>(from, 0);
+    to = qMin(to, FCount);
+    if (from >= to)
+        return std::nullopt;
+    if (startsWith(from, prefix))
+        return from;
+    const auto first = locate(from);
+    if (!first)
+        return std::nullopt;
+    // Onward through the read window, each line's start taken from the line end before it
+    // rather than found anew: a capture without such a line costs one pass over its bytes.
+    // The prefix holds no line break, so it cannot match across a line's end.
+    const int unit = FUnits.size;
+    const qsizetype length = prefix.size() * unit;
+    auto matches = [&](const uchar *p) {
+        for (qsizetype k = 0; k < prefix.size(); ++k)
+            if (TextReader::unitAt(p, k * unit, FUnits) != uchar(prefix[k].toLatin1()))
+                return false;
+        return true;
+    };
+    qsizetype line = from + 1;
+    qint64 pos = first->next; // where the line ends are looked for next
+    bool lineStartsAtPos = true;
+    while (line < to) {
+        if (lineStartsAtPos) {
+            // The window may hold only a unit or two of it.
+            const QByteArray head = readRange(pos, qMin(pos + length, FDataEnd));
+            if (head.size() == length && matches(reinterpret_cast<const uchar *>(head.constData())))
+                return line;
+        }
+        const QByteArrayView bytes = window(pos);
+        if (bytes.isEmpty())
+            return std::nullopt;
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+        const bool atEnd = pos + bytes.size() >= FDataEnd;
+        const qsizetype whole = bytes.size() - bytes.size() % unit;
+        const qsizetype n = atEnd ? whole : whole - unit;
+        if (n <= 0)
+            return std::nullopt;
+        std::optional<qsizetype> found;
+        bool past = false; // beyond `to`
+        qint64 again = -1; // a line start too near the window's end: read on from there
+        const qint64 base = pos;
+        TextReader::forEachLineEnd(p, n, FUnits, !atEnd, [&](qsizetype end) {
+            if (++line >= to) {
+                past = true;
+                return false;
+            }
+            if (end + length <= bytes.size()) {
+                if (matches(p + end))
+                    found = line;
+                return !found;
+            }
+            if (atEnd)
+                return true; // shorter than the prefix
+            again = base + end;
+            return false;
+        });
+        if (found || past)
+            return found;
+        if (again >= 0) {
+            pos = again;
+            lineStartsAtPos = true;
+            continue;
+        }
+        if (atEnd)
+            return std::nullopt;
+        pos = base + n;
+        lineStartsAtPos = false;
+    }
+    return std::nullopt;
 }
 
 } // namespace Corvaine

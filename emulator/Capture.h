@@ -57,9 +57,12 @@ public:
     // Calls f(index, line) for the lines from `first` on, in order, until f returns false or
     // the file no longer holds the next line.
     void scan(qsizetype first, const std::function<bool(qsizetype, const QString &)> &f) const;
-    // Whether the line begins with "UTC" (letter case as written), read without decoding
-    // the whole line: the replay asks this of every line it passes.
-    bool startsWithUtc(qsizetype index) const;
+    // Whether the line begins with `prefix` (ASCII, letter case as written), read without
+    // decoding the line: the replay asks this of every line it passes.
+    bool startsWith(qsizetype index, QLatin1StringView prefix) const;
+    bool startsWithUtc(qsizetype index) const { return startsWith(index, QLatin1StringView("UTC")); }
+    // The first of lines [from, to) that begins with `prefix`, read as startsWith reads.
+    std::optional<qsizetype> firstStartingWith(QLatin1StringView prefix, qsizetype from, qsizetype to) const;
 
 private:
     struct TSpan {

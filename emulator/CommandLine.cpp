@@ -18,8 +18,6 @@ namespace Corvaine {
 namespace {
 // A tick longer than an hour is surely a typing error.
 constexpr int MaxTickMs = 3600 * 1000;
-constexpr double MinSpeed = 0.01;
-constexpr double MaxSpeed = 1000;
 constexpr int MaxSilenceMinutes = 24 * 60;
 constexpr int MaxGarbageEvery = 1000000000;
 
@@ -55,6 +53,11 @@ std::optional<QTime> parseTimeOfDay(const QString &text) {
         return std::nullopt;
     return time;
 }
+
+QString timeOfDayText(QTime time) {
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
 QString portName(const QString &argument) {
     return commandLinePortName(argument);
 }

@@ -11,6 +11,10 @@
 namespace Corvaine {
 
 inline constexpr int DefaultTickMs = 1000;
+// The bursts a second a replay may be given, on the command line and in the window.
+inline constexpr double MinSpeed = 0.01;
+inline constexpr double MaxSpeed = 1000;
+inline constexpr int SpeedDecimals = 2;
 inline const char *const DefaultReplayFile = "VELKORTX90L5B.txt";
 
 struct TCorvaineOptions {
@@ -41,6 +45,8 @@ QString portName(const QString &argument);
 
 // A time of day written hh:nn:ss (00:00:00 to 23:59:59); nothing for any other text.
 std::optional<QTime> parseTimeOfDay(const QString &text);
+// The same written out, as parseTimeOfDay reads it.
+QString timeOfDayText(QTime time);
 
 // Why a replay file named on the command line cannot be replayed (missing, not a regular
 // file, unreadable); empty when it can be read.

@@ -2,10 +2,12 @@
 
 #include "CaptureModel.h"
 #include "ComSetupDialog.h"
+#include "ElidedLabel.h"
 #include "ErrorBox.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -18,13 +20,27 @@ namespace Corvaine {
 namespace {
 
 const QSize DesignedClient(527, 336);
+constexpr int MinimumListHeight = 64;
 const char *const SentPlaceholder = "Sent strings appear here.";
+
+// Tahoma 8 pt as designed, where it is installed; else a common sans family, or the system's
+// own font, at that size. A family that is missing altogether is left to the font engine's
+// fallback, and on Windows without Tahoma (wine without its fonts) that draws no text in a
+// line edit or spin box at all.
+QFont designedFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+    font.setPointSize(8);
+    return font;
+}
 
 } // namespace
 
 TFormCorvaine::TFormCorvaine(const TCorvaineOptions &options, QWidget *parent)
     : QWidget(parent), FAnchors(DesignedClient), FCore(new TReplayCore(options, this)) {
-    createControls(options);
+    createControls();
     bindCore();
     showReplay();
     showStatus();
@@ -35,9 +51,9 @@ TFormCorvaine::~TFormCorvaine() {
     FCore->disconnect(this);
 }
 
-void TFormCorvaine::createControls(const TCorvaineOptions &options) {
+void TFormCorvaine::createControls() {
     setWindowTitle(QStringLiteral("Velkor Emulator"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(designedFont());
     resize(DesignedClient);
 
     // A list over the capture's lines rather than one text: a day's capture is 600,000 lines.
@@ -49,14 +65,14 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FModel = new TCaptureModel(FCore->replay().capture(), this);
     MemoLog->setModel(FModel);
-    LabelSent = new QLabel(QString::fromLatin1(SentPlaceholder), this);
+    // Lines of a capture (any text, never read as markup) and messages with the system's
+    // reason and a port's whole path: elided in the middle, so the end of a message (what
+    // happens next) stays in sight, and whole in the tooltip.
+    LabelSent = new TElidedLabel(Qt::ElideMiddle, this);
     LabelSent->setObjectName(QStringLiteral("LabelSent"));
-    // It shows lines of a capture, which is any text: never read them as markup.
-    LabelSent->setTextFormat(Qt::PlainText);
-    LabelSent->adjustSize();
-    LabelStatus = new QLabel(this);
+    LabelSent->setText(QString::fromLatin1(SentPlaceholder));
+    LabelStatus = new TElidedLabel(Qt::ElideMiddle, this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
-    LabelStatus->setTextFormat(Qt::PlainText);
     LabelReplay = new QLabel(this);
     LabelReplay->setObjectName(QStringLiteral("LabelReplay"));
     LabelReplay->setTextFormat(Qt::PlainText);
@@ -77,42 +93,51 @@ void TFormCorvaine::createControls(const TCorvaineOptions &options) {
     EditStartAt->setMaxLength(8);
     EditStartAt->setToolTip(QStringLiteral("Each start of sending begins at the first burst at or after this "
                                            "time (hh:nn:ss); empty: at the first line"));
-    if (options.replay.startAt)
-        EditStartAt->setText(options.replay.startAt->toString(QStringLiteral("HH:mm:ss")));
+    EditStartAt->setText(FCore->startAtText());
     LabelSpeed = new QLabel(QStringLiteral("Bursts/s"), this);
     LabelSpeed->setObjectName(QStringLiteral("LabelSpeed"));
     LabelSpeed->adjustSize();
     SpinBoxSpeed = new QDoubleSpinBox(this);
     SpinBoxSpeed->setObjectName(QStringLiteral("SpinBoxSpeed"));
-    SpinBoxSpeed->setRange(0.01, 1000);
-    SpinBoxSpeed->setDecimals(2);
-    SpinBoxSpeed->setValue(options.replay.speed);
+    SpinBoxSpeed->setRange(MinSpeed, MaxSpeed);
+    SpinBoxSpeed->setDecimals(SpeedDecimals);
+    SpinBoxSpeed->setValue(FCore->replay().options().speed);
     CheckBoxRestamp = new QCheckBox(QStringLiteral("Restamp"), this);
     CheckBoxRestamp->setObjectName(QStringLiteral("CheckBoxRestamp"));
     CheckBoxRestamp->setToolTip(QStringLiteral("Time lines carry the current UTC time as they are sent"));
-    CheckBoxRestamp->setChecked(options.replay.restamp);
+    CheckBoxRestamp->setChecked(FCore->replay().options().restamp);
     CheckBoxRestamp->adjustSize();
     CheckBoxLoop = new QCheckBox(QStringLiteral("Loop"), this);
     CheckBoxLoop->setObjectName(QStringLiteral("CheckBoxLoop"));
     CheckBoxLoop->setToolTip(QStringLiteral("After the last line start again at the first; else stop"));
-    CheckBoxLoop->setChecked(options.replay.loop);
+    CheckBoxLoop->setChecked(FCore->replay().options().loop);
     CheckBoxLoop->adjustSize();
 
     const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
     FAnchors.place(MemoLog, QRect(16, 16, 497, 185),
                    Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     FAnchors.place(LabelStatus, QRect(16, 204, 497, 16), leftBottom | Qt::RightEdge);
-    FAnchors.place(LabelSent, QRect(QPoint(80, 224), QSize()), leftBottom);
+    // To the window's right margin: a long message is elided there rather than cut by the edge.
+    FAnchors.place(LabelSent, QRect(80, 224, 431, LabelSent->sizeHint().height()),
+                   leftBottom | Qt::RightEdge);
     FAnchors.place(LabelStartAt, QRect(QPoint(104, 269), QSize()), leftBottom);
     FAnchors.place(EditStartAt, QRect(136, 264, 64, 25), leftBottom);
     FAnchors.place(LabelReplay, QRect(212, 244, 301, 48), leftBottom | Qt::RightEdge);
     FAnchors.place(ButtonComSetup, QRect(16, 264, 73, 25), leftBottom);
     FAnchors.place(ButtonSend, QRect(16, 303, 73, 25), leftBottom);
     FAnchors.place(LabelSpeed, QRect(QPoint(104, 308), QSize()), leftBottom);
-    FAnchors.place(SpinBoxSpeed, QRect(156, 303, 72, 25), leftBottom);
-    FAnchors.place(CheckBoxRestamp, QRect(QPoint(244, 307), QSize()), leftBottom);
-    FAnchors.place(CheckBoxLoop, QRect(QPoint(328, 307), QSize()), leftBottom);
+    // The widest number with the style's buttons and frame: on some styles (Windows') the
+    // designed 72 pixels leave no room for the number at all. The check boxes make way.
+    const int speedWidth = qMax(72, SpinBoxSpeed->sizeHint().width());
+    const int makeWay = speedWidth - 72;
+    FAnchors.place(SpinBoxSpeed, QRect(156, 303, speedWidth, 25), leftBottom);
+    FAnchors.place(CheckBoxRestamp, QRect(QPoint(244 + makeWay, 307), QSize()), leftBottom);
+    FAnchors.place(CheckBoxLoop, QRect(QPoint(328 + makeWay, 307), QSize()), leftBottom);
     FAnchors.place(ButtonClose, QRect(446, 303, 73, 25), Qt::RightEdge | Qt::BottomEdge);
+    // Narrower, Close would cover the bottom row's left part; lower, the list would vanish.
+    const int closeGap = DesignedClient.width() - ButtonClose->geometry().left();
+    setMinimumSize(CheckBoxLoop->geometry().right() + 1 + 16 + closeGap,
+                   DesignedClient.height() - MemoLog->height() + MinimumListHeight);
 
     // Every handler a control runs goes through the error box.
     auto guarded = [this](void (TFormCorvaine::*handler)()) {
@@ -135,8 +160,8 @@ void TFormCorvaine::bindCore() {
     });
     connect(FCore, &TReplayCore::OnRetryFailed, this,
             [this](const QString &reason, int) { showSent(TReplayCore::portLostText(reason)); });
-    connect(FCore, &TReplayCore::OnPortBack, this, [this] {
-        showSent(QStringLiteral("Port back: sending goes on with the next burst"));
+    connect(FCore, &TReplayCore::OnPortBack, this, [this](const QString &port) {
+        showSent(TReplayCore::portBackText(port));
         showStatus();
     });
     connect(FCore, &TReplayCore::OnCaptureChanged, this, [this](const QString &message) {
@@ -157,18 +182,7 @@ void TFormCorvaine::resizeEvent(QResizeEvent *event) {
 }
 
 void TFormCorvaine::showReplay() {
-    QStringList parts;
-    const TLineReplay &replay = FCore->replay();
-    const auto &startAt = replay.options().startAt;
-    if (startAt && replay.startAtMissed())
-        parts << QStringLiteral("No burst at or after %1: sending starts at the first line")
-                     .arg(startAt->toString(QStringLiteral("HH:mm:ss")));
-    if (const qsizetype cut = replay.capture().longLines())
-        parts << QStringLiteral("Lines longer than 64 KB, cut: %1").arg(cut);
-    const QString faults = replay.faults().describe();
-    if (!faults.isEmpty())
-        parts << QStringLiteral("Faults: %1").arg(faults);
-    LabelReplay->setText(parts.join(QStringLiteral("; ")));
+    LabelReplay->setText(FCore->replayNotes().join(QStringLiteral("; ")));
     LabelReplay->setToolTip(LabelReplay->text());
 }
 
@@ -178,7 +192,6 @@ void TFormCorvaine::showStatus() {
 
 void TFormCorvaine::showSent(const QString &text) {
     LabelSent->setText(text);
-    LabelSent->adjustSize();
 }
 
 void TFormCorvaine::ButtonSendClick() {
@@ -230,15 +243,9 @@ void TFormCorvaine::CheckBoxLoopClick(bool checked) {
 }
 
 void TFormCorvaine::EditStartAtEditingFinished() {
-    const QString text = EditStartAt->text().trimmed();
-    const auto time = parseTimeOfDay(text);
-    if (!text.isEmpty() && !time) {
-        // Not a time: the start stays as it was, and the box says what it wants.
-        EditStartAt->setStyleSheet(QStringLiteral("color: red"));
-        return;
-    }
-    EditStartAt->setStyleSheet(QString());
-    FCore->setStartAt(time);
+    // Not a time: the start stays as it was, and the box says what it wants.
+    const bool taken = FCore->setStartAtText(EditStartAt->text());
+    EditStartAt->setStyleSheet(taken ? QString() : QStringLiteral("color: red"));
 }
 
 } // namespace Corvaine

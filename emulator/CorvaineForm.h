@@ -5,6 +5,7 @@
 // TReplayCore's; the window binds its controls to it.
 #include "Anchors.h"
 #include "CommandLine.h"
+#include "ElidedLabel.h"
 #include "ReplayCore.h"
 
 #include <QWidget>
@@ -28,8 +29,8 @@ public:
     ~TFormCorvaine() override;
 
     QListView *MemoLog;
-    QLabel *LabelSent;
-    QLabel *LabelStatus;
+    TElidedLabel *LabelSent;
+    TElidedLabel *LabelStatus;
     QLabel *LabelReplay;
     QPushButton *ButtonComSetup;
     QPushButton *ButtonSend;
@@ -63,7 +64,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void createControls(const TCorvaineOptions &options);
+    void createControls();
     void bindCore();
     void showBurst(const TBurst &burst);
     void showReplay();

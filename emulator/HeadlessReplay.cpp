@@ -14,9 +14,8 @@ THeadlessReplay::THeadlessReplay(const TCorvaineOptions &options, std::FILE *rep
         say(QStringLiteral("retry failed: %1; next in %2 s").arg(reason).arg(nextWaitMs / 1000.0),
             TPriority::Warning);
     });
-    connect(FCore, &TReplayCore::OnPortBack, this, [this](const QString &port) {
-        say(QStringLiteral("port %1 open again: sending goes on with the next burst").arg(port));
-    });
+    connect(FCore, &TReplayCore::OnPortBack, this,
+            [this](const QString &port) { say(TReplayCore::portBackText(port)); });
     connect(FCore, &TReplayCore::OnCaptureChanged, this,
             [this](const QString &message) { say(message, TPriority::Warning); });
     connect(FCore, &TReplayCore::OnStopped, this, [this](const QString &reason) {
@@ -55,9 +54,8 @@ bool THeadlessReplay::start() {
             .arg(FCore->replay().faults().any()
                      ? QStringLiteral(", faults: ") + FCore->replay().faults().describe()
                      : QString()));
-    if (capture.longLines() > 0)
-        say(QStringLiteral("lines longer than 64 KB go out cut: %1").arg(capture.longLines()),
-            TPriority::Notice);
+    if (const QString cut = FCore->longLinesText(); !cut.isEmpty())
+        say(cut, TPriority::Notice);
     FCore->start();
     FReportTimer->start();
     return true;

@@ -3,6 +3,7 @@
 #include "DayCount.h"
 #include "Errors.h"
 #include "ReceiverLines.h"
+#include "StartSearch.h"
 #include "TextFile.h"
 
 #include <exception>
@@ -10,8 +11,6 @@
 namespace Corvaine {
 
 namespace {
-constexpr int SecondsPerDay = 24 * 3600;
-
 QString messageOf(const std::exception &e) {
     if (const auto *error = dynamic_cast<const EError *>(&e))
         return error->message();
@@ -21,12 +20,14 @@ QString messageOf(const std::exception &e) {
 
 void TLineReplay::load(const QString &path) {
     FCapture.load(path);
+    FStartSearch.clear();
     findStartIndex();
     restart();
 }
 
 void TLineReplay::setLines(const QStringList &lines) {
     FCapture.setLines(lines);
+    FStartSearch.clear();
     findStartIndex();
     restart();
 }
@@ -43,7 +44,7 @@ void TLineReplay::findStartIndex() {
     FStartIndex = 0;
     FStartAtMissed = false;
     if (FOptions.startAt) {
-        const auto found = findStart(FCapture, *FOptions.startAt);
+        const auto found = FStartSearch.find(*FOptions.startAt);
         FStartAtMissed = !found;
         FStartIndex = found.value_or(0);
     }
@@ -83,6 +84,7 @@ void TLineReplay::skipBurst(TBurst &result) {
 void TLineReplay::reindex(TBurst &result) {
     result.captureChanged = true;
     FCapture.load(FCapture.path());
+    FStartSearch.clear();
     findStartIndex();
     FMidBurst = false;
     if (FCapture.isEmpty()) {
@@ -203,39 +205,7 @@ QString TLineReplay::restamped(const QString &line, const QDateTime &utc) {
 }
 
 std::optional<qsizetype> TLineReplay::findStart(const TCapture &capture, QTime time) {
-    const int target = time.msecsSinceStartOfDay() / 1000;
-    std::optional<int> first;
-    qsizetype firstIndex = 0;
-    int last = 0;
-    std::optional<qsizetype> found;
-    capture.scan(0, [&](qsizetype i, const QString &line) {
-        if (ReceiverLines::monitorLineKind(line) != ReceiverLines::LineKind::Time ||
-            !ReceiverLines::hasTimeLayout(line))
-            return true;
-        const auto f = ReceiverLines::timeFields(line);
-        const int h = f.hour.toInt(), m = f.minute.toInt(), s = f.second.toInt();
-        if (h > 23 || m > 59 || s > 59)
-            return true;
-        const int second = h * 3600 + m * 60 + s;
-        if (!first) {
-            first = second;
-            firstIndex = i;
-        }
-        last = second;
-        // Seconds since the capture's first time, around the clock.
-        auto sinceFirst = [&first](int t) { return (t - *first + SecondsPerDay) % SecondsPerDay; };
-        if (sinceFirst(second) >= sinceFirst(target))
-            found = i;
-        return !found;
-    });
-    if (found)
-        return found;
-    // A time nearer before the capture's start than after its end: the first burst is
-    // the first after it.
-    auto ahead = [](int from, int to) { return (to - from + SecondsPerDay) % SecondsPerDay; };
-    if (first && ahead(target, *first) < ahead(last, target))
-        return firstIndex;
-    return std::nullopt;
+    return TStartSearch(capture).find(time);
 }
 
 } // namespace Corvaine

@@ -4,6 +4,7 @@
 // injected faults make of it.
 #include "Capture.h"
 #include "Faults.h"
+#include "StartSearch.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -92,10 +93,7 @@ public:
     // The line as restamping sends it at `utc`: a time line with the full layout gets the
     // time and date, any other line stays as it is.
     static QString restamped(const QString &line, const QDateTime &utc);
-    // The line index at which a replay from `time` begins: the first time line at or
-    // after it, counting from the capture's first time so a capture that passes midnight
-    // finds the time on its next day; the first time line when the time lies nearer
-    // before the capture's first time than after its last; otherwise nothing.
+    // The line index at which a replay from `time` begins (TStartSearch::find).
     static std::optional<qsizetype> findStart(const TCapture &capture, QTime time);
 
 private:
@@ -107,6 +105,7 @@ private:
     void reindex(TBurst &result);
 
     TCapture FCapture;
+    TStartSearch FStartSearch{FCapture};
     TReplayOptions FOptions;
     TFaults FFaults;
     qsizetype FLineIndex = 0;

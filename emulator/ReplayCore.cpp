@@ -121,6 +121,32 @@ QString TReplayCore::portLostText(const QString &reason) {
     return QStringLiteral("Port lost: %1 \u2014 retrying").arg(reason);
 }
 
+QString TReplayCore::portBackText(const QString &port) {
+    return QStringLiteral("Port %1 open again: sending goes on with the next burst").arg(port);
+}
+
+QString TReplayCore::longLinesText() const {
+    const qsizetype cut = FReplay.capture().longLines();
+    if (cut == 0)
+        return QString();
+    return QStringLiteral("Lines longer than %1 KB go out cut: %2")
+        .arg(TCapture::MaxLineLength / 1024)
+        .arg(cut);
+}
+
+QStringList TReplayCore::replayNotes() const {
+    QStringList notes;
+    const auto &startAt = FReplay.options().startAt;
+    if (startAt && FReplay.startAtMissed())
+        notes << QStringLiteral("No burst at or after %1: sending starts at the first line")
+                     .arg(timeOfDayText(*startAt));
+    if (const QString cut = longLinesText(); !cut.isEmpty())
+        notes << cut;
+    if (const QString faults = FReplay.faults().describe(); !faults.isEmpty())
+        notes << QStringLiteral("Faults: %1").arg(faults);
+    return notes;
+}
+
 QString TReplayCore::captureChangedText(const TBurst &burst) const {
     const QString path = FReplay.capture().path();
     if (burst.captureGone)
@@ -266,6 +292,19 @@ void TReplayCore::setLoop(bool on) {
     TReplayOptions options = FReplay.options();
     options.loop = on;
     FReplay.setOptions(options);
+}
+
+bool TReplayCore::setStartAtText(const QString &text) {
+    const auto time = parseTimeOfDay(text);
+    if (!text.trimmed().isEmpty() && !time)
+        return false;
+    setStartAt(time);
+    return true;
+}
+
+QString TReplayCore::startAtText() const {
+    const auto &startAt = FReplay.options().startAt;
+    return startAt ? timeOfDayText(*startAt) : QString();
 }
 
 void TReplayCore::setStartAt(std::optional<QTime> time) {

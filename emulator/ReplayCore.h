@@ -59,6 +59,10 @@ public:
     void setRestamp(bool on);
     void setLoop(bool on);
     void setStartAt(std::optional<QTime> time);
+    // The start time as a person writes it (hh:nn:ss; empty for none). A text that is no
+    // time leaves the start as it was and gives false.
+    bool setStartAtText(const QString &text);
+    QString startAtText() const;
     // The wait between bursts at the present speed.
     double tickIntervalMs() const { return periodNs() / 1e6; }
     // The monotonic clock the schedule follows, in nanoseconds (tests move it by hand).
@@ -66,7 +70,13 @@ public:
 
     // The texts the window and the headless log show.
     static QString portLostText(const QString &reason);
+    static QString portBackText(const QString &port);
     QString captureChangedText(const TBurst &burst) const;
+    // "Lines longer than 64 KB go out cut: 3"; empty when there are none.
+    QString longLinesText() const;
+    // What is to be known about the replay besides its position: a start time the capture
+    // never reaches, lines cut, the active faults.
+    QStringList replayNotes() const;
 
 Q_SIGNALS:
     // A tick sent, dropped or failed a burst.

@@ -12,11 +12,14 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +74,9 @@ private Q_SLOTS:
 
     void theWindowIsBuiltAsDesigned();
     void controlsFollowTheirAnchorsWhenTheWindowIsResized();
+    void theSpeedBoxHoldsItsWidestNumberOnEveryStyle_data();
+    void theSpeedBoxHoldsItsWidestNumberOnEveryStyle();
+    void theWindowAsksForAnInstalledFontAtTheDesignedSize();
     void theCaptureInTheWorkingFolderFillsTheMemo();
     void theSampleCaptureBesideTheProgramIsReplayedFromThere();
     void withoutAReplayFileTheMemoIsEmptyAndSendOpensThePortButSendsNothing();
@@ -159,6 +165,7 @@ void TestCorvaineForm::theWindowIsBuiltAsDesigned() {
     QCOMPARE(form->MemoLog->geometry(), QRect(16, 16, 497, 185));
     QCOMPARE(form->LabelSent->pos(), QPoint(80, 224));
     QCOMPARE(form->LabelSent->text(), QStringLiteral("Sent strings appear here."));
+    QVERIFY(!form->LabelSent->isElided());
     QCOMPARE(form->ButtonComSetup->geometry(), QRect(16, 264, 73, 25));
     QCOMPARE(form->ButtonComSetup->text(), QStringLiteral("Com Setup"));
     QCOMPARE(form->ButtonSend->geometry(), QRect(16, 303, 73, 25));
@@ -189,6 +196,57 @@ void TestCorvaineForm::controlsFollowTheirAnchorsWhenTheWindowIsResized() {
     form->resize(527, 336);
     QCOMPARE(form->MemoLog->geometry(), QRect(16, 16, 497, 185));
     QCOMPARE(form->ButtonClose->geometry(), QRect(446, 303, 73, 25));
+}
+
+void TestCorvaineForm::theSpeedBoxHoldsItsWidestNumberOnEveryStyle_data() {
+    QTest::addColumn<QString>("style");
+    QTest::newRow("fusion") << QStringLiteral("fusion");
+    QTest::newRow("windows") << QStringLiteral("windows");
+}
+
+void TestCorvaineForm::theSpeedBoxHoldsItsWidestNumberOnEveryStyle() {
+    QFETCH(QString, style);
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(style);
+    const auto restore = qScopeGuard([&before] { QApplication::setStyle(before); });
+    QCOMPARE(QApplication::style()->name(), style);
+    auto form = makeForm({"a"});
+    QDoubleSpinBox *box = form->SpinBoxSpeed;
+    auto *edit = box->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), QStringLiteral("1.00"));
+    // The line edit keeps two pixels each side and one for the cursor.
+    const QRect room = edit->contentsRect().marginsRemoved(edit->textMargins());
+    const QFontMetrics metrics = edit->fontMetrics();
+    const QString widest = box->textFromValue(box->maximum());
+    QVERIFY2(metrics.horizontalAdvance(widest) + 2 * 2 + 1 <= room.width(),
+             qPrintable(QStringLiteral("%1 px for '%2' in %3 px")
+                            .arg(metrics.horizontalAdvance(widest))
+                            .arg(widest)
+                            .arg(room.width())));
+    QVERIFY(metrics.height() <= room.height());
+    QVERIFY(box->geometry().contains(edit->geometry().translated(box->pos())));
+    // The box makes room for itself: it covers neither its label nor the check boxes beside it.
+    QVERIFY(box->geometry().left() > form->LabelSpeed->geometry().right());
+    QVERIFY(box->geometry().right() < form->CheckBoxRestamp->geometry().left());
+    QVERIFY(form->CheckBoxLoop->geometry().right() < form->ButtonClose->geometry().left());
+    form->resize(form->minimumSize());
+    QVERIFY(form->CheckBoxLoop->geometry().right() < form->ButtonClose->geometry().left());
+}
+
+void TestCorvaineForm::theWindowAsksForAnInstalledFontAtTheDesignedSize() {
+    // Tahoma where it is installed; otherwise the first installed family it names, never
+    // one left to the engine's fallback (which under wine drew no text in the edit boxes).
+    auto form = makeForm({"a"});
+    const QStringList families = form->font().families();
+    QCOMPARE(families.value(0), QStringLiteral("Tahoma"));
+    const auto installed = std::find_if(families.begin(), families.end(), [](const QString &family) {
+        return QFontDatabase::hasFamily(family);
+    });
+    QVERIFY2(installed != families.end(), qPrintable(families.join(QStringLiteral(", "))));
+    QCOMPARE(form->EditStartAt->fontInfo().family(), *installed);
+    QCOMPARE(form->SpinBoxSpeed->fontInfo().family(), *installed);
+    QCOMPARE(form->font().pointSize(), 8);
 }
 
 void TestCorvaineForm::theCaptureInTheWorkingFolderFillsTheMemo() {
@@ -557,7 +615,7 @@ void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
     f.write(QByteArray(100000, 'x') + "\r\n");
     f.close();
     TFormCorvaine cut(options);
-    QCOMPARE(cut.LabelReplay->text(), QStringLiteral("Lines longer than 64 KB, cut: 1"));
+    QCOMPARE(cut.LabelReplay->text(), QStringLiteral("Lines longer than 64 KB go out cut: 1"));
 }
 
 void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
@@ -569,6 +627,9 @@ void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
     TFormCorvaine form(options);
     QCOMPARE(form.core().tickIntervalMs(), 100.0);
     QCOMPARE(form.SpinBoxSpeed->value(), 10.0);
+    // The box takes what the command line takes, no more and no less.
+    QCOMPARE(form.SpinBoxSpeed->minimum(), Corvaine::MinSpeed);
+    QCOMPARE(form.SpinBoxSpeed->maximum(), Corvaine::MaxSpeed);
     QVERIFY(form.CheckBoxRestamp->isChecked());
     QVERIFY(!form.CheckBoxLoop->isChecked());
     form.SpinBoxSpeed->setValue(0.5);

@@ -242,7 +242,7 @@ void TestCorvaineHeadless::aMissingPortAtStartIsReportedAndWaitedFor() {
     // The device comes: the retries open it, and sending begins.
     QVERIFY(QFile::link(FPty->slavePath(), port));
     QVERIFY2(FPty->read(200, 15000).contains("UTC Time  : 10:00:0"), qPrintable(report()));
-    QVERIFY2(report().contains(QStringLiteral("port %1 open again").arg(port)), qPrintable(report()));
+    QVERIFY2(report().contains(QStringLiteral("Port %1 open again").arg(port)), qPrintable(report()));
     QCOMPARE(terminate(), 0);
     QVERIFY2(report().contains(QLatin1String("stopped: ")), qPrintable(report()));
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -88,12 +89,17 @@ private Q_SLOTS:
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst_data();
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst();
     void aPortThatStaysAwayShowsWhyWhileItIsRetried();
+    void aLongRetryMessageStaysInsideTheWindowAndIsWholeInItsTooltip_data();
+    void aLongRetryMessageStaysInsideTheWindowAndIsWholeInItsTooltip();
     void stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainAtTheFirstLine();
     void comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses();
 
 private:
     QString writeCapture(const QStringList &lines);
     std::unique_ptr<TFormCorvaine> makeForm(TCorvaineOptions options, const QStringList &lines);
+    // A window that has sent a burst on `link` to the pseudo-terminal, its retries quick: the
+    // test then takes the link and the device away. Null when the link cannot be made.
+    std::unique_ptr<TFormCorvaine> sendOnALink(const QString &link);
 
     std::unique_ptr<QTemporaryDir> FFolder;
     std::unique_ptr<TPtyPair> FPty;
@@ -133,6 +139,20 @@ std::unique_ptr<TFormCorvaine> TestCorvaineReplay::makeForm(TCorvaineOptions opt
         options.port = FPty->slavePath();
     auto form = std::make_unique<TFormCorvaine>(options);
     form->show();
+    return form;
+}
+
+std::unique_ptr<TFormCorvaine> TestCorvaineReplay::sendOnALink(const QString &link) {
+    if (!QFile::link(FPty->slavePath(), link))
+        return nullptr;
+    TCorvaineOptions options;
+    options.port = link;
+    options.tickMs = 3600 * 1000;
+    options.retryFirstMs = 10;
+    options.retryMaxMs = 80;
+    auto form = makeForm(options, seconds(5));
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    form->TimerSecondsTimer();
     return form;
 }
 
@@ -329,15 +349,8 @@ void TestCorvaineReplay::aPortThatStaysAwayShowsWhyWhileItIsRetried() {
     // The port is named by a link that goes with the device. A freed pseudo-terminal's own
     // name soon belongs to another program's new one, which a retry would then open.
     const QString link = FFolder->filePath(QStringLiteral("ttyA"));
-    QVERIFY(QFile::link(FPty->slavePath(), link));
-    TCorvaineOptions options;
-    options.port = link;
-    options.tickMs = 3600 * 1000;
-    options.retryFirstMs = 10;
-    options.retryMaxMs = 80;
-    auto form = makeForm(options, seconds(5));
-    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
-    form->TimerSecondsTimer();
+    auto form = sendOnALink(link);
+    QVERIFY(form);
     int failedRetries = 0;
     connect(&form->core(), &Corvaine::TReplayCore::OnRetryFailed, this, [&] { ++failedRetries; });
 
@@ -349,6 +362,48 @@ void TestCorvaineReplay::aPortThatStaysAwayShowsWhyWhileItIsRetried() {
     QVERIFY2(form->LabelSent->text().contains(QLatin1String("Unable to open com port on")),
              qPrintable(form->LabelSent->text()));
     QVERIFY(FMessages.isEmpty()); // no error box for a retry
+}
+
+void TestCorvaineReplay::aLongRetryMessageStaysInsideTheWindowAndIsWholeInItsTooltip_data() {
+    QTest::addColumn<QSize>("client"); // an empty size: the smallest the window allows
+    QTest::newRow("designed size") << QSize(527, 336);
+    QTest::newRow("wider") << QSize(827, 436);
+    QTest::newRow("smallest") << QSize();
+}
+
+void TestCorvaineReplay::aLongRetryMessageStaysInsideTheWindowAndIsWholeInItsTooltip() {
+    QFETCH(QSize, client);
+    // A port under a long name, as a by-id path has: the retry message names it and the
+    // system's reason, longer than the window is wide.
+    const QString link = FFolder->filePath(
+        QStringLiteral("usb-Velkor_TX90M_serial_converter_%1-if00-port0").arg(QString(40, QLatin1Char('7'))));
+    auto form = sendOnALink(link);
+    QVERIFY(form);
+    form->resize(client.isEmpty() ? form->minimumSize() : client);
+    QVERIFY(QFile::remove(link));
+    FPty.reset();
+    int failedRetries = 0;
+    connect(&form->core(), &Corvaine::TReplayCore::OnRetryFailed, this, [&] { ++failedRetries; });
+    QTRY_VERIFY(failedRetries >= 1);
+    const QString message = form->LabelSent->text();
+    QVERIFY2(message.contains(link) && message.endsWith(QStringLiteral(" \u2014 retrying")),
+             qPrintable(message));
+
+    // Both labels with the port's name end inside the window's margin, drawn elided there.
+    for (Corvaine::TElidedLabel *label : {form->LabelSent, form->LabelStatus}) {
+        QVERIFY2(label->geometry().right() < form->width() - 8, qPrintable(label->objectName()));
+        QVERIFY(label->isElided());
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width());
+    }
+    // Elided in the middle: what happens next stays in sight; the tooltip has it all.
+    QVERIFY(form->LabelSent->shownText().endsWith(QStringLiteral(" \u2014 retrying")));
+    QVERIFY2(form->LabelStatus->shownText().endsWith(QLatin1String("line 2 of 20")),
+             qPrintable(form->LabelStatus->shownText()));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), form->LabelSent->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(form->LabelSent, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), message);
+    QToolTip::hideText();
 }
 
 void TestCorvaineReplay::stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainAtTheFirstLine() {

@@ -11,6 +11,8 @@
 #include "TickSchedule.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +79,24 @@ QStringList linesOf(const TCapture &capture) {
     return lines;
 }
 
+// `bytes` written as a capture file in `dir` and loaded into `capture`.
+bool loadBytes(TCapture &capture, const QTemporaryDir &dir, const QByteArray &bytes) {
+    QFile f(dir.filePath(QStringLiteral("capture.txt")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return capture.load(f.fileName());
+}
+
+// The replay of these lines from `startAt`: the line it starts at, -1 when it found none.
+int startFound(TLineReplay &replay, const QStringList &lines, QTime startAt) {
+    replay.setLines(lines);
+    Corvaine::TReplayOptions options;
+    options.startAt = startAt;
+    replay.setOptions(options);
+    return replay.startAtMissed() ? -1 : int(replay.startIndex());
+}
+
 QStringList scanned(const TCapture &capture, qsizetype first) {
     QStringList lines;
     qsizetype expected = first;
@@ -108,6 +128,9 @@ private Q_SLOTS:
     void aLargeCaptureIndexesAsTheWholeTextWouldSplit();
     void aLineBeyond64KbIsCutAndCounted();
     void aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder();
+    void aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould_data();
+    void aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould();
+    void aPrefixCutByTheEndOfTheReadWindowIsFound();
     void theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown();
     void longLinesAreCountedWhereverTheyFall_data();
     void longLinesAreCountedWhereverTheyFall();
@@ -125,6 +148,9 @@ private Q_SLOTS:
     void onceStopsAfterTheLastLine();
     void startAtBeginsAtTheFirstBurstAtOrAfterThatTime_data();
     void startAtBeginsAtTheFirstBurstAtOrAfterThatTime();
+    void startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould_data();
+    void startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould();
+    void aCaptureChangedOnDiskIsSearchedAfreshForItsStart();
     void droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes();
     void silenceLeavesOutTheBurstsDueInItsSpell();
     void garbageFollowsEveryNthBurstAndEveryOtherOneRunsIntoTheNextLine();
@@ -375,13 +401,8 @@ void TestLineReplay::aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder() {
         expected << QString::fromLatin1(line);
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("steps.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
     TCapture capture;
-    QVERIFY(capture.load(path));
+    QVERIFY(loadBytes(capture, dir, bytes));
     QCOMPARE(capture.size(), expected.size());
     QCOMPARE(linesOf(capture), expected);
     for (qsizetype i = capture.size() - 1; i >= 0; i -= 997)
@@ -391,6 +412,79 @@ void TestLineReplay::aCaptureOfManyIndexStepsReadsEveryLineInAnyOrder() {
         QCOMPARE(capture.line(i), expected.at(i));
     QVERIFY(!capture.tryLine(capture.size()));
     QVERIFY(!capture.changedOnDisk());
+}
+
+void TestLineReplay::aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould_data() {
+    QTest::addColumn<QString>("encoding"); // "" for the ANSI code page
+    QTest::newRow("ANSI") << QString();
+    QTest::newRow("UTF-8 with mark") << QStringLiteral("UTF-8");
+    QTest::newRow("UTF-16 LE") << QStringLiteral("UTF-16LE");
+    QTest::newRow("UTF-16 BE") << QStringLiteral("UTF-16BE");
+}
+
+void TestLineReplay::aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould() {
+    // Lines of many lengths and every line break over several steps and read windows; some
+    // begin with the prefix, some with a part of it, some are shorter than it.
+    QFETCH(QString, encoding);
+    const QLatin1StringView prefix("UTC Time  :");
+    QStringList lines;
+    for (int n = 0; n < 3 * TCapture::IndexStep + 123; ++n)
+        lines << (n % 397 == 5  ? QStringLiteral("UTC Time  : %1").arg(n)
+                  : n % 61 == 0 ? QStringLiteral("UTC Tim")
+                  : n % 53 == 0 ? QStringLiteral("UTC")
+                  : n % 7 == 0  ? QString()
+                                : QStringLiteral("Sat level : %1").arg(QString(n % 301, QLatin1Char('x'))));
+    QString text;
+    for (int n = 0; n < lines.size(); ++n)
+        text += lines.at(n) + (n % 3 == 0 ? "\n" : n % 3 == 1 ? "\r" : "\r\n");
+    QByteArray bytes;
+    if (encoding.isEmpty()) {
+        bytes = text.toLatin1();
+    } else {
+        QStringEncoder encode(qPrintable(encoding), QStringEncoder::Flag::WriteBom);
+        bytes = encode(text);
+    }
+    QTemporaryDir dir;
+    TCapture capture;
+    QVERIFY(loadBytes(capture, dir, bytes));
+    QCOMPARE(capture.size(), lines.size());
+    auto expected = [&](qsizetype from, qsizetype to) -> std::optional<qsizetype> {
+        for (qsizetype i = from; i < qMin<qsizetype>(to, lines.size()); ++i)
+            if (lines.at(i).startsWith(prefix))
+                return i;
+        return std::nullopt;
+    };
+    for (qsizetype from : {qsizetype(0), qsizetype(5), qsizetype(6), TCapture::IndexStep - 1,
+                           TCapture::IndexStep, qsizetype(9000), capture.size() - 1})
+        for (qsizetype to : {from + 1, from + 400, capture.size()})
+            QCOMPARE(capture.firstStartingWith(prefix, from, to), expected(from, to));
+    // Every one of them, each found from the line after the one before.
+    qsizetype count = 0;
+    for (auto i = capture.firstStartingWith(prefix, 0, capture.size()); i;
+         i = capture.firstStartingWith(prefix, *i + 1, capture.size())) {
+        QVERIFY(lines.at(*i).startsWith(prefix));
+        QVERIFY(capture.startsWith(*i, prefix));
+        ++count;
+    }
+    QCOMPARE(count, lines.filter(QRegularExpression(QStringLiteral("^UTC Time  :"))).size());
+}
+
+void TestLineReplay::aPrefixCutByTheEndOfTheReadWindowIsFound() {
+    // Lines of 91 bytes: line 180 starts 4 bytes before the end of the 16 KB read after a jump,
+    // so its prefix must be read from the next window; so must each later one in its place.
+    const QLatin1StringView prefix("UTC Time  :");
+    constexpr qsizetype firstWindow = 16 * 1024;
+    for (qsizetype at : {firstWindow / 91, firstWindow / 91 + 1, qsizetype(3000)}) {
+        QByteArray bytes;
+        for (qsizetype n = 0; n < 4000; ++n)
+            bytes += (n == at ? QByteArray("UTC Time  : ") : QByteArray("Sat level : ")) +
+                     QByteArray(78, 'x') + "\n";
+        QTemporaryDir dir;
+        TCapture capture;
+        QVERIFY(loadBytes(capture, dir, bytes));
+        QCOMPARE(capture.firstStartingWith(prefix, 0, capture.size()), std::optional<qsizetype>(at));
+        QCOMPARE(capture.firstStartingWith(prefix, at + 1, capture.size()), std::nullopt);
+    }
 }
 
 void TestLineReplay::theListShowsAWindowOfTheCaptureThatMovesWithTheLineShown() {
@@ -747,18 +841,111 @@ void TestLineReplay::startAtBeginsAtTheFirstBurstAtOrAfterThatTime() {
                             "UTC Time  : 00:00:02 01/01/25", "x", "UTC Time  :  0: 0:03 01/01/25", "x",
                             "UTC Time  : 00:00:04 01/01/25", "x"};
     TLineReplay replay;
-    replay.setLines(lines);
-    Corvaine::TReplayOptions options;
-    options.startAt = startAt;
-    replay.setOptions(options);
-    QCOMPARE(replay.startAtMissed(), index < 0);
-    QCOMPARE(replay.startIndex(), qMax(index, 0));
+    QCOMPARE(startFound(replay, lines, startAt), index);
+    QCOMPARE(replay.startIndex(), qMax(index, 0)); // none found: the first line
     replay.restart();
     TRecorder rec;
     replay.sendBurst(rec.writer()); // the burst's own time line
     replay.sendBurst(rec.writer()); // its other lines and the next time line
     const int from = qMax(index, 0);
     QCOMPARE(rec.wire(), crlf(lines.mid(from, 3)));
+}
+
+namespace {
+
+// Runs of bursts, each a time line and two more lines, one second apart: (first time, count).
+using TRuns = QList<std::pair<QTime, int>>;
+
+QStringList bursts(const TRuns &runs) {
+    QStringList lines;
+    for (const auto &[from, count] : runs)
+        for (int s = 0; s < count; ++s)
+            lines << QStringLiteral("UTC Time  : %1 01/01/24").arg(from.addSecs(s).toString(u"HH:mm:ss"))
+                  << QStringLiteral("Sat PRN   : 01,03") << QStringLiteral("Sat level : 5,8");
+    return lines;
+}
+
+// The start reading every line from the first: the first time line at or after the time,
+// counted from the capture's first time around the clock; else the rule for a time before it.
+int startByEveryLine(const QStringList &lines, QTime time) {
+    const int day = 24 * 3600, target = time.msecsSinceStartOfDay() / 1000;
+    int first = -1, firstIndex = -1, last = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QTime t = QTime::fromString(lines.at(i).mid(12, 8), u"HH:mm:ss");
+        if (!lines.at(i).startsWith(QLatin1String("UTC Time  :")) || !t.isValid())
+            continue;
+        const int second = t.msecsSinceStartOfDay() / 1000;
+        if (first < 0)
+            first = second, firstIndex = i;
+        last = second;
+        if ((second - first + day) % day >= (target - first + day) % day)
+            return i;
+    }
+    if (first >= 0 && (first - target + day) % day < (target - last + day) % day)
+        return firstIndex;
+    return -1;
+}
+
+} // namespace
+
+void TestLineReplay::startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould_data() {
+    // Three lines a burst: an index step holds 1,365 bursts and a bit.
+    QTest::addColumn<TRuns>("runs");
+    QTest::addColumn<QTime>("startAt");
+    QTest::addColumn<int>("leading"); // lines without a time before the bursts
+    const TRuns hours{{QTime(12, 0), 20000}};
+    QTest::newRow("in the first step") << hours << QTime(12, 5, 0) << 0;
+    QTest::newRow("in a middle step") << hours << QTime(15, 0, 7) << 0;
+    QTest::newRow("a step's own first time") << hours << QTime(12, 0).addSecs(20481 / 3) << 0;
+    QTest::newRow("in the last step") << hours << QTime(17, 33, 19) << 0;
+    QTest::newRow("beyond the end") << hours << QTime(18, 0, 0) << 0;
+    QTest::newRow("before the first time") << hours << QTime(11, 59, 0) << 0;
+    QTest::newRow("past midnight") << TRuns{{QTime(22, 0), 20000}} << QTime(1, 2, 3) << 0;
+    QTest::newRow("a later day of a capture of days")
+        << TRuns{{QTime(12, 0), 86400}, {QTime(12, 0), 3000}} << QTime(11, 59, 59) << 0;
+    // A capture glued from two: the times go back in a step, and the end of the first part
+    // holds the time sought; the second part would find it later.
+    QTest::newRow("where the times go back")
+        << TRuns{{QTime(12, 0), 10000}, {QTime(12, 30), 10000}} << QTime(14, 46, 30) << 0;
+    QTest::newRow("after the times went back")
+        << TRuns{{QTime(12, 0), 10000}, {QTime(12, 30), 10000}} << QTime(15, 0, 0) << 0;
+    QTest::newRow("time lines in the last step only")
+        << TRuns{{QTime(12, 0), 10}} << QTime(12, 0, 5) << 5 * int(TCapture::IndexStep);
+    QTest::newRow("no time lines") << TRuns{} << QTime(12, 0, 0) << 5 * int(TCapture::IndexStep);
+}
+
+void TestLineReplay::startAtOverManyIndexStepsFindsTheLineReadingEveryLineWould() {
+    QFETCH(TRuns, runs);
+    QFETCH(QTime, startAt);
+    QFETCH(int, leading);
+    const QStringList lines = QStringList(leading, QStringLiteral("Sat level : 5,8")) + bursts(runs);
+    const int expected = startByEveryLine(lines, startAt);
+    TLineReplay replay;
+    QCOMPARE(startFound(replay, lines, startAt), expected);
+    if (expected >= 0) // not a vacuous row
+        QVERIFY(lines.at(expected).startsWith(QLatin1String("UTC Time  :")));
+}
+
+void TestLineReplay::aCaptureChangedOnDiskIsSearchedAfreshForItsStart() {
+    // The times the start search learnt of the capture are forgotten when it changes: the
+    // start time is found where the new text has it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    rewrite(path, crlf(bursts({{QTime(12, 0), 5000}})), 0);
+    TLineReplay replay;
+    Corvaine::TReplayOptions options;
+    options.startAt = QTime(12, 50, 0);
+    replay.setOptions(options);
+    replay.load(path);
+    QCOMPARE(replay.startIndex(), 3 * 3000);
+    rewrite(path, crlf(bursts({{QTime(12, 40), 5000}})), 10);
+    TRecorder rec;
+    QVERIFY(replay.sendBurst(rec.writer()).captureChanged);
+    QCOMPARE(replay.startIndex(), 3 * 600);
+    replay.restart();
+    rec.writes.clear();
+    replay.sendBurst(rec.writer());
+    QCOMPARE(rec.wire(), crlf({QStringLiteral("UTC Time  : 12:50:00 01/01/24")}));
 }
 
 void TestLineReplay::droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes() {
