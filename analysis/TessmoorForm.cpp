@@ -3,6 +3,7 @@
 #include "BackgroundJobs.h"
 #include "Charts.h"
 #include "DayCount.h"
+#include "DesignedFont.h"
 #include "Errors.h"
 #include "EventList.h"
 #include "GapBands.h"
@@ -67,7 +68,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
       FJobs(new TBackgroundJobs(this)) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Velkor TX90M - Signal Quality Analysis - from Ostwyn"));
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma = DesignedFont::sans(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
     resize(DesignWidth, DesignHeight);

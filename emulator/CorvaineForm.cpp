@@ -2,12 +2,12 @@
 
 #include "CaptureModel.h"
 #include "ComSetupDialog.h"
+#include "DesignedFont.h"
 #include "ElidedLabel.h"
 #include "ErrorBox.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -23,15 +23,9 @@ const QSize DesignedClient(527, 336);
 constexpr int MinimumListHeight = 64;
 const char *const SentPlaceholder = "Sent strings appear here.";
 
-// Tahoma 8 pt as designed, where it is installed; else a common sans family, or the system's
-// own font, at that size. A family that is missing altogether is left to the font engine's
-// fallback, and on Windows without Tahoma (wine without its fonts) that draws no text in a
-// line edit or spin box at all.
+// Tahoma 8 pt as designed, or a stand-in where it is not installed.
 QFont designedFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+    QFont font = DesignedFont::sans(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     return font;
 }

@@ -5,6 +5,7 @@
 #include "ComLed.h"
 #include "ComPort.h"
 #include "ComSetupDialog.h"
+#include "DesignedFont.h"
 #include "DisplayHints.h"
 #include "ErrorBox.h"
 #include "Shape.h"
@@ -35,8 +36,7 @@ constexpr int DesignedBarTop = 131, DesignedBarHeight = 81;
 constexpr int SatLabelTop = 216;
 
 QFont statusFont() {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch stand-in where Courier New is missing
+    QFont font = DesignedFont::fixedPitch(QStringLiteral("Courier New"));
     font.setPixelSize(12);
     return font;
 }
