@@ -856,12 +856,33 @@ namespace {
 // Runs of bursts, each a time line and two more lines, one second apart: (first time, count).
 using TRuns = QList<std::pair<QTime, int>>;
 
+// "hh:mm:ss" of a second of the day, and back. By hand: QTime's text forms ask the system's
+// locale for every line, which costs a millisecond a line on Windows under wine.
+QString clockText(int second) {
+    second = (second % 86400 + 86400) % 86400;
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return two(second / 3600) + QLatin1Char(':') + two(second / 60 % 60) + QLatin1Char(':') +
+           two(second % 60);
+}
+
+std::optional<int> clockSecond(QStringView text) {
+    if (text.size() != 8 || text[2] != u':' || text[5] != u':')
+        return std::nullopt;
+    bool okH = false, okM = false, okS = false;
+    const int h = text.mid(0, 2).toInt(&okH), m = text.mid(3, 2).toInt(&okM), s = text.mid(6, 2).toInt(&okS);
+    if (!okH || !okM || !okS || h > 23 || m > 59 || s > 59)
+        return std::nullopt;
+    return h * 3600 + m * 60 + s;
+}
+
 QStringList bursts(const TRuns &runs) {
     QStringList lines;
-    for (const auto &[from, count] : runs)
+    for (const auto &[from, count] : runs) {
+        const int first = from.msecsSinceStartOfDay() / 1000;
         for (int s = 0; s < count; ++s)
-            lines << QStringLiteral("UTC Time  : %1 01/01/24").arg(from.addSecs(s).toString(u"HH:mm:ss"))
+            lines << QStringLiteral("UTC Time  : %1 01/01/24").arg(clockText(first + s))
                   << QStringLiteral("Sat PRN   : 01,03") << QStringLiteral("Sat level : 5,8");
+    }
     return lines;
 }
 
@@ -871,10 +892,10 @@ int startByEveryLine(const QStringList &lines, QTime time) {
     const int day = 24 * 3600, target = time.msecsSinceStartOfDay() / 1000;
     int first = -1, firstIndex = -1, last = 0;
     for (int i = 0; i < lines.size(); ++i) {
-        const QTime t = QTime::fromString(lines.at(i).mid(12, 8), u"HH:mm:ss");
-        if (!lines.at(i).startsWith(QLatin1String("UTC Time  :")) || !t.isValid())
+        const auto t = clockSecond(QStringView(lines.at(i)).mid(12, 8));
+        if (!lines.at(i).startsWith(QLatin1String("UTC Time  :")) || !t)
             continue;
-        const int second = t.msecsSinceStartOfDay() / 1000;
+        const int second = *t;
         if (first < 0)
             first = second, firstIndex = i;
         last = second;
