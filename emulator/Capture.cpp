@@ -16,6 +16,14 @@ constexpr qint64 ChunkBytes = 1 << 20;
 constexpr qsizetype PieceBytes = 16 * 1024;
 constexpr qint64 WindowBytes = 256 * 1024;
 constexpr qint64 JumpBytes = 16 * 1024;
+
+// The bytes at `p` are `prefix`, one character a unit of the capture's encoding.
+bool startsWithPrefix(const uchar *p, QStringView prefix, const TextReader::TUnits &units) {
+    for (qsizetype k = 0; k < prefix.size(); ++k)
+        if (TextReader::unitAt(p, k * units.size, units) != prefix[k].unicode())
+            return false;
+    return true;
+}
 } // namespace
 
 TCapture::TCapture() = default;
@@ -342,7 +350,7 @@ void TCapture::scan(qsizetype first, const std::function<bool(qsizetype, const Q
     }
 }
 
-bool TCapture::startsWith(qsizetype index, QLatin1StringView prefix) const {
+bool TCapture::startsWith(qsizetype index, QStringView prefix) const {
     const auto span = locate(index);
     if (!span)
         return false;
@@ -357,15 +365,10 @@ bool TCapture::startsWith(qsizetype index, QLatin1StringView prefix) const {
     }
     if (bytes.size() < length)
         return false;
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    for (qsizetype k = 0; k < prefix.size(); ++k)
-        if (TextReader::unitAt(p, k * FUnits.size, FUnits) != uchar(prefix[k].toLatin1()))
-            return false;
-    return true;
+    return startsWithPrefix(reinterpret_cast<const uchar *>(bytes.data()), prefix, FUnits);
 }
 
-std::optional<qsizetype> TCapture::firstStartingWith(QLatin1StringView prefix, qsizetype from,
-                                                     qsizetype to) const {
+std::optional<qsizetype> TCapture::firstStartingWith(QStringView prefix, qsizetype from, qsizetype to) const {
     from = qMax<qsizetype>(from, 0);
     to = qMin(to, FCount);
     if (from >= to)
@@ -380,12 +383,7 @@ std::optional<qsizetype> TCapture::firstStartingWith(QLatin1StringView prefix, q
     // The prefix holds no line break, so it cannot match across a line's end.
     const int unit = FUnits.size;
     const qsizetype length = prefix.size() * unit;
-    auto matches = [&](const uchar *p) {
-        for (qsizetype k = 0; k < prefix.size(); ++k)
-            if (TextReader::unitAt(p, k * unit, FUnits) != uchar(prefix[k].toLatin1()))
-                return false;
-        return true;
-    };
+    auto matches = [&](const uchar *p) { return startsWithPrefix(p, prefix, FUnits); };
     qsizetype line = from + 1;
     qint64 pos = first->next; // where the line ends are looked for next
     bool lineStartsAtPos = true;

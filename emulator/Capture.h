@@ -59,10 +59,10 @@ public:
     void scan(qsizetype first, const std::function<bool(qsizetype, const QString &)> &f) const;
     // Whether the line begins with `prefix` (ASCII, letter case as written), read without
     // decoding the line: the replay asks this of every line it passes.
-    bool startsWith(qsizetype index, QLatin1StringView prefix) const;
-    bool startsWithUtc(qsizetype index) const { return startsWith(index, QLatin1StringView("UTC")); }
+    bool startsWith(qsizetype index, QStringView prefix) const;
+    bool startsWithUtc(qsizetype index) const { return startsWith(index, u"UTC"); }
     // The first of lines [from, to) that begins with `prefix`, read as startsWith reads.
-    std::optional<qsizetype> firstStartingWith(QLatin1StringView prefix, qsizetype from, qsizetype to) const;
+    std::optional<qsizetype> firstStartingWith(QStringView prefix, qsizetype from, qsizetype to) const;
 
 private:
     struct TSpan {

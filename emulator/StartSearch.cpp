@@ -25,7 +25,7 @@ std::optional<int> secondOfTimeLine(QStringView line) {
 
 template <class F> void TStartSearch::forEachTime(qsizetype from, qsizetype to, F &&f) const {
     // Only a line that begins with the time label is read whole.
-    const QLatin1StringView label("UTC Time  :");
+    const QStringView label = ReceiverLines::LabelTime;
     for (auto i = FCapture.firstStartingWith(label, from, to); i;
          i = FCapture.firstStartingWith(label, *i + 1, to)) {
         const auto line = FCapture.tryLine(*i);

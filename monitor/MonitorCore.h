@@ -191,6 +191,8 @@ private:
     void createTimers();
     // Opens the port; on failure says why.
     std::optional<TOpenFailure> tryOpen();
+    // Run: the link is wanted from now on; opens the port, or says why not and retries it.
+    std::optional<TOpenFailure> run();
     void setRunning(bool running);
     // The port failed or went away: the status says so and the session retries it.
     void scheduleRetry(const QString &reason);

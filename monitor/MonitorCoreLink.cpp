@@ -6,12 +6,7 @@
 #include "ComPort.h"
 #include "DayCount.h"
 #include "Errors.h"
-#include "PortFailure.h"
-#include "RegistryAccess.h"
-#include "RegistryVariables.h"
 #include "Timer.h"
-
-#include <QDateTime>
 
 namespace Cardwyn {
 
@@ -48,15 +43,21 @@ int TMonitorCore::retryWaitMs() const {
     return FSession->retryWaitMs();
 }
 
-void TMonitorCore::start() {
-    if (FSession->isOpen() || retrying())
-        return;
+std::optional<TOpenFailure> TMonitorCore::run() {
     FOpenedSinceRun = false;
     FSilenceAllowed = FOptions.timings.watchdog;
     setRunning(true);
-    // Nobody pressed anything: a port that is not there yet is waited for, without a box.
-    if (const auto failure = tryOpen())
+    const auto failure = tryOpen();
+    if (failure)
         scheduleRetry(failure->reason);
+    return failure;
+}
+
+void TMonitorCore::start() {
+    if (FSession->isOpen() || retrying())
+        return;
+    // Nobody pressed anything: a port that is not there yet is waited for, without a box.
+    run();
 }
 
 void TMonitorCore::ButtonRunClick() {
@@ -78,13 +79,8 @@ void TMonitorCore::ButtonRunClick() {
         setLink(TLinkState::Stopped, UtcNow());
         return;
     }
-    FOpenedSinceRun = false;
-    FSilenceAllowed = FOptions.timings.watchdog;
-    setRunning(true);
-    if (const auto failure = tryOpen()) {
-        scheduleRetry(failure->reason);
+    if (const auto failure = run())
         throw EError(failure->message);
-    }
 }
 
 void TMonitorCore::setup(const std::function<bool(TComPort &)> &dialog) {
@@ -121,11 +117,9 @@ void TMonitorCore::TimerWatchdogTimer() {
     // A port that is closed (lost, or held by Setup) is not restarted here: the retries or
     // Setup's own reopen look after it.
     const bool restart = FRunning && !FSession->inSetup() && FSession->isOpen();
-    if (restart) {
-        // A line the receiver left unfinished is a line of its own, before the restart.
+    // A line the receiver left unfinished is a line of its own, before the restart.
+    if (restart)
         FPacket->endUnfinished();
-        TimerWatchdog->setEnabled(false);
-    }
     // The receiver fell silent: what it sent goes to the disk now.
     saveUnwritten();
     if (!restart)

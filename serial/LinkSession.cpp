@@ -156,16 +156,17 @@ void TLinkSession::restartAfter(int pauseMs) {
     FRestartPending = true;
     FRetries = 0;
     FRetry.reset();
-    FRetryWaitMs = pauseMs;
-    FTimerRetry->setEnabled(false);
-    FTimerRetry->setInterval(pauseMs);
-    FTimerRetry->setEnabled(true);
+    armRetry(pauseMs);
 }
 
 void TLinkSession::scheduleRetry() {
-    FRetryWaitMs = FRetry.next();
+    armRetry(FRetry.next());
+}
+
+void TLinkSession::armRetry(int waitMs) {
+    FRetryWaitMs = waitMs;
     FTimerRetry->setEnabled(false);
-    FTimerRetry->setInterval(FRetryWaitMs);
+    FTimerRetry->setInterval(waitMs);
     FTimerRetry->setEnabled(true);
 }
 

@@ -59,7 +59,6 @@ public:
     // Uses `port` for this run only: Setup stores the other settings but keeps the stored
     // port, unless another port is chosen in it.
     void setRunOnlyPort(const QString &port);
-    std::optional<QString> runOnlyPort() const { return FRunOnlyPort; }
 
     const TComPort &port() const { return *FPort; }
     QString portName() const { return FPort->Port(); }
@@ -92,8 +91,6 @@ public:
     bool retrying() const;
     // The wait before the retry now pending.
     int retryWaitMs() const { return FRetryWaitMs; }
-    // Retries since retryLater() or restartAfter() was called, failed or not.
-    int retries() const { return FRetries; }
 
 Q_SIGNALS:
     // Bytes received, in order of arrival.
@@ -104,7 +101,8 @@ Q_SIGNALS:
     // The port closed by itself: "the device went away" (unplugged, the far end of a virtual
     // cable closed), or for a network port why the connection broke.
     void OnLost(const QString &reason);
-    // A retry is about to try the port; `retries` counts it.
+    // A retry is about to try the port; `retries` counts the tries since retryLater() or
+    // restartAfter().
     void OnRetrying(int retries);
     // A retry, or a restart's reopen, failed; the next retry comes after `nextWaitMs`.
     void OnRetryFailed(const TOpenFailure &failure, int nextWaitMs);
@@ -113,7 +111,9 @@ Q_SIGNALS:
 
 private:
     void TimerRetryTimer();
+    // The next try after the growing interval's next wait.
     void scheduleRetry();
+    void armRetry(int waitMs);
 
     TComPort *FPort;
     TLinkDesign FDesign;

@@ -2,6 +2,7 @@
 // wire, the states of Send, the Com Setup sequence and the stored port settings.
 #include "CorvaineForm.h"
 
+#include "Captures.h"
 #include "ComPort.h"
 #include "ComSetupDialog.h"
 #include "ErrorBox.h"
@@ -33,13 +34,6 @@ namespace {
 
 const QString TimeLine1 = QStringLiteral("UTC Time  : 10:20:30 05.06.24");
 const QString TimeLine2 = QStringLiteral("UTC Time  : 10:20:31 05.06.24");
-
-QByteArray crlf(const QStringList &lines) {
-    QByteArray out;
-    for (const QString &l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
-}
 
 // The lines the memo shows, row by row.
 QStringList memoLines(const TFormCorvaine &form) {

@@ -1,5 +1,6 @@
 // The real program without a window ("Corvaine --headless"), as a box without a display runs
 // it: through a pseudo-terminal, its report on standard error, SIGTERM to end it.
+#include "Captures.h"
 #include "PtyPair.h"
 #include "TextFile.h"
 #include "TextFiles.h"
@@ -13,42 +14,7 @@
 #include <csignal>
 #include <memory>
 
-namespace {
-
-// A capture of whole seconds from 10:00:00: a time line, then three more lines, marked with
-// `mark` so two captures tell apart.
-QStringList seconds(int count, const QString &mark = QStringLiteral("Sat")) {
-    QStringList lines;
-    for (int s = 0; s < count; ++s)
-        lines << QStringLiteral("UTC Time  : %1 05/06/24")
-                     .arg(QTime(10, 0).addSecs(s % 86400).toString(u"HH:mm:ss"))
-              << QStringLiteral("%1 PRN   : %2,03,00,15,25,04")
-                     .arg(mark)
-                     .arg(s % 32 + 1, 2, 10, QLatin1Char('0'))
-              << QStringLiteral("%1 level : 5,8,0,6,9,%2").arg(mark).arg(s % 10)
-              << QStringLiteral("Fix, Mode : 3D , Fine");
-    return lines;
-}
-
-QByteArray crlf(const QStringList &lines) {
-    QByteArray out;
-    for (const QString &l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
-}
-
-// Writes the file in place (the same file, truncated first), its modification time set
-// apart from the last one so that a coarse file-system clock cannot hide the change.
-void rewrite(const QString &path, const QByteArray &bytes, int secondsLater) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
-    f.write(bytes);
-    QVERIFY(f.flush()); // before the time is set, or the write would set it again
-    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(secondsLater),
-                          QFileDevice::FileModificationTime));
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestCorvaineHeadless : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // on a real pseudo-terminal: what the far end receives.
 #include "CorvaineForm.h"
 
+#include "Captures.h"
 #include "ComPort.h"
 #include "ComSetupDialog.h"
 #include "DayCount.h"
@@ -27,24 +28,6 @@ using Corvaine::TFaultOptions;
 using Corvaine::TFormCorvaine;
 
 namespace {
-
-// A capture of whole seconds from 10:00:00: a time line, then three more lines.
-QStringList seconds(int count) {
-    QStringList lines;
-    for (int s = 0; s < count; ++s)
-        lines << QStringLiteral("UTC Time  : %1 05/06/24").arg(QTime(10, 0).addSecs(s).toString(u"HH:mm:ss"))
-              << QStringLiteral("Sat PRN   : %1,03,00,15,25,04").arg(s % 32 + 1, 2, 10, QLatin1Char('0'))
-              << QStringLiteral("Sat level : 5,8,0,6,9,%1").arg(s % 10)
-              << QStringLiteral("Fix, Mode : 3D , Fine");
-    return lines;
-}
-
-QByteArray crlf(const QStringList &lines) {
-    QByteArray out;
-    for (const QString &l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
-}
 
 QStringList linesOf(const QByteArray &wire) {
     return TestFiles::splitLines(TextFile::fromAnsi(wire));

@@ -3,6 +3,7 @@
 #include "LineReplay.h"
 
 #include "CaptureModel.h"
+#include "Captures.h"
 
 #include "DayCount.h"
 #include "Errors.h"
@@ -37,15 +38,8 @@ struct TRecorder {
     QByteArray wire() const { return writes.join(); }
 };
 
-QByteArray crlf(const QStringList &lines) {
-    QByteArray out;
-    for (const QString &l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
-}
-
 // A capture of whole seconds from 00:00:00: a time line, then two satellite lines.
-QStringList seconds(int count) {
+QStringList midnightSeconds(int count) {
     QStringList lines;
     for (int s = 0; s < count; ++s)
         lines << QStringLiteral("UTC Time  : %1 01/01/24").arg(QTime(0, 0).addSecs(s).toString(u"HH:mm:ss"))
@@ -324,10 +318,7 @@ void TestLineReplay::aCaptureLoadsByItsByteOrderMarkAndAnyLineBreak() {
     QFETCH(QStringList, lines);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("VELKORTX90L5B.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    rewrite(path, bytes, 0);
     TLineReplay replay;
     replay.load(path);
     QCOMPARE(linesOf(replay.capture()), lines);
@@ -351,10 +342,7 @@ void TestLineReplay::aLargeCaptureIndexesAsTheWholeTextWouldSplit() {
     bytes += bytes.left(300000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    rewrite(path, bytes, 0);
     TCapture capture;
     QVERIFY(capture.load(path));
     const QStringList expected = TestFiles::splitLines(TextFile::decode(bytes));
@@ -371,10 +359,7 @@ void TestLineReplay::aLineBeyond64KbIsCutAndCounted() {
         QByteArray(3 * max, 'x') + "\r\n" + QByteArray(max, 'y') + "\nUTC 1\r\n" + QByteArray(max + 7, 'z');
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    rewrite(path, bytes, 0);
     TLineReplay replay;
     replay.load(path);
     QCOMPARE(replay.capture().size(), 4);
@@ -426,7 +411,7 @@ void TestLineReplay::aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould() {
     // Lines of many lengths and every line break over several steps and read windows; some
     // begin with the prefix, some with a part of it, some are shorter than it.
     QFETCH(QString, encoding);
-    const QLatin1StringView prefix("UTC Time  :");
+    const QStringView prefix = u"UTC Time  :";
     QStringList lines;
     for (int n = 0; n < 3 * TCapture::IndexStep + 123; ++n)
         lines << (n % 397 == 5  ? QStringLiteral("UTC Time  : %1").arg(n)
@@ -472,7 +457,7 @@ void TestLineReplay::aLineBeginningWithAPrefixIsFoundAsReadingEachLineWould() {
 void TestLineReplay::aPrefixCutByTheEndOfTheReadWindowIsFound() {
     // Lines of 91 bytes: line 180 starts 4 bytes before the end of the 16 KB read after a jump,
     // so its prefix must be read from the next window; so must each later one in its place.
-    const QLatin1StringView prefix("UTC Time  :");
+    const QStringView prefix = u"UTC Time  :";
     constexpr qsizetype firstWindow = 16 * 1024;
     for (qsizetype at : {firstWindow / 91, firstWindow / 91 + 1, qsizetype(3000)}) {
         QByteArray bytes;
@@ -529,10 +514,7 @@ void TestLineReplay::longLinesAreCountedWhereverTheyFall() {
     QFETCH(int, longLines);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    rewrite(path, bytes, 0);
     TCapture capture;
     QVERIFY(capture.load(path));
     QCOMPARE(capture.size(), lines);
@@ -542,20 +524,7 @@ void TestLineReplay::longLinesAreCountedWhereverTheyFall() {
         QCOMPARE(capture.line(i), expected.at(i).left(TCapture::MaxLineLength));
 }
 
-namespace {
-// Writes the lines to the file in place (the same file, truncated first), as an editor or a
-// capture tool that rewrites it would; the modification time is set apart from the old one,
-// as the coarse clocks of some file systems would not.
-void rewrite(const QString &path, const QByteArray &bytes, int secondsLater) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
-    f.write(bytes);
-    QVERIFY(f.flush()); // before the time is set, or the write would set it again
-    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(secondsLater),
-                          QFileDevice::FileModificationTime));
-    f.close();
-}
-} // namespace
+namespace {} // namespace
 
 void TestLineReplay::aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornLineGoesOut() {
     // Another program cuts the capture short after it was indexed: what is left is indexed
@@ -563,10 +532,7 @@ void TestLineReplay::aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornL
     // goes out torn.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.txt"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(crlf(seconds(3)));
-    f.close();
+    rewrite(path, crlf(midnightSeconds(3)), 0);
     TLineReplay replay;
     replay.load(path);
     QCOMPARE(replay.capture().size(), 9);
@@ -574,6 +540,7 @@ void TestLineReplay::aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornL
     QCOMPARE(replay.sendBurst(rec.writer()).outcome, TBurst::Sent);
     QCOMPARE(replay.lineIndex(), 1);
     QVERIFY(QFile::resize(path, 40)); // the first line and a part of the second stay
+    QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime));
     f.close();
@@ -584,10 +551,10 @@ void TestLineReplay::aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornL
     for (int tick = 0; tick < 4; ++tick)
         QCOMPARE(replay.sendBurst(rec.writer()).outcome, TBurst::Sent);
     // Every write is a whole line of the capture as it stands now, or as it stood before.
-    const QByteArray partOfSecond = seconds(1).at(1).left(40 - 31).toLatin1() + "\r\n";
+    const QByteArray partOfSecond = midnightSeconds(1).at(1).left(40 - 31).toLatin1() + "\r\n";
     for (const QByteArray &write : rec.writes) {
         QVERIFY2(write != "\r\n", "an empty line went out");
-        QVERIFY2(crlf(seconds(3)).contains(write) || write == partOfSecond, write.constData());
+        QVERIFY2(crlf(midnightSeconds(3)).contains(write) || write == partOfSecond, write.constData());
     }
     QVERIFY(!replay.capture().changedOnDisk());
 }
@@ -595,7 +562,7 @@ void TestLineReplay::aCaptureCutShortWhileReplayingIsReadAfreshAndNoEmptyOrTornL
 void TestLineReplay::aCaptureRewrittenWhileReplayingGoesOnFromTheSameLineOfTheNewText() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.txt"));
-    rewrite(path, crlf(seconds(5)), 0);
+    rewrite(path, crlf(midnightSeconds(5)), 0);
     TLineReplay replay;
     replay.load(path);
     TRecorder rec;
@@ -603,7 +570,7 @@ void TestLineReplay::aCaptureRewrittenWhileReplayingGoesOnFromTheSameLineOfTheNe
     replay.sendBurst(rec.writer());
     QCOMPARE(replay.lineIndex(), 4);
     // The same length, other text: only the modification time tells.
-    QStringList other = seconds(5);
+    QStringList other = midnightSeconds(5);
     for (QString &line : other)
         line.replace(QLatin1String("Sat"), QLatin1String("SAT"));
     rewrite(path, crlf(other), 10);
@@ -632,7 +599,7 @@ void TestLineReplay::aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHa
     QFETCH(bool, removed);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.txt"));
-    rewrite(path, crlf(seconds(5)), 0);
+    rewrite(path, crlf(midnightSeconds(5)), 0);
     TLineReplay replay;
     replay.load(path);
     TRecorder rec;
@@ -651,11 +618,11 @@ void TestLineReplay::aCaptureEmptiedOrRemovedWhileReplayingSendsNothingUntilItHa
     const TBurst again = replay.sendBurst(rec.writer()); // nothing new: said once
     QVERIFY(!again.captureChanged);
     QCOMPARE(again.outcome, TBurst::Nothing);
-    rewrite(path, crlf(seconds(2)), 20);
+    rewrite(path, crlf(midnightSeconds(2)), 20);
     const TBurst back = replay.sendBurst(rec.writer());
     QVERIFY(back.captureChanged);
     QVERIFY(!back.captureGone);
-    QCOMPARE(rec.wire(), crlf(seconds(2).mid(0, 1)));
+    QCOMPARE(rec.wire(), crlf(midnightSeconds(2).mid(0, 1)));
 }
 
 namespace {
@@ -773,7 +740,7 @@ void TestLineReplay::restampingKeepsOneSecondPerTickThroughTheTimersJitter() {
     // Ticks near the turn of a second, some late, some early: each gets its own second.
     TMovingClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0), Qt::UTC));
     TLineReplay replay;
-    replay.setLines(seconds(10));
+    replay.setLines(midnightSeconds(10));
     Corvaine::TReplayOptions options;
     options.restamp = true;
     replay.setOptions(options);
@@ -970,7 +937,7 @@ void TestLineReplay::aCaptureChangedOnDiskIsSearchedAfreshForItsStart() {
 }
 
 void TestLineReplay::droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes() {
-    const QStringList lines = seconds(200);
+    const QStringList lines = midnightSeconds(200);
     auto run = [&lines](quint64 seed, double percent) {
         TLineReplay replay;
         replay.setLines(lines);
@@ -1007,7 +974,7 @@ void TestLineReplay::droppedBurstsAreLeftOutWholeAndTheSameSeedDropsTheSameOnes(
 void TestLineReplay::silenceLeavesOutTheBurstsDueInItsSpell() {
     TMovingClock clock(QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0), Qt::UTC));
     TLineReplay replay;
-    replay.setLines(seconds(200));
+    replay.setLines(midnightSeconds(200));
     Corvaine::TFaultOptions faults;
     faults.silenceEveryMinutes = 1;
     faults.silenceSeconds = 5;
@@ -1033,7 +1000,7 @@ void TestLineReplay::silenceLeavesOutTheBurstsDueInItsSpell() {
 void TestLineReplay::garbageFollowsEveryNthBurstAndEveryOtherOneRunsIntoTheNextLine() {
     auto run = [](quint64 seed) {
         TLineReplay replay;
-        replay.setLines(seconds(20));
+        replay.setLines(midnightSeconds(20));
         Corvaine::TFaultOptions faults;
         faults.seed = seed;
         faults.garbageEvery = 3;
@@ -1068,7 +1035,7 @@ void TestLineReplay::garbageFollowsEveryNthBurstAndEveryOtherOneRunsIntoTheNextL
 void TestLineReplay::cutLinesLoseTheirEndAndTheirCrLf() {
     auto run = [](quint64 seed, double percent) {
         TLineReplay replay;
-        replay.setLines(seconds(100));
+        replay.setLines(midnightSeconds(100));
         Corvaine::TFaultOptions faults;
         faults.seed = seed;
         faults.cutLinesPercent = percent;
@@ -1079,7 +1046,7 @@ void TestLineReplay::cutLinesLoseTheirEndAndTheirCrLf() {
             replay.sendBurst(rec.writer());
         return rec.writes;
     };
-    const QStringList lines = seconds(100);
+    const QStringList lines = midnightSeconds(100);
     const QList<QByteArray> writes = run(5, 20);
     QCOMPARE(writes.size(), lines.size() - 2); // one write per line: the last burst is not yet out
     int cut = 0;
@@ -1110,7 +1077,7 @@ void TestLineReplay::aFailedWriteDoesNotChangeTheFaultsThatFollow() {
     };
     TLineReplay smooth, bumpy;
     for (TLineReplay *r : {&smooth, &bumpy}) {
-        r->setLines(seconds(60));
+        r->setLines(midnightSeconds(60));
         r->setFaults(options());
         r->restart();
     }

@@ -1,5 +1,6 @@
 // The port over a real pseudo-terminal, and its settings in a temporary settings folder.
 #include "ComPort.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "PtyPair.h"
 
@@ -12,15 +13,6 @@
 
 namespace {
 const QString CardwynPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Ostwyn\\Cardwyn");
-
-QString errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const EError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // The port as the monitor designs it.
 void designed(TComPort &port) {

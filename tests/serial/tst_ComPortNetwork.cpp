@@ -1,6 +1,7 @@
 // The port on a raw TCP connection: against an in-process server, and against the real
 // ser2net bridging a pseudo-terminal, as a serial device server would on a mast.
 #include "ComPort.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "PtyPair.h"
 #include "Ser2net.h"
@@ -18,15 +19,6 @@
 #include <sys/socket.h>
 
 namespace {
-
-QString errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const EError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 QByteArray everyByteAndLines() {
     QByteArray bytes;

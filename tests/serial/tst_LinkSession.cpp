@@ -5,6 +5,7 @@
 // a real device is tested in tst_ComPort); settings in a temporary folder.
 #include "LinkSession.h"
 
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "MemoryCable.h"
 #include "RetryInterval.h"
@@ -33,14 +34,6 @@ TLinkDesign testDesign(const QString &port = QStringLiteral("/dev/ttyDESIGNED"),
     return d;
 }
 
-QString errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const EError &e) {
-        return e.message();
-    }
-    return QString();
-}
 } // namespace
 
 class TestLinkSession : public QObject {
