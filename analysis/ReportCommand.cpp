@@ -11,6 +11,7 @@
 #include "NumberFormat.h"
 #include "ParentConsole.h"
 #include "SatelliteMinutes.h"
+#include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -33,10 +35,11 @@ const QString CsvOption = QStringLiteral("--csv");
 const QString DaysOption = QStringLiteral("--days");
 const QString EventsOption = QStringLiteral("--events");
 const QString SatellitesOption = QStringLiteral("--satellites");
+const QString VerifyOption = QStringLiteral("--verify");
 
 bool isFileMode(const QString &option) {
     return option == ReportOption || option == CsvOption || option == DaysOption || option == EventsOption ||
-           option == SatellitesOption;
+           option == SatellitesOption || option == VerifyOption;
 }
 
 void write(QIODevice &device, const QString &text) {
@@ -100,6 +103,19 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         c.mode = TCommandLine::Png;
         c.pngOut = arguments[1];
         c.files = arguments.mid(2);
+    } else if (option == u"--proof") {
+        c.mode = TCommandLine::Proof;
+        c.proofOut = arguments.value(1);
+        qsizetype first = 2;
+        if (arguments.value(2) == u"--title") {
+            if (arguments.size() < 4)
+                return fail(QStringLiteral("--title needs TEXT"));
+            c.title = arguments[3];
+            first = 4;
+        }
+        if (c.proofOut.isEmpty() || c.proofOut.startsWith(u"--") || arguments.size() <= first)
+            return fail(QStringLiteral("--proof needs OUT.pdf and at least one PATH"));
+        c.files = arguments.mid(first);
     } else if (!isFileMode(option)) {
         return fail(QStringLiteral("unknown option \"%1\"").arg(option));
     } else if (arguments.size() < 2) {
@@ -109,6 +125,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                  : option == CsvOption    ? TCommandLine::Csv
                  : option == DaysOption   ? TCommandLine::Days
                  : option == EventsOption ? TCommandLine::Events
+                 : option == VerifyOption ? TCommandLine::Verify
                                           : TCommandLine::Satellites;
         c.files = arguments.mid(1);
     }
@@ -123,6 +140,8 @@ QString usageText() {
         "       Tessmoor --days FILE...\n"
         "       Tessmoor --events FILE...\n"
         "       Tessmoor --satellites FILE...\n"
+        "       Tessmoor --verify PATH...\n"
+        "       Tessmoor --proof OUT.pdf [--title TEXT] PATH...\n"
         "       Tessmoor --png OUT.png FILE...\n"
         "       Tessmoor --help | --version\n"
         "\n"
@@ -153,6 +172,16 @@ QString usageText() {
         "                    minute point and PRN the level lines in which the PRN had a\n"
         "                    channel, those with a level above 0 and of 4 or more, the mean\n"
         "                    level (two decimals) and the highest.\n"
+        "  --verify PATH...  Check each day log (a PATH may be a folder) against its seal\n"
+        "                    (yyyy-mm-dd_rx_data.seal, written by the monitor): one CSV row\n"
+        "                    per day log with the header\n"
+        "                    file,seal,bytes,sha256,first_bad_write,detail; seal is intact,\n"
+        "                    altered, truncated, extended, unsealed or chain-broken. Exit\n"
+        "                    status 0 when every sealed log is intact, else 1.\n"
+        "  --proof OUT.pdf [--title TEXT] PATH...\n"
+        "                    Write a report of the period to hand on: headline figures,\n"
+        "                    the three charts, days, events, satellites and every day's\n"
+        "                    seal, as the PDF file OUT.pdf; no display is needed.\n"
         "  --png OUT.png FILE...\n"
         "                    Draw the window's charts, summary and notes for the FILEs into\n"
         "                    the PNG picture OUT.png at the window's first size (772 x 556,\n"
@@ -202,6 +231,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     case TCommandLine::Error:
     case TCommandLine::Window:
     case TCommandLine::Png:
+    case TCommandLine::Proof:
         write(err, CommandLineExit::usageErrorLine(QStringLiteral("Tessmoor"),
                                                    commandLine.mode == TCommandLine::Error
                                                        ? commandLine.error
@@ -220,6 +250,14 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
                     write(err, setAsideMessage(row.file, row.setAside));
             out.write(daysCsv(rows));
             return 0;
+        }
+        if (commandLine.mode == TCommandLine::Verify) {
+            const QList<TSealVerdict> verdicts = verifyPaths(files);
+            out.write(verifyCsv(verdicts));
+            return std::any_of(verdicts.begin(), verdicts.end(),
+                               [](const TSealVerdict &v) { return v.fault(); })
+                       ? 1
+                       : 0;
         }
         if (commandLine.mode == TCommandLine::Satellites) {
             const TSatelliteResult result = analyseSatellites(files, QString());
@@ -250,7 +288,8 @@ std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) 
         parseCommandLine(WindowSystemOptions::without(QCoreApplication::arguments().mid(1)));
     if (parsed)
         *parsed = commandLine;
-    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png)
+    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png ||
+        commandLine.mode == TCommandLine::Proof)
         return std::nullopt;
     ParentConsole::attach();
 #ifdef Q_OS_WIN

@@ -1,6 +1,6 @@
 #pragma once
 // The command-line modes of Tessmoor that need no window: `--report`, `--csv`, `--days`,
-// `--events`, `--satellites`, `--help`, `--version`.
+// `--events`, `--satellites`, `--verify`, `--help`, `--version`.
 #include "LogAnalysis.h"
 
 #include <QByteArray>
@@ -12,10 +12,12 @@ namespace Tessmoor {
 
 // Tessmoor's command line, read in one place for the program and its window module.
 struct TCommandLine {
-    enum TMode { Window, Report, Csv, Days, Events, Satellites, Png, Help, Version, Error };
+    enum TMode { Window, Report, Csv, Days, Events, Satellites, Verify, Png, Proof, Help, Version, Error };
     TMode mode = Window;
     QStringList files; // the FILEs of a file mode or of --png
     QString pngOut;    // --png OUT.png
+    QString proofOut;  // --proof OUT.pdf
+    QString title;     // --proof's --title TEXT; empty: the default title
     QString error;     // for Error: why, one line
 };
 
@@ -34,7 +36,8 @@ bool isCommandOption(const QString &argument);
 
 // One mode on the given devices; `arguments` excludes the program name. Writes to `out`
 // only when the whole output is ready, so a failure leaves it untouched.
-// Exit status: 0 done, 1 a file could not be read, 2 the arguments are wrong.
+// Exit status: 0 done, 1 a file could not be read (--verify: a sealed log is not intact),
+// 2 the arguments are wrong.
 int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err);
 int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
 
