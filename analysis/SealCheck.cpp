@@ -337,6 +337,23 @@ QList<TSealVerdict> verifyPaths(const QStringList &paths) {
     return verdicts;
 }
 
+TSealAlarm sealAlarm(const QList<TSealVerdict> &verdicts) {
+    TSealAlarm alarm;
+    QStringList lines;
+    for (const TSealVerdict &v : verdicts)
+        if (v.state == TSealState::Altered || v.state == TSealState::Truncated ||
+            v.state == TSealState::ChainBroken)
+            lines << QStringLiteral("%1 %2: %3")
+                         .arg(QFileInfo(v.file).fileName(), sealStateName(v.state), v.detail);
+    if (!lines.isEmpty()) {
+        alarm.brief = QStringLiteral("ALTERED");
+        alarm.details = QStringLiteral("The seal of %1 day log(s) no longer holds (Tessmoor --verify):\n%2")
+                            .arg(lines.size())
+                            .arg(lines.join(u'\n'));
+    }
+    return alarm;
+}
+
 QByteArray verifyCsv(const QList<TSealVerdict> &verdicts) {
     QByteArray csv = "file,seal,bytes,sha256,first_bad_write,detail\n";
     for (const TSealVerdict &v : verdicts) {

@@ -36,6 +36,16 @@ TSealVerdict verifyDayLog(const QString &path);
 // seal whose day log is missing): one verdict each, in name order, checked side by side.
 QList<TSealVerdict> verifyPaths(const QStringList &paths);
 
+// The warning a view gives when its period holds a log whose seal no longer holds (altered,
+// truncated or chain-broken; bytes after the last record may be a live monitor's between its
+// write and its record): "ALTERED" and, for a tooltip, each such file with what was found.
+// Both empty when there is none.
+struct TSealAlarm {
+    QString brief;
+    QString details;
+};
+TSealAlarm sealAlarm(const QList<TSealVerdict> &verdicts);
+
 // "file,seal,bytes,sha256,first_bad_write,detail" and one row per verdict; LF line ends.
 QByteArray verifyCsv(const QList<TSealVerdict> &verdicts);
 
