@@ -36,6 +36,9 @@ struct TLoadRequest {
     QStringList names;
     QString dataFolder;
     bool dayPick = false; // the picker's day: a missing log clears the view with a message
+    // A re-read of the picker's day over an opened or dropped period: those files, which stay
+    // shown when the day cannot be read.
+    QStringList keptFiles;
 };
 struct TLoadOutcome {
     bool ok = false;
@@ -178,7 +181,9 @@ private:
     void createControls();
     void placeControls();
     void setPickerDate(const QDate &date);
-    void loadPickerDay();
+    // `reread`: the day is read again where it stands (F5, the auto refresh, a day step that
+    // did not move), not chosen.
+    void loadPickerDay(bool reread = false);
     void stepDay(bool forward);
     void startLoad(const TLoadRequest &request);
     void finishLoad(const TLoadRequest &request, quint64 generation, TLoadOutcome &outcome);

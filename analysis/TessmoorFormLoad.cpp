@@ -62,6 +62,12 @@ void TFormMain::startLoad(const TLoadRequest &request) {
 }
 
 void TFormMain::finishLoad(const TLoadRequest &request, quint64, TLoadOutcome &outcome) {
+    if (!outcome.ok && !request.keptFiles.isEmpty()) {
+        // Reading the picker's day again found no log: the opened or dropped period stays.
+        FFileList = request.keptFiles;
+        FDropped = true;
+        return;
+    }
     if (outcome.ok) {
         applyAnalysis(outcome.result);
         showFolder(request.names, request.dataFolder);
