@@ -61,8 +61,8 @@ void describe(QCommandLineParser &parser) {
         QStringLiteral("seconds")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
-    parser.addOption(
-        QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version and exit.")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                        QStringLiteral("Show the version and exit.")));
     WindowSystemOptions::addTo(parser);
 }
 } // namespace
