@@ -6,6 +6,7 @@
 #include "DayTable.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "FileWildcards.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
 #include "NumberFormat.h"
@@ -99,7 +100,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             return fail(QStringLiteral("--png needs OUT.png and at least one FILE"));
         c.mode = TCommandLine::Png;
         c.pngOut = arguments[1];
-        c.files = arguments.mid(2);
+        c.files = FileWildcards::expandOnWindows(arguments.mid(2));
     } else if (!isFileMode(option)) {
         return fail(QStringLiteral("unknown option \"%1\"").arg(option));
     } else if (arguments.size() < 2) {
@@ -110,7 +111,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                  : option == DaysOption   ? TCommandLine::Days
                  : option == EventsOption ? TCommandLine::Events
                                           : TCommandLine::Satellites;
-        c.files = arguments.mid(1);
+        c.files = FileWildcards::expandOnWindows(arguments.mid(1));
     }
     return c;
 }
