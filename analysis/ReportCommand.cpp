@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #ifdef Q_OS_WIN
@@ -75,6 +76,18 @@ QByteArray utcText(double dayCount) {
 
 } // namespace
 
+std::optional<QSize> parsePictureSize(const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})[xX]([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+    if (size.width() < SmallestPictureSize.width() || size.height() < SmallestPictureSize.height() ||
+        size.width() > LargestPictureSize.width() || size.height() > LargestPictureSize.height())
+        return std::nullopt;
+    return size;
+}
+
 bool isCommandOption(const QString &argument) {
     if (isFileMode(argument) || argument == u"--help" || argument == u"-h" || argument == u"--version")
         return true;
@@ -98,11 +111,24 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     } else if (option == u"--version") {
         c.mode = TCommandLine::Version;
     } else if (option == u"--png") {
-        if (arguments.size() < 3)
+        qsizetype first = 2;
+        if (arguments.value(2) == u"--size") {
+            const std::optional<QSize> size = parsePictureSize(arguments.value(3));
+            if (!size)
+                return fail(QStringLiteral("--size needs WIDTHxHEIGHT from %1x%2 to %3x%4, not \"%5\"")
+                                .arg(SmallestPictureSize.width())
+                                .arg(SmallestPictureSize.height())
+                                .arg(LargestPictureSize.width())
+                                .arg(LargestPictureSize.height())
+                                .arg(arguments.value(3)));
+            c.pngSize = *size;
+            first = 4;
+        }
+        if (arguments.size() <= first)
             return fail(QStringLiteral("--png needs OUT.png and at least one FILE"));
         c.mode = TCommandLine::Png;
         c.pngOut = arguments[1];
-        c.files = FileWildcards::expandOnWindows(arguments.mid(2));
+        c.files = FileWildcards::expandOnWindows(arguments.mid(first));
     } else if (!isFileMode(option)) {
         return fail(QStringLiteral("unknown option \"%1\"").arg(option));
     } else if (arguments.size() < 2) {
@@ -126,7 +152,7 @@ QString usageText() {
         "       Tessmoor --days FILE...\n"
         "       Tessmoor --events FILE...\n"
         "       Tessmoor --satellites FILE...\n"
-        "       Tessmoor --png OUT.png FILE...\n"
+        "       Tessmoor --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
         "       Tessmoor --help | --version\n"
         "\n"
         "Shows how well a Velkor TX90M receiver tracked satellites, from its day logs\n"
@@ -156,10 +182,11 @@ QString usageText() {
         "                    minute point and PRN the level lines in which the PRN had a\n"
         "                    channel, those with a level above 0 and of 4 or more, the mean\n"
         "                    level (two decimals) and the highest.\n"
-        "  --png OUT.png FILE...\n"
-        "                    Draw the window's charts, summary and notes for the FILEs into\n"
-        "                    the PNG picture OUT.png at the window's first size (772 x 556,\n"
-        "                    wider when the summary needs it); no display is needed.\n"
+        "  --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+        "                    Draw the three charts of the FILEs with title, period, legends,\n"
+        "                    summary, notes and coverage into the PNG picture OUT.png,\n"
+        "                    772x556 unless --size says otherwise (640x480 to 8000x8000);\n"
+        "                    no display is needed.\n"
         "  --help            Show this text.\n"
         "  --version         Show the version.\n"
         "\n"
