@@ -141,6 +141,7 @@ void TDayLog::open() {
 }
 
 bool TDayLog::lockFolder() {
+    const bool first = !FLocking;
     FLocking = true;
     if (!FLockedBy.isEmpty())
         return false;
@@ -156,7 +157,11 @@ bool TDayLog::lockFolder() {
         setFailure(FLockedBy);
         return false;
     case TDayLogLock::TResult::Unavailable:
-        // No folder or no rights yet: the write says why, and the lock is tried again then.
+        // No rights (yet): said now rather than at the first minute mark; the lock is tried
+        // again before each write, and a write that succeeds clears it.
+        if (first && !QFileInfo(FFolder.absolutePath()).isWritable())
+            setFailure(QStringLiteral("the folder %1 cannot be written: %2")
+                           .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error()));
         return true;
     }
     return true;
