@@ -18,6 +18,7 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
     Cardwyn::TFormOptions formOptions;
     formOptions.port = options.port;
     formOptions.logFolder = options.logDir;
+    formOptions.timings = Cardwyn::monitorTimings(options);
     Cardwyn::TFormMain form(formOptions);
     Cardwyn::TMonitorServices services(form.core(), options, nullptr);
     if (QString error; !services.start(&error)) {
