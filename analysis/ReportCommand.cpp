@@ -6,6 +6,7 @@
 #include "DayTable.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "FileWildcards.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
 #include "NumberFormat.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #ifdef Q_OS_WIN
@@ -36,6 +38,8 @@ struct TModeOption {
     bool readsFiles;
     const char *value; // the name of the value after the option; nullptr for none
 };
+// The picture's size, for --png only.
+const QString SizeOption = QStringLiteral("--size");
 constexpr TModeOption ModeOptions[] = {
     {"--report", TCommandLine::Report, true, nullptr},
     {"--csv", TCommandLine::Csv, true, nullptr},
@@ -91,6 +95,18 @@ QByteArray utcText(double dayCount) {
 
 } // namespace
 
+std::optional<QSize> parsePictureSize(const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})[xX]([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+    if (size.width() < SmallestPictureSize.width() || size.height() < SmallestPictureSize.height() ||
+        size.width() > LargestPictureSize.width() || size.height() > LargestPictureSize.height())
+        return std::nullopt;
+    return size;
+}
+
 bool isCommandOption(const QString &argument) {
     if (modeOption(argument))
         return true;
@@ -112,6 +128,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     const TModeOption *mode = nullptr;
     QStringList rest;
     bool optionsEnded = false;
+    bool sized = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (optionsEnded) {
@@ -129,12 +146,26 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                         QStringLiteral("%1 needs %2 and at least one FILE").arg(a, QLatin1String(m->value)));
                 c.pngOut = arguments[++i];
             }
+        } else if (a == SizeOption) {
+            const std::optional<QSize> size = parsePictureSize(arguments.value(i + 1));
+            if (!size)
+                return fail(QStringLiteral("--size needs WIDTHxHEIGHT from %1x%2 to %3x%4, not \"%5\"")
+                                .arg(SmallestPictureSize.width())
+                                .arg(SmallestPictureSize.height())
+                                .arg(LargestPictureSize.width())
+                                .arg(LargestPictureSize.height())
+                                .arg(arguments.value(i + 1)));
+            c.pngSize = *size;
+            sized = true;
+            ++i;
         } else if (isCommandOption(a)) {
             return fail(QStringLiteral("unknown option \"%1\"").arg(a));
         } else {
             rest.append(a);
         }
     }
+    if (sized && (!mode || mode->mode != TCommandLine::Png))
+        return fail(QStringLiteral("--size goes with --png"));
     if (!mode)
         return c; // the window: its own folder or files, read by the window
     c.mode = mode->mode;
@@ -144,7 +175,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                             ? QStringLiteral("%1 needs %2 and at least one FILE")
                                   .arg(QLatin1String(mode->option), QLatin1String(mode->value))
                             : QStringLiteral("%1 needs at least one FILE").arg(QLatin1String(mode->option)));
-        c.files = rest;
+        c.files = FileWildcards::expandOnWindows(rest);
     }
     return c;
 }
@@ -175,7 +206,7 @@ QString usageText() {
                "       Tessmoor --days FILE...\n"
                "       Tessmoor --events FILE...\n"
                "       Tessmoor --satellites FILE...\n"
-               "       Tessmoor --png OUT.png FILE...\n"
+               "       Tessmoor --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
                "       Tessmoor --help | --version\n"
                "       (the mode option may also follow the FILEs)\n"
                "\n"
@@ -204,10 +235,11 @@ QString usageText() {
                "                    minute point and PRN the level lines in which the PRN had a\n"
                "                    channel, those with a level above 0 and of 4 or more, the mean\n"
                "                    level (two decimals) and the highest.\n"
-               "  --png OUT.png FILE...\n"
-               "                    Draw the window's charts, summary and notes for the FILEs into\n"
-               "                    the PNG picture OUT.png at the window's first size (772 x 556,\n"
-               "                    wider when the summary needs it); no display is needed.\n"
+               "  --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+               "                    Draw the three charts of the FILEs with title, period, legends,\n"
+               "                    summary, notes and coverage into the PNG picture OUT.png,\n"
+               "                    772x556 unless --size says otherwise (640x480 to 8000x8000);\n"
+               "                    no display is needed.\n"
                "  -h, --help        Show this text.\n"
                "  -v, --version     Show the version.\n"
                "\n"

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -27,6 +28,7 @@ class TTimer;
 namespace Tessmoor {
 
 class TBackgroundJobs;
+class TChartSet;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -141,6 +143,8 @@ public:
 
     // The events of the shown period, and the gaps drawn as bands.
     const QList<TEvent> &events() const { return FEvents; }
+    // The analysis shown (empty before the first load and for a day without a log).
+    const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
@@ -229,6 +233,7 @@ private:
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };
 

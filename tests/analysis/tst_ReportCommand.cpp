@@ -165,6 +165,56 @@ private Q_SLOTS:
         QTest::newRow("csv without a file") << QStringList{"--csv"} << QByteArray("needs at least one FILE");
         QTest::newRow("a mistyped option")
             << QStringList{"--reprot", "2016-03-07_rx_data.txt"} << QByteArray("unknown option \"--reprot\"");
+        QTest::newRow("a picture size too small")
+            << QStringList{"--png", "out.png", "--size", "100x100", "2016-03-07_rx_data.txt"}
+            << QByteArray("--size needs WIDTHxHEIGHT from 640x480 to 8000x8000, not \"100x100\"");
+        QTest::newRow("a picture size without files")
+            << QStringList{"--png", "out.png", "--size", "800x600"}
+            << QByteArray("--png needs OUT.png and at least one FILE");
+    }
+
+    void pictureSizes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("size"); // invalid: refused
+        QTest::newRow("full HD") << "1920x1080" << QSize(1920, 1080);
+        QTest::newRow("capital X") << "800X600" << QSize(800, 600);
+        QTest::newRow("the smallest") << "640x480" << QSize(640, 480);
+        QTest::newRow("the largest") << "8000x8000" << QSize(8000, 8000);
+        QTest::newRow("a pixel too narrow") << "639x480" << QSize();
+        QTest::newRow("a pixel too high") << "800x8001" << QSize();
+        QTest::newRow("beyond an int") << "99999999999x600" << QSize();
+        QTest::newRow("negative") << "-800x600" << QSize();
+        QTest::newRow("one number") << "800" << QSize();
+        QTest::newRow("blanks") << " 800x600" << QSize();
+        QTest::newRow("empty") << "" << QSize();
+    }
+    void pictureSizes() {
+        QFETCH(QString, text);
+        QFETCH(QSize, size);
+        const std::optional<QSize> parsed = parsePictureSize(text);
+        QCOMPARE(parsed.has_value(), size.isValid());
+        if (parsed)
+            QCOMPARE(*parsed, size);
+    }
+
+    void aPictureTakesItsSizeBeforeItsFiles_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("the first size") << QStringList{"--png", "out.png", "a.txt", "b.txt"}
+                                        << QSize(772, 556) << QStringList{"a.txt", "b.txt"};
+        QTest::newRow("a size") << QStringList{"--png", "out.png", "--size", "1600x900", "a.txt"}
+                                << QSize(1600, 900) << QStringList{"a.txt"};
+    }
+    void aPictureTakesItsSizeBeforeItsFiles() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QSize, size);
+        QFETCH(QStringList, files);
+        const TCommandLine c = parseCommandLine(arguments);
+        QCOMPARE(c.mode, TCommandLine::Png);
+        QCOMPARE(c.pngOut, QStringLiteral("out.png"));
+        QCOMPARE(c.pngSize, size);
+        QCOMPARE(c.files, files);
     }
     void wrongArguments() {
         QFETCH(QStringList, arguments);
@@ -215,6 +265,8 @@ private Q_SLOTS:
             << QStringList{"a.txt", "--png"} << "--png needs OUT.png and at least one FILE";
         QTest::newRow("--png without a file")
             << QStringList{"--png", "out.png"} << "--png needs OUT.png and at least one FILE";
+        QTest::newRow("--size without --png")
+            << QStringList{"--report", "a.txt", "--size", "800x600"} << "--size goes with --png";
         QTest::newRow("an unknown option after a file")
             << QStringList{"a.txt", "-x", "--report"} << "unknown option \"-x\"";
     }
@@ -224,9 +276,11 @@ private Q_SLOTS:
         const TCommandLine c = parseCommandLine(arguments);
         QCOMPARE(c.mode, TCommandLine::Error);
         QCOMPARE(c.error, error);
-        const TCommandLine png = parseCommandLine({"a.txt", "--png", "out.png", "b.txt"});
+        const TCommandLine png =
+            parseCommandLine({"a.txt", "--size", "800x600", "--png", "out.png", "b.txt"});
         QCOMPARE(png.mode, TCommandLine::Png);
         QCOMPARE(png.pngOut, QStringLiteral("out.png"));
+        QCOMPARE(png.pngSize, QSize(800, 600));
         QCOMPARE(png.files, (QStringList{"a.txt", "b.txt"}));
     }
 
@@ -275,8 +329,8 @@ private Q_SLOTS:
     void helpExplainsEveryMode() {
         const TRun run = runExecutable({"--help"}, FDir.path());
         QCOMPARE(run.status, 0);
-        for (const char *word : {"--report FILE", "--csv FILE", "--png OUT.png", "--version", "DATAFOLDER",
-                                 "series,utc,daycount,value"})
+        for (const char *word : {"--report FILE", "--csv FILE", "--png OUT.png [--size WIDTHxHEIGHT]",
+                                 "--version", "DATAFOLDER", "series,utc,daycount,value"})
             QVERIFY2(run.out.contains(word), word);
         const TRun version = runExecutable({"--version"}, FDir.path());
         QCOMPARE(version.status, 0);
