@@ -771,8 +771,8 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
     QCOMPARE(FError.count(QStringLiteral("Event silent at ")), 2);
     QCOMPARE(FError.count(QStringLiteral("day log write failed")), 1);
     QCOMPARE(FError.count(QStringLiteral("day log written again")), 1);
-    for (const char *twice : {"Event port-opened", "Event port-lost", "Event write-failed", "Event written",
-                              "Event receiving"})
+    for (const char *twice :
+         {"Event port-opened", "Event port-lost", "Event write-failed", "Event written", "Event receiving"})
         QVERIFY2(!FError.contains(QLatin1String(twice)), twice);
 }
 
