@@ -58,6 +58,11 @@ bool THeadlessLogger::start() {
         say(FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
         return false;
     }
+    // A folder that cannot be written is said at once, not at the first minute mark.
+    if (FCore->dayLog().failing()) {
+        say(FCore->dayLog().failure(), EventReport::TPriority::Error);
+        FLogFailing = true;
+    }
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
     // What the seal of today's log said when the log was continued, before anyone listened.
@@ -130,6 +135,12 @@ int THeadlessLogger::stop() {
     } catch (const EError &e) {
         say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()),
             EventReport::TPriority::Error);
+    }
+    // Nothing received and nothing left unsaved: no line is lost, so no rescue file and no failure.
+    if (FCore->dayLog().unsavedLines() == 0) {
+        say(QStringLiteral("no line was left unsaved"));
+        FExitCode = 0;
+        return FExitCode;
     }
     FExitCode = 1;
     try {
