@@ -1,6 +1,7 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
 #include "CommandLine.h"
 #include "CommandLineExit.h"
+#include "DisplayCheck.h"
 #include "EventReport.h"
 #include "HeadlessLogger.h"
 #include "MonitorServices.h"
@@ -64,6 +65,9 @@ int main(int argc, char **argv) {
     if (options.headless)
         return runHeadless(options, argc, argv);
 
+    if (const int status = DisplayCheck::refuseWithoutDisplay(argc, argv, QStringLiteral("Cardwyn"),
+                                                              QStringLiteral("Cardwyn --headless")))
+        return status;
     // The window comes from a module beside the program (or in <libdir>/velkor-suite/cardwyn when installed).
     using TWindowMain = int (*)(int, char *[], const Cardwyn::TCommandLine &);
     const auto windowMain = reinterpret_cast<TWindowMain>(WindowModule::load(

@@ -765,8 +765,15 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
         statusNames << e.toObject().value(QLatin1String("event")).toString();
     QCOMPARE(statusNames, events());
     QCOMPARE(status().value(QLatin1String("onEvent")).toObject().value(QLatin1String("failures")).toInt(), 0);
-    QVERIFY(waitForError(QStringLiteral("Event port-opened at ")));
-    QVERIFY(FError.contains(QStringLiteral("Event write-failed at ")));
+    // Each said once on standard error: in the log's own words where it has them, as an
+    // event line where it has none.
+    QVERIFY(waitForError(QStringLiteral("receiving again")));
+    QCOMPARE(FError.count(QStringLiteral("Event silent at ")), 2);
+    QCOMPARE(FError.count(QStringLiteral("day log write failed")), 1);
+    QCOMPARE(FError.count(QStringLiteral("day log written again")), 1);
+    for (const char *twice :
+         {"Event port-opened", "Event port-lost", "Event write-failed", "Event written", "Event receiving"})
+        QVERIFY2(!FError.contains(QLatin1String(twice)), twice);
 }
 
 void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
