@@ -670,7 +670,13 @@ void TestCardwynHeadless::aPeerSendingNoLineEndKeepsMemoryFlat() {
     const qint64 peak = memoryKb(FProcess.processId(), "VmHWM:");
     QCOMPARE(terminate(), 0);
     qInfo("resident memory: %lld kB before, %lld kB at the peak", before, peak);
-    QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(peak)));
+    // A bounded read-ahead grows it by 1-1.4 MiB; reading all that comes, by 6 MiB and more.
+    QVERIFY2(
+        peak - before < 4 * 1024,
+        qPrintable(QStringLiteral("a peer flooding without line ends grew the monitor from %1 kB to %2 kB: "
+                                  "its read-ahead is not bounded")
+                       .arg(before)
+                       .arg(peak)));
     const QByteArray logged = fileBytes(FLogs + QLatin1Char('/') + todaysLogName());
     QVERIFY(logged.endsWith("\r\nPosition  : after the flood\r\n"));
     QVERIFY(!FError.contains(QStringLiteral("retry")));
