@@ -169,7 +169,8 @@ bool TestCardwynHttp::send(TPtyPair &pty, const QByteArray &bytes) {
 
 THttpReply TestCardwynHttp::request(const QString &path, const QByteArray &method) {
     QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(FHttpPort).arg(path)));
-    QNetworkReply *reply = FNetwork.sendCustomRequest(req, method);
+    // HEAD as such: as a custom verb the client would wait for the body that HEAD never has.
+    QNetworkReply *reply = method == "HEAD" ? FNetwork.head(req) : FNetwork.sendCustomRequest(req, method);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -261,7 +262,7 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     auto pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QVERIFY2(start(link), qPrintable(FError));
+    QVERIFY2(start(link, TestTimings), qPrintable(FError));
     QTRY_COMPARE(status().value(QLatin1String("port")).toString(), link);
     QJsonObject s = status();
     QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 0);
