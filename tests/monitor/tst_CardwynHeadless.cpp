@@ -233,14 +233,15 @@ void TestCardwynHeadless::headlessRunReportsAPortThatAppearsLater() {
           true);
     QVERIFY2(waitForError(QStringLiteral("Port %1 cannot be opened: No such file or directory").arg(link)),
              qPrintable(FError));
+    // Retried by itself (the first retry comes 2 s, here 200 ms, after the failure) until the
+    // device comes.
+    QVERIFY2(waitForError(
+                 QStringLiteral("retry 1: Port %1 cannot be opened: No such file or directory").arg(link)),
+             qPrintable(FError));
     TPtyPair pty;
     QVERIFY(pty.isValid());
     QVERIFY(QFile::link(pty.slavePath(), link));
-    // Retried by itself (the first retry comes 2 s, here 200 ms, after the failure).
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link), 8000), qPrintable(FError));
-    QVERIFY2(FError.contains(
-                 QStringLiteral("retry 1: Port %1 cannot be opened: No such file or directory").arg(link)),
-             qPrintable(FError));
     QVERIFY(send(pty, "Position  : late\r\n"));
     QCOMPARE(terminate(), 0);
     QCOMPARE(fileBytes(FLogs + QLatin1Char('/') + todaysLogName()), QByteArray("Position  : late\r\n"));
@@ -682,13 +683,13 @@ qint64 memoryKb(qint64 pid, const char *field) {
 } // namespace
 
 void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
-    // A serial device server on a slow link, in seconds of a quarter: a byte every 25 ms (0.1 s),
-    // lines of about 1.5 s (6 s), far longer than the watchdog's 450 ms (1.8 s).
+    // A serial device server on a slow link, in seconds of 300 ms: a byte every 30 ms (0.1 s),
+    // lines of 0.6-0.9 s (2-3 s), longer than the watchdog's 540 ms (1.8 s).
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     start({QStringLiteral("--headless"), QStringLiteral("--port"),
            QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs,
-           QStringLiteral("--tick-ms"), QStringLiteral("250")},
+           QStringLiteral("--tick-ms"), QStringLiteral("300")},
           true);
     QVERIFY(server.waitForNewConnection(10000));
     QTcpSocket *peer = server.nextPendingConnection();
@@ -696,7 +697,7 @@ void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
     for (const char c : lines) {
         peer->write(&c, 1);
         peer->waitForBytesWritten(1000);
-        QThread::msleep(25);
+        QThread::msleep(30);
     }
     QCOMPARE(terminate(), 0);
     QVERIFY2(!FError.contains(QStringLiteral("retry")), qPrintable(FError));
@@ -755,7 +756,13 @@ void TestCardwynHeadless::aPeerSendingNoLineEndKeepsMemoryFlat() {
     const qint64 peak = memoryKb(FProcess.processId(), "VmHWM:");
     QCOMPARE(terminate(), 0);
     qInfo("resident memory: %lld kB before, %lld kB at the peak", before, peak);
-    QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(peak)));
+    // A bounded read-ahead grows it by 1-1.4 MiB; reading all that comes, by 6 MiB and more.
+    QVERIFY2(
+        peak - before < 4 * 1024,
+        qPrintable(QStringLiteral("a peer flooding without line ends grew the monitor from %1 kB to %2 kB: "
+                                  "its read-ahead is not bounded")
+                       .arg(before)
+                       .arg(peak)));
     const QByteArray logged = fileBytes(FLogs + QLatin1Char('/') + todaysLogName());
     QVERIFY(logged.endsWith("\r\nPosition  : after the flood\r\n"));
     QVERIFY(!FError.contains(QStringLiteral("retry")));

@@ -36,6 +36,10 @@
 #include <unistd.h>
 
 namespace {
+// Seconds of 200 ms for the program's watchdog (360 ms), retries (from 400 ms) and
+// --silent-after, so the troubles come and go in a fraction of the time.
+const QStringList TestTimings{QStringLiteral("--tick-ms"), QStringLiteral("200")};
+
 struct THttpReply {
     int status = 0;
     QByteArray body;
@@ -235,7 +239,8 @@ bool TestCardwynHttp::send(TPtyPair &pty, const QByteArray &bytes) {
 
 THttpReply TestCardwynHttp::request(const QString &path, const QByteArray &method) {
     QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(FHttpPort).arg(path)));
-    QNetworkReply *reply = FNetwork.sendCustomRequest(req, method);
+    // HEAD as such: as a custom verb the client would wait for the body that HEAD never has.
+    QNetworkReply *reply = method == "HEAD" ? FNetwork.head(req) : FNetwork.sendCustomRequest(req, method);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -332,7 +337,7 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     auto pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QVERIFY2(start(link), qPrintable(FError));
+    QVERIFY2(start(link, TestTimings), qPrintable(FError));
     QTRY_COMPARE(status().value(QLatin1String("port")).toString(), link);
     QJsonObject s = status();
     QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 0);
@@ -740,11 +745,12 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
     QVERIFY(pty->isValid());
     ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QVERIFY2(
-        start(link,
-              {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"), QStringLiteral("2")},
-              true),
-        qPrintable(FError));
+    QVERIFY2(start(link,
+                   QStringList{QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
+                               QStringLiteral("2")} +
+                       TestTimings,
+                   true),
+             qPrintable(FError));
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link)), qPrintable(FError));
     auto events = [this] {
         QStringList names;
@@ -752,9 +758,10 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
             names << line.section(QLatin1Char('|'), 0, 0);
         return names;
     };
-    // Lines every 200 ms keep it from falling silent while the other troubles come and go.
+    // Lines every 100 ms keep it from falling silent (its watchdog: 360 ms) while the other
+    // troubles come and go.
     QTimer beat;
-    beat.setInterval(200);
+    beat.setInterval(100);
     connect(&beat, &QTimer::timeout, this, [&pty] { pty->write("Position  : beat\r\n"); });
     beat.start();
     QTest::qWait(500);
@@ -790,16 +797,21 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
     beat.stop();
     pty.reset();
     QVERIFY(QFile::remove(link));
-    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 6, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 6, 5000);
     // Which comes first depends on whether the loss is seen at once or at the watchdog's restart.
     QStringList lostAndSilent = events().mid(4);
     lostAndSilent.sort();
     QCOMPARE(lostAndSilent, (QStringList{QStringLiteral("port-lost"), QStringLiteral("silent")}));
+    // Away over two retries (after 400 and 800 ms): the loss is said once, not at each retry.
+    QTest::qWait(1400);
+    QVERIFY2(events().size() == 6, qPrintable(QStringLiteral("a trouble said again while it lasts: ") +
+                                              events().join(QLatin1Char(' '))));
     pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 7, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 7, 10000);
+    QVERIFY2(events().size() == 7, qPrintable(events().join(QLatin1Char(' '))));
     QCOMPARE(events().last(), QStringLiteral("port-opened"));
     beat.start();
     QTRY_COMPARE(events().size(), 8);
@@ -832,8 +844,9 @@ void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
     QVERIFY(!program.isEmpty());
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QVERIFY2(start(pty.slavePath(), {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
-                                     QStringLiteral("1")}),
+    QVERIFY2(start(pty.slavePath(), QStringList{QStringLiteral("--on-event"), program,
+                                                QStringLiteral("--silent-after"), QStringLiteral("1")} +
+                                        TestTimings),
              qPrintable(FError));
     QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 5000); // silent: the run now hangs
     // Lines are handled at once while it hangs: each burst is counted as soon as it is read.
