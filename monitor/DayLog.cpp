@@ -143,7 +143,6 @@ void TDayLog::open() {
 }
 
 bool TDayLog::lockFolder() {
-    const bool first = !FLocking;
     FLocking = true;
     if (!FLockedBy.isEmpty())
         return false;
@@ -158,15 +157,39 @@ bool TDayLog::lockFolder() {
                         .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.holder());
         setFailure(FLockedBy);
         return false;
+    case TDayLogLock::TResult::Unusable:
+        // The folder is there and perhaps writable: writing without the lock could mean two
+        // monitors in one file, each wiping the other's lines.
+        // A folder without write rights is said as such: that is what the user must mend.
+        if (!QFileInfo(FFolder.absolutePath()).isWritable())
+            FLockedBy = QStringLiteral("the folder %1 cannot be written: %2")
+                            .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error());
+        else
+            FLockedBy = QStringLiteral(
+                            "The lock file \"%1\" cannot be used (%2), so this monitor cannot make sure it "
+                            "is the only one writing the day logs in %3; it does not write there.")
+                            .arg(QDir::toNativeSeparators(FFolder.absoluteFilePath(TDayLogLock::FileName)),
+                                 FLock.error(), QDir::toNativeSeparators(FFolder.absolutePath()));
+        setFailure(FLockedBy);
+        return false;
     case TDayLogLock::TResult::Unavailable:
-        // No rights (yet): said now rather than at the first minute mark; the lock is tried
-        // again before each write, and a write that succeeds clears it.
-        if (first && !QFileInfo(FFolder.absolutePath()).isWritable())
-            setFailure(QStringLiteral("the folder %1 cannot be written: %2")
-                           .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error()));
+        // No folder yet: the write fails and says why, and the lock is tried again then.
         return true;
     }
     return true;
+}
+
+bool TDayLog::folderStillLocked() {
+    if (!FLock.replaced())
+        return true;
+    // Whoever made the new folder or lock may be another monitor that locked it: this one's
+    // writes would replace its lines.
+    FLockedBy =
+        QStringLiteral("The folder %1 or its lock file was removed or replaced while this monitor ran; "
+                       "another monitor may write there now, so this one writes no more there.")
+            .arg(QDir::toNativeSeparators(FFolder.absolutePath()));
+    setFailure(FLockedBy);
+    return false;
 }
 
 void TDayLog::append(QByteArrayView raw) {
@@ -423,7 +446,7 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
 }
 
 void TDayLog::writeAll(bool current) {
-    if (FLocking && !lockFolder())
+    if (FLocking && (!lockFolder() || !folderStillLocked()))
         throw EFileError(FLockedBy, pathOf(FCurrent.fileName));
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < FPending.size();) {
@@ -509,8 +532,11 @@ QString TDayLog::writeRescue() {
 
     const QString name = FCurrent.fileName.isEmpty() ? QStringLiteral("rx_data.txt") : FCurrent.fileName;
     QStringList reasons;
-    // Beside the day log first; then the rescue folder, made when missing.
-    QList<QDir> folders{FFolder};
+    // Beside the day log first, unless this log stopped writing there; then the rescue
+    // folder, made when missing.
+    QList<QDir> folders;
+    if (FLockedBy.isEmpty())
+        folders << FFolder;
     if (!FRescueFolder.isEmpty()) {
         if (!QDir().mkpath(FRescueFolder))
             reasons << QStringLiteral("Cannot make the folder \"%1\".")

@@ -55,7 +55,7 @@ void THeadlessLogger::say(const QString &text, EventReport::TPriority priority) 
 bool THeadlessLogger::start() {
     if (!FCore->dayLog().lockedBy().isEmpty()) {
         FStopped = true; // nothing to write at the end
-        say(FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
+        say(QStringLiteral("NOT LOGGING: ") + FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
         return false;
     }
     // A folder that cannot be written is said at once, not at the first minute mark.
@@ -120,6 +120,16 @@ int THeadlessLogger::stop() {
         return FExitCode;
     FStopped = true;
     FCore->closePort();
+    if (const QString lockedBy = FCore->dayLog().lockedBy(); !lockedBy.isEmpty()) {
+        // It stopped writing during the run: no "day log written" for what it did not write,
+        // and what it could not write goes to a rescue file (or here) rather than nowhere.
+        say(QStringLiteral("NOT LOGGING: ") + lockedBy, EventReport::TPriority::Error);
+        if (FCore->dayLog().unsavedLines() > 0)
+            rescueUnsaved();
+        FCore->closeDayLog();
+        FExitCode = 3;
+        return FExitCode;
+    }
     try {
         FCore->closeDayLog();
         say(QStringLiteral("day log written: %1").arg(FCore->dayLog().logFilePath()));
@@ -143,6 +153,11 @@ int THeadlessLogger::stop() {
         return FExitCode;
     }
     FExitCode = 1;
+    rescueUnsaved();
+    return FExitCode;
+}
+
+void THeadlessLogger::rescueUnsaved() {
     try {
         say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()),
             EventReport::TPriority::Warning);
@@ -151,7 +166,6 @@ int THeadlessLogger::stop() {
             EventReport::TPriority::Error);
         FCore->reportUnsaved(FReport);
     }
-    return FExitCode;
 }
 
 bool THeadlessApplication::notify(QObject *receiver, QEvent *event) {

@@ -71,12 +71,12 @@ private Q_SLOTS:
 
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped_data() {
         // Garbage without line breaks must not be held whole: the reader hands on the
-        // line's first LongestLine characters and skips to its break.
+        // line's first 65,536 characters (64 KiB) and skips to its break.
+        constexpr qsizetype longest = 65536;
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        const QByteArray lng = QByteArray("F").repeated(TextReader::LongestLine) +
-                               QByteArray("x").repeated(3 * TextReader::LongestLine);
-        const QString cut = QString(TextReader::LongestLine, u'F');
+        const QByteArray lng = QByteArray("F").repeated(longest) + QByteArray("x").repeated(3 * longest);
+        const QString cut = QString(longest, u'F');
         QTest::newRow("no line break at all") << lng << QStringList{cut};
         QTest::newRow("ended by CR LF") << "a\r\n" + lng + "\r\nb\r\n" << QStringList{"a", cut, "b"};
         QTest::newRow("ended by a lone CR") << lng + "\rb\r\nc" << QStringList{cut, "b", "c"};
@@ -84,10 +84,9 @@ private Q_SLOTS:
         QTest::newRow("ended by a CR at the end") << lng + "\r" << QStringList{cut};
         QTest::newRow("a NUL in the skipped rest") << lng + QByteArray("\0\r\nb", 4) << QStringList{cut, "b"};
         QTest::newRow("one character over")
-            << "a\n" + QByteArray("F").repeated(TextReader::LongestLine) + "y\r\nb"
-            << QStringList{"a", cut, "b"};
+            << "a\n" + QByteArray("F").repeated(longest) + "y\r\nb" << QStringList{"a", cut, "b"};
         QTest::newRow("exactly the longest")
-            << QByteArray("F").repeated(TextReader::LongestLine) + "\r\nb" << QStringList{cut, "b"};
+            << QByteArray("F").repeated(longest) + "\r\nb" << QStringList{cut, "b"};
     }
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped() {
         QFETCH(QByteArray, bytes);

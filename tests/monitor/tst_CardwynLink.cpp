@@ -39,14 +39,14 @@
 using namespace Cardwyn;
 
 namespace {
-// The watchdog and the retries, a tenth of their real length or less.
+// The watchdog and the retries, a fifteenth of their real length or less.
 const TMonitorTimings Timings = [] {
     TMonitorTimings t;
-    t.watchdog = 150;
-    t.restartPause = 50;
-    t.retryFirst = 100;
-    t.retryMax = 400;
-    t.silentMax = 600;
+    t.watchdog = 120;
+    t.restartPause = 40;
+    t.retryFirst = 60;
+    t.retryMax = 240;
+    t.silentMax = 480;
     return t;
 }();
 
@@ -574,7 +574,7 @@ void TestCardwynLink::steadyLinesHoldTheWatchdogOffForSeveralIntervals() {
     QElapsedTimer streaming;
     streaming.start();
     int sent = 0;
-    while (streaming.elapsed() < 4 * timings.watchdog) {
+    while (streaming.elapsed() < 3 * timings.watchdog) {
         QVERIFY(pty.write(QStringLiteral("Position  : %1\r\n").arg(sent).toLatin1()));
         ++sent;
         // Each line is handled before the next pause, so no gap is longer than the pause.

@@ -83,7 +83,12 @@ void TestStatusServer::aBusyMonitorStillGetsThePageAndSaysSoForItsState() {
     QElapsedTimer waited;
     waited.start();
     QCOMPARE(getLater(server.serverPort(), "/metrics").get(), 503);
-    QVERIFY(waited.elapsed() >= TStatusServer::FactsTimeoutMs - 100);
+    // After the monitor's 2 s, well within a scraper's usual 10 s timeout.
+    const qint64 answeredMs = waited.elapsed();
+    QVERIFY2(
+        answeredMs >= 1900 && answeredMs < 5000,
+        qPrintable(QStringLiteral("a stuck monitor was answered 503 after %1 ms, not after its 2 s limit")
+                       .arg(answeredMs)));
     // Once the monitor runs again, the state is there.
     auto metrics = getLater(server.serverPort(), "/status.json");
     QTRY_VERIFY(metrics.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
