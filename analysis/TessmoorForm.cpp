@@ -76,6 +76,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupCopy = PopupMenu->addAction(QStringLiteral("Copy"));
     PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
+    PopupSaveProof = PopupMenu->addAction(QStringLiteral("Save proof report..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
@@ -87,6 +88,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
+    connect(PopupSaveProof, &QAction::triggered, this, &TFormMain::PopupSaveProofClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
     connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);

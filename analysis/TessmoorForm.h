@@ -91,6 +91,7 @@ public:
     QAction *PopupCopy;
     QAction *PopupExportCsv;
     QAction *PopupSavePng;
+    QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
     QAction *PopupShortcuts;
@@ -168,6 +169,9 @@ public Q_SLOTS:
     void PopupExportCsvClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
+    void PopupSaveProofClick();
+    // The shown day logs' full paths (what "Save proof report..." reports on).
+    QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
     void PopupSatellitesClick();

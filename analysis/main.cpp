@@ -11,7 +11,7 @@ int main(int argc, char *argv[]) {
         return *status;
 
     // --png draws offscreen: only the window needs a display.
-    if (commandLine.mode != Tessmoor::TCommandLine::Png)
+    if (commandLine.mode != Tessmoor::TCommandLine::Png && commandLine.mode != Tessmoor::TCommandLine::Proof)
         if (const int status = DisplayCheck::refuseWithoutDisplay(
                 argc, argv, QStringLiteral("Tessmoor"),
                 QStringLiteral("Tessmoor --report, --days or --png OUT.png FILE")))

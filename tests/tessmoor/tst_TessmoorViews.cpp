@@ -9,6 +9,7 @@
 #include "EventsView.h"
 #include "GapBands.h"
 #include "PngExport.h"
+#include "ProofReport.h"
 #include "QCustomPlot.h"
 #include "ReportCommand.h"
 #include "SealRecord.h"
@@ -139,6 +140,23 @@ private Q_SLOTS:
         QCOMPARE(view.GridDays->item(0, sealColumn)->text(), QStringLiteral("altered"));
         QVERIFY(view.GridDays->item(0, sealColumn)->toolTip().contains(QStringLiteral("differs")));
         QVERIFY(view.LabelStatus->text().contains(QStringLiteral("1 whose seal does not hold")));
+    }
+
+    void theContextMenuSavesAProofReportOfTheShownLogs() {
+        QTemporaryDir dir;
+        const QString path = TestLogs::writeDayLog(dir.path(), Day);
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.TimerRunTimer();
+        form.DateTimePicker->setDate(Day);
+        QVERIFY(form.PopupMenu->actions().contains(form.PopupSaveProof));
+        QCOMPARE(form.PopupSaveProof->text(), QStringLiteral("Save proof report..."));
+        QCOMPARE(form.shownPaths(), QStringList{QFileInfo(path).absoluteFilePath()});
+        const QString pdf = dir.filePath(QStringLiteral("proof.pdf"));
+        writeProofReport(form.shownPaths(), pdf, QString(), UtcNow());
+        const QByteArray bytes = TestFiles::readBytes(pdf);
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.contains("/Title"));
     }
 
     void badTimeLinesFakeNoGapAndTheCoverageCountsThem() {
