@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <future>
 
 namespace Tessmoor {
 
@@ -460,10 +461,14 @@ void writeProofReport(const QStringList &logs, const QString &out, const QString
         d.logs << QFileInfo(log).absoluteFilePath();
     d.title = title.isEmpty() ? QStringLiteral("Receiver tracking proof") : title;
     d.now = now;
+    // Four readings of the same logs, side by side: each alone leaves cores idle.
+    auto days = std::async(std::launch::async, [&d] { return analyseDays(d.logs); });
+    auto satellites = std::async(std::launch::async, [&d] { return analyseSatellites(d.logs, QString()); });
+    auto seals = std::async(std::launch::async, [&d] { return verifyPaths(d.logs); });
     d.period = analyseLogs(d.logs, QString());
-    d.days = analyseDays(d.logs);
-    d.satellites = analyseSatellites(d.logs, QString());
-    d.seals = verifyPaths(d.logs);
+    d.days = days.get();
+    d.satellites = satellites.get();
+    d.seals = seals.get();
     d.figures = proofFigures(d.days, d.period.timeLines.events);
     for (const TDayRow &r : d.days)
         if (!r.date.isEmpty()) {

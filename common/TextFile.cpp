@@ -321,13 +321,11 @@ void appendRecord(const QString &path, QByteArrayView bytes) {
         throwFileError("create", path, file.errorString());
     const qint64 size = file.size();
     QString reason;
-    if (file.seek(size) && writeFully(file, bytes, reason) && syncToDisk(file, reason))
+    if (file.seek(size) && writeFully(file, bytes, reason))
         return;
     if (reason.isEmpty())
         reason = file.errorString();
-    QString ignored;
-    if (file.resize(size))
-        syncToDisk(file, ignored);
+    file.resize(size);
     throwFileError("create", path, reason);
 }
 

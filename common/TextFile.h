@@ -81,8 +81,10 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks);
 // throws EFileError.
 bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp);
 
-// Appends one record (a seal's line) to the file, made when missing, with one write flushed
-// to the disk. A write that fails is cut back, so no torn record stays, and throws EFileError.
+// Appends one record (a seal's line) to the file, made when missing, with one write handed to
+// the system (not synced: a record lost with the power is one the next start finds missing,
+// which a seal allows for, and a sync a minute cost more than the record). A write that fails
+// is cut back, so no torn record stays, and throws EFileError.
 void appendRecord(const QString &path, QByteArrayView bytes);
 // The file's last `maxBytes` bytes at most (all of a smaller file); nothing when it cannot be
 // read, empty when it is missing or empty.

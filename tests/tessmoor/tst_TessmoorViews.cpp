@@ -202,8 +202,9 @@ private Q_SLOTS:
         for (const QAction *action : form.PopupMenu->actions())
             if (!action->isSeparator())
                 items.append(action->text());
-        QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Save as PNG...", "Events...",
-                                     "Days...", "Satellites...", "Keyboard shortcuts"}));
+        QCOMPARE(items,
+                 (QStringList{"Open...", "Copy", "Export CSV...", "Save as PNG...", "Save proof report...",
+                              "Events...", "Days...", "Satellites...", "Keyboard shortcuts"}));
 
         // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
         form.openFiles({second, first});
