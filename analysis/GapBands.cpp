@@ -12,7 +12,9 @@ namespace Tessmoor::GapBands {
 namespace {
 const char *const BandProperty = "tessmoorGapBand";
 const char *const ChosenProperty = "tessmoorChosenEvent";
+const char *const SilenceProperty = "tessmoorSilenceBand";
 const QColor BandColour(226, 226, 226);
+const QColor SilenceColour(250, 205, 150);   // warmer than a gap: the receiver's port, not the log
 const QColor ChosenColour(255, 170, 60, 70); // see-through: the gap bands and grid show through
 
 // A band at least MinimumWidth pixels wide at any zoom: a gap of a few minutes in a month
@@ -62,11 +64,14 @@ void addBand(QCustomPlot *chart, const char *property, const QColor &colour, con
 }
 } // namespace
 
-void show(QCustomPlot *chart, const QList<TEvent> &gaps) {
+void show(QCustomPlot *chart, const QList<TEvent> &gaps, const QList<TEvent> &silences) {
     removeItems(chart, BandProperty);
+    removeItems(chart, SilenceProperty);
     removeItems(chart, ChosenProperty);
     for (const TEvent &gap : gaps)
         addBand(chart, BandProperty, BandColour, gap);
+    for (const TEvent &silence : silences)
+        addBand(chart, SilenceProperty, SilenceColour, silence);
 }
 
 void showChosen(QCustomPlot *chart, const TEvent &event) {
@@ -84,14 +89,24 @@ std::optional<std::pair<double, double>> chosen(const QCustomPlot *chart) {
     return std::nullopt;
 }
 
-QList<std::pair<double, double>> shown(const QCustomPlot *chart) {
+namespace {
+QList<std::pair<double, double>> bandsOf(const QCustomPlot *chart, const char *property) {
     QList<std::pair<double, double>> bands;
     for (int i = 0; i < chart->itemCount(); ++i)
         if (const auto *band = qobject_cast<const QCPItemRect *>(chart->item(i));
-            band && band->property(BandProperty).toBool())
+            band && band->property(property).toBool())
             bands.append({Charts::toDayCount(band->topLeft->coords().x()),
                           Charts::toDayCount(band->bottomRight->coords().x())});
     return bands;
+}
+} // namespace
+
+QList<std::pair<double, double>> shown(const QCustomPlot *chart) {
+    return bandsOf(chart, BandProperty);
+}
+
+QList<std::pair<double, double>> shownSilences(const QCustomPlot *chart) {
+    return bandsOf(chart, SilenceProperty);
 }
 
 } // namespace Tessmoor::GapBands

@@ -10,8 +10,11 @@ class QCustomPlot;
 
 namespace Tessmoor::GapBands {
 
-// Replaces the chart's bands with one per gap (and takes a chosen event's shading away).
-void show(QCustomPlot *chart, const QList<TEvent> &gaps);
+// Replaces the chart's bands with one per gap and a thin one of its own colour per short
+// silence (and takes a chosen event's shading away).
+void show(QCustomPlot *chart, const QList<TEvent> &gaps, const QList<TEvent> &silences = {});
+// The silences' bands shown, as day counts (first, last).
+QList<std::pair<double, double>> shownSilences(const QCustomPlot *chart);
 // The bands shown, as day counts (first, last).
 QList<std::pair<double, double>> shown(const QCustomPlot *chart);
 
