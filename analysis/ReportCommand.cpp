@@ -6,6 +6,7 @@
 #include "DayTable.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "FileWildcards.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
 #include "NumberFormat.h"
@@ -56,9 +57,11 @@ QString setAsideMessage(const QString &file, const QStringList &setAside) {
 }
 
 // What the output does not show: on standard error, so that the output stays as it was.
-void writeWarnings(QIODevice &err, const TReadWarnings &warnings) {
-    for (const QString &warning : readWarningTexts(warnings))
-        write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
+void writeWarnings(QIODevice &err, qint64 badTimeLines, const TReadWarnings &warnings) {
+    const QString details = timeLineNoise(badTimeLines, warnings).details;
+    if (!details.isEmpty())
+        for (const QString &warning : details.split(u'\n'))
+            write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
 }
 
 QByteArray utcText(double dayCount) {
@@ -125,7 +128,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             return fail(QStringLiteral("--png needs OUT.png and at least one FILE"));
         c.mode = TCommandLine::Png;
         c.pngOut = arguments[1];
-        c.files = arguments.mid(first);
+        c.files = FileWildcards::expandOnWindows(arguments.mid(first));
     } else if (!isFileMode(option)) {
         return fail(QStringLiteral("unknown option \"%1\"").arg(option));
     } else if (arguments.size() < 2) {
@@ -136,7 +139,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                  : option == DaysOption   ? TCommandLine::Days
                  : option == EventsOption ? TCommandLine::Events
                                           : TCommandLine::Satellites;
-        c.files = arguments.mid(1);
+        c.files = FileWildcards::expandOnWindows(arguments.mid(1));
     }
     return c;
 }
@@ -191,8 +194,10 @@ QString usageText() {
         "ascending name order, ignoring case, and analysed as one period. When a FILE\n"
         "cannot be read, the reason goes to standard error, nothing to standard output,\n"
         "and the exit status is 1 (2 for wrong arguments). Lines that could not be read\n"
-        "as written (unreadable time lines, invalid dates, unreadable PDOP values, cut\n"
-        "lines) are counted on standard error, with the first one's file and line.\n");
+        "as written (bad time lines, unreadable time lines, invalid dates, unreadable\n"
+        "PDOP values, cut lines) are counted on standard error, with the first one's file\n"
+        "and line. A time line counts for the coverage, gaps, events and satellites only\n"
+        "when all its six fields are two digits forming a real time and date.\n");
 }
 
 QByteArray seriesCsv(const TAnalysisResult &result) {
@@ -250,12 +255,12 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
         }
         if (commandLine.mode == TCommandLine::Satellites) {
             const TSatelliteResult result = analyseSatellites(files, QString());
-            writeWarnings(err, result.warnings);
+            writeWarnings(err, result.timeLines.badTimeLines, result.warnings);
             out.write(satellitesCsv(result.rows));
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
-        writeWarnings(err, result.warnings);
+        writeWarnings(err, result.badTimeLines, result.warnings);
         if (commandLine.mode == TCommandLine::Report)
             out.write(copyRow(result.summary, result.notes).toUtf8());
         else if (commandLine.mode == TCommandLine::Events)

@@ -130,8 +130,9 @@ QString TDayLog::pathOf(const QString &fileName) const {
     return FFolder.filePath(fileName);
 }
 
+// Shown to people (logging line, events, status page): in the system's own form, `\` on Windows.
 QString TDayLog::logFilePath() const {
-    return QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath();
+    return QDir::toNativeSeparators(QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath());
 }
 
 void TDayLog::open() {
@@ -140,6 +141,7 @@ void TDayLog::open() {
 }
 
 bool TDayLog::lockFolder() {
+    const bool first = !FLocking;
     FLocking = true;
     if (!FLockedBy.isEmpty())
         return false;
@@ -155,7 +157,11 @@ bool TDayLog::lockFolder() {
         setFailure(FLockedBy);
         return false;
     case TDayLogLock::TResult::Unavailable:
-        // No folder or no rights yet: the write says why, and the lock is tried again then.
+        // No rights (yet): said now rather than at the first minute mark; the lock is tried
+        // again before each write, and a write that succeeds clears it.
+        if (first && !QFileInfo(FFolder.absolutePath()).isWritable())
+            setFailure(QStringLiteral("the folder %1 cannot be written: %2")
+                           .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error()));
         return true;
     }
     return true;
@@ -331,15 +337,19 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
             if (OnMovedAside)
                 OnMovedAside(QStringLiteral("The day log \"%1\" could not be continued (%2); it was moved to "
                                             "\"%3\" and a new day log was started under its name.")
-                                 .arg(absolute, why.isEmpty() ? QStringLiteral("unreadable") : why, aside));
+                                 .arg(QDir::toNativeSeparators(absolute),
+                                      why.isEmpty() ? QStringLiteral("unreadable") : why,
+                                      QDir::toNativeSeparators(aside)));
             return;
         }
-        throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
-                             .arg(absolute, aside, file.errorString()),
-                         path);
+        throw EFileError(
+            QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
+                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), file.errorString()),
+            path);
     }
-    throw EFileError(
-        QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.").arg(absolute), path);
+    throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.")
+                         .arg(QDir::toNativeSeparators(absolute)),
+                     path);
 }
 
 void TDayLog::writeAll(bool current) {
@@ -429,7 +439,8 @@ QString TDayLog::writeRescue() {
     QList<QDir> folders{FFolder};
     if (!FRescueFolder.isEmpty()) {
         if (!QDir().mkpath(FRescueFolder))
-            reasons << QStringLiteral("Cannot make the folder \"%1\".").arg(FRescueFolder);
+            reasons << QStringLiteral("Cannot make the folder \"%1\".")
+                           .arg(QDir::toNativeSeparators(FRescueFolder));
         folders << QDir(FRescueFolder);
     }
     for (const QDir &dir : folders) {
@@ -442,7 +453,7 @@ QString TDayLog::writeRescue() {
                 TextFile::createNew(path, chunks);
                 ++FStats.rescueFiles;
                 FStats.linesRescued += lines;
-                return path;
+                return QDir::toNativeSeparators(path);
             } catch (const EFileError &e) {
                 reasons << e.message();
             }

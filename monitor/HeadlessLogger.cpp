@@ -54,6 +54,11 @@ bool THeadlessLogger::start() {
         say(FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
         return false;
     }
+    // A folder that cannot be written is said at once, not at the first minute mark.
+    if (FCore->dayLog().failing()) {
+        say(FCore->dayLog().failure(), EventReport::TPriority::Error);
+        FLogFailing = true;
+    }
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
     // The window's "Log to disk" does not stop this run; say so when it is off.
@@ -121,6 +126,12 @@ int THeadlessLogger::stop() {
     } catch (const EError &e) {
         say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()),
             EventReport::TPriority::Error);
+    }
+    // Nothing received and nothing left unsaved: no line is lost, so no rescue file and no failure.
+    if (FCore->dayLog().unsavedLines() == 0) {
+        say(QStringLiteral("no line was left unsaved"));
+        FExitCode = 0;
+        return FExitCode;
     }
     FExitCode = 1;
     try {

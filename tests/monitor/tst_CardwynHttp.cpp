@@ -56,6 +56,9 @@ private Q_SLOTS:
 
     void metricsFollowTheLinesAndPassPromtool();
     void statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack();
+    void aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data();
+    void aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics();
+    void coverageCountsTheMinutesOfTodaysLogAndSaysSinceWhenItRuns();
     void onlyTheThreePathsAndGetOrHeadAreServed_data();
     void onlyTheThreePathsAndGetOrHeadAreServed();
     void manyConnectionsOpenedAndDroppedLeaveMemoryFlat();
@@ -76,9 +79,12 @@ private:
     THttpReply request(const QString &path, const QByteArray &method = "GET");
     QJsonObject status();
     qint64 residentKiB() const;
+    // Ends the program as a service is ended: its exit status, or -1.
+    int terminate();
 
     QTemporaryDir FTemp;
     QString FLogs;
+    QString FMounted;
     QProcess FProcess;
     QString FError;
     quint16 FHttpPort = 0;
@@ -88,7 +94,9 @@ private:
 void TestCardwynHttp::init() {
     QVERIFY(FTemp.isValid());
     ::chmod(QFile::encodeName(FTemp.path()).constData(), 0777);
-    FLogs = FTemp.filePath(QLatin1String(QTest::currentTestFunction()));
+    FLogs = FTemp.filePath(
+        QLatin1String(QTest::currentTestFunction()) +
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(QDir().mkpath(FLogs));
     ::chmod(QFile::encodeName(FLogs).constData(), 0777);
     FError.clear();
@@ -105,6 +113,17 @@ void TestCardwynHttp::cleanup() {
             FProcess.waitForFinished(5000);
         }
     }
+    if (!FMounted.isEmpty())
+        QProcess::execute(QStringLiteral("umount"), {FMounted});
+    FMounted.clear();
+}
+
+int TestCardwynHttp::terminate() {
+    ::kill(pid_t(FProcess.processId()), SIGTERM);
+    if (!FProcess.waitForFinished(10000))
+        return -1;
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
 }
 
 bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool unprivileged) {
@@ -114,6 +133,8 @@ bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool u
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("JOURNAL_STREAM"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
+    // Rescue files land here, never in the user's own data folder.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FLogs + QStringLiteral("-data"));
     FProcess.setProcessEnvironment(env);
     // Permission bits do not bind root: a run that must meet a refused write runs as nobody.
     if (unprivileged && geteuid() == 0)
@@ -197,14 +218,16 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
     QVERIFY(pty.isValid());
     QVERIFY2(start(pty.slavePath()), qPrintable(FError));
 
-    // Before any line: no PDOP, no channels, the last line at 0.
+    // Before any line: no receiver gauges at all, the last line at 0, the link awaiting.
     THttpReply before = request(QStringLiteral("/metrics"));
     QCOMPARE(before.status, 200);
     QVERIFY(before.contentType.startsWith("text/plain; version=0.0.4"));
     QVERIFY(before.body.contains("\ncardwyn_lines_received_total 0\n"));
     QVERIFY(before.body.contains("\ncardwyn_last_line_timestamp_seconds 0\n"));
-    QVERIFY(!before.body.contains("\ncardwyn_pdop "));
-    QVERIFY(!before.body.contains("cardwyn_signal_level{"));
+    QVERIFY(before.body.contains("\ncardwyn_link_state{state=\"awaiting\"} 1\n"));
+    for (const char *absent : {"\ncardwyn_pdop ", "cardwyn_signal_level", "\ncardwyn_fix_3d ",
+                               "\ncardwyn_lock_fine ", "\ncardwyn_satellites_listed "})
+        QVERIFY2(!before.body.contains(absent), absent);
 
     // An unreadable PDOP after a readable one keeps the readable one; 11 or more is none.
     QVERIFY(send(pty, Burst + "PDOP      : 1.\r\nPDOP      : 12\r\n"));
@@ -214,9 +237,9 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
     for (const char *expected :
          {"\ncardwyn_receiving 1\n", "\ncardwyn_fix_3d 1\n", "\ncardwyn_lock_fine 1\n", "\ncardwyn_pdop 3\n",
           "\ncardwyn_satellites_listed 2\n", "\ncardwyn_satellites_good 1\n",
-          "\ncardwyn_signal_level{channel=\"1\",prn=\"12\"} 7\n",
-          "\ncardwyn_signal_level{channel=\"2\",prn=\"00\"} 0\n",
-          "\ncardwyn_signal_level{channel=\"3\",prn=\"05\"} 3\n", "\ncardwyn_daylog_write_failures_total 0\n",
+          "\ncardwyn_signal_level{prn=\"12\"} 7\n", "\ncardwyn_signal_level{prn=\"05\"} 3\n",
+          "\ncardwyn_link_state{state=\"receiving\"} 1\n", "\ncardwyn_link_state{state=\"silent\"} 0\n",
+          "\ncardwyn_logging 1\n", "\ncardwyn_daylog_write_failures_total 0\n",
           "\ncardwyn_daylog_changed_outside_total 0\n", "\ncardwyn_daylog_lines_not_logged_total 0\n",
           "\ncardwyn_daylog_rescue_files_total 0\n", "\ncardwyn_lines_cut_total 0\n",
           "\ncardwyn_serve_clients 0\n", "\ncardwyn_port_retries_total 0\n",
@@ -226,6 +249,9 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
                           .match(QString::fromLatin1(m));
     QVERIFY(last.hasMatch());
     QVERIFY(qAbs(last.captured(1).toDouble() - double(sentAt)) < 5);
+    // Channels without a satellite have no series.
+    QVERIFY(!m.contains("prn=\"00\""));
+    QCOMPARE(m.count("\ncardwyn_signal_level{"), 2);
     // Every sample has its HELP and TYPE.
     for (const QByteArray &line : m.split('\n')) {
         if (line.isEmpty() || line.startsWith('#'))
@@ -298,6 +324,22 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     QVERIFY2(s.value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Silent for ")),
              qPrintable(s.value(QLatin1String("stateText")).toString()));
     QVERIFY(s.value(QLatin1String("portRetries")).toInt() >= 1);
+    // The receiver's values are greyed with their age; the page's first line is the state.
+    QVERIFY(s.value(QLatin1String("stale")).toBool());
+    QVERIFY2(s.value(QLatin1String("lastLineText")).toString().startsWith(QStringLiteral("last line ")),
+             qPrintable(s.value(QLatin1String("lastLineText")).toString()));
+    QVERIFY(s.value(QLatin1String("lastLineText")).toString().contains(QStringLiteral(" UTC, ")));
+    QCOMPARE(s.value(QLatin1String("headline")).toString(), s.value(QLatin1String("stateText")).toString());
+    QVERIFY2(s.value(QLatin1String("retriesText")).toString().contains(QStringLiteral("; now: Silent for ")),
+             qPrintable(s.value(QLatin1String("retriesText")).toString()));
+    // The metrics draw no healthy line across the silence: the receiver's gauges are gone.
+    QByteArray m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"silent\"} 1\n"));
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 0\n"));
+    for (const char *absent :
+         {"\ncardwyn_pdop ", "cardwyn_signal_level", "\ncardwyn_fix_3d ", "\ncardwyn_lock_fine ",
+          "\ncardwyn_satellites_listed ", "\ncardwyn_satellites_good "})
+        QVERIFY2(!m.contains(absent), absent);
 
     // The port goes away: lost, with the system's reason; back under the same name.
     pty.reset();
@@ -306,6 +348,10 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
                               15000);
     QVERIFY(!status().value(QLatin1String("reason")).toString().isEmpty());
     QVERIFY(status().value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Port ")));
+    QVERIFY(status().value(QLatin1String("stale")).toBool());
+    m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"port-lost\"} 1\n"));
+    QVERIFY(!m.contains("\ncardwyn_fix_3d "));
     pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     QVERIFY(QFile::link(pty->slavePath(), link));
@@ -316,6 +362,102 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 6);
     QVERIFY(!s.value(QLatin1String("fix3d")).toBool());
     QVERIFY(!s.value(QLatin1String("lockFine")).toBool());
+    QVERIFY(!s.value(QLatin1String("stale")).toBool());
+    // The retries say what became of them: receiving again since the last line's return.
+    QVERIFY2(s.value(QLatin1String("retriesText")).toString().contains(QStringLiteral("; receiving since ")),
+             qPrintable(s.value(QLatin1String("retriesText")).toString()));
+    m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 1\n"));
+    QVERIFY(m.contains("\ncardwyn_fix_3d 0\n"));
+}
+
+void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("headline");
+    // A full disk: the minute mark's write fails; the lines are kept.
+    QTest::newRow("full disk") << true << QStringLiteral("NOT LOGGING: the write failed, ");
+    // A folder its user may not write: said at start, before any line.
+    QTest::newRow("folder not writable") << false << QStringLiteral("NOT LOGGING: the folder ");
+}
+
+void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics() {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, headline);
+    if (geteuid() != 0)
+        QSKIP("mounting a small tmpfs and running as another user need root");
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    if (fullDisk) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), FLogs}) != 0)
+            QSKIP("no tmpfs could be mounted here");
+        FMounted = FLogs;
+        // Filled to the last block: the lock file and the day log's name fit, no byte more.
+        QFile fill(FLogs + QStringLiteral("/fill"));
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        fill.close();
+        QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+        QVERIFY(send(pty, Burst + "UTC Time  : 12:01:00 07.03.16\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!status().value(QLatin1String("logging")).toBool(), 10000);
+    } else {
+        ::chmod(QFile::encodeName(FLogs).constData(), 0555);
+        ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0666);
+        QVERIFY2(start(pty.slavePath(), {}, true), qPrintable(FError));
+        QVERIFY2(FError.contains(QStringLiteral("cannot be written: Permission denied")), qPrintable(FError));
+    }
+    const QJsonObject s = status();
+    QVERIFY2(s.value(QLatin1String("headline")).toString().startsWith(headline),
+             qPrintable(s.value(QLatin1String("headline")).toString()));
+    QCOMPARE(s.value(QLatin1String("notLogging")).toString(), s.value(QLatin1String("headline")).toString());
+    const QByteArray m = request(QStringLiteral("/metrics")).body;
+    QVERIFY2(m.contains("\ncardwyn_logging 0\n"), m.constData());
+    if (fullDisk) {
+        QVERIFY(!m.contains("\ncardwyn_daylog_write_failures_total 0\n"));
+        QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 1\n"));
+        return;
+    }
+    // Nothing received, nothing unsaved: nothing to rescue and no failure at the end.
+    QCOMPARE(terminate(), 0);
+    QVERIFY2(!FError.contains(QStringLiteral("rescue")), qPrintable(FError));
+    QVERIFY(QDir(FLogs).entryList(QDir::Files).filter(QStringLiteral("rescue")).isEmpty());
+    const QDir rescue(FLogs + QStringLiteral("-data/Cardwyn/rescue"));
+    QVERIFY2(!rescue.exists() || rescue.isEmpty(), qPrintable(rescue.entryList().join(QLatin1Char(' '))));
+}
+
+void TestCardwynHttp::coverageCountsTheMinutesOfTodaysLogAndSaysSinceWhenItRuns() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 5 || minuteNow > 1430)
+        QSKIP("too close to UTC midnight for earlier minutes of the same day");
+    // An earlier run of today left three minutes, one of them with two time lines, and a
+    // time line cut short, which holds no time.
+    QByteArray earlier;
+    for (int m : {minuteNow - 4, minuteNow - 4, minuteNow - 3, minuteNow - 2})
+        earlier += QStringLiteral("UTC Time  : %1:%2:17 %3\r\nPDOP      :  3\r\n")
+                       .arg(m / 60, 2, 10, QLatin1Char('0'))
+                       .arg(m % 60, 2, 10, QLatin1Char('0'))
+                       .arg(now.toString(QStringLiteral("dd.MM.yy")))
+                       .toLatin1();
+    earlier += "UTC Time  : 1\r\n";
+    QVERIFY(writeFile(FLogs + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral("_rx_data.txt"),
+                      earlier));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+    QJsonObject s = status();
+    QCOMPARE(s.value(QLatin1String("minutesWithLines")).toInt(), 3);
+    const QString text = s.value(QLatin1String("coverageText")).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("3 of ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("; the monitor runs since ")), qPrintable(text));
+    QVERIFY(!s.value(QLatin1String("runningSince")).toString().isEmpty());
+    // A line now adds the minute of now.
+    QVERIFY(send(pty, Burst));
+    QTRY_COMPARE(status().value(QLatin1String("minutesWithLines")).toInt(), 4);
 }
 
 void TestCardwynHttp::onlyTheThreePathsAndGetOrHeadAreServed_data() {
