@@ -75,6 +75,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupMenu->addSeparator();
     PopupCopy = PopupMenu->addAction(QStringLiteral("Copy"));
     PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
+    PopupExportMinutes = PopupMenu->addAction(QStringLiteral("Export minutes CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
@@ -84,6 +85,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
     connect(PopupOpen, &QAction::triggered, this, &TFormMain::PopupOpenClick);
     connect(PopupExportCsv, &QAction::triggered, this, &TFormMain::PopupExportCsvClick);
+    connect(PopupExportMinutes, &QAction::triggered, this, &TFormMain::PopupExportMinutesClick);
     connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);

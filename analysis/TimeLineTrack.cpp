@@ -88,13 +88,18 @@ QString coverageText(const TTimeLineFacts::TCoverage &c) {
         .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
 }
 
-QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
+std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &t, double utcNow) {
     if (t.validTimeLines == 0)
-        return QStringLiteral("Nothing logged (no readable time line)");
+        return std::nullopt;
     const qint64 start = t.firstDay * 86400;
     qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
     end = std::max(std::min(end, qint64(std::floor(utcNow * 86400.0))), std::min(end, t.last));
-    return coverageText(t.coverage(start, end));
+    return t.coverage(start, end);
+}
+
+QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
+    const std::optional<TTimeLineFacts::TCoverage> coverage = loadCoverage(t, utcNow);
+    return coverage ? coverageText(*coverage) : QStringLiteral("Nothing logged (no readable time line)");
 }
 
 void TTimeLineTrack::timeLine(const TLineRecord &r) {

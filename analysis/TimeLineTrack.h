@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace Tessmoor {
 
@@ -70,6 +71,8 @@ QString coverageText(const TTimeLineFacts::TCoverage &coverage);
 // log cannot cover the rest yet, but never short of the last valid time line. "Nothing
 // logged (no readable time line)" when there is none.
 QString loadCoverageText(const TTimeLineFacts &facts, double utcNow);
+// The coverage that text names; none without a valid time line.
+std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &facts, double utcNow);
 
 // Follows the valid time lines and the fix-and-mode lines of a load in reading order.
 class TTimeLineTrack {

@@ -1,10 +1,12 @@
 // Every outage of a generated month is found: the hole as a gap, the short silences as
 // events of their own, counted in the day table and the coverage.
+#include "CopyRow.h"
 #include "DayCount.h"
 #include "DayTable.h"
 #include "EventList.h"
 #include "GeneratedMonth.h"
 #include "LogAnalysis.h"
+#include "MinuteTable.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,6 +80,51 @@ private Q_SLOTS:
         const TAnalysisResult day = analyseLogs({FMonth[9]}, QString());
         QCOMPARE(loadCoverageText(day.timeLines, DayCount::fromDate(QDate(2027, 1, 1))),
                  QStringLiteral("Logged 21:52 of 24:00 (1 gap, longest 2:04; 2 short silences, 4 min)"));
+    }
+
+    void theMinuteTableHasNoRowInTheHoleAndStatesAsWords() {
+        using namespace GeneratedMonth;
+        const TAnalysisResult day = analyseLogs({FMonth[9]}, QString());
+        const QStringList rows = QString::fromUtf8(minutesCsv(day)).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.value(0), QStringLiteral("time,strength,good_satellites,fix,pdop,signal_percent,mode"));
+        const QString date = BadDay.toString(u"yyyy-MM-dd'T'");
+        qsizetype inHole = 0;
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const QStringList f = rows[i].split(u',');
+            QCOMPARE(f.size(), 7);
+            QVERIFY2(f[0].startsWith(date) && f[0].endsWith(u":00"), qPrintable(rows[i]));
+            const int second = QTime::fromString(f[0].mid(11), u"HH:mm:ss").msecsSinceStartOfDay() / 1000;
+            // The point made at the first minute after the hole stands for the minute before it.
+            inHole += second >= Hole.from && second < Hole.to - 60;
+            QVERIFY2(QStringList({"none", "2D", "3D"}).contains(f[3]), qPrintable(rows[i]));
+            QVERIFY2(QStringList({"inactive", "coarse", "fine"}).contains(f[6]), qPrintable(rows[i]));
+        }
+        QCOMPARE(inHole, 0);
+        // One row per minute of the day that has its point: a minute at the day's start, no
+        // minute of the hole, of the silence or of the loss.
+        QVERIFY(rows.filter(date + QStringLiteral("10:00:00,")).size() == 1);
+        QVERIFY(rows.filter(date + QStringLiteral("16:00:00,")).isEmpty());
+        QVERIFY(rows.filter(date + QStringLiteral("16:01:00,")).isEmpty());
+        QCOMPARE(rows.size() - 1, day.series[SeriesFix].size() - 3); // less the gap's baseline points
+    }
+
+    void copyCarriesTheCoverageAfterTheReportsRow_data() {
+        QTest::addColumn<int>("day"); // of December
+        QTest::addColumn<QString>("coverage");
+        QTest::newRow("the bad day") << 10 << "\t1312\t1440\t1\t124\t2\t4\r\n";
+        QTest::newRow("a day of two hours")
+            << 9 << "\t120\t1440\t2\t720\t0\t0\r\n"; // silent before and after
+    }
+    void copyCarriesTheCoverageAfterTheReportsRow() {
+        QFETCH(int, day);
+        QFETCH(QString, coverage);
+        const TAnalysisResult r = analyseLogs({FMonth[day - 1]}, QString());
+        const QString report = copyRow(r.summary, r.notes);
+        const QString copy =
+            copyRow(r.summary, r.notes, loadCoverage(r.timeLines, DayCount::fromDate(QDate(2027, 1, 1))));
+        QCOMPARE(copy, report.chopped(2) + coverage);
+        // Nothing logged: no coverage invented.
+        QCOMPARE(copyRow("S", "N", std::nullopt), QStringLiteral("S\tN\t0\t\t0\t\t0\t0\r\n"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "EventsView.h"
 #include "GapBands.h"
+#include "MinuteTable.h"
 #include "PngExport.h"
 #include "QCustomPlot.h"
 #include "ReportCommand.h"
@@ -147,8 +148,9 @@ private Q_SLOTS:
         for (const QAction *action : form.PopupMenu->actions())
             if (!action->isSeparator())
                 items.append(action->text());
-        QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Save as PNG...", "Events...",
-                                     "Days...", "Satellites...", "Keyboard shortcuts"}));
+        QCOMPARE(items,
+                 (QStringList{"Open...", "Copy", "Export CSV...", "Export minutes CSV...", "Save as PNG...",
+                              "Events...", "Days...", "Satellites...", "Keyboard shortcuts"}));
 
         // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
         form.openFiles({second, first});
@@ -159,6 +161,12 @@ private Q_SLOTS:
         form.exportCsv(csv);
         QCOMPARE(TestFiles::readBytes(csv), seriesCsv(analyseLogs({first, second}, QString())));
         QVERIFY_THROWS_EXCEPTION(EFileError, form.exportCsv(dir.filePath("none/x.csv")));
+        // And the minutes as --minutes gives them.
+        QCOMPARE(form.suggestedMinutesName(), QDir(dir.path()).filePath("2024-03-10_rx_data_minutes.csv"));
+        const QString minutes = dir.filePath("minutes.csv");
+        form.exportMinutes(minutes);
+        QCOMPARE(TestFiles::readBytes(minutes), minutesCsv(analyseLogs({first, second}, QString())));
+        QVERIFY(TestFiles::readBytes(minutes).count('\n') > 2);
 
         // A folder opens on the picker's day.
         QTemporaryDir other;
