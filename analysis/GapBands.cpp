@@ -21,8 +21,8 @@ const QColor ChosenColour(255, 170, 60, 70); // see-through: the gap bands and g
 // would otherwise be far narrower than a pixel and not be seen.
 class TBand : public QCPItemRect {
 public:
-    static constexpr double MinimumWidth = 2;
-    using QCPItemRect::QCPItemRect;
+    TBand(QCustomPlot *chart, double minimumWidth) : QCPItemRect(chart), MinimumWidth(minimumWidth) {}
+    const double MinimumWidth;
 
 protected:
     void draw(QCPPainter *painter) override {
@@ -47,8 +47,9 @@ void removeItems(QCustomPlot *chart, const char *property) {
 }
 
 // Above the grid, below the series.
-void addBand(QCustomPlot *chart, const char *property, const QColor &colour, const TEvent &event) {
-    auto *band = new TBand(chart);
+void addBand(QCustomPlot *chart, const char *property, const QColor &colour, const TEvent &event,
+             double minimumWidth = 2) {
+    auto *band = new TBand(chart, minimumWidth);
     band->setProperty(property, true);
     band->setLayer(chart->layer(QStringLiteral("grid")));
     band->setPen(Qt::NoPen);
@@ -64,14 +65,17 @@ void addBand(QCustomPlot *chart, const char *property, const QColor &colour, con
 }
 } // namespace
 
+const QColor GapColour(255, 195, 195);
+
 void show(QCustomPlot *chart, const QList<TEvent> &gaps, const QList<TEvent> &silences) {
     removeItems(chart, BandProperty);
     removeItems(chart, SilenceProperty);
     removeItems(chart, ChosenProperty);
-    for (const TEvent &gap : gaps)
-        addBand(chart, BandProperty, BandColour, gap);
+    // Silences first and thin, so that a gap beside them stays in sight.
     for (const TEvent &silence : silences)
-        addBand(chart, SilenceProperty, SilenceColour, silence);
+        addBand(chart, SilenceProperty, SilenceColour, silence, 1);
+    for (const TEvent &gap : gaps)
+        addBand(chart, BandProperty, GapColour, gap);
 }
 
 void showChosen(QCustomPlot *chart, const TEvent &event) {

@@ -3,12 +3,16 @@
 // data does not read as an outage of the receiver.
 #include "TimeLineTrack.h"
 
+#include <QColor>
 #include <QList>
 #include <optional>
 
 class QCustomPlot;
 
 namespace Tessmoor::GapBands {
+
+// A gap's band stands out beside any series colour at any width: at least 2 pixels wide.
+extern const QColor GapColour;
 
 // Replaces the chart's bands with one per gap and a thin one of its own colour per short
 // silence (and takes a chosen event's shading away).

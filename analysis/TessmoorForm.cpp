@@ -235,14 +235,16 @@ void TFormMain::placeStripLabels() {
 // Small enough for a small screen, but never so small that the strip's texts and buttons
 // print over each other.
 void TFormMain::updateMinimumSize() {
-    const int closeSpace = 8 + ButtonClose->width() + (DesignWidth - ButtonClose->geometry().right() - 1);
-    int width = MinimumWidth;
-    width = std::max(width, LabelSummary->x() + LabelSummary->width() + closeSpace);
-    width = std::max(width, LabelNotes->x() + LabelNotes->width() + closeSpace);
+    // Close keeps its distance from the right edge at any width.
+    const int rightGap = width() - ButtonClose->geometry().right() - 1;
+    const int closeSpace = 8 + ButtonClose->width() + rightGap;
+    int least = MinimumWidth;
+    least = std::max(least, LabelSummary->x() + LabelSummary->width() + closeSpace);
+    least = std::max(least, LabelNotes->x() + LabelNotes->width() + closeSpace);
     if (!FCoverageText.isEmpty())
-        width = std::max(width, LabelSummary->x() + LabelSummary->width() + 16 + LabelCoverage->width() +
-                                    (DesignWidth - ButtonClose->geometry().right() - 1));
-    setMinimumSize(width, MinimumHeight);
+        least = std::max(least,
+                         LabelSummary->x() + LabelSummary->width() + 16 + LabelCoverage->width() + rightGap);
+    setMinimumSize(least, MinimumHeight);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event) {

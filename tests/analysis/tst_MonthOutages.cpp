@@ -47,10 +47,9 @@ private Q_SLOTS:
     }
 
     void nothingElseIsAGapOrASilence() {
-        // The nights between the days' two hours are gaps; no other silence anywhere, though
-        // the noise cut time lines.
+        // No other gap or silence anywhere, though the noise cut time lines.
         QCOMPARE(FResult.timeLines.silences().size(), 2);
-        QCOMPARE(FResult.timeLines.gaps().size(), 30 + 1);
+        QCOMPARE(FResult.timeLines.gaps().size(), 1);
         QVERIFY(FResult.badTimeLines >= 3);
     }
 
@@ -58,11 +57,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("day");      // of December
         QTest::addColumn<QString>("tail"); // longest_gap_minutes to the end
         // The bad day: the hole is its longest silence; three bad time lines (their year cut,
-        // so still a date); two silences of 4 minutes in all. An other day: silent from 12:00
-        // to midnight.
+        // so still a date); two silences of 4 minutes in all. An other day: 59 s at most
+        // between time lines.
         QTest::newRow("the bad day") << 10 << "124,3,0,0,0,0,2,4";
-        QTest::newRow("the day before") << 9 << "720,0,0,0,0,0,0,0";
-        QTest::newRow("the day after") << 11 << "720,0,0,0,0,0,0,0";
+        QTest::newRow("the day before") << 9 << "0,0,0,0,0,0,0,0";
+        QTest::newRow("the day after") << 11 << "0,0,0,0,0,0,0,0";
     }
     void theDayTableCountsTheShortSilencesOfEachDay() {
         QFETCH(int, day);
@@ -112,8 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("day"); // of December
         QTest::addColumn<QString>("coverage");
         QTest::newRow("the bad day") << 10 << "\t1312\t1440\t1\t124\t2\t4\r\n";
-        QTest::newRow("a day of two hours")
-            << 9 << "\t120\t1440\t2\t720\t0\t0\r\n"; // silent before and after
+        QTest::newRow("an ordinary day") << 9 << "\t1440\t1440\t0\t0\t0\t0\r\n";
     }
     void copyCarriesTheCoverageAfterTheReportsRow() {
         QFETCH(int, day);

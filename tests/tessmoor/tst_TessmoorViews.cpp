@@ -92,12 +92,12 @@ private Q_SLOTS:
         // The notes and the summary stay as they were.
         QVERIFY(form.notesCaption().endsWith(QStringLiteral(", %1 lines").arg(2 * 5 * 60 * 5)));
 
-        // The picture shows the band in light grey between the pieces.
+        // The picture shows the band in its colour between the pieces.
         form.redrawCharts();
         const QImage picture = form.ChartPDOP->toPixmap().toImage();
         const QRect plot = form.ChartPDOP->axisRect()->rect();
         const int x = int(form.ChartPDOP->xAxis->coordToPixel(Charts::toChartTime(at(10, 12, 0))));
-        QCOMPARE(picture.pixelColor(x, plot.top() + plot.height() / 4), QColor(226, 226, 226));
+        QCOMPARE(picture.pixelColor(x, plot.top() + plot.height() / 4), GapBands::GapColour);
 
         // A day without a gap takes the bands away.
         form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
