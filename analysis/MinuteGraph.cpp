@@ -31,19 +31,29 @@ std::vector<TMinuteGraph::TColumn> TMinuteGraph::columnsOf(double lower, double 
     const QSharedPointer<QCPGraphDataContainer> points = data();
     const auto first = points->findBegin(lower, false);
     const auto last = points->findEnd(upper, false);
+    if (first == last)
+        return result;
     const double scale = columns / (upper - lower);
-    for (auto it = first; it != last; ++it) {
-        if (it->key < lower || it->key > upper || isBaselinePoint(it - points->constBegin()))
+    // The baseline indexes are sorted: one walk beside the points instead of a search each.
+    const QCPGraphData *begin = &*points->constBegin();
+    auto baseline = std::lower_bound(FBaseline.begin(), FBaseline.end(), qsizetype(&*first - begin));
+    for (const QCPGraphData *p = &*first, *end = p + (last - first); p != end; ++p) {
+        const qsizetype index = p - begin;
+        while (baseline != FBaseline.end() && *baseline < index)
+            ++baseline;
+        if (baseline != FBaseline.end() && *baseline == index)
             continue;
-        const qsizetype c = std::min<qsizetype>(columns - 1, qsizetype((it->key - lower) * scale));
+        if (p->key < lower || p->key > upper)
+            continue;
+        const qsizetype c = std::min<qsizetype>(columns - 1, qsizetype((p->key - lower) * scale));
         TColumn &column = result[size_t(c)];
         if (column.count == 0) {
-            column.lowest = column.highest = it->value;
+            column.lowest = column.highest = p->value;
         } else {
-            column.lowest = std::min(column.lowest, it->value);
-            column.highest = std::max(column.highest, it->value);
+            column.lowest = std::min(column.lowest, p->value);
+            column.highest = std::max(column.highest, p->value);
         }
-        column.mean += it->value; // the sum until the end
+        column.mean += p->value; // the sum until the end
         ++column.count;
     }
     for (TColumn &column : result)
@@ -78,7 +88,11 @@ void TMinuteGraph::draw(QCPPainter *painter) {
             return;
         painter->setPen(Qt::NoPen);
         painter->setBrush(bandColour());
+        // On whole pixel columns: no smoothing needed, and a month's bands cost a day's.
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, false);
         painter->drawPolygon(band);
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
         painter->setPen(pen());
         painter->setBrush(Qt::NoBrush);
         if (line.size() == 1)
