@@ -1,6 +1,6 @@
 #pragma once
 // The command-line modes of Tessmoor that need no window: `--report`, `--csv`, `--days`,
-// `--events`, `--satellites`, `--help`, `--version`.
+// `--events`, `--satellites`, `--minutes`, `--help`, `--version`.
 #include "LogAnalysis.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@ namespace Tessmoor {
 
 // Tessmoor's command line, read in one place for the program and its window module.
 struct TCommandLine {
-    enum TMode { Window, Report, Csv, Days, Events, Satellites, Png, Help, Version, Error };
+    enum TMode { Window, Report, Csv, Days, Events, Satellites, Minutes, Png, Help, Version, Error };
     TMode mode = Window;
     QStringList files;       // the FILEs of a file mode or of --png
     QString pngOut;          // --png OUT.png

@@ -75,6 +75,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupMenu->addSeparator();
     PopupCopy = PopupMenu->addAction(QStringLiteral("Copy"));
     PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
+    PopupExportMinutes = PopupMenu->addAction(QStringLiteral("Export minutes CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
@@ -84,6 +85,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
     connect(PopupOpen, &QAction::triggered, this, &TFormMain::PopupOpenClick);
     connect(PopupExportCsv, &QAction::triggered, this, &TFormMain::PopupExportCsvClick);
+    connect(PopupExportMinutes, &QAction::triggered, this, &TFormMain::PopupExportMinutesClick);
     connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
@@ -233,14 +235,16 @@ void TFormMain::placeStripLabels() {
 // Small enough for a small screen, but never so small that the strip's texts and buttons
 // print over each other.
 void TFormMain::updateMinimumSize() {
-    const int closeSpace = 8 + ButtonClose->width() + (DesignWidth - ButtonClose->geometry().right() - 1);
-    int width = MinimumWidth;
-    width = std::max(width, LabelSummary->x() + LabelSummary->width() + closeSpace);
-    width = std::max(width, LabelNotes->x() + LabelNotes->width() + closeSpace);
+    // Close keeps its distance from the right edge at any width.
+    const int rightGap = width() - ButtonClose->geometry().right() - 1;
+    const int closeSpace = 8 + ButtonClose->width() + rightGap;
+    int least = MinimumWidth;
+    least = std::max(least, LabelSummary->x() + LabelSummary->width() + closeSpace);
+    least = std::max(least, LabelNotes->x() + LabelNotes->width() + closeSpace);
     if (!FCoverageText.isEmpty())
-        width = std::max(width, LabelSummary->x() + LabelSummary->width() + 16 + LabelCoverage->width() +
-                                    (DesignWidth - ButtonClose->geometry().right() - 1));
-    setMinimumSize(width, MinimumHeight);
+        least = std::max(least,
+                         LabelSummary->x() + LabelSummary->width() + 16 + LabelCoverage->width() + rightGap);
+    setMinimumSize(least, MinimumHeight);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event) {

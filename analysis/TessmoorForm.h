@@ -88,6 +88,7 @@ public:
     QAction *PopupOpen;
     QAction *PopupCopy;
     QAction *PopupExportCsv;
+    QAction *PopupExportMinutes;
     QAction *PopupSavePng;
     QAction *PopupEvents;
     QAction *PopupDays;
@@ -134,6 +135,10 @@ public:
     void exportCsv(const QString &path) const;
     // The name "Export CSV..." offers: the first shown log's name with ".csv", beside it.
     QString suggestedCsvName() const;
+    // Writes the shown period's minutes as `Tessmoor --minutes` gives them; throws EFileError.
+    void exportMinutes(const QString &path) const;
+    // The name "Export minutes CSV..." offers: the first shown log's name with "_minutes.csv".
+    QString suggestedMinutesName() const;
     static QString shortcutsText();
     QMessageBox *shortcutsBox() const { return FShortcutsBox; }
 
@@ -164,6 +169,7 @@ public Q_SLOTS:
     void PopupOpenClick();
     void PopupCopyClick();
     void PopupExportCsvClick();
+    void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
     void PopupEventsClick();

@@ -178,7 +178,11 @@ void TFormMain::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 void TFormMain::PopupCopyClick() {
-    QGuiApplication::clipboard()->setText(copyRow(summaryCaption(), notesCaption()));
+    // Before any load the row is the labels' words alone; after one it carries the coverage.
+    QGuiApplication::clipboard()->setText(
+        FShown.files.isEmpty()
+            ? copyRow(summaryCaption(), notesCaption())
+            : copyRow(summaryCaption(), notesCaption(), loadCoverage(FShown.timeLines, UtcNow())));
 }
 
 void TFormMain::PopupSavePngClick() {

@@ -138,6 +138,24 @@ private Q_SLOTS:
                                      "Mode,2016-03-07T12:01:01,42436.500706019,10\n"));
     }
 
+    void minutesNameTheMinuteDescribedAndStatesInWords() {
+        // The point at 12:01:01 describes the minute 12:00; the gap rule's baseline point at
+        // the same time is no value and has no row.
+        const TRun run = runInProcess({"--minutes", FDir.filePath("2016-03-07_rx_data.txt")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("time,strength,good_satellites,fix,pdop,signal_percent,mode\n"
+                                     "2016-03-07T12:00:00,2.17,2.00,2D,3,100.00,coarse\n"));
+        // A minute without a fix-and-mode line before it, and without PDOP: blanks.
+        const QString sparse = FDir.filePath("sparse_rx_data.txt");
+        TestFiles::saveLines(sparse, {"UTC Time  : 12:00:00 07/03/16", "Sat PRN   : 12,05,07,00,00,00",
+                                      "Sat level : 5,3,6,0,0,0", "UTC Time  : 12:01:00 07/03/16",
+                                      "UTC Time  : 12:01:01 07/03/16"});
+        const TRun blanks = runInProcess({"--minutes", sparse});
+        QCOMPARE(blanks.out, QByteArray("time,strength,good_satellites,fix,pdop,signal_percent,mode\n"
+                                        "2016-03-07T12:00:00,2.33,2.00,,,,\n"));
+    }
+
     void unreadableFileIsReportedOnStandardErrorOnly_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("files");
