@@ -171,7 +171,8 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY2(run.err.endsWith('\n'), run.err.constData());
-        QVERIFY2(run.err.contains(FDir.filePath("2016-03-06_rx_data.txt").toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(FDir.filePath("2016-03-06_rx_data.txt")).toUtf8()),
+                 run.err.constData());
         QVERIFY2(QString::fromLocal8Bit(run.err).contains(missingFileText()), run.err.constData());
     }
 
