@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QSize>
 #include <QStringList>
 #include <optional>
 
@@ -14,9 +15,10 @@ namespace Tessmoor {
 struct TCommandLine {
     enum TMode { Window, Report, Csv, Days, Events, Satellites, Png, Help, Version, Error };
     TMode mode = Window;
-    QStringList files; // the FILEs of a file mode or of --png
-    QString pngOut;    // --png OUT.png
-    QString error;     // for Error: why, one line
+    QStringList files;       // the FILEs of a file mode or of --png
+    QString pngOut;          // --png OUT.png
+    QSize pngSize{772, 556}; // --size WIDTHxHEIGHT
+    QString error;           // for Error: why, one line
 };
 
 // `arguments` without the program name and without the window system's options. No
@@ -43,5 +45,12 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
 QByteArray seriesCsv(const TAnalysisResult &result);
 
 QString usageText();
+
+// The sizes a picture may have: from the smallest the window can be (its texts no longer fit
+// below it) up to a poster.
+inline constexpr QSize SmallestPictureSize(640, 480);
+inline constexpr QSize LargestPictureSize(8000, 8000);
+// "WIDTHxHEIGHT" (e.g. "1600x900") within those sizes; none for any other text.
+std::optional<QSize> parsePictureSize(const QString &text);
 
 } // namespace Tessmoor

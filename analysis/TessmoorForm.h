@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -27,6 +28,7 @@ class TTimer;
 namespace Tessmoor {
 
 class TBackgroundJobs;
+class TChartSet;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -36,6 +38,9 @@ struct TLoadRequest {
     QStringList names;
     QString dataFolder;
     bool dayPick = false; // the picker's day: a missing log clears the view with a message
+    // A re-read of the picker's day over an opened or dropped period: those files, which stay
+    // shown when the day cannot be read.
+    QStringList keptFiles;
 };
 struct TLoadOutcome {
     bool ok = false;
@@ -138,6 +143,8 @@ public:
 
     // The events of the shown period, and the gaps drawn as bands.
     const QList<TEvent> &events() const { return FEvents; }
+    // The analysis shown (empty before the first load and for a day without a log).
+    const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
@@ -178,7 +185,9 @@ private:
     void createControls();
     void placeControls();
     void setPickerDate(const QDate &date);
-    void loadPickerDay();
+    // `reread`: the day is read again where it stands (F5, the auto refresh, a day step that
+    // did not move), not chosen.
+    void loadPickerDay(bool reread = false);
     void stepDay(bool forward);
     void startLoad(const TLoadRequest &request);
     void finishLoad(const TLoadRequest &request, quint64 generation, TLoadOutcome &outcome);
@@ -224,6 +233,7 @@ private:
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };
 

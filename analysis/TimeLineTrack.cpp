@@ -1,5 +1,7 @@
 #include "TimeLineTrack.h"
 
+#include "CountedTimeLines.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,6 +75,13 @@ QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
     qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
     end = std::max(std::min(end, qint64(std::floor(utcNow * 86400.0))), std::min(end, t.last));
     return coverageText(t.coverage(start, end));
+}
+
+void TTimeLineTrack::timeLine(const TLineRecord &r) {
+    if (isCountedTimeLine(r))
+        validTimeLine(countedSeconds(r), r.flags & TLineRecord::LastDayQualifies);
+    else if (isBadTimeLine(r))
+        ++FFacts.badTimeLines;
 }
 
 void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {

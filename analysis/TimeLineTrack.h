@@ -2,9 +2,10 @@
 // What the valid time lines of a load tell beyond the charts: when the log was silent
 // (gaps), how much of the period it covers, and when the fix fell below 3D or the lock
 // mode below fine. Times are whole seconds since 1899-12-30 (a day count times 86400),
-// as time lines carry whole seconds. A valid time line has all six fields as two digits
-// forming a real time and date: one cut short or padded with a blank would otherwise
-// read as a time hours or centuries away and fake a gap.
+// as time lines carry whole seconds. The valid time lines are those that count
+// (CountedTimeLines.h).
+#include "LineRecords.h"
+
 #include <QList>
 #include <QString>
 
@@ -29,9 +30,10 @@ QString eventKindText(TEvent::TKind kind); // "gap", "no-3d", "not-fine"
 
 struct TTimeLineFacts {
     qint64 validTimeLines = 0;
-    qint64 first = 0;    // first valid time line, in reading order
-    qint64 last = 0;     // last valid time line, in reading order
-    qint64 firstDay = 0; // the day of `first` (days since 1899-12-30)
+    qint64 badTimeLines = 0; // time lines that do not count
+    qint64 first = 0;        // first valid time line, in reading order
+    qint64 last = 0;         // last valid time line, in reading order
+    qint64 firstDay = 0;     // the day of `first` (days since 1899-12-30)
     // The day of the last valid time line whose hour and minute are both other than 00 (a
     // log running into the hour 00 after midnight stays on its day); 0 for none.
     qint64 lastDay = 0;
@@ -66,13 +68,16 @@ QString loadCoverageText(const TTimeLineFacts &facts, double utcNow);
 // Follows the valid time lines and the fix-and-mode lines of a load in reading order.
 class TTimeLineTrack {
 public:
-    // `lastDayQualifies`: the line's hour and minute are both other than 00.
-    void validTimeLine(qint64 seconds, bool lastDayQualifies = true);
+    // A Time or BadTime record: followed when it counts, else counted as bad.
+    void timeLine(const TLineRecord &r);
     // A fix-and-mode line; those before the first valid time line are ignored.
     void fixModeLine(bool is3D, bool isFine);
     TTimeLineFacts finish();
+    qint64 badTimeLines() const { return FFacts.badTimeLines; }
 
 private:
+    // `lastDayQualifies`: the line's hour and minute are both other than 00.
+    void validTimeLine(qint64 seconds, bool lastDayQualifies);
     struct TLoss {
         bool active = false;
         qint64 start = 0;

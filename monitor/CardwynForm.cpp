@@ -216,6 +216,7 @@ void TFormMain::FormCreate() {
     TMonitorOptions options;
     options.port = FOptions.port;
     options.logFolder = FOptions.logFolder;
+    options.logFolderNote = FOptions.logFolderNote;
     options.timings = FOptions.timings;
     FCore = new TMonitorCore(options, this);
     bindCore();

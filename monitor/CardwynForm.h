@@ -32,6 +32,8 @@ struct TFormOptions {
     std::optional<QString> port;
     // Folder of the day logs; the current working folder when empty.
     QString logFolder;
+    // Why the day logs are not in the working folder, for the logging line; empty when they are.
+    QString logFolderNote;
     // The core's timer intervals (tests shorten the watchdog and the retries).
     TMonitorTimings timings;
     // The modal setup dialog; true when the user pressed OK (the choices are then applied).

@@ -18,7 +18,9 @@ const QString ServeOption = QStringLiteral("serve");
 const QString HttpOption = QStringLiteral("http");
 const QString OnEventOption = QStringLiteral("on-event");
 const QString SilentAfterOption = QStringLiteral("silent-after");
+const QString TickOption = QStringLiteral("tick-ms");
 constexpr int MaxSilentAfterSeconds = 86400;
+constexpr int MaxTickMs = 1000;
 
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(
@@ -59,10 +61,17 @@ void describe(QCommandLineParser &parser) {
     parser.addOption(QCommandLineOption(
         SilentAfterOption, QStringLiteral("No line for <seconds> (default 60) is the event \"silent\"."),
         QStringLiteral("seconds")));
+    parser.addOption(QCommandLineOption(
+        TickOption,
+        QStringLiteral("For testing: a second of the watchdog (1.8 s), its restarts, the port's retries, "
+                       "the timed save, --silent-after and the fix events lasts <ms> milliseconds (1 to %1) "
+                       "instead of 1000.")
+            .arg(MaxTickMs),
+        QStringLiteral("ms")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
-    parser.addOption(
-        QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version and exit.")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                        QStringLiteral("Show the version and exit.")));
     WindowSystemOptions::addTo(parser);
 }
 } // namespace
@@ -144,6 +153,16 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                                .arg(MaxSilentAfterSeconds);
         else
             result.silentAfterSeconds = seconds;
+    }
+    if (parser.isSet(TickOption)) {
+        bool ok = false;
+        const int ms = parser.values(TickOption).back().toInt(&ok);
+        if (!ok || ms < 1 || ms > MaxTickMs)
+            result.error = QStringLiteral("--tick-ms: '%1' is not a number of milliseconds from 1 to %2.")
+                               .arg(parser.values(TickOption).back())
+                               .arg(MaxTickMs);
+        else
+            result.tickMs = ms;
     }
     return result;
 }

@@ -3,7 +3,8 @@
 // stored), "--log-dir DIR" puts the day logs there, "--headless" runs the monitor without a
 // window, "--serve [ADDRESS:]PORT" shares the received lines over TCP, "--http [ADDRESS:]PORT"
 // serves the status page and metrics, "--on-event PROGRAM" runs PROGRAM for each event,
-// "--silent-after S" sets the silence that is an event, "--help", "--version".
+// "--silent-after S" sets the silence that is an event, "--tick-ms MS" (for tests) shortens
+// the second of the link's and the events' timers, "--help", "--version".
 // Without options the program runs as designed.
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ struct TCommandLine {
     // Program run for each event (no shell, no arguments), and the silence before "silent".
     std::optional<QString> onEvent;
     int silentAfterSeconds = 60;
+    // For tests: a second of the watchdog, the restarts, the retries, the save and the events
+    // lasts this many milliseconds.
+    int tickMs = 1000;
     bool help = false;
     bool version = false;
     // Set when the arguments cannot be used; the program then prints it with the usage.

@@ -130,8 +130,9 @@ QString TDayLog::pathOf(const QString &fileName) const {
     return FFolder.filePath(fileName);
 }
 
+// Shown to people (logging line, events, status page): in the system's own form, `\` on Windows.
 QString TDayLog::logFilePath() const {
-    return QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath();
+    return QDir::toNativeSeparators(QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath());
 }
 
 void TDayLog::open() {
@@ -336,15 +337,19 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
             if (OnMovedAside)
                 OnMovedAside(QStringLiteral("The day log \"%1\" could not be continued (%2); it was moved to "
                                             "\"%3\" and a new day log was started under its name.")
-                                 .arg(absolute, why.isEmpty() ? QStringLiteral("unreadable") : why, aside));
+                                 .arg(QDir::toNativeSeparators(absolute),
+                                      why.isEmpty() ? QStringLiteral("unreadable") : why,
+                                      QDir::toNativeSeparators(aside)));
             return;
         }
-        throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
-                             .arg(absolute, aside, file.errorString()),
-                         path);
+        throw EFileError(
+            QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
+                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), file.errorString()),
+            path);
     }
-    throw EFileError(
-        QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.").arg(absolute), path);
+    throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.")
+                         .arg(QDir::toNativeSeparators(absolute)),
+                     path);
 }
 
 void TDayLog::writeAll(bool current) {
@@ -434,7 +439,8 @@ QString TDayLog::writeRescue() {
     QList<QDir> folders{FFolder};
     if (!FRescueFolder.isEmpty()) {
         if (!QDir().mkpath(FRescueFolder))
-            reasons << QStringLiteral("Cannot make the folder \"%1\".").arg(FRescueFolder);
+            reasons << QStringLiteral("Cannot make the folder \"%1\".")
+                           .arg(QDir::toNativeSeparators(FRescueFolder));
         folders << QDir(FRescueFolder);
     }
     for (const QDir &dir : folders) {
@@ -447,7 +453,7 @@ QString TDayLog::writeRescue() {
                 TextFile::createNew(path, chunks);
                 ++FStats.rescueFiles;
                 FStats.linesRescued += lines;
-                return path;
+                return QDir::toNativeSeparators(path);
             } catch (const EFileError &e) {
                 reasons << e.message();
             }

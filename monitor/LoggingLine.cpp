@@ -79,6 +79,8 @@ QString logging(const TLoggingFacts &f, const QString &file) {
                                 : QStringLiteral(", %1 lines cut").arg(f.linesCut);
     if (!f.movedAside.isEmpty())
         text += QStringLiteral(" (") + f.movedAside + QLatin1Char(')');
+    if (!f.folderNote.isEmpty())
+        text += QStringLiteral(" (") + f.folderNote + QLatin1Char(')');
     return text;
 }
 } // namespace

@@ -59,6 +59,8 @@ struct TMonitorOptions {
     std::optional<QString> port;
     // Folder of the day logs; the current working folder when empty.
     QString logFolder;
+    // Why the day logs are not in the working folder, for the logging line; empty when they are.
+    QString logFolderNote;
     // The port's byte streams; the system's drivers when empty (tests plug in a cable).
     TComPort::TDriverFactory drivers;
     TMonitorTimings timings;

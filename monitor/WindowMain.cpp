@@ -4,9 +4,13 @@
 #include "CommandLine.h"
 #include "ErrorBox.h"
 #include "EventReport.h"
+#include "LogFolderChoice.h"
 #include "MonitorServices.h"
 #include "RegistryVariables.h"
 #include "TerminationSignals.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Cardwyn::TCommandLine &options) {
     TApplication app(argc, argv);
@@ -18,6 +22,15 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
     Cardwyn::TFormOptions formOptions;
     formOptions.port = options.port;
     formOptions.logFolder = options.logDir;
+    formOptions.timings = Cardwyn::monitorTimings(options);
+#ifdef Q_OS_WIN
+    // Started from Program Files, say: the user's Documents\Cardwyn instead, said on the logging line.
+    const Cardwyn::TLogFolderChoice choice =
+        Cardwyn::chooseLogFolder(options.logDir, QDir::currentPath(),
+                                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    formOptions.logFolder = choice.folder;
+    formOptions.logFolderNote = choice.note;
+#endif
     Cardwyn::TFormMain form(formOptions);
     Cardwyn::TMonitorServices services(form.core(), options, nullptr);
     if (QString error; !services.start(&error)) {

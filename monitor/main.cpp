@@ -27,6 +27,7 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     Cardwyn::TMonitorOptions monitorOptions;
     monitorOptions.port = options.port;
     monitorOptions.logFolder = options.logDir;
+    monitorOptions.timings = Cardwyn::monitorTimings(options);
     Cardwyn::THeadlessLogger logger(monitorOptions);
     Cardwyn::TMonitorServices services(logger.core(), options, stderr);
     if (QString error; !services.start(&error)) {

@@ -23,6 +23,7 @@ has_files() {
 [ "$(dpkg-deb -f "$desktop" Package)" = velkor-suite ] || fail "$desktop is not velkor-suite"
 
 has_files "$logger" /usr/bin/Cardwyn /usr/bin/Tessmoor /usr/bin/rxgen '/usr/lib/systemd/system/cardwyn@.service' \
+    /usr/lib/modules-load.d/velkor-suite-logger.conf \
     /usr/share/man/man1/Cardwyn.1.gz /usr/share/man/man1/Tessmoor.1.gz /usr/share/man/man1/rxgen.1.gz \
     /usr/share/doc/velkor-suite-logger/copyright /usr/share/doc/velkor-suite-logger/changelog.gz
 has_files "$desktop" /usr/bin/Corvaine /usr/share/applications/cardwyn.desktop /usr/share/applications/tessmoor.desktop \
@@ -74,6 +75,11 @@ for script in postinst prerm postrm; do
 done
 grep -q 'deb-systemd-invoke stop' "$work/control/prerm" || fail "prerm does not stop running instances"
 grep -q 'deb-systemd-helper purge' "$work/control/postrm" || fail "postrm does not remove the enable links"
+grep -q 'deb-systemd-invoke try-restart' "$work/control/postinst" || fail "postinst does not restart instances on upgrade"
+for script in postrm postinst; do
+    grep -q '/var/lib/velkor-suite-logger/enabled-instances' "$work/control/$script" ||
+        fail "$script does not keep the enabled instances for a re-install"
+done
 
 # lintian: no error and no warning (information tags are left, see the README).
 if command -v lintian >/dev/null; then

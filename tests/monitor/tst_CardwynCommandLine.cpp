@@ -146,6 +146,13 @@ void TestCardwynCommandLine::answersWithoutADisplay_data() {
                                        << "--silent-after: '0' is not a number of seconds from 1 to 86400.";
     QTest::newRow("silent-after not a number") << QStringList{"--silent-after", "1m"} << 2 << ""
                                                << "--silent-after: '1m'";
+    QTest::newRow("tick of 0") << QStringList{"--tick-ms", "0"} << 2 << ""
+                               << "--tick-ms: '0' is not a number of milliseconds from 1 to 1000.";
+    QTest::newRow("tick longer than a second") << QStringList{"--tick-ms", "1001"} << 2 << ""
+                                               << "--tick-ms: '1001' is not a number of milliseconds";
+    QTest::newRow("help says the tick is for tests")
+        << QStringList{"--help"} << 0 << "For testing: a second of the watchdog"
+        << "";
 }
 
 void TestCardwynCommandLine::answersWithoutADisplay() {

@@ -239,6 +239,13 @@ void TestDayLog::byteOrderMarkedLogIsContinuedOrMovedAside_data() {
                                                            "\0A\0\r\0\n\0\xE9",
                                                            10)
                                              << QByteArray("A\r\n\xE9\r\n");
+    // Line noise that looks like a mark, before 8-bit lines: continued byte for byte.
+    QTest::newRow("FF FE noise before 8-bit lines")
+        << QByteArray("\xFF\xFEUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3\r\n")
+        << QByteArray("\xFF\xFEUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3\r\n");
+    QTest::newRow("FE FF noise before 8-bit lines, last without terminator")
+        << QByteArray("\xFE\xFFUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3")
+        << QByteArray("\xFE\xFFUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3\r\n");
 #ifndef Q_OS_WIN
     // Not in Latin-1; in Windows' western code page 1252 it is, and is continued there.
     QTest::newRow("UTF-8, a euro sign")
