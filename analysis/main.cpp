@@ -11,11 +11,12 @@ int main(int argc, char *argv[]) {
         return *status;
 
     // --png draws offscreen: only the window needs a display.
-    if (commandLine.mode != Tessmoor::TCommandLine::Png)
+    if (commandLine.mode != Tessmoor::TCommandLine::Png) {
         if (const int status = DisplayCheck::refuseWithoutDisplay(
                 argc, argv, QStringLiteral("Tessmoor"),
                 QStringLiteral("Tessmoor --report, --days or --png OUT.png FILE")))
             return status;
+    }
     // Beside the program when built; beside it or in <libdir>/velkor-suite/tessmoor when installed.
     using TWindowMain = int (*)(int, char *[], const Tessmoor::TCommandLine &);
     const auto windowMain = reinterpret_cast<TWindowMain>(WindowModule::load(

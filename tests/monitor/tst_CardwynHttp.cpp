@@ -700,6 +700,9 @@ void TestCardwynHttp::thePageShowsThePrnsAndTheStateInABrowser() {
     QVERIFY2(dom.contains(QStringLiteral("<div id=\"prns\"><span>05</span><span>12</span></div>")),
              qPrintable(dom.right(3000)));
     QVERIFY2(dom.contains(QStringLiteral("Fix, mode: 3D , Fine")), qPrintable(dom.right(3000)));
+    // Logging works: no NOT LOGGING line above the state.
+    QVERIFY2(dom.contains(QStringLiteral("<div id=\"headline\" class=\"hidden\"></div>")),
+             qPrintable(dom.left(3000)));
     QVERIFY2(dom.contains(QStringLiteral("<span id=\"port\">") + pty.slavePath() + QStringLiteral("</span>")),
              qPrintable(dom.right(3000)));
     // The state: receiving, or silent once the watchdog's time has passed since the burst.
