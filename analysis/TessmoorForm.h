@@ -3,6 +3,7 @@
 // and the strip of controls that decides which day logs are shown. The analysis itself is
 // analyseLogs(); this window only applies its result.
 #include "LogAnalysis.h"
+#include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,7 @@ struct TLoadOutcome {
     bool ok = false;
     bool missing = false; // a picked day without a log
     TAnalysisResult result;
+    QList<TSealVerdict> seals; // of the files read
 };
 class TChartLink;
 
@@ -228,7 +230,8 @@ private:
     quint64 FLoadGeneration = 0;
     int FLoadsUnderWay = 0;
     QString FCoverageText;
-    QString FCoverageNoise; // bad time lines, cut lines, files set aside: a line of its own
+    QString FCoverageNoise;     // bad time lines, cut lines, files set aside: a line of its own
+    QList<TSealVerdict> FSeals; // the shown logs' seals, checked with each load
     QList<TEvent> FEvents;
     TAnalysisResult FShown; // the result shown, for "Export CSV..."
     QMessageBox *FShortcutsBox = nullptr;

@@ -88,6 +88,8 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
         updateIcon();
     };
     FDayLog.OnMovedAside = [this](const QString &message) { Q_EMIT OnDayLogMovedAside(message); };
+    FDayLog.OnSealed = [this](const TSealHead &head) { Q_EMIT OnDaySealed(head); };
+    FDayLog.OnSealWarning = [this](const QString &message) { Q_EMIT OnSealWarning(message); };
     // One monitor per folder: a second one finds it taken and writes nothing there.
     FDayLog.lockFolder();
     FDayLog.open();
@@ -240,6 +242,7 @@ TLoggingFacts TMonitorCore::loggingFacts() const {
     facts.lockedBy = FDayLog.lockedBy();
     facts.linesCut = FPacket->packetsCut();
     facts.dayLog = FDayLog.stats();
+    facts.sealed = FDayLog.lastSealed();
     return facts;
 }
 
