@@ -25,6 +25,7 @@ void describeApplication() {
 int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     Cardwyn::THeadlessApplication app(argc, argv);
     describeApplication();
+    EventReport::routeQtMessages();
     RegistryVariables::initialise();
     Cardwyn::TMonitorOptions monitorOptions;
     monitorOptions.port = options.port;
