@@ -137,7 +137,9 @@ QStringList TFormDays::columnTitles() {
             QStringLiteral("Cut lines"),
             QStringLiteral("Unreadable time"),
             QStringLiteral("Invalid date"),
-            QStringLiteral("Unreadable PDOP")};
+            QStringLiteral("Unreadable PDOP"),
+            QStringLiteral("Short silences"),
+            QStringLiteral("Short silence min")};
 }
 
 void TFormDays::exportCsv(const QString &path) const {

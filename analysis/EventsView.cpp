@@ -51,7 +51,7 @@ void TFormEvents::setEvents(const QList<TEvent> &events) {
     }
     LabelCount->setText(
         events.isEmpty()
-            ? QStringLiteral("No gap, and no loss of 3D fix or fine lock of a minute or more.")
+            ? QStringLiteral("No gap or silence, and no loss of 3D fix or fine lock of a minute or more.")
             : QStringLiteral("%1 events; choose one to show it on the charts.").arg(events.size()));
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The command-line modes of Tessmoor that need no window: `--report`, `--csv`, `--days`,
-// `--events`, `--satellites`, `--help`, `--version`.
+// `--events`, `--satellites`, `--minutes`, `--help`, `--version`.
 #include "LogAnalysis.h"
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QSize>
 #include <QStringList>
 #include <optional>
 
@@ -12,11 +13,12 @@ namespace Tessmoor {
 
 // Tessmoor's command line, read in one place for the program and its window module.
 struct TCommandLine {
-    enum TMode { Window, Report, Csv, Days, Events, Satellites, Png, Help, Version, Error };
+    enum TMode { Window, Report, Csv, Days, Events, Satellites, Minutes, Png, Help, Version, Error };
     TMode mode = Window;
-    QStringList files; // the FILEs of a file mode or of --png
-    QString pngOut;    // --png OUT.png
-    QString error;     // for Error: why, one line
+    QStringList files;       // the FILEs of a file mode or of --png
+    QString pngOut;          // --png OUT.png
+    QSize pngSize{772, 556}; // --size WIDTHxHEIGHT
+    QString error;           // for Error: why, one line
 };
 
 // `arguments` without the program name and without the window system's options. No
@@ -43,5 +45,12 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
 QByteArray seriesCsv(const TAnalysisResult &result);
 
 QString usageText();
+
+// The sizes a picture may have: from the smallest the window can be (its texts no longer fit
+// below it) up to a poster.
+inline constexpr QSize SmallestPictureSize(640, 480);
+inline constexpr QSize LargestPictureSize(8000, 8000);
+// "WIDTHxHEIGHT" (e.g. "1600x900") within those sizes; none for any other text.
+std::optional<QSize> parsePictureSize(const QString &text);
 
 } // namespace Tessmoor

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -27,6 +28,7 @@ class TTimer;
 namespace Tessmoor {
 
 class TBackgroundJobs;
+class TChartSet;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -36,6 +38,9 @@ struct TLoadRequest {
     QStringList names;
     QString dataFolder;
     bool dayPick = false; // the picker's day: a missing log clears the view with a message
+    // A re-read of the picker's day over an opened or dropped period: those files, which stay
+    // shown when the day cannot be read.
+    QStringList keptFiles;
 };
 struct TLoadOutcome {
     bool ok = false;
@@ -83,6 +88,7 @@ public:
     QAction *PopupOpen;
     QAction *PopupCopy;
     QAction *PopupExportCsv;
+    QAction *PopupExportMinutes;
     QAction *PopupSavePng;
     QAction *PopupEvents;
     QAction *PopupDays;
@@ -129,6 +135,10 @@ public:
     void exportCsv(const QString &path) const;
     // The name "Export CSV..." offers: the first shown log's name with ".csv", beside it.
     QString suggestedCsvName() const;
+    // Writes the shown period's minutes as `Tessmoor --minutes` gives them; throws EFileError.
+    void exportMinutes(const QString &path) const;
+    // The name "Export minutes CSV..." offers: the first shown log's name with "_minutes.csv".
+    QString suggestedMinutesName() const;
     static QString shortcutsText();
     QMessageBox *shortcutsBox() const { return FShortcutsBox; }
 
@@ -138,6 +148,8 @@ public:
 
     // The events of the shown period, and the gaps drawn as bands.
     const QList<TEvent> &events() const { return FEvents; }
+    // The analysis shown (empty before the first load and for a day without a log).
+    const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
@@ -157,6 +169,7 @@ public Q_SLOTS:
     void PopupOpenClick();
     void PopupCopyClick();
     void PopupExportCsvClick();
+    void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
     void PopupEventsClick();
@@ -178,7 +191,9 @@ private:
     void createControls();
     void placeControls();
     void setPickerDate(const QDate &date);
-    void loadPickerDay();
+    // `reread`: the day is read again where it stands (F5, the auto refresh, a day step that
+    // did not move), not chosen.
+    void loadPickerDay(bool reread = false);
     void stepDay(bool forward);
     void startLoad(const TLoadRequest &request);
     void finishLoad(const TLoadRequest &request, quint64 generation, TLoadOutcome &outcome);
@@ -224,6 +239,7 @@ private:
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };
 

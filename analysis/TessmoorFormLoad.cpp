@@ -5,6 +5,7 @@
 
 #include "BackgroundJobs.h"
 #include "ChartLink.h"
+#include "ChartSet.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "DayStep.h"
@@ -62,6 +63,12 @@ void TFormMain::startLoad(const TLoadRequest &request) {
 }
 
 void TFormMain::finishLoad(const TLoadRequest &request, quint64, TLoadOutcome &outcome) {
+    if (!outcome.ok && !request.keptFiles.isEmpty()) {
+        // Reading the picker's day again found no log: the opened or dropped period stays.
+        FFileList = request.keptFiles;
+        FDropped = true;
+        return;
+    }
     if (outcome.ok) {
         applyAnalysis(outcome.result);
         showFolder(request.names, request.dataFolder);
@@ -81,17 +88,7 @@ void TFormMain::setBusy(bool busy) {
 
 // The picked day has no log: the previous day's charts must not stand under the new date.
 void TFormMain::showNoLog(const QString &name) {
-    const std::array<QCPGraph *, SeriesCount> series{Series3,         Series4,         Series1,
-                                                     FastLineSeries1, FastLineSeries2, Series2};
-    for (QCPGraph *graph : series)
-        Charts::setPoints(graph, {});
-    const double day = DayCount::fromDate(DateTimePicker->date());
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
-        GapBands::show(chart, {});
-        static_cast<TTimeChart *>(chart)->setGaps({});
-        Charts::setDayRange(chart, day, day);
-        chart->replot(QCustomPlot::rpQueuedReplot);
-    }
+    FCharts->clear(DayCount::fromDate(DateTimePicker->date()));
     chartsLoaded(); // Home returns to the empty day
     FEvents.clear();
     FShown = TAnalysisResult();

@@ -7,6 +7,7 @@
 #include "ErrorBox.h"
 #include "Errors.h"
 #include "LogFiles.h"
+#include "MinuteTable.h"
 #include "ReportCommand.h"
 #include "SaveNames.h"
 #include "TextFile.h"
@@ -91,6 +92,22 @@ QString TFormMain::suggestedCsvName() const {
 
 void TFormMain::exportCsv(const QString &path) const {
     TextFile::saveBytes(path, seriesCsv(FShown));
+}
+
+QString TFormMain::suggestedMinutesName() const {
+    return suggestedSaveName(FFileList, FDataFolder, u"_minutes.csv");
+}
+
+void TFormMain::exportMinutes(const QString &path) const {
+    TextFile::saveBytes(path, minutesCsv(FShown));
+}
+
+void TFormMain::PopupExportMinutesClick() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export minutes CSV"), suggestedMinutesName(),
+                                     QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        exportMinutes(withSuffix(path, u".csv"));
 }
 
 void TFormMain::PopupExportCsvClick() {

@@ -11,7 +11,8 @@ extern "C" Q_DECL_EXPORT int tessmoorWindowMain(int argc, char *argv[],
                                                 const Tessmoor::TCommandLine &commandLine) {
     // --png draws the window's picture without a display.
     if (commandLine.mode == Tessmoor::TCommandLine::Png)
-        return Tessmoor::runPngCommand(argc, argv, commandLine.pngOut, commandLine.files);
+        return Tessmoor::runPngCommand(argc, argv, commandLine.pngOut, commandLine.files,
+                                       commandLine.pngSize);
 
     // Window mode: no option, or a first argument naming the data folder.
     TApplication app(argc, argv);

@@ -43,7 +43,19 @@ QByteArray lineStart(std::FILE *stream, TPriority priority) {
     return format(QCoreApplication::applicationName(), priority, QString(), toJournal(stream)).toLocal8Bit();
 }
 
+namespace {
+TSink sink = nullptr;
+} // namespace
+
+void setSink(TSink newSink) {
+    sink = newSink;
+}
+
 void say(std::FILE *stream, TPriority priority, const QString &text) {
+    if (sink) {
+        sink(priority, text);
+        return;
+    }
     if (!stream)
         return;
     const QString line = format(QCoreApplication::applicationName(), priority, text, toJournal(stream));

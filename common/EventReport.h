@@ -25,4 +25,9 @@ QByteArray lineStart(std::FILE *stream, TPriority priority);
 // Writes the line and flushes it; a stream that cannot be written loses the line, nothing else.
 void say(std::FILE *stream, TPriority priority, const QString &text);
 
+// Where every line goes instead of its stream, when set (the Windows event log of a service,
+// which has no standard error); nullptr gives the streams back.
+using TSink = void (*)(TPriority priority, const QString &text);
+void setSink(TSink sink);
+
 } // namespace EventReport

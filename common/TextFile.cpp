@@ -108,9 +108,10 @@ QString decode(QByteArrayView bytes) {
 }
 
 void throwFileError(const char *what, const QString &path, const QString &reason) {
-    throw EFileError(QStringLiteral("Cannot %1 file \"%2\". %3")
-                         .arg(QLatin1String(what), QFileInfo(path).absoluteFilePath(), reason),
-                     path);
+    throw EFileError(
+        QStringLiteral("Cannot %1 file \"%2\". %3")
+            .arg(QLatin1String(what), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason),
+        path);
 }
 
 namespace {

@@ -130,8 +130,9 @@ QString TDayLog::pathOf(const QString &fileName) const {
     return FFolder.filePath(fileName);
 }
 
+// Shown to people (logging line, events, status page): in the system's own form, `\` on Windows.
 QString TDayLog::logFilePath() const {
-    return QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath();
+    return QDir::toNativeSeparators(QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath());
 }
 
 void TDayLog::open() {
@@ -154,11 +155,39 @@ bool TDayLog::lockFolder() {
                         .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.holder());
         setFailure(FLockedBy);
         return false;
+    case TDayLogLock::TResult::Unusable:
+        // The folder is there and perhaps writable: writing without the lock could mean two
+        // monitors in one file, each wiping the other's lines.
+        // A folder without write rights is said as such: that is what the user must mend.
+        if (!QFileInfo(FFolder.absolutePath()).isWritable())
+            FLockedBy = QStringLiteral("the folder %1 cannot be written: %2")
+                            .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error());
+        else
+            FLockedBy = QStringLiteral(
+                            "The lock file \"%1\" cannot be used (%2), so this monitor cannot make sure it "
+                            "is the only one writing the day logs in %3; it does not write there.")
+                            .arg(QDir::toNativeSeparators(FFolder.absoluteFilePath(TDayLogLock::FileName)),
+                                 FLock.error(), QDir::toNativeSeparators(FFolder.absolutePath()));
+        setFailure(FLockedBy);
+        return false;
     case TDayLogLock::TResult::Unavailable:
-        // No folder or no rights yet: the write says why, and the lock is tried again then.
+        // No folder yet: the write fails and says why, and the lock is tried again then.
         return true;
     }
     return true;
+}
+
+bool TDayLog::folderStillLocked() {
+    if (!FLock.replaced())
+        return true;
+    // Whoever made the new folder or lock may be another monitor that locked it: this one's
+    // writes would replace its lines.
+    FLockedBy =
+        QStringLiteral("The folder %1 or its lock file was removed or replaced while this monitor ran; "
+                       "another monitor may write there now, so this one writes no more there.")
+            .arg(QDir::toNativeSeparators(FFolder.absolutePath()));
+    setFailure(FLockedBy);
+    return false;
 }
 
 void TDayLog::append(QByteArrayView raw) {
@@ -331,19 +360,23 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
             if (OnMovedAside)
                 OnMovedAside(QStringLiteral("The day log \"%1\" could not be continued (%2); it was moved to "
                                             "\"%3\" and a new day log was started under its name.")
-                                 .arg(absolute, why.isEmpty() ? QStringLiteral("unreadable") : why, aside));
+                                 .arg(QDir::toNativeSeparators(absolute),
+                                      why.isEmpty() ? QStringLiteral("unreadable") : why,
+                                      QDir::toNativeSeparators(aside)));
             return;
         }
-        throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
-                             .arg(absolute, aside, file.errorString()),
-                         path);
+        throw EFileError(
+            QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
+                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), file.errorString()),
+            path);
     }
-    throw EFileError(
-        QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.").arg(absolute), path);
+    throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.")
+                         .arg(QDir::toNativeSeparators(absolute)),
+                     path);
 }
 
 void TDayLog::writeAll(bool current) {
-    if (FLocking && !lockFolder())
+    if (FLocking && (!lockFolder() || !folderStillLocked()))
         throw EFileError(FLockedBy, pathOf(FCurrent.fileName));
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < FPending.size();) {
@@ -425,11 +458,15 @@ QString TDayLog::writeRescue() {
 
     const QString name = FCurrent.fileName.isEmpty() ? QStringLiteral("rx_data.txt") : FCurrent.fileName;
     QStringList reasons;
-    // Beside the day log first; then the rescue folder, made when missing.
-    QList<QDir> folders{FFolder};
+    // Beside the day log first, unless this log stopped writing there; then the rescue
+    // folder, made when missing.
+    QList<QDir> folders;
+    if (FLockedBy.isEmpty())
+        folders << FFolder;
     if (!FRescueFolder.isEmpty()) {
         if (!QDir().mkpath(FRescueFolder))
-            reasons << QStringLiteral("Cannot make the folder \"%1\".").arg(FRescueFolder);
+            reasons << QStringLiteral("Cannot make the folder \"%1\".")
+                           .arg(QDir::toNativeSeparators(FRescueFolder));
         folders << QDir(FRescueFolder);
     }
     for (const QDir &dir : folders) {
@@ -442,7 +479,7 @@ QString TDayLog::writeRescue() {
                 TextFile::createNew(path, chunks);
                 ++FStats.rescueFiles;
                 FStats.linesRescued += lines;
-                return path;
+                return QDir::toNativeSeparators(path);
             } catch (const EFileError &e) {
                 reasons << e.message();
             }

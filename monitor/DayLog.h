@@ -70,7 +70,8 @@ public:
     // could be had. False when another process holds it: then lockedBy() says who, failure()
     // says so, and no day log is written, not even at close.
     bool lockFolder();
-    // Why this log writes nothing: another monitor holds the folder. Empty otherwise.
+    // Why this log writes nothing: another monitor holds the folder, its lock cannot be had,
+    // or the folder was replaced under this one. Empty otherwise.
     const QString &lockedBy() const { return FLockedBy; }
     // Every received line, first of all: its bytes as received, without CR LF.
     void append(QByteArrayView raw);
@@ -156,6 +157,9 @@ private:
 
     QDir FFolder;
     QString FRescueFolder;
+    // False (with lockedBy() set) when the locked folder or lock file is no longer there.
+    bool folderStillLocked();
+
     TDayLogLock FLock;
     bool FLocking = false;
     QString FLockedBy;

@@ -51,8 +51,13 @@ void THeadlessLogger::say(const QString &text, EventReport::TPriority priority) 
 bool THeadlessLogger::start() {
     if (!FCore->dayLog().lockedBy().isEmpty()) {
         FStopped = true; // nothing to write at the end
-        say(FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
+        say(QStringLiteral("NOT LOGGING: ") + FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
         return false;
+    }
+    // A folder that cannot be written is said at once, not at the first minute mark.
+    if (FCore->dayLog().failing()) {
+        say(FCore->dayLog().failure(), EventReport::TPriority::Error);
+        FLogFailing = true;
     }
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
@@ -106,6 +111,16 @@ int THeadlessLogger::stop() {
         return FExitCode;
     FStopped = true;
     FCore->closePort();
+    if (const QString lockedBy = FCore->dayLog().lockedBy(); !lockedBy.isEmpty()) {
+        // It stopped writing during the run: no "day log written" for what it did not write,
+        // and what it could not write goes to a rescue file (or here) rather than nowhere.
+        say(QStringLiteral("NOT LOGGING: ") + lockedBy, EventReport::TPriority::Error);
+        if (FCore->dayLog().unsavedLines() > 0)
+            rescueUnsaved();
+        FCore->closeDayLog();
+        FExitCode = 3;
+        return FExitCode;
+    }
     try {
         FCore->closeDayLog();
         say(QStringLiteral("day log written: %1").arg(FCore->dayLog().logFilePath()));
@@ -122,7 +137,18 @@ int THeadlessLogger::stop() {
         say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()),
             EventReport::TPriority::Error);
     }
+    // Nothing received and nothing left unsaved: no line is lost, so no rescue file and no failure.
+    if (FCore->dayLog().unsavedLines() == 0) {
+        say(QStringLiteral("no line was left unsaved"));
+        FExitCode = 0;
+        return FExitCode;
+    }
     FExitCode = 1;
+    rescueUnsaved();
+    return FExitCode;
+}
+
+void THeadlessLogger::rescueUnsaved() {
     try {
         say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()),
             EventReport::TPriority::Warning);
@@ -131,7 +157,6 @@ int THeadlessLogger::stop() {
             EventReport::TPriority::Error);
         FCore->reportUnsaved(FReport);
     }
-    return FExitCode;
 }
 
 bool THeadlessApplication::notify(QObject *receiver, QEvent *event) {

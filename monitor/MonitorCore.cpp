@@ -236,6 +236,7 @@ TLoggingFacts TMonitorCore::loggingFacts() const {
     facts.unsaved = FDayLog.unsavedLines();
     facts.failure = FDayLog.failure();
     facts.movedAside = FDayLog.movedAside();
+    facts.folderNote = FOptions.logFolderNote;
     facts.lockedBy = FDayLog.lockedBy();
     facts.linesCut = FPacket->packetsCut();
     facts.dayLog = FDayLog.stats();

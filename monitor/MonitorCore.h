@@ -59,6 +59,8 @@ struct TMonitorOptions {
     std::optional<QString> port;
     // Folder of the day logs; the current working folder when empty.
     QString logFolder;
+    // Why the day logs are not in the working folder, for the logging line; empty when they are.
+    QString logFolderNote;
     // The port's byte streams; the system's drivers when empty (tests plug in a cable).
     TComPort::TDriverFactory drivers;
     TMonitorTimings timings;
@@ -141,8 +143,9 @@ public:
     bool Running() const { return FRunning; }
     // Restarts and reopen attempts the program made by itself since it started.
     int RetryCount() const { return FRetryCount; }
-    // Why the last of them was made.
+    // Why the last of them was made, and when (a day count; 0 before any).
     const QString &retryReason() const { return FRetryReason; }
+    double lastRetryAt() const { return FRetryAt; }
     // A retry or a restart's reopen is waiting.
     bool retrying() const;
     // The wait before it, in milliseconds.
@@ -224,6 +227,7 @@ private:
     bool FRunning = false;
     int FRetryCount = 0;
     QString FRetryReason;
+    double FRetryAt = 0;
     // The silence allowed before the next restart: the watchdog's interval, doubled by each
     // restart that brought no line.
     int FSilenceAllowed = 0;

@@ -3,6 +3,8 @@
 #include "LineSharing.h"
 #include "MonitorCore.h"
 
+#include <initializer_list>
+
 namespace Cardwyn {
 
 namespace {
@@ -33,13 +35,33 @@ TMonitorServices::TMonitorServices(TMonitorCore &core, const TCommandLine &optio
 }
 
 bool TMonitorServices::start(QString *error) {
-    if (FOptions.serve && !startLineSharing(FLineServer, *FOptions.serve, FCore, FReport, error))
-        return false;
+    for (const auto &address : {FOptions.serve, FOptions.http}) {
+        QString why;
+        if (address && !TLineServer::parseListenAddress(*address, &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
+    // The window has no report of its own, but a port it cannot serve yet is worth a line.
+    std::FILE *warnings = FReport ? FReport : stderr;
+    if (FOptions.serve) {
+        FServeRetry = std::make_unique<TListenRetry>(
+            [this](QString *why) {
+                return startLineSharing(FLineServer, *FOptions.serve, FCore, FReport, why);
+            },
+            warnings);
+        FServeRetry->start();
+    }
 #if CARDWYN_HTTP
-    return !FOptions.http || startStatusServer(FStatusServer, *FOptions.http, FReport, error);
-#else
-    return true; // the command line refuses --http in a build without the server
-#endif
+    if (FOptions.http) {
+        FHttpRetry = std::make_unique<TListenRetry>(
+            [this](QString *why) { return startStatusServer(FStatusServer, *FOptions.http, FReport, why); },
+            warnings);
+        FHttpRetry->start();
+    }
+#endif // the command line refuses --http in a build without the server
+    return true;
 }
 
 } // namespace Cardwyn

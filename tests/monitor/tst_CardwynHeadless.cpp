@@ -55,6 +55,9 @@ private Q_SLOTS:
     void headlessRescueOutlivesAPrivateTemporaryFolder();
 
     void aSecondMonitorOnTheSameFolderWritesNothingThereAndExits3();
+    void aLockThatCannotBeHadIsLoudAndExits3_data();
+    void aLockThatCannotBeHadIsLoudAndExits3();
+    void aFolderMadeAgainUnderARunningMonitorIsLeftToTheNextOne();
     void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data();
     void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark();
     void aBrokenPipeEndsNothing();
@@ -473,6 +476,88 @@ void TestCardwynHeadless::aSecondMonitorOnTheSameFolderWritesNothingThereAndExit
     QVERIFY(send(pty, last));
     QCOMPARE(terminate(), 0);
     QCOMPARE(fileBytes(log), first + more + last);
+}
+
+// Anything under the lock's name that is not a lock this monitor can take: it says so and
+// does not run, rather than write without one.
+void TestCardwynHeadless::aLockThatCannotBeHadIsLoudAndExits3_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("it is a folder");
+    QTest::newRow("dangling link") << QStringLiteral("link") << QStringLiteral("it is a link");
+    QTest::newRow("another user's file") << QStringLiteral("foreign") << QStringLiteral("Permission denied");
+}
+
+void TestCardwynHeadless::aLockThatCannotBeHadIsLoudAndExits3() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString lock = FLogs + QStringLiteral("/Cardwyn.lock");
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(lock));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(FTemp.filePath(QStringLiteral("nowhere/lock")), lock));
+    else if (geteuid() != 0)
+        QSKIP("another user's file needs root to make it");
+    else
+        QVERIFY(writeFile(lock, "1 elsewhere\n"));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true, kind == QLatin1String("foreign"));
+    QVERIFY(FProcess.waitForFinished(10000));
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    QCOMPARE(FProcess.exitCode(), 3);
+    QVERIFY2(FError.contains(
+                 QStringLiteral("NOT LOGGING: The lock file \"%1\" cannot be used (%2)").arg(lock, reason)),
+             qPrintable(FError));
+    QVERIFY(QDir(FLogs).entryList({QStringLiteral("*_rx_data.txt")}, QDir::Files).isEmpty());
+}
+
+// The folder removed and made again while a monitor runs: it stops writing there, loudly, and
+// a monitor started on the new folder keeps every line of its own.
+void TestCardwynHeadless::aFolderMadeAgainUnderARunningMonitorIsLeftToTheNextOne() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+    const QByteArray first = "Position  : first\r\nUTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, first));
+    QTRY_COMPARE(fileBytes(FLogs + QLatin1Char('/') + todaysLogName()), first);
+    const QString old = FLogs + QStringLiteral("-old");
+    QVERIFY(QDir().rename(FLogs, old));
+    QVERIFY(QDir().mkpath(FLogs));
+    QVERIFY(chmodPath(FLogs, 0777));
+
+    // A second monitor takes the new folder.
+    TPtyPair otherPty;
+    QVERIFY(otherPty.isValid());
+    QProcess second;
+    second.setProcessEnvironment(FProcess.processEnvironment());
+    second.start(QStringLiteral(CARDWYN_EXE), {QStringLiteral("--headless"), QStringLiteral("--port"),
+                                               otherPty.slavePath(), QStringLiteral("--log-dir"), FLogs});
+    QVERIFY(second.waitForStarted());
+    const QByteArray theirs = "Position  : theirs\r\nUTC Time  : 12:02:00 07.03.16\r\n";
+    QTRY_VERIFY(QFile::exists(FLogs + QStringLiteral("/Cardwyn.lock")));
+    QVERIFY(otherPty.write(theirs));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    QTRY_COMPARE(fileBytes(log), theirs);
+
+    // The first one's next write finds its folder gone.
+    const QByteArray mine = "Position  : mine\r\nUTC Time  : 12:03:00 07.03.16\r\n";
+    QVERIFY(send(pty, mine));
+    QVERIFY2(waitForError(QStringLiteral("was removed or replaced while this monitor ran")),
+             qPrintable(FError));
+    QCOMPARE(terminate(), 3);
+    QVERIFY2(FError.contains(QStringLiteral("NOT LOGGING: The folder")), qPrintable(FError));
+    // Its lines went to a rescue file, not into the other one's folder.
+    QVERIFY2(FError.contains(QStringLiteral("the unsaved lines are in ") + FData), qPrintable(FError));
+    QCOMPARE(fileBytes(log), theirs);
+    QCOMPARE(fileBytes(old + QLatin1Char('/') + todaysLogName()), first);
+
+    ::kill(pid_t(second.processId()), SIGTERM);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(fileBytes(log), theirs);
 }
 
 void TestCardwynHeadless::everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data() {

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "EventsView.h"
 #include "GapBands.h"
+#include "MinuteTable.h"
 #include "PngExport.h"
 #include "QCustomPlot.h"
 #include "ReportCommand.h"
@@ -91,12 +92,12 @@ private Q_SLOTS:
         // The notes and the summary stay as they were.
         QVERIFY(form.notesCaption().endsWith(QStringLiteral(", %1 lines").arg(2 * 5 * 60 * 5)));
 
-        // The picture shows the band in light grey between the pieces.
+        // The picture shows the band in its colour between the pieces.
         form.redrawCharts();
         const QImage picture = form.ChartPDOP->toPixmap().toImage();
         const QRect plot = form.ChartPDOP->axisRect()->rect();
         const int x = int(form.ChartPDOP->xAxis->coordToPixel(Charts::toChartTime(at(10, 12, 0))));
-        QCOMPARE(picture.pixelColor(x, plot.top() + plot.height() / 4), QColor(226, 226, 226));
+        QCOMPARE(picture.pixelColor(x, plot.top() + plot.height() / 4), GapBands::GapColour);
 
         // A day without a gap takes the bands away.
         form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
@@ -147,8 +148,9 @@ private Q_SLOTS:
         for (const QAction *action : form.PopupMenu->actions())
             if (!action->isSeparator())
                 items.append(action->text());
-        QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Save as PNG...", "Events...",
-                                     "Days...", "Satellites...", "Keyboard shortcuts"}));
+        QCOMPARE(items,
+                 (QStringList{"Open...", "Copy", "Export CSV...", "Export minutes CSV...", "Save as PNG...",
+                              "Events...", "Days...", "Satellites...", "Keyboard shortcuts"}));
 
         // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
         form.openFiles({second, first});
@@ -159,6 +161,12 @@ private Q_SLOTS:
         form.exportCsv(csv);
         QCOMPARE(TestFiles::readBytes(csv), seriesCsv(analyseLogs({first, second}, QString())));
         QVERIFY_THROWS_EXCEPTION(EFileError, form.exportCsv(dir.filePath("none/x.csv")));
+        // And the minutes as --minutes gives them.
+        QCOMPARE(form.suggestedMinutesName(), QDir(dir.path()).filePath("2024-03-10_rx_data_minutes.csv"));
+        const QString minutes = dir.filePath("minutes.csv");
+        form.exportMinutes(minutes);
+        QCOMPARE(TestFiles::readBytes(minutes), minutesCsv(analyseLogs({first, second}, QString())));
+        QVERIFY(TestFiles::readBytes(minutes).count('\n') > 2);
 
         // A folder opens on the picker's day.
         QTemporaryDir other;
