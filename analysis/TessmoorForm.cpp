@@ -83,6 +83,11 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupSatellites = PopupMenu->addAction(QStringLiteral("Satellites..."));
     PopupMenu->addSeparator();
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
+    // The two a user reaches for first also have their keys (the window holds them, so they
+    // work without the menu).
+    PopupOpen->setShortcut(QKeySequence::Open);
+    PopupCopy->setShortcut(QKeySequence::Copy);
+    addActions({PopupOpen, PopupCopy});
     connect(PopupOpen, &QAction::triggered, this, &TFormMain::PopupOpenClick);
     connect(PopupExportCsv, &QAction::triggered, this, &TFormMain::PopupExportCsvClick);
     connect(PopupExportMinutes, &QAction::triggered, this, &TFormMain::PopupExportMinutesClick);
@@ -283,6 +288,7 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     setCaption(LabelNotes, result.notes);
     setCaption(LabelSummary, result.summary);
     FEvents = result.timeLines.events;
+    FChosenEvent.reset();
     FShown = result;
     LabelNoLog->hide();
     showCoverage(result);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -217,6 +218,9 @@ private:
     void placePeriodLabel();
     // The "Satellites..." view (TessmoorFormSatellites.cpp).
     void followInSatellitesView();
+    // The events: one chosen on the charts, and N and P to step from one to the next.
+    void chooseEvent(const TEvent &event);
+    void stepEvent(bool forward);
 
     QStringList FArguments;
     QString FDataFolder;
@@ -242,6 +246,7 @@ private:
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::optional<TEvent> FChosenEvent;
     std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };

@@ -101,6 +101,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
 void TFormMain::FormKeyDown(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5)
         loadPickerDay(true);
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && (event->key() == Qt::Key_N || event->key() == Qt::Key_P) &&
+        !qobject_cast<QDateEdit *>(FKeyReceiver.data()))
+        stepEvent(event->key() == Qt::Key_N);
     chartKeyDown(event);
 }
 
