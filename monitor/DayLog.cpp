@@ -160,7 +160,7 @@ bool TDayLog::lockFolder() {
         // No rights (yet): said now rather than at the first minute mark; the lock is tried
         // again before each write, and a write that succeeds clears it.
         if (first && !QFileInfo(FFolder.absolutePath()).isWritable())
-            setFailure(QStringLiteral("the folder %1 cannot be written: %2")
+            setFailure(QStringLiteral("The folder %1 cannot be written: %2")
                            .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error()));
         return true;
     }
