@@ -433,7 +433,7 @@ void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data() {
     // A full disk: the minute mark's write fails; the lines are kept.
     QTest::newRow("full disk") << true << QStringLiteral("NOT LOGGING: the write failed, ");
     // A folder its user may not write: said at start, before any line, exit 3.
-    QTest::newRow("folder not writable") << false << QStringLiteral("NOT LOGGING: the folder ");
+    QTest::newRow("folder not writable") << false << QStringLiteral("NOT LOGGING: The folder ");
 }
 
 void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics() {
