@@ -77,6 +77,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
     PopupExportMinutes = PopupMenu->addAction(QStringLiteral("Export minutes CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
+    PopupSaveProof = PopupMenu->addAction(QStringLiteral("Save proof report..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
@@ -94,6 +95,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
+    connect(PopupSaveProof, &QAction::triggered, this, &TFormMain::PopupSaveProofClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
     connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);

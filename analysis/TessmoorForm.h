@@ -93,6 +93,7 @@ public:
     QAction *PopupExportCsv;
     QAction *PopupExportMinutes;
     QAction *PopupSavePng;
+    QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
     QAction *PopupShortcuts;
@@ -175,6 +176,9 @@ public Q_SLOTS:
     void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
+    void PopupSaveProofClick();
+    // The shown day logs' full paths (what "Save proof report..." reports on).
+    QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
     void PopupSatellitesClick();
