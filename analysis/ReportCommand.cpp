@@ -91,7 +91,8 @@ std::optional<QSize> parsePictureSize(const QString &text) {
 }
 
 bool isCommandOption(const QString &argument) {
-    if (isFileMode(argument) || argument == u"--help" || argument == u"-h" || argument == u"--version")
+    if (isFileMode(argument) || argument == u"--png" || argument == u"--calendar" || argument == u"--help" ||
+        argument == u"-h" || argument == u"--version")
         return true;
     // A mistyped option would otherwise open the window on the program's folder; a folder
     // that really bears such a name is still the data folder.
@@ -112,7 +113,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         c.mode = TCommandLine::Help;
     } else if (option == u"--version") {
         c.mode = TCommandLine::Version;
-    } else if (option == u"--png") {
+    } else if (option == u"--png" || option == u"--calendar") {
         qsizetype first = 2;
         if (arguments.value(2) == u"--size") {
             const std::optional<QSize> size = parsePictureSize(arguments.value(3));
@@ -124,11 +125,14 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                                 .arg(LargestPictureSize.height())
                                 .arg(arguments.value(3)));
             c.pngSize = *size;
+            c.sizeGiven = true;
             first = 4;
         }
         if (arguments.size() <= first)
-            return fail(QStringLiteral("--png needs OUT.png and at least one FILE"));
-        c.mode = TCommandLine::Png;
+            return fail(option == u"--png"
+                            ? QStringLiteral("--png needs OUT.png and at least one FILE")
+                            : QStringLiteral("--calendar needs OUT.png and at least one PATH"));
+        c.mode = option == u"--png" ? TCommandLine::Png : TCommandLine::Calendar;
         c.pngOut = arguments[1];
         c.files = FileWildcards::expandOnWindows(arguments.mid(first));
     } else if (!isFileMode(option)) {
@@ -157,6 +161,7 @@ QString usageText() {
         "       Tessmoor --satellites FILE...\n"
         "       Tessmoor --minutes FILE...\n"
         "       Tessmoor --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+        "       Tessmoor --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
         "       Tessmoor --help | --version\n"
         "\n"
         "Shows how well a Velkor TX90M receiver tracked satellites, from its day logs\n"
@@ -205,6 +210,12 @@ QString usageText() {
         "                    summary, notes and coverage into the PNG picture OUT.png,\n"
         "                    772x556 unless --size says otherwise (640x480 to 8000x8000);\n"
         "                    no display is needed.\n"
+        "  --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
+        "                    Draw the days of the day logs named (files, or the\n"
+        "                    *_rx_data.txt of folders), each read as --days reads it, as a\n"
+        "                    calendar into OUT.png: a row per month, a cell per day coloured\n"
+        "                    by its logged %, a day without a log in grey, a noisy day\n"
+        "                    framed; 22-pixel cells unless --size says otherwise.\n"
         "  --help            Show this text.\n"
         "  --version         Show the version.\n"
         "\n"
@@ -252,6 +263,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     case TCommandLine::Error:
     case TCommandLine::Window:
     case TCommandLine::Png:
+    case TCommandLine::Calendar:
         write(err, CommandLineExit::usageErrorLine(QStringLiteral("Tessmoor"),
                                                    commandLine.mode == TCommandLine::Error
                                                        ? commandLine.error
@@ -302,7 +314,8 @@ std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) 
         parseCommandLine(WindowSystemOptions::without(QCoreApplication::arguments().mid(1)));
     if (parsed)
         *parsed = commandLine;
-    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png)
+    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png ||
+        commandLine.mode == TCommandLine::Calendar)
         return std::nullopt;
     ParentConsole::attach();
 #ifdef Q_OS_WIN

@@ -13,12 +13,26 @@ namespace Tessmoor {
 
 // Tessmoor's command line, read in one place for the program and its window module.
 struct TCommandLine {
-    enum TMode { Window, Report, Csv, Days, Events, Satellites, Minutes, Png, Help, Version, Error };
+    enum TMode {
+        Window,
+        Report,
+        Csv,
+        Days,
+        Events,
+        Satellites,
+        Minutes,
+        Png,
+        Calendar,
+        Help,
+        Version,
+        Error
+    };
     TMode mode = Window;
     QStringList files;       // the FILEs of a file mode or of --png
     QString pngOut;          // --png OUT.png
     QSize pngSize{772, 556}; // --size WIDTHxHEIGHT
-    QString error;           // for Error: why, one line
+    bool sizeGiven = false;
+    QString error; // for Error: why, one line
 };
 
 // `arguments` without the program name and without the window system's options. No

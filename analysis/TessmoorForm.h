@@ -30,6 +30,7 @@ namespace Tessmoor {
 
 class TBackgroundJobs;
 class TChartSet;
+class TFormCalendar;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -90,6 +91,7 @@ public:
     QAction *PopupSavePng;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupCalendar;
     QAction *PopupShortcuts;
     QAction *PopupSatellites;
 
@@ -150,6 +152,7 @@ public:
     const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormCalendar *calendarView() const { return FCalendarView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
@@ -172,6 +175,7 @@ public Q_SLOTS:
     void PopupSavePngClick();
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupCalendarClick();
     void PopupSatellitesClick();
     void ButtonCloseClick();
 
@@ -233,6 +237,7 @@ private:
     QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormCalendar *FCalendarView = nullptr;
     TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
