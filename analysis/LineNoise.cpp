@@ -32,6 +32,23 @@ QString briefText(const TReadWarnings &warnings, TReadWarning::TKind kind) {
     const qint64 n = warnings[kind].count;
     return n > 0 ? counted(n, WarningWords[kind].briefOne, WarningWords[kind].briefMany) : QString();
 }
+
+void addTimeLineNoise(qint64 badTimeLines, const TReadWarnings &warnings, QStringList &brief,
+                      QStringList &details) {
+    if (badTimeLines > 0) {
+        brief.append(counted(badTimeLines, "bad time line", "bad time lines"));
+        details.append(
+            QStringLiteral("%1 not written as hh:nn:ss dd/mm/yy with two digits in every field, or not a "
+                           "real time and date (cut short or garbled on the serial line): left out of the "
+                           "coverage, the gaps, the events and the satellites' minutes.")
+                .arg(counted(badTimeLines, "time line is", "time lines are")));
+    }
+    // Unreadable time lines and invalid dates are among the bad time lines.
+    for (const TReadWarning::TKind kind : {TReadWarning::CutLine, TReadWarning::UnreadablePdop})
+        if (const QString b = briefText(warnings, kind); !b.isEmpty())
+            brief.append(b);
+    details += readWarningTexts(warnings);
+}
 } // namespace
 
 QStringList readWarningTexts(const TReadWarnings &warnings) {
@@ -59,25 +76,6 @@ TLineNoise readWarningNoise(const TReadWarnings &warnings) {
             briefs.append(b);
     return {briefs.join(QStringLiteral(", ")), readWarningTexts(warnings).join(u'\n')};
 }
-
-namespace {
-void addTimeLineNoise(qint64 badTimeLines, const TReadWarnings &warnings, QStringList &brief,
-                      QStringList &details) {
-    if (badTimeLines > 0) {
-        brief.append(counted(badTimeLines, "bad time line", "bad time lines"));
-        details.append(
-            QStringLiteral("%1 not written as hh:nn:ss dd/mm/yy with two digits in every field, or not a "
-                           "real time and date (cut short or garbled on the serial line): left out of the "
-                           "coverage, the gaps, the events and the satellites' minutes.")
-                .arg(counted(badTimeLines, "time line is", "time lines are")));
-    }
-    // Unreadable time lines and invalid dates are among the bad time lines.
-    for (const TReadWarning::TKind kind : {TReadWarning::CutLine, TReadWarning::UnreadablePdop})
-        if (const QString b = briefText(warnings, kind); !b.isEmpty())
-            brief.append(b);
-    details += readWarningTexts(warnings);
-}
-} // namespace
 
 TLineNoise timeLineNoise(qint64 badTimeLines, const TReadWarnings &warnings) {
     QStringList brief;

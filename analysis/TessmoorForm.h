@@ -3,6 +3,7 @@
 // and the strip of controls that decides which day logs are shown. The analysis itself is
 // analyseLogs(); this window only applies its result.
 #include "LogAnalysis.h"
+#include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -40,11 +41,15 @@ struct TLoadRequest {
     QStringList names;
     QString dataFolder;
     bool dayPick = false; // the picker's day: a missing log clears the view with a message
+    // A re-read of the picker's day over an opened or dropped period: those files, which stay
+    // shown when the day cannot be read.
+    QStringList keptFiles;
 };
 struct TLoadOutcome {
     bool ok = false;
     bool missing = false; // a picked day without a log
     TAnalysisResult result;
+    QList<TSealVerdict> seals; // of the files read
 };
 class TChartLink;
 
@@ -193,7 +198,9 @@ private:
     void createControls();
     void placeControls();
     void setPickerDate(const QDate &date);
-    void loadPickerDay();
+    // `reread`: the day is read again where it stands (F5, the auto refresh, a day step that
+    // did not move), not chosen.
+    void loadPickerDay(bool reread = false);
     void stepDay(bool forward);
     void startLoad(const TLoadRequest &request);
     void finishLoad(const TLoadRequest &request, quint64 generation, TLoadOutcome &outcome);
@@ -231,7 +238,8 @@ private:
     quint64 FLoadGeneration = 0;
     int FLoadsUnderWay = 0;
     QString FCoverageText;
-    QString FCoverageNoise; // bad time lines, cut lines, files set aside: a line of its own
+    QString FCoverageNoise;     // bad time lines, cut lines, files set aside: a line of its own
+    QList<TSealVerdict> FSeals; // the shown logs' seals, checked with each load
     QList<TEvent> FEvents;
     TAnalysisResult FShown; // the result shown, for "Export CSV..."
     QMessageBox *FShortcutsBox = nullptr;

@@ -39,10 +39,14 @@ void TFormMain::setPickerDate(const QDate &date) {
     DateTimePicker->setDate(date);
 }
 
-void TFormMain::loadPickerDay() {
-    FFileList = {DayCount::dayLogName(DayCount::fromDate(DateTimePicker->date()))};
+void TFormMain::loadPickerDay(bool reread) {
+    TLoadRequest request{
+        {DayCount::dayLogName(DayCount::fromDate(DateTimePicker->date()))}, FDataFolder, true};
+    if (reread && FDropped)
+        request.keptFiles = FFileList;
+    FFileList = request.names;
     FDropped = false;
-    startLoad({FFileList, FDataFolder, true});
+    startLoad(request);
 }
 
 void TFormMain::DateTimePickerChange() {
@@ -69,7 +73,7 @@ void TFormMain::BitBtnDayChangeClick() {
 void TFormMain::stepDay(bool forward) {
     const QDate shown = DateTimePicker->date();
     setPickerDate(forward ? DayStep::next(shown, UtcNow()) : DayStep::previous(shown, FDataFolder));
-    loadPickerDay();
+    loadPickerDay(DateTimePicker->date() == shown);
 }
 
 bool TFormMain::isFirstKeyReceiver(QObject *watched, QEvent *event) {
@@ -96,7 +100,7 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
 
 void TFormMain::FormKeyDown(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5)
-        loadPickerDay();
+        loadPickerDay(true);
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (plain && (event->key() == Qt::Key_N || event->key() == Qt::Key_P) &&
         !qobject_cast<QDateEdit *>(FKeyReceiver.data()))
@@ -132,7 +136,7 @@ void TFormMain::TimerAutoRefreshTimer() {
 
 void TFormMain::TimerRefreshDelayTimer() {
     TimerRefreshDelay->setEnabled(false);
-    loadPickerDay();
+    loadPickerDay(true);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "GapBands.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
+#include "SealCheck.h"
 #include "TimeChart.h"
 
 #include "QCustomPlot.h"
@@ -41,6 +42,10 @@ void TFormMain::startLoad(const TLoadRequest &request) {
             try {
                 outcome.result = loader(request.names, request.dataFolder);
                 outcome.ok = true;
+                QStringList paths;
+                for (const QString &name : request.names)
+                    paths << LogFiles::resolve(name, request.dataFolder);
+                outcome.seals = verifyPaths(paths);
             } catch (const EError &) {
                 // Only a day without any log clears the view; a log that exists but cannot
                 // be read now leaves the view as it was.
@@ -64,7 +69,14 @@ void TFormMain::startLoad(const TLoadRequest &request) {
 }
 
 void TFormMain::finishLoad(const TLoadRequest &request, quint64, TLoadOutcome &outcome) {
+    if (!outcome.ok && !request.keptFiles.isEmpty()) {
+        // Reading the picker's day again found no log: the opened or dropped period stays.
+        FFileList = request.keptFiles;
+        FDropped = true;
+        return;
+    }
     if (outcome.ok) {
+        FSeals = outcome.seals;
         applyAnalysis(outcome.result);
         showFolder(request.names, request.dataFolder);
         followInSatellitesView();
@@ -92,6 +104,7 @@ void TFormMain::showNoLog(const QString &name) {
         FEventsView->setEvents(FEvents);
     setCaptions(QStringLiteral("Summary"), QStringLiteral("Notes"));
     FCoverageText.clear();
+    FSeals.clear();
     QString message =
         QStringLiteral("No day log for %1:\n%2 is not in %3")
             .arg(DateTimePicker->date().toString(QStringLiteral("yyyy-MM-dd")), name,
@@ -115,7 +128,13 @@ void TFormMain::showCoverage(const TAnalysisResult &result) {
     FCoverageText = loadCoverageText(result.timeLines, UtcNow());
     const TLineNoise noise = lineNoise(result);
     FCoverageNoise = noise.brief;
-    LabelCoverage->setToolTip(noise.details);
+    // An altered log comes first: every figure beside it rests on that file.
+    const TSealAlarm alarm = sealAlarm(FSeals);
+    if (!alarm.brief.isEmpty())
+        FCoverageText = alarm.brief + QStringLiteral(": ") + FCoverageText;
+    QStringList tips{alarm.details, noise.details};
+    tips.removeAll(QString());
+    LabelCoverage->setToolTip(tips.join(QStringLiteral("\n\n")));
 }
 
 // Where the shown logs come from: the data folder, or the folder of dropped files.

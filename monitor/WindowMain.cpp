@@ -39,9 +39,7 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
     }
     // The events show in the status line too.
     QObject::connect(&services.alerts().watch(), &Cardwyn::TEventWatch::OnEvent, &form,
-                     [&form](const Cardwyn::TStatusEvent &event) {
-                         form.noteEvent(Cardwyn::eventText(event), Cardwyn::eventIsTrouble(event.name));
-                     });
+                     [&form](const Cardwyn::TStatusEvent &event) { form.noteEvent(event); });
     // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
     // minute mark reach the day log; a failed last write does not keep it waiting.
     TerminationSignals::onSignal([&form] { form.terminate(); });

@@ -188,6 +188,8 @@ private Q_SLOTS:
             {"blank-padded hour", "UTC Time  :  0:53:23 07/03/16", "0,0,0"},
             {"blank-padded day", "UTC Time  : 12:53:23  7/03/16", "0,0,0"},
             {"blank-padded month", "UTC Time  : 12:53:23 07/ 3/16", "0,0,0"},
+            {"blank-padded minute", "UTC Time  : 12: 9:30 07/03/16", "0,0,0"},
+            {"blank-padded second", "UTC Time  : 12:53: 3 07/03/16", "0,0,0"},
             {"letter in the year", "UTC Time  : 12:53:23 07/03/1x", "0,1,0"},
             {"a date that does not exist", "UTC Time  : 12:53:23 30/02/16", "0,1,0"},
             {"hour 24", "UTC Time  : 24:00:00 07/03/16", "1,0,0"},

@@ -1,10 +1,12 @@
 // The events and the runs of --on-event without the executable: the fix and lock rules with a
 // short fix time, and the runner's queue, time limit and failures with real programs.
 #include "DayCount.h"
+#include "EventAlerts.h"
 #include "EventRunner.h"
 #include "EventWatch.h"
 #include "MonitorCore.h"
 #include "RegistryVariables.h"
+#include "StatusBoard.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce_data();
     void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce();
     void aShortLossIsNoEvent();
+    void aReceivedLineReachesTheReportAsOneVisibleLine();
     void runsGoOneAtATimeInOrderWithTheirEnvironment();
     void aFullQueueDropsAndCounts();
     void aHangingRunIsEndedAtTheLimitWithWhatItStarted();
@@ -121,6 +124,34 @@ void TestEventWatch::aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce() {
     core->receiveText(good);
     QCOMPARE(names(spy).count(back), 1);
     QVERIFY(names(spy).indexOf(back) > names(spy).indexOf(lost));
+}
+
+// The lost fix's event names the last fix line as received: a line feed and an escape
+// sequence in it are shown, not obeyed, so no received line forges a report line of its own.
+void TestEventWatch::aReceivedLineReachesTheReportAsOneVisibleLine() {
+    auto core = makeCore();
+    TStatusBoard board(*core);
+    TEventTimings timings;
+    timings.silentMs = 600000;
+    timings.fixMs = 100;
+    const QString reportPath = FTemp.filePath(QStringLiteral("report.txt"));
+    std::FILE *report = std::fopen(QFile::encodeName(reportPath).constData(), "w");
+    QVERIFY(report);
+    {
+        TEventAlerts alerts(*core, board, timings, std::nullopt, report);
+        QSignalSpy spy(&alerts.watch(), &TEventWatch::OnEvent);
+        core->receiveText(QStringLiteral("Fix, Mode : 3D , Fine"));
+        core->receiveText(
+            QStringLiteral("Fix, Mode : No Fix\nCardwyn: day log written: FORGED ENTRY\x1b[2J\r"));
+        QTRY_VERIFY(names(spy).contains(QStringLiteral("no-3d")));
+    }
+    std::fclose(report);
+    const QByteArray text = fileBytes(reportPath);
+    QVERIFY2(text.contains("Fix, Mode : No Fix\\nCardwyn: day log written: FORGED ENTRY\\x1b[2J\\r\n"),
+             text.constData());
+    QVERIFY(!text.contains('\x1b'));
+    for (const QByteArray &line : text.split('\n'))
+        QVERIFY2(!line.startsWith("Cardwyn:"), line.constData());
 }
 
 void TestEventWatch::aShortLossIsNoEvent() {

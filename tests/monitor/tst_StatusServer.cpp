@@ -46,6 +46,7 @@ private Q_SLOTS:
     void stoppingAnswersTheRequestThatWaitsForTheFacts();
     void theDayLogCountersAreMetrics_data();
     void theDayLogCountersAreMetrics();
+    void theLastClosedDaysSealIsInTheMetricsAndTheStatus();
     void thePageLeadsWithNotLoggingAndTheGaugesFollowTheLink_data();
     void thePageLeadsWithNotLoggingAndTheGaugesFollowTheLink();
     void aSatelliteListedTwiceIsOneSeries();
@@ -82,7 +83,12 @@ void TestStatusServer::aBusyMonitorStillGetsThePageAndSaysSoForItsState() {
     QElapsedTimer waited;
     waited.start();
     QCOMPARE(getLater(server.serverPort(), "/metrics").get(), 503);
-    QVERIFY(waited.elapsed() >= TStatusServer::FactsTimeoutMs - 100);
+    // After the monitor's 2 s, well within a scraper's usual 10 s timeout.
+    const qint64 answeredMs = waited.elapsed();
+    QVERIFY2(
+        answeredMs >= 1900 && answeredMs < 5000,
+        qPrintable(QStringLiteral("a stuck monitor was answered 503 after %1 ms, not after its 2 s limit")
+                       .arg(answeredMs)));
     // Once the monitor runs again, the state is there.
     auto metrics = getLater(server.serverPort(), "/status.json");
     QTRY_VERIFY(metrics.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
@@ -120,16 +126,18 @@ void TestStatusServer::theDayLogCountersAreMetrics_data() {
     QTest::newRow("not logged") << 7 << QByteArray("cardwyn_daylog_lines_not_logged_total");
     QTest::newRow("rescued lines") << 8 << QByteArray("cardwyn_daylog_lines_rescued_total");
     QTest::newRow("rescue files") << 9 << QByteArray("cardwyn_daylog_rescue_files_total");
+    QTest::newRow("seal records") << 10 << QByteArray("cardwyn_daylog_seal_records_total");
+    QTest::newRow("seal failures") << 11 << QByteArray("cardwyn_daylog_seal_failures_total");
 }
 
 void TestStatusServer::theDayLogCountersAreMetrics() {
     QFETCH(int, field);
     QFETCH(QByteArray, sample);
-    qint64 TDayLogStats::*const counters[] = {&TDayLogStats::bytesWritten,  &TDayLogStats::appends,
-                                              &TDayLogStats::rewrites,      &TDayLogStats::changedOutside,
-                                              &TDayLogStats::writeFailures, &TDayLogStats::movedAside,
-                                              &TDayLogStats::linesLoaded,   &TDayLogStats::linesDropped,
-                                              &TDayLogStats::linesRescued,  &TDayLogStats::rescueFiles};
+    qint64 TDayLogStats::*const counters[] = {
+        &TDayLogStats::bytesWritten,   &TDayLogStats::appends,       &TDayLogStats::rewrites,
+        &TDayLogStats::changedOutside, &TDayLogStats::writeFailures, &TDayLogStats::movedAside,
+        &TDayLogStats::linesLoaded,    &TDayLogStats::linesDropped,  &TDayLogStats::linesRescued,
+        &TDayLogStats::rescueFiles,    &TDayLogStats::sealRecords,   &TDayLogStats::sealFailures};
     TStatusFacts facts = FBoard->facts(1.0);
     for (qint64 TDayLogStats::*counter : counters)
         facts.logging.dayLog.*counter = 0;
@@ -143,6 +151,28 @@ void TestStatusServer::theDayLogCountersAreMetrics() {
     QVERIFY(name.endsWith("_total"));
     // From the monitor's own log: what it has done so far.
     QVERIFY(metricsText(FBoard->facts(1.0)).contains("\ncardwyn_daylog_writes_total{way=\"append\"} "));
+}
+
+void TestStatusServer::theLastClosedDaysSealIsInTheMetricsAndTheStatus() {
+    TStatusFacts facts = FBoard->facts(1.0);
+    facts.logging.sealed = TSealHead();
+    QVERIFY(!metricsText(facts).contains("cardwyn_daylog_sealed_info"));
+    QVERIFY(statusJson(facts).value(QLatin1String("sealed")).isNull());
+    facts.logging.sealed.fileName = QStringLiteral("2026-12-15_rx_data.txt");
+    facts.logging.sealed.bytes = 27544320;
+    facts.logging.sealed.sha256 = QByteArray(64, 'a');
+    facts.logging.sealed.chain = QByteArray(64, 'b');
+    facts.logging.sealed.time = "2026-12-16T00:00:00.120Z";
+    const QByteArray m = metricsText(facts);
+    QVERIFY2(m.contains("\ncardwyn_daylog_sealed_info{file=\"2026-12-15_rx_data.txt\",sha256=\"" +
+                        QByteArray(64, 'a') + "\",chain=\"" + QByteArray(64, 'b') + "\"} 1\n"),
+             m.constData());
+    QVERIFY(m.contains("\ncardwyn_daylog_sealed_bytes 27544320\n"));
+    const QJsonObject sealed = statusJson(facts).value(QLatin1String("sealed")).toObject();
+    QCOMPARE(sealed.value(QLatin1String("file")).toString(), QStringLiteral("2026-12-15_rx_data.txt"));
+    QCOMPARE(sealed.value(QLatin1String("bytes")).toDouble(), 27544320.0);
+    QCOMPARE(sealed.value(QLatin1String("sha256")).toString(), QString(64, QLatin1Char('a')));
+    QCOMPARE(sealed.value(QLatin1String("chain")).toString(), QString(64, QLatin1Char('b')));
 }
 
 namespace {

@@ -13,12 +13,14 @@
 #include "PngExport.h"
 #include "QCustomPlot.h"
 #include "ReportCommand.h"
+#include "SealRecord.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
 #include "TextFile.h"
 #include "TextFiles.h"
 #include "Timer.h"
 
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -104,6 +106,41 @@ private Q_SLOTS:
         form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
         for (QCustomPlot *chart : chartsOf(form))
             QVERIFY(GapBands::shown(chart).isEmpty());
+    }
+
+    void anAlteredLogSaysAlteredInTheCoverageAndTheDaysSealColumn() {
+        QTemporaryDir dir;
+        const QString path = TestLogs::writeDayLog(dir.path(), Day);
+        // A seal of one record for the log as written, then one byte changed.
+        QByteArray content = TestFiles::readBytes(path);
+        Seal::TRecord record;
+        record.time = "2024-03-10T23:59:00.000Z";
+        record.at = "stop";
+        record.bytes = content.size();
+        record.sha256 = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+        record.prev = Seal::NoPrevious;
+        record.after = Seal::NoPrevious;
+        const QString seal = dir.filePath(Seal::sealNameFor(QFileInfo(path).fileName()));
+        TextFile::saveBytes(seal, Seal::formatRecord(record) + '\n');
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.LoadLogs({path});
+        QVERIFY2(!form.LabelCoverage->text().contains(QStringLiteral("ALTERED")),
+                 qPrintable(form.LabelCoverage->text()));
+        content[content.size() / 2] = content[content.size() / 2] == '5' ? '6' : '5';
+        TextFile::saveBytes(path, content);
+        form.LoadLogs({path});
+        QVERIFY2(form.LabelCoverage->text().startsWith(QStringLiteral("ALTERED: Logged ")),
+                 qPrintable(form.LabelCoverage->text()));
+        QVERIFY(form.LabelCoverage->toolTip().contains(QStringLiteral("altered: the content differs")));
+
+        TFormDays view;
+        view.showFiles({path});
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        const int sealColumn = view.GridDays->columnCount() - 1;
+        QCOMPARE(view.GridDays->item(0, sealColumn)->text(), QStringLiteral("altered"));
+        QVERIFY(view.GridDays->item(0, sealColumn)->toolTip().contains(QStringLiteral("differs")));
+        QVERIFY(view.LabelStatus->text().contains(QStringLiteral("1 whose seal does not hold")));
     }
 
     void badTimeLinesFakeNoGapAndTheCoverageCountsThem() {
@@ -397,8 +434,10 @@ private Q_SLOTS:
             columns.append(view->GridDays->horizontalHeaderItem(c)->toolTip());
         }
         QCOMPARE(headers, TFormDays::columnTitles());
-        QCOMPARE(columns, dayColumns());
+        // The --days columns, then the seal as --verify says it (these logs have none).
+        QCOMPARE(columns, dayColumns() << QStringLiteral("seal (Tessmoor --verify)"));
         QCOMPARE(headers.size(), columns.size());
+        QCOMPARE(view->GridDays->item(0, columns.size() - 1)->text(), QStringLiteral("unsealed"));
         QCOMPARE(view->GridDays->item(0, 0)->text(), QStringLiteral("2024-03-08_rx_data.txt"));
         QCOMPARE(view->GridDays->item(1, 8)->data(Qt::DisplayRole).toInt(), 5 * 60); // control
         QCOMPARE(view->GridDays->item(1, 7)->data(Qt::DisplayRole).toInt(), 0);
