@@ -23,6 +23,7 @@ struct TCommandLine {
         Minutes,
         Verify,
         Png,
+        Calendar,
         Proof,
         Help,
         Version,
@@ -30,11 +31,12 @@ struct TCommandLine {
     };
     TMode mode = Window;
     QStringList files;       // the FILEs of a file mode, of --png or of --proof
-    QString pngOut;          // --png OUT.png
+    QString pngOut;          // --png OUT.png, --calendar OUT.png
     QSize pngSize{772, 556}; // --size WIDTHxHEIGHT
-    QString proofOut;        // --proof OUT.pdf
-    QString title;           // --proof's --title TEXT; empty: the default title
-    QString error;           // for Error: why, one line
+    bool sizeGiven = false;
+    QString proofOut; // --proof OUT.pdf
+    QString title;    // --proof's --title TEXT; empty: the default title
+    QString error;    // for Error: why, one line
 };
 
 // `arguments` without the program name and without the window system's options. No

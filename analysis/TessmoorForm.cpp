@@ -81,6 +81,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
+    PopupCalendar = PopupMenu->addAction(QStringLiteral("Calendar..."));
     PopupSatellites = PopupMenu->addAction(QStringLiteral("Satellites..."));
     PopupMenu->addSeparator();
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
@@ -98,6 +99,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     connect(PopupSaveProof, &QAction::triggered, this, &TFormMain::PopupSaveProofClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
+    connect(PopupCalendar, &QAction::triggered, this, &TFormMain::PopupCalendarClick);
     connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);
 
     // Files may be dropped anywhere: no child takes a drop for itself.

@@ -31,6 +31,7 @@ namespace Tessmoor {
 
 class TBackgroundJobs;
 class TChartSet;
+class TFormCalendar;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -96,6 +97,7 @@ public:
     QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupCalendar;
     QAction *PopupShortcuts;
     QAction *PopupSatellites;
 
@@ -156,6 +158,7 @@ public:
     const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormCalendar *calendarView() const { return FCalendarView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
@@ -181,6 +184,7 @@ public Q_SLOTS:
     QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupCalendarClick();
     void PopupSatellitesClick();
     void ButtonCloseClick();
 
@@ -245,6 +249,7 @@ private:
     QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormCalendar *FCalendarView = nullptr;
     TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;

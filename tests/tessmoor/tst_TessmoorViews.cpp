@@ -206,7 +206,7 @@ private Q_SLOTS:
                 items.append(action->text());
         QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Export minutes CSV...",
                                      "Save as PNG...", "Save proof report...", "Events...", "Days...",
-                                     "Satellites...", "Keyboard shortcuts"}));
+                                     "Calendar...", "Satellites...", "Keyboard shortcuts"}));
 
         // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
         form.openFiles({second, first});
