@@ -87,7 +87,9 @@ int main(int argc, char **argv) {
             QDir().mkpath(serviceOptions.logDir);
         }
         Cardwyn::WindowsService::reportToEventLog();
-        return Cardwyn::WindowsService::run([&] { return runHeadless(serviceOptions, argc, argv); });
+        return Cardwyn::WindowsService::run(
+            Cardwyn::WindowsService::serviceName(options.port.value_or(QStringLiteral("stored-port"))),
+            [&] { return runHeadless(serviceOptions, argc, argv); });
     }
 #endif
 
