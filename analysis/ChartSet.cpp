@@ -72,8 +72,9 @@ void TChartSet::apply(const TAnalysisResult &result) {
     for (const TEvent &gap : gaps)
         gapSpans.append(
             {Charts::toChartTime(eventDayCount(gap.start)), Charts::toChartTime(eventDayCount(gap.end))});
+    const QList<TEvent> silences = result.timeLines.silences();
     for (QCustomPlot *chart : FCharts) {
-        GapBands::show(chart, gaps);
+        GapBands::show(chart, gaps, silences);
         static_cast<TTimeChart *>(chart)->setGaps(gapSpans);
     }
 

@@ -142,6 +142,8 @@ QStringList TFormDays::columnTitles() {
             QStringLiteral("Unreadable time"),
             QStringLiteral("Invalid date"),
             QStringLiteral("Unreadable PDOP"),
+            QStringLiteral("Short silences"),
+            QStringLiteral("Short silence min"),
             QStringLiteral("Seal")};
 }
 

@@ -9,6 +9,7 @@
 #include "FileWildcards.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
+#include "MinuteTable.h"
 #include "NumberFormat.h"
 #include "ParentConsole.h"
 #include "SatelliteMinutes.h"
@@ -40,7 +41,7 @@ struct TModeOption {
     bool readsFiles;
     const char *value; // the name of the value after the option; nullptr for none
 };
-// The picture's size, for --png only.
+// The picture's size, for --png and --calendar only.
 const QString SizeOption = QStringLiteral("--size");
 // The report's title, for --proof only.
 const QString TitleOption = QStringLiteral("--title");
@@ -50,8 +51,10 @@ constexpr TModeOption ModeOptions[] = {
     {"--days", TCommandLine::Days, true, nullptr},
     {"--events", TCommandLine::Events, true, nullptr},
     {"--satellites", TCommandLine::Satellites, true, nullptr},
+    {"--minutes", TCommandLine::Minutes, true, nullptr},
     {"--verify", TCommandLine::Verify, true, nullptr},
     {"--png", TCommandLine::Png, true, "OUT.png"},
+    {"--calendar", TCommandLine::Calendar, true, "OUT.png"},
     {"--proof", TCommandLine::Proof, true, "OUT.pdf"},
     {"--help", TCommandLine::Help, false, nullptr},
     {"-h", TCommandLine::Help, false, nullptr},
@@ -176,8 +179,9 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             rest.append(a);
         }
     }
-    if (sized && (!mode || mode->mode != TCommandLine::Png))
-        return fail(QStringLiteral("--size goes with --png"));
+    if (sized && (!mode || (mode->mode != TCommandLine::Png && mode->mode != TCommandLine::Calendar)))
+        return fail(QStringLiteral("--size goes with --png or --calendar"));
+    c.sizeGiven = sized;
     if (titled && (!mode || mode->mode != TCommandLine::Proof))
         return fail(QStringLiteral("--title goes with --proof"));
     if (!mode)
@@ -220,8 +224,10 @@ QString usageText() {
                "       Tessmoor --days FILE...\n"
                "       Tessmoor --events FILE...\n"
                "       Tessmoor --satellites FILE...\n"
+               "       Tessmoor --minutes FILE...\n"
                "       Tessmoor --verify PATH...\n"
                "       Tessmoor --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+               "       Tessmoor --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
                "       Tessmoor --proof OUT.pdf [--title TEXT] PATH...\n"
                "       Tessmoor --help | --version\n"
                "       (the mode option may also follow the FILEs)\n"
@@ -233,7 +239,10 @@ QString usageText() {
                "                    DATAFOLDER when it names an existing folder, else from the\n"
                "                    program's own folder.\n"
                "  --report FILE...  Print the summary and notes of the FILEs as one tab-separated\n"
-               "                    row ended by CR LF: the row that the window's \"Copy\" gives.\n"
+               "                    row ended by CR LF. The window's \"Copy\" gives the same row\n"
+               "                    with the coverage after the notes: minutes logged, minutes\n"
+               "                    possible, gaps, longest gap in minutes, short silences and\n"
+               "                    their minutes, each after a TAB.\n"
                "  --csv FILE...     Print the per-minute points of the FILEs as CSV with the header\n"
                "                    series,utc,daycount,value (utc as yyyy-mm-ddThh:nn:ss, daycount\n"
                "                    in days since 1899-12-30).\n"
@@ -242,8 +251,9 @@ QString usageText() {
                "%1"
                "  --events FILE...  Print the events of the FILEs as one period, CSV with the header\n"
                "                    kind,start,end,minutes: gap (no time line for more than 8\n"
-               "                    minutes), no-3d (fix below 3D) and not-fine (lock mode neither\n"
-               "                    Fine nor Control), the last two when they last 60 s or more.\n"
+               "                    minutes), silence (no time line for 61 s up to 8 minutes),\n"
+               "                    no-3d (fix below 3D) and not-fine (lock mode neither Fine nor\n"
+               "                    Control), the last two when they last 60 s or more.\n"
                "  --satellites FILE...\n"
                "                    Print each satellite's signal per minute of the FILEs, read as\n"
                "                    one period, as CSV with the header\n"
@@ -251,11 +261,25 @@ QString usageText() {
                "                    minute point and PRN the level lines in which the PRN had a\n"
                "                    channel, those with a level above 0 and of 4 or more, the mean\n"
                "                    level (two decimals) and the highest.\n"
+               "  --minutes FILE... Print the charts' minutes of the FILEs, read as one period, as CSV\n"
+               "                    with the header\n"
+               "                    time,strength,good_satellites,fix,pdop,signal_percent,mode:\n"
+               "                    one row per minute, its time the start of the minute the values\n"
+               "                    describe (yyyy-mm-ddThh:nn:00; the chart's point of that minute\n"
+               "                    stands at second 01 of the next), fix none/2D/3D, mode\n"
+               "                    inactive/coarse/fine/control, a blank where the minute had no\n"
+               "                    value, and no rows for gaps.\n"
                "  --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
                "                    Draw the three charts of the FILEs with title, period, legends,\n"
                "                    summary, notes and coverage into the PNG picture OUT.png,\n"
                "                    772x556 unless --size says otherwise (640x480 to 8000x8000);\n"
                "                    no display is needed.\n"
+               "  --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
+               "                    Draw the days of the day logs named (files, or the\n"
+               "                    *_rx_data.txt of folders), each read as --days reads it, as a\n"
+               "                    calendar into OUT.png: a row per month, a cell per day coloured\n"
+               "                    by its logged %, a day without a log in grey, a noisy day\n"
+               "                    framed; 22-pixel cells unless --size says otherwise.\n"
                "  --verify PATH...  Check each day log (a PATH may be a folder) against its seal\n"
                "                    (yyyy-mm-dd_rx_data.seal, written by the monitor): one CSV row\n"
                "                    per day log with the header\n"
@@ -317,6 +341,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     case TCommandLine::Error:
     case TCommandLine::Window:
     case TCommandLine::Png:
+    case TCommandLine::Calendar:
     case TCommandLine::Proof:
         write(err, CommandLineExit::usageErrorLine(QStringLiteral("Tessmoor"),
                                                    commandLine.mode == TCommandLine::Error
@@ -363,6 +388,8 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             out.write(copyRow(result.summary, result.notes).toUtf8());
         } else if (commandLine.mode == TCommandLine::Events)
             out.write(eventsCsv(result.timeLines.events));
+        else if (commandLine.mode == TCommandLine::Minutes)
+            out.write(minutesCsv(result));
         else
             out.write(seriesCsv(result));
         return 0;
@@ -386,7 +413,7 @@ std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) 
     if (parsed)
         *parsed = commandLine;
     if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png ||
-        commandLine.mode == TCommandLine::Proof)
+        commandLine.mode == TCommandLine::Calendar || commandLine.mode == TCommandLine::Proof)
         return std::nullopt;
     ParentConsole::attach();
 #ifdef Q_OS_WIN

@@ -1,6 +1,6 @@
 #pragma once
 // The command-line modes of Tessmoor that need no window: `--report`, `--csv`, `--days`,
-// `--events`, `--satellites`, `--verify`, `--help`, `--version`.
+// `--events`, `--satellites`, `--minutes`, `--verify`, `--help`, `--version`.
 #include "LogAnalysis.h"
 
 #include <QByteArray>
@@ -13,14 +13,30 @@ namespace Tessmoor {
 
 // Tessmoor's command line, read in one place for the program and its window module.
 struct TCommandLine {
-    enum TMode { Window, Report, Csv, Days, Events, Satellites, Verify, Png, Proof, Help, Version, Error };
+    enum TMode {
+        Window,
+        Report,
+        Csv,
+        Days,
+        Events,
+        Satellites,
+        Minutes,
+        Verify,
+        Png,
+        Calendar,
+        Proof,
+        Help,
+        Version,
+        Error
+    };
     TMode mode = Window;
     QStringList files;       // the FILEs of a file mode, of --png or of --proof
-    QString pngOut;          // --png OUT.png
+    QString pngOut;          // --png OUT.png, --calendar OUT.png
     QSize pngSize{772, 556}; // --size WIDTHxHEIGHT
-    QString proofOut;        // --proof OUT.pdf
-    QString title;           // --proof's --title TEXT; empty: the default title
-    QString error;           // for Error: why, one line
+    bool sizeGiven = false;
+    QString proofOut; // --proof OUT.pdf
+    QString title;    // --proof's --title TEXT; empty: the default title
+    QString error;    // for Error: why, one line
 };
 
 // `arguments` without the program name and without the window system's options. No

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -30,6 +31,7 @@ namespace Tessmoor {
 
 class TBackgroundJobs;
 class TChartSet;
+class TFormCalendar;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -90,10 +92,12 @@ public:
     QAction *PopupOpen;
     QAction *PopupCopy;
     QAction *PopupExportCsv;
+    QAction *PopupExportMinutes;
     QAction *PopupSavePng;
     QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupCalendar;
     QAction *PopupShortcuts;
     QAction *PopupSatellites;
 
@@ -137,6 +141,10 @@ public:
     void exportCsv(const QString &path) const;
     // The name "Export CSV..." offers: the first shown log's name with ".csv", beside it.
     QString suggestedCsvName() const;
+    // Writes the shown period's minutes as `Tessmoor --minutes` gives them; throws EFileError.
+    void exportMinutes(const QString &path) const;
+    // The name "Export minutes CSV..." offers: the first shown log's name with "_minutes.csv".
+    QString suggestedMinutesName() const;
     static QString shortcutsText();
     QMessageBox *shortcutsBox() const { return FShortcutsBox; }
 
@@ -150,6 +158,7 @@ public:
     const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormCalendar *calendarView() const { return FCalendarView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
@@ -167,6 +176,7 @@ public Q_SLOTS:
     void PopupOpenClick();
     void PopupCopyClick();
     void PopupExportCsvClick();
+    void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
     void PopupSaveProofClick();
@@ -174,6 +184,7 @@ public Q_SLOTS:
     QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupCalendarClick();
     void PopupSatellitesClick();
     void ButtonCloseClick();
 
@@ -215,6 +226,9 @@ private:
     void placePeriodLabel();
     // The "Satellites..." view (TessmoorFormSatellites.cpp).
     void followInSatellitesView();
+    // The events: one chosen on the charts, and N and P to step from one to the next.
+    void chooseEvent(const TEvent &event);
+    void stepEvent(bool forward);
 
     QStringList FArguments;
     QString FDataFolder;
@@ -235,11 +249,13 @@ private:
     QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormCalendar *FCalendarView = nullptr;
     TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::optional<TEvent> FChosenEvent;
     std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };

@@ -104,6 +104,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
 void TFormMain::FormKeyDown(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5)
         loadPickerDay(true);
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && (event->key() == Qt::Key_N || event->key() == Qt::Key_P) &&
+        !qobject_cast<QDateEdit *>(FKeyReceiver.data()))
+        stepEvent(event->key() == Qt::Key_N);
     chartKeyDown(event);
 }
 
@@ -181,7 +185,11 @@ void TFormMain::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 void TFormMain::PopupCopyClick() {
-    QGuiApplication::clipboard()->setText(copyRow(summaryCaption(), notesCaption()));
+    // Before any load the row is the labels' words alone; after one it carries the coverage.
+    QGuiApplication::clipboard()->setText(
+        FShown.files.isEmpty()
+            ? copyRow(summaryCaption(), notesCaption())
+            : copyRow(summaryCaption(), notesCaption(), loadCoverage(FShown.timeLines, UtcNow())));
 }
 
 void TFormMain::PopupSavePngClick() {

@@ -8,17 +8,20 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace Tessmoor {
 
 // Two consecutive valid time lines further apart than this leave a gap.
 inline constexpr qint64 GapSeconds = 480;
-// A loss of 3D fix or of fine lock is listed when it lasts at least this long.
+// A loss of 3D fix or of fine lock is listed when it lasts at least this long; so is a
+// silence (at least this many whole seconds without a valid time line, but no gap): a port
+// lost for a minute or two that the charts' gap rule joins over.
 inline constexpr qint64 EventSeconds = 60;
 
 struct TEvent {
     // In the order rows with the same start and end are listed.
-    enum TKind { Gap, No3D, NotFine };
+    enum TKind { Gap, No3D, NotFine, Silence };
     TKind kind;
     qint64 start; // seconds
     qint64 end;
@@ -26,7 +29,9 @@ struct TEvent {
     bool operator==(const TEvent &) const = default;
 };
 
-QString eventKindText(TEvent::TKind kind); // "gap", "no-3d", "not-fine"
+QString eventKindText(TEvent::TKind kind); // "gap", "no-3d", "not-fine", "silence"
+// The order events are listed in: by start, then end, then kind.
+bool eventOrder(const TEvent &a, const TEvent &b);
 
 struct TTimeLineFacts {
     qint64 validTimeLines = 0;
@@ -41,6 +46,7 @@ struct TTimeLineFacts {
     qint64 longestInside = 0; // longest step forward between consecutive valid time lines
     QList<TEvent> events;     // sorted by start, end, kind
     QList<TEvent> gaps() const;
+    QList<TEvent> silences() const;
 
     // How much of the days [periodStart, periodEnd) the log covers. The longest silence
     // runs from periodStart to the first valid time line, between consecutive ones, or from
@@ -50,13 +56,16 @@ struct TTimeLineFacts {
         qint64 loggedMinutes = 0;
         qint64 periodMinutes = 0;
         int gapCount = 0;
-        qint64 longestSilence = 0; // seconds
+        qint64 longestSilence = 0;      // seconds
+        int shortSilences = 0;          // silences of EventSeconds up to GapSeconds inside the log
+        qint64 shortSilenceMinutes = 0; // their minutes, as each event counts them
     };
     TCoverage coverage(qint64 periodStart, qint64 periodEnd) const;
 };
 
 // "Logged 21:00 of 24:00 (1 gap, longest 3:00)": hours and minutes, hours past 24 for
-// several days.
+// several days; short silences follow the gaps ("1 gap, longest 3:00; 2 short silences,
+// 4 min").
 QString coverageText(const TTimeLineFacts::TCoverage &coverage);
 
 // What a load covers of its whole days, from the first valid time line's day to the end of
@@ -64,6 +73,8 @@ QString coverageText(const TTimeLineFacts::TCoverage &coverage);
 // log cannot cover the rest yet, but never short of the last valid time line. "Nothing
 // logged (no readable time line)" when there is none.
 QString loadCoverageText(const TTimeLineFacts &facts, double utcNow);
+// The coverage that text names; none without a valid time line.
+std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &facts, double utcNow);
 
 // Follows the valid time lines and the fix-and-mode lines of a load in reading order.
 class TTimeLineTrack {

@@ -20,6 +20,11 @@ extern "C" Q_DECL_EXPORT int tessmoorWindowMain(int argc, char *argv[],
         return Tessmoor::runProofCommand(argc, argv, commandLine.proofOut, commandLine.title,
                                          commandLine.files);
 
+    if (commandLine.mode == Tessmoor::TCommandLine::Calendar)
+        return Tessmoor::runCalendarCommand(argc, argv, commandLine.pngOut, commandLine.files,
+                                            commandLine.sizeGiven ? std::optional<QSize>(commandLine.pngSize)
+                                                                  : std::nullopt);
+
     // Window mode: no option, or a first argument naming the data folder.
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Tessmoor"));

@@ -15,5 +15,9 @@ void onSignal(std::function<void()> action);
 
 #ifdef _WIN32
 inline constexpr wchar_t TerminationWindowClass[] = L"VelkorTerminationWindow";
+// From any thread (the service manager's stop): the action, run from the event loop.
+void requestTermination();
+// A service outlives the logoffs of its machine's users: those no longer end it.
+void keepThroughLogoff();
 #endif
 } // namespace TerminationSignals

@@ -13,6 +13,7 @@ namespace TerminationSignals {
 
 namespace {
 std::function<void()> terminationAction;
+bool throughLogoff = false;
 
 void runOnEventLoop() {
     QMetaObject::invokeMethod(
@@ -21,6 +22,8 @@ void runOnEventLoop() {
 
 // Runs on a thread of the system's own.
 BOOL WINAPI onConsoleEvent(DWORD event) {
+    if (event == CTRL_LOGOFF_EVENT && throughLogoff)
+        return TRUE;
     runOnEventLoop();
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
         return TRUE;
@@ -39,7 +42,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         return TRUE;
     case WM_ENDSESSION:
         // The process may be ended once this returns: the last write happens here and now.
-        if (wParam)
+        if (wParam && !(throughLogoff && (lParam & ENDSESSION_LOGOFF)))
             terminationAction();
         return 0;
     default:
@@ -62,6 +65,15 @@ void createHiddenWindow() {
                     instance, nullptr);
 }
 } // namespace
+
+void requestTermination() {
+    if (terminationAction)
+        runOnEventLoop();
+}
+
+void keepThroughLogoff() {
+    throughLogoff = true;
+}
 
 void onSignal(std::function<void()> action) {
     if (terminationAction)

@@ -254,11 +254,66 @@ TFileStamp fileStamp(const QString &path) {
     return fileStamp(file);
 }
 
-TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
+QString notOwnFileReason(const QString &path) {
+#ifdef Q_OS_WIN
     const QFileInfo info(path);
-    // A link is kept: the file it leads to is replaced.
+    if (info.isSymLink() || info.isShortcut() || info.isJunction())
+        return QStringLiteral("it is a link");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is no regular file");
+#else
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("it is a link");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is no regular file");
+#endif
+    return QString();
+}
+
+bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString &reason) {
+#ifdef Q_OS_WIN
+    reason = notOwnFileReason(path);
+    if (!reason.isEmpty())
+        return false;
+    file.setFileName(path);
+    if (!file.open(mode | QIODevice::ExistingOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    const int flags =
+        (mode & QIODevice::WriteOnly) ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    // Not even opened when it is a link; a device or pipe is opened without waiting, then refused.
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        reason = errno == ELOOP ? QStringLiteral("it is a link") : qt_error_string(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = QStringLiteral("it is no regular file");
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+#endif
+}
+
+TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool throughLink) {
+    const QFileInfo info(path);
+    // A link is kept (unless refused): the file it leads to is replaced.
     const QString target =
-        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        throughLink && info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     // A free name beside the target, so that the replace stays on one file system.
     QFile temp;
     for (int n = 0;; ++n) {
@@ -287,12 +342,14 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
 bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
     if (!stamp.valid)
         return false;
-    QFile file(path);
+    QFile file;
     // With nothing to add the file only has to be what was last written: reading it is
     // enough, so a log on a read-only file system or in a folder that became read-only is
-    // not rewritten (and that rewrite reported as failed) when nothing is unsaved.
+    // not rewritten (and that rewrite reported as failed) when nothing is unsaved. Never
+    // through a link: what is appended to is the file written, under its own name.
     const QIODevice::OpenMode mode = bytes.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite;
-    if (!file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+    QString refused;
+    if (!openOwnFile(file, path, mode | QIODevice::Unbuffered, refused))
         return false;
     if (fileStamp(file) != stamp)
         return false;

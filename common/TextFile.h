@@ -65,14 +65,24 @@ TFileStamp fileStamp(const QString &path);
 // The stamp of an open file.
 TFileStamp fileStamp(const QFileDevice &file);
 
+// Why `path` is not a plain file of its own: "it is a link" (followed or not, it could lead
+// anywhere), "it is no regular file" (a folder, a device, a pipe); empty when it is one or
+// there is nothing under that name.
+QString notOwnFileReason(const QString &path);
+// Opens the existing file at `path` itself: never through a link (O_NOFOLLOW) and only when
+// it is a regular file. False with `reason` otherwise. For files the program owns by name
+// (a day log and what is written beside it).
+bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString &reason);
+
 // Saves bytes with one write through a temporary file in the same folder, flushed to the
 // disk, and an atomic replace: a reader sees the old file or the new one, and a failed write
 // leaves the old file whole. Every step is checked. Throws EFileError naming the full path and
 // the system's reason.
 void saveBytes(const QString &path, const QByteArray &bytes);
 // The same for content held in pieces (a large list kept in blocks): written in order.
-// Returns the new file's stamp.
-TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks);
+// Returns the new file's stamp. `throughLink`: a link under the name is kept and the file it
+// leads to replaced; otherwise the link itself is replaced by the new file.
+TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool throughLink = true);
 
 // Appends `bytes` with one write, flushed to the disk, when the file is still exactly as
 // `stamp` says, and updates `stamp`. Returns false, writing nothing, when the file is not as

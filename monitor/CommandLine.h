@@ -18,6 +18,11 @@ struct TCommandLine {
     // Folder of the day logs, absolute; empty for the working folder.
     QString logDir;
     bool headless = false;
+    // Windows only: run under the Service Control Manager (as --headless), or install or
+    // remove the service that logs one port.
+    bool service = false;
+    std::optional<QString> installService;
+    std::optional<QString> removeService;
     // "[ADDRESS:]PORT" to share the received lines on; checked as it is read.
     std::optional<QString> serve;
     // "[ADDRESS:]PORT" to serve the status page and metrics on; checked as it is read.

@@ -11,6 +11,11 @@
 #include <QStandardPaths>
 #include <exception>
 
+#include <cerrno>
+#ifndef Q_OS_WIN
+#include <cstdio>
+#endif
+
 namespace Cardwyn {
 
 namespace {
@@ -64,15 +69,11 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return TReadResult::Missing;
-    if (TextReader::existsButIsNoFile(path)) {
-        why = QString::fromLatin1(TextReader::NoFileReason);
+    // A link under the name could lead anywhere: read through it, the lines of another file
+    // would be continued, and written through it, that file replaced.
+    QFile file;
+    if (!TextFile::openOwnFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, why))
         return TReadResult::Unreadable;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        why = file.errorString();
-        return TReadResult::Unreadable;
-    }
     const TextFile::TFileStamp before = TextFile::fileStamp(file);
     if (!before.valid) {
         why = QStringLiteral("its size and time cannot be read");
@@ -162,7 +163,7 @@ bool TDayLog::lockFolder() {
         // monitors in one file, each wiping the other's lines.
         // A folder without write rights is said as such: that is what the user must mend.
         if (!QFileInfo(FFolder.absolutePath()).isWritable())
-            FLockedBy = QStringLiteral("the folder %1 cannot be written: %2")
+            FLockedBy = QStringLiteral("The folder %1 cannot be written: %2")
                             .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error());
         else
             FLockedBy = QStringLiteral(
@@ -362,6 +363,12 @@ void TDayLog::write(TDay &day) {
         day.setAside = false;
         day.stamp = TextFile::TFileStamp();
     }
+    // Put under the name since the last write: moved aside as an unreadable log is, and the
+    // day's lines written anew under the name.
+    if (const QString planted = TextFile::notOwnFileReason(path); !planted.isEmpty()) {
+        moveAside(path, planted);
+        day.stamp = TextFile::TFileStamp();
+    }
     if (day.stamp.valid && day.savedBytes <= day.lines.byteSize()) {
         // Only what arrived since the last write, when the file is still what was written then.
         const QByteArray tail = day.lines.bytesFrom(day.savedBytes);
@@ -382,7 +389,7 @@ void TDayLog::write(TDay &day) {
     } else if (day.stamp.valid) {
         day.rewriteWhy = QStringLiteral("the file on disk was longer than the lines held");
     }
-    day.stamp = TextFile::saveChunks(path, day.lines.blocks());
+    day.stamp = TextFile::saveChunks(path, day.lines.blocks(), false);
     ++FStats.rewrites;
     FStats.bytesWritten += day.lines.byteSize();
     day.savedBytes = day.lines.byteSize();
@@ -416,6 +423,24 @@ void TDayLog::sealWarning(const TDay &day, const QString &message) {
         OnSealWarning(QStringLiteral("seal of %1: %2").arg(day.fileName, message));
 }
 
+namespace {
+// Moves the name itself: a link as a link, a dangling one too (which QFile takes for missing).
+bool renameName(const QString &from, const QString &to, QString &reason) {
+#ifdef Q_OS_WIN
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    reason = file.errorString();
+    return false;
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    reason = qt_error_string(errno);
+    return false;
+#endif
+}
+} // namespace
+
 void TDayLog::moveAside(const QString &path, const QString &why) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (int n = 1; n <= 9999; ++n) {
@@ -423,8 +448,8 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
         const QFileInfo asideInfo(aside);
         if (asideInfo.exists() || asideInfo.isSymLink())
             continue;
-        QFile file(absolute);
-        if (file.rename(aside)) {
+        QString reason;
+        if (renameName(absolute, aside, reason)) {
             ++FStats.movedAside;
             FMovedAside = QStringLiteral("earlier file moved to %1").arg(QFileInfo(aside).fileName());
             if (OnMovedAside)
@@ -437,7 +462,7 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
         }
         throw EFileError(
             QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
-                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), file.errorString()),
+                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), reason),
             path);
     }
     throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.")

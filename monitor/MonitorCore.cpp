@@ -309,21 +309,20 @@ QString TMonitorCore::writeRescue() {
 }
 
 void TMonitorCore::reportUnsaved(std::FILE *to) const {
-    // The last way out: each unsaved line as received, one to a report line, so a journal
-    // keeps what no file could.
+    // The last way out: each unsaved line, one to a report line, so a journal keeps what no
+    // file could.
     const QByteArray bytes = FDayLog.unsavedBytes();
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf("\r\n", start);
         if (end < 0)
             end = bytes.size();
-        std::fputs(EventReport::lineStart(to, EventReport::TPriority::Warning).constData(), to);
-        std::fputs("unsaved line: ", to);
-        std::fwrite(bytes.constData() + start, 1, size_t(end - start), to);
-        std::fputc('\n', to);
+        // As received, with what is no printable character made visible.
+        EventReport::say(to, EventReport::TPriority::Warning,
+                         QStringLiteral("unsaved line: ") +
+                             EventReport::visible(QByteArrayView(bytes).sliced(start, end - start)));
         start = end + 2;
     }
-    std::fflush(to);
 }
 
 } // namespace Cardwyn

@@ -9,8 +9,10 @@
 #include "RegistryVariables.h"
 #include "TerminationSignals.h"
 #include "WindowModule.h"
+#include "WindowsService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace {
 // How long the end waits for the event program: well within a service manager's stop time.
@@ -26,6 +28,7 @@ void describeApplication() {
 int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     Cardwyn::THeadlessApplication app(argc, argv);
     describeApplication();
+    EventReport::routeQtMessages();
     RegistryVariables::initialise();
     Cardwyn::TMonitorOptions monitorOptions;
     monitorOptions.port = options.port;
@@ -74,6 +77,31 @@ int main(int argc, char **argv) {
 
     if (options.headless)
         return runHeadless(options, argc, argv);
+#ifdef Q_OS_WIN
+    if (options.installService || options.removeService) {
+        QCoreApplication app(argc, argv);
+        describeApplication();
+        return options.installService
+                   ? Cardwyn::WindowsService::install(
+                         *options.installService,
+                         Cardwyn::WindowsService::serviceArguments(QCoreApplication::arguments()))
+                   : Cardwyn::WindowsService::remove(*options.removeService);
+    }
+    if (options.service) {
+        // Not the working folder (System32) but one of the machine's own, per port.
+        Cardwyn::TCommandLine serviceOptions = options;
+        if (serviceOptions.logDir.isEmpty()) {
+            serviceOptions.logDir = QDir::fromNativeSeparators(Cardwyn::WindowsService::logFolder(
+                qEnvironmentVariable("ProgramData", QStringLiteral("C:/ProgramData")),
+                options.port.value_or(QStringLiteral("stored-port"))));
+            QDir().mkpath(serviceOptions.logDir);
+        }
+        Cardwyn::WindowsService::reportToEventLog();
+        return Cardwyn::WindowsService::run(
+            Cardwyn::WindowsService::serviceName(options.port.value_or(QStringLiteral("stored-port"))),
+            [&] { return runHeadless(serviceOptions, argc, argv); });
+    }
+#endif
 
     if (const int status = DisplayCheck::refuseWithoutDisplay(argc, argv, QStringLiteral("Cardwyn"),
                                                               QStringLiteral("Cardwyn --headless")))

@@ -115,7 +115,8 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const EFileError &e) {
             QCOMPARE(e.path(), path);
-            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path))),
                      qPrintable(e.message()));
         }
     }

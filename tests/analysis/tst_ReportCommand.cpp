@@ -138,6 +138,24 @@ private Q_SLOTS:
                                      "Mode,2016-03-07T12:01:01,42436.500706019,10\n"));
     }
 
+    void minutesNameTheMinuteDescribedAndStatesInWords() {
+        // The point at 12:01:01 describes the minute 12:00; the gap rule's baseline point at
+        // the same time is no value and has no row.
+        const TRun run = runInProcess({"--minutes", FDir.filePath("2016-03-07_rx_data.txt")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("time,strength,good_satellites,fix,pdop,signal_percent,mode\n"
+                                     "2016-03-07T12:00:00,2.17,2.00,2D,3,100.00,coarse\n"));
+        // A minute without a fix-and-mode line before it, and without PDOP: blanks.
+        const QString sparse = FDir.filePath("sparse_rx_data.txt");
+        TestFiles::saveLines(sparse, {"UTC Time  : 12:00:00 07/03/16", "Sat PRN   : 12,05,07,00,00,00",
+                                      "Sat level : 5,3,6,0,0,0", "UTC Time  : 12:01:00 07/03/16",
+                                      "UTC Time  : 12:01:01 07/03/16"});
+        const TRun blanks = runInProcess({"--minutes", sparse});
+        QCOMPARE(blanks.out, QByteArray("time,strength,good_satellites,fix,pdop,signal_percent,mode\n"
+                                        "2016-03-07T12:00:00,2.33,2.00,,,,\n"));
+    }
+
     void unreadableFileIsReportedOnStandardErrorOnly_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("files");
@@ -153,7 +171,8 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY2(run.err.endsWith('\n'), run.err.constData());
-        QVERIFY2(run.err.contains(FDir.filePath("2016-03-06_rx_data.txt").toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(FDir.filePath("2016-03-06_rx_data.txt")).toUtf8()),
+                 run.err.constData());
         QVERIFY2(QString::fromLocal8Bit(run.err).contains(missingFileText()), run.err.constData());
     }
 
@@ -199,19 +218,31 @@ private Q_SLOTS:
 
     void aPictureTakesItsSizeBeforeItsFiles_data() {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sizeGiven");
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("the first size") << QStringList{"--png", "out.png", "a.txt", "b.txt"}
-                                        << QSize(772, 556) << QStringList{"a.txt", "b.txt"};
+        QTest::newRow("the first size")
+            << QStringList{"--png", "out.png", "a.txt", "b.txt"} << int(TCommandLine::Png) << QSize(772, 556)
+            << false << QStringList{"a.txt", "b.txt"};
         QTest::newRow("a size") << QStringList{"--png", "out.png", "--size", "1600x900", "a.txt"}
-                                << QSize(1600, 900) << QStringList{"a.txt"};
+                                << int(TCommandLine::Png) << QSize(1600, 900) << true << QStringList{"a.txt"};
+        QTest::newRow("a calendar of a folder")
+            << QStringList{"--calendar", "out.png", "logs"} << int(TCommandLine::Calendar) << QSize(772, 556)
+            << false << QStringList{"logs"};
+        QTest::newRow("a calendar of a size")
+            << QStringList{"logs", "--calendar", "out.png", "--size", "800x600"}
+            << int(TCommandLine::Calendar) << QSize(800, 600) << true << QStringList{"logs"};
     }
     void aPictureTakesItsSizeBeforeItsFiles() {
         QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
         QFETCH(QSize, size);
+        QFETCH(bool, sizeGiven);
         QFETCH(QStringList, files);
         const TCommandLine c = parseCommandLine(arguments);
-        QCOMPARE(c.mode, TCommandLine::Png);
+        QCOMPARE(int(c.mode), mode);
+        QCOMPARE(c.sizeGiven, sizeGiven);
         QCOMPARE(c.pngOut, QStringLiteral("out.png"));
         QCOMPARE(c.pngSize, size);
         QCOMPARE(c.files, files);
@@ -265,8 +296,8 @@ private Q_SLOTS:
             << QStringList{"a.txt", "--png"} << "--png needs OUT.png and at least one FILE";
         QTest::newRow("--png without a file")
             << QStringList{"--png", "out.png"} << "--png needs OUT.png and at least one FILE";
-        QTest::newRow("--size without --png")
-            << QStringList{"--report", "a.txt", "--size", "800x600"} << "--size goes with --png";
+        QTest::newRow("--size without --png") << QStringList{"--report", "a.txt", "--size", "800x600"}
+                                              << "--size goes with --png or --calendar";
         QTest::newRow("an unknown option after a file")
             << QStringList{"a.txt", "-x", "--report"} << "unknown option \"-x\"";
     }

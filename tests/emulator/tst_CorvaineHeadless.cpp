@@ -106,16 +106,16 @@ void TestCorvaineHeadless::theSpeedHoldsOverSeconds() {
     start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QString::number(speed),
            QStringLiteral("--replay"), writeCapture(seconds(600))});
     QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
-    // Bursts counted over a second, after 250 ms to settle; the program makes up a late tick, so
+    // Bursts counted over 700 ms, after 200 ms to settle; the program makes up a late tick, so
     // a busy machine delays bursts but does not lose them.
     QElapsedTimer clock;
     clock.start();
     QByteArray wire;
-    while (clock.elapsed() < 250)
+    while (clock.elapsed() < 200)
         FPty->read(1 << 20, 20);
     qsizetype counted = 0;
     clock.restart();
-    while (clock.elapsed() < 1000) {
+    while (clock.elapsed() < 700) {
         wire += FPty->read(1 << 20, 20);
         const qsizetype whole = wire.lastIndexOf('\n') + 1;
         counted += wire.left(whole).count("UTC Time  :");
@@ -134,7 +134,7 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
     const QStringList before = seconds(400);
     const QStringList after = seconds(400, QStringLiteral("SAT"));
     const QString path = writeCapture(before);
-    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("100"),
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("200"),
            QStringLiteral("--replay"), path});
     QByteArray wire = FPty->read(1, 10000);
     QVERIFY2(!wire.isEmpty(), qPrintable(report()));
@@ -144,9 +144,9 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
         while (clock.elapsed() < ms)
             wire += FPty->read(1 << 20, 20);
     };
-    readFor(250);
+    readFor(150);
     rewrite(path, crlf(after), 10); // rewritten in place while it is replayed
-    readFor(350);
+    readFor(200);
     const qsizetype wireAtCut = wire.lastIndexOf('\n') + 1;
     QVERIFY(QFile::resize(path, crlf(after.mid(0, 40)).size())); // then cut short
     {
@@ -155,7 +155,7 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
         QVERIFY(
             f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(20), QFileDevice::FileModificationTime));
     }
-    readFor(750);
+    readFor(400);
     QCOMPARE(terminate(), 0);
     wire += FPty->readAll(50);
 

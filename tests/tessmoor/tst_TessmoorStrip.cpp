@@ -495,7 +495,10 @@ private Q_SLOTS:
             QVERIFY(lines[2].startsWith(QStringLiteral("Average PDOP: 3.00")));
             expected += QLatin1Char(' ') + lines[2];
         }
-        QCOMPARE(row, expected + QLatin1Char('\t') + form.notesCaption() + QStringLiteral("\r\n"));
+        // Then the coverage of yesterday's 10:00 to 10:04: 5 minutes of 1440, silent before and
+        // after (the longer 10:04:59 to 24:00), no short silence.
+        QCOMPARE(row, expected + QLatin1Char('\t') + form.notesCaption() +
+                          QStringLiteral("\t5\t1440\t2\t835\t0\t0\r\n"));
     }
 
     void theDayStepButtonsExplainTheKeys() {
