@@ -137,6 +137,21 @@ int main(int argc, char **argv) {
                 core.feed(QByteArray(hour.data() + at, qsizetype(std::min<size_t>(Read, hour.size() - at))));
             monitor = std::min(monitor, (cpuMicroseconds() - before) / double(lines));
         }
+        // The same with the window bound to the core, offscreen.
+        double windowed = 1e18;
+        for (int round = 0; round < 3; ++round) {
+            TFormOptions formOptions;
+            formOptions.logFolder = options.logFolder;
+            formOptions.port = options.port;
+            TFormMain form(formOptions);
+            form.CheckBoxLogToDisk->setChecked(true);
+            const double before = cpuMicroseconds();
+            constexpr qsizetype Read = 64;
+            for (size_t at = 0; at < hour.size(); at += Read)
+                form.core().feed(
+                    QByteArray(hour.data() + at, qsizetype(std::min<size_t>(Read, hour.size() - at))));
+            windowed = std::min(windowed, (cpuMicroseconds() - before) / double(lines));
+        }
         double seals = 1e18;
         for (int round = 0; round < 3; ++round) {
             const QString folder = temp.filePath(QStringLiteral("seals-%1").arg(round));
@@ -157,9 +172,9 @@ int main(int argc, char **argv) {
             seals = std::min(seals, spent / double(lines));
         }
         std::printf(
-            "seals: %.3f us of processor time per line against %.2f us for the monitor's line (logging "
-            "on, its seals included): %.2f %%\n",
-            seals, monitor, 100.0 * seals / monitor);
+            "seals: %.3f us of processor time per line against %.2f us for the headless monitor's line "
+            "(logging on, its seals included): %.2f %%; against %.2f us with the window: %.2f %%\n",
+            seals, monitor, 100.0 * seals / monitor, windowed, 100.0 * seals / windowed);
     }
 
     // 2 and 3. A full day's list: its write at a minute mark and the memory it holds.
