@@ -1,6 +1,7 @@
 #include "LogAnalysis.h"
 
 #include "ChunkPipeline.h"
+#include "CountedTimeLines.h"
 #include "DayCount.h"
 #include "LineRecords.h"
 #include "LogFiles.h"
@@ -86,7 +87,7 @@ private:
 void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
         FResult.files.append(TAnalysisResult::TFileCounts{path, 0, 0, 0});
-    const qint64 badBefore = FResult.badTimeLines;
+    const qint64 badBefore = FTrack.badTimeLines();
     FResult.lineCount += piece.lineCount;
     FResult.linesCut += piece.linesCut;
     FWarnings.fold(path, piece);
@@ -95,7 +96,7 @@ void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     TAnalysisResult::TFileCounts &file = FResult.files.last();
     file.lines += piece.lineCount;
     file.linesCut += piece.linesCut;
-    file.badTimeLines += FResult.badTimeLines - badBefore;
+    file.badTimeLines += FTrack.badTimeLines() - badBefore;
 }
 
 void TLogAnalyser::add(const TLineRecord &r) {
@@ -104,7 +105,7 @@ void TLogAnalyser::add(const TLineRecord &r) {
         timeLine(r);
         break;
     case TLineRecord::BadTime:
-        ++FResult.badTimeLines;
+        FTrack.timeLine(r);
         break;
     case TLineRecord::PdopSats:
         FResult.controlMode = true;
@@ -131,12 +132,9 @@ void TLogAnalyser::add(const TLineRecord &r) {
 
 void TLogAnalyser::timeLine(const TLineRecord &r) {
     FCurrentTime = r.d;
-    // Only a time line written as the receiver writes it says when the log was logging;
-    // the charts still take any line whose numbers read.
-    if (r.flags & TLineRecord::Strict)
-        FTrack.validTimeLine(qint64(r.c) * 86400 + r.b, r.flags & TLineRecord::LastDayQualifies);
-    else
-        ++FResult.badTimeLines;
+    // Only the lines that count say when the log was logging; the six series still take
+    // any line whose numbers read.
+    FTrack.timeLine(r);
     // A malformed date leaves the time of day with day count 0 until the next time line.
     if (!(r.flags & TLineRecord::DateValid))
         return;
@@ -312,6 +310,7 @@ TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
             std::stable_sort(points.begin(), points.end(),
                              [](const TSeriesPoint &a, const TSeriesPoint &b) { return a.x < b.x; });
     FResult.timeLines = FTrack.finish();
+    FResult.badTimeLines = FResult.timeLines.badTimeLines;
     FResult.warnings = FWarnings.warnings();
     return std::move(FResult);
 }

@@ -1,6 +1,7 @@
 #include "SatelliteMinutes.h"
 
 #include "ChunkPipeline.h"
+#include "CountedTimeLines.h"
 #include "EventList.h"
 #include "LogFiles.h"
 
@@ -59,6 +60,7 @@ TSatelliteAnalyser::TSatelliteAnalyser() {
 void TSatelliteAnalyser::add(const TLineRecord &r, const qint32 *&channels) {
     switch (r.kind) {
     case TLineRecord::Time:
+    case TLineRecord::BadTime:
         timeLine(r);
         break;
     case TLineRecord::SatPrn:
@@ -90,15 +92,12 @@ void TSatelliteAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     addPiece(piece.records, piece.channels);
 }
 
-// The minute's points come where the six series' do: at the second-01 time line after a
-// minute's second-00 line, with a valid date.
+// The minute's points come by the six series' rule, from the time lines that count: a
+// time line that does not is as good as missing, and its minute joins the next one.
 void TSatelliteAnalyser::timeLine(const TLineRecord &r) {
-    if (!(r.flags & TLineRecord::DateValid))
-        return;
-    const qint64 seconds = qint64(r.c) * 86400 + r.b;
-    FTrack.validTimeLine(seconds);
-    if (FMinuteRule.closes(r))
-        closeMinute(seconds);
+    FTrack.timeLine(r);
+    if (isCountedTimeLine(r) && FMinuteRule.closes(r))
+        closeMinute(countedSeconds(r));
 }
 
 TSatelliteAnalyser::TSlot &TSatelliteAnalyser::slot(qint32 prn) {

@@ -1,7 +1,8 @@
 #pragma once
 // Each satellite's signal, minute by minute, free of widgets: every satellite-level line is
 // matched channel by channel with the latest satellite-number line before it, and each
-// PRN's levels are summed over the minutes of the six series (the same minute points).
+// PRN's levels are summed over minutes made by the six series' rule, from the time lines
+// that count (CountedTimeLines.h).
 // `Tessmoor --satellites` prints the rows; the "Satellites..." view draws them.
 #include "LineRecords.h"
 #include "MinuteRule.h"
@@ -36,7 +37,7 @@ struct TSatelliteResult {
     QList<qint64> minutes;     // every minute point, rows or not, in reading order
     TTimeLineFacts timeLines;  // gaps and coverage, as the charts have them
     qint64 lineCount = 0;
-    // Time lines that give no minute (unreadable, or with no valid date) and cut lines.
+    // Unreadable time lines, invalid dates and cut lines; timeLines counts all bad time lines.
     TReadWarnings warnings;
 };
 

@@ -1,5 +1,7 @@
 #include "TimeLineTrack.h"
 
+#include "CountedTimeLines.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,14 +15,32 @@ QString eventKindText(TEvent::TKind kind) {
         return QStringLiteral("no-3d");
     case TEvent::NotFine:
         return QStringLiteral("not-fine");
+    case TEvent::Silence:
+        return QStringLiteral("silence");
     }
     return QString();
+}
+
+bool eventOrder(const TEvent &a, const TEvent &b) {
+    if (a.start != b.start)
+        return a.start < b.start;
+    if (a.end != b.end)
+        return a.end < b.end;
+    return a.kind < b.kind;
 }
 
 QList<TEvent> TTimeLineFacts::gaps() const {
     QList<TEvent> result;
     for (const TEvent &e : events)
         if (e.kind == TEvent::Gap)
+            result.append(e);
+    return result;
+}
+
+QList<TEvent> TTimeLineFacts::silences() const {
+    QList<TEvent> result;
+    for (const TEvent &e : events)
+        if (e.kind == TEvent::Silence)
             result.append(e);
     return result;
 }
@@ -39,9 +59,14 @@ TTimeLineFacts::TCoverage TTimeLineFacts::coverage(qint64 periodStart, qint64 pe
         return c;
     }
     silence(std::max<qint64>(0, first - periodStart));
-    for (const TEvent &e : events)
-        if (e.kind == TEvent::Gap)
+    for (const TEvent &e : events) {
+        if (e.kind == TEvent::Gap) {
             ++c.gapCount;
+        } else if (e.kind == TEvent::Silence && e.start >= periodStart && e.end <= periodEnd) {
+            ++c.shortSilences;
+            c.shortSilenceMinutes += e.minutes();
+        }
+    }
     c.longestSilence = std::max(c.longestSilence, longestInside);
     silence(std::max<qint64>(0, periodEnd - last));
     return c;
@@ -62,17 +87,34 @@ QString coverageText(const TTimeLineFacts::TCoverage &c) {
                    .arg(c.gapCount)
                    .arg(c.gapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"))
                    .arg(hoursMinutes(c.longestSilence / 60));
+    if (c.shortSilences > 0)
+        gaps += QStringLiteral("; %1 short %2, %3 min")
+                    .arg(c.shortSilences)
+                    .arg(c.shortSilences == 1 ? QStringLiteral("silence") : QStringLiteral("silences"))
+                    .arg(c.shortSilenceMinutes);
     return QStringLiteral("Logged %1 of %2 (%3)")
         .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
 }
 
-QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
+std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &t, double utcNow) {
     if (t.validTimeLines == 0)
-        return QStringLiteral("Nothing logged (no readable time line)");
+        return std::nullopt;
     const qint64 start = t.firstDay * 86400;
     qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
     end = std::max(std::min(end, qint64(std::floor(utcNow * 86400.0))), std::min(end, t.last));
-    return coverageText(t.coverage(start, end));
+    return t.coverage(start, end);
+}
+
+QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
+    const std::optional<TTimeLineFacts::TCoverage> coverage = loadCoverage(t, utcNow);
+    return coverage ? coverageText(*coverage) : QStringLiteral("Nothing logged (no readable time line)");
+}
+
+void TTimeLineTrack::timeLine(const TLineRecord &r) {
+    if (isCountedTimeLine(r))
+        validTimeLine(countedSeconds(r), r.flags & TLineRecord::LastDayQualifies);
+    else if (isBadTimeLine(r))
+        ++FFacts.badTimeLines;
 }
 
 void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
@@ -83,6 +125,8 @@ void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
         const qint64 step = seconds - FFacts.last;
         if (step > GapSeconds)
             FFacts.events.append({TEvent::Gap, FFacts.last, seconds});
+        else if (step > EventSeconds) // at least EventSeconds whole seconds without a line
+            FFacts.events.append({TEvent::Silence, FFacts.last, seconds});
         FFacts.longestInside = std::max(FFacts.longestInside, step);
     } else {
         FAny = true;
@@ -124,13 +168,7 @@ TTimeLineFacts TTimeLineTrack::finish() {
     if (FNotFine.active)
         close(FNotFine, TEvent::NotFine, FFacts.last);
     // Appended as they ended; listed by start, then end, then kind.
-    std::stable_sort(FFacts.events.begin(), FFacts.events.end(), [](const TEvent &a, const TEvent &b) {
-        if (a.start != b.start)
-            return a.start < b.start;
-        if (a.end != b.end)
-            return a.end < b.end;
-        return a.kind < b.kind;
-    });
+    std::stable_sort(FFacts.events.begin(), FFacts.events.end(), eventOrder);
     std::sort(FMinutes.begin(), FMinutes.end());
     FFacts.loggedMinutes = std::unique(FMinutes.begin(), FMinutes.end()) - FMinutes.begin();
     FMinutes = {};

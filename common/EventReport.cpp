@@ -125,7 +125,19 @@ void drain(int timeoutMs) {
 #endif
 }
 
+namespace {
+TSink sink = nullptr;
+} // namespace
+
+void setSink(TSink newSink) {
+    sink = newSink;
+}
+
 void say(std::FILE *stream, TPriority priority, const QString &text) {
+    if (sink) {
+        sink(priority, text);
+        return;
+    }
     if (!stream)
         return;
     const QString line =

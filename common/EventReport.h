@@ -24,6 +24,10 @@ QString format(const QString &program, TPriority priority, const QString &text, 
 // its own (TReportQueue): a standard error nobody reads never stops the caller.
 void say(std::FILE *stream, TPriority priority, const QString &text);
 
+// Where every line goes instead of its stream, when set (the Windows event log of a service,
+// which has no standard error); nullptr gives the streams back.
+using TSink = void (*)(TPriority priority, const QString &text);
+void setSink(TSink sink);
 // Text from outside as it may be shown: CR, LF and TAB as \r, \n and \t, any other control
 // character (ESC, DEL, C1) as \xHH.
 QString visible(const QString &text);

@@ -48,8 +48,6 @@ void onSignal(std::function<void()> action) {
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
-#else
-void onSignal(std::function<void()>) {}
-#endif
+#endif // on Windows: TerminationSignalsWindows.cpp
 
 } // namespace TerminationSignals

@@ -108,9 +108,10 @@ QString decode(QByteArrayView bytes) {
 }
 
 void throwFileError(const char *what, const QString &path, const QString &reason) {
-    throw EFileError(QStringLiteral("Cannot %1 file \"%2\". %3")
-                         .arg(QLatin1String(what), QFileInfo(path).absoluteFilePath(), reason),
-                     path);
+    throw EFileError(
+        QStringLiteral("Cannot %1 file \"%2\". %3")
+            .arg(QLatin1String(what), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason),
+        path);
 }
 
 namespace {
@@ -369,6 +370,44 @@ bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
     file.close();
     stamp = cutBack ? fileStamp(path) : TFileStamp();
     throwFileError("create", path, reason);
+}
+
+void appendRecord(const QString &path, QByteArrayView bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throwFileError("create", path, file.errorString());
+    const qint64 size = file.size();
+    QString reason;
+    if (file.seek(size) && writeFully(file, bytes, reason) && syncToDisk(file, reason))
+        return;
+    if (reason.isEmpty())
+        reason = file.errorString();
+    QString ignored;
+    if (file.resize(size))
+        syncToDisk(file, ignored);
+    throwFileError("create", path, reason);
+}
+
+std::optional<QByteArray> readTail(const QString &path, qint64 maxBytes) {
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size > maxBytes && !file.seek(size - maxBytes))
+        return std::nullopt;
+    QByteArray bytes = file.read(std::min(size, maxBytes));
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool cutTo(const QString &path, qint64 size) {
+    QFile file(path);
+    QString ignored;
+    return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered) &&
+           file.resize(size) && syncToDisk(file, ignored);
 }
 
 void createNew(const QString &path, const QList<QByteArray> &chunks) {

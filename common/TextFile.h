@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 namespace TextFile {
 
@@ -89,6 +90,15 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool
 // back to the old size, so the file stays as it was (`stamp` then describes it again), and
 // throws EFileError.
 bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp);
+
+// Appends one record (a seal's line) to the file, made when missing, with one write flushed
+// to the disk. A write that fails is cut back, so no torn record stays, and throws EFileError.
+void appendRecord(const QString &path, QByteArrayView bytes);
+// The file's last `maxBytes` bytes at most (all of a smaller file); nothing when it cannot be
+// read, empty when it is missing or empty.
+std::optional<QByteArray> readTail(const QString &path, qint64 maxBytes);
+// Cuts the file to `size` bytes, flushed to the disk; false when that fails.
+bool cutTo(const QString &path, qint64 size);
 
 // Creates a new file (never an existing one) and writes `chunks` to it, flushed to the disk.
 // A failure removes it again and throws EFileError.

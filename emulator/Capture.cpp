@@ -96,7 +96,7 @@ void TCapture::setLines(const QStringList &lines) {
 
 bool TCapture::index() {
     FDataEnd = FDevice->size();
-    const QByteArray head = FDevice->peek(3);
+    const QByteArray head = FDevice->peek(TextReader::MarkHead);
     const TextReader::TByteOrderMark bom = TextReader::byteOrderMark(head);
     const qsizetype mark = bom.length;
     FEncoding = bom.encoding;

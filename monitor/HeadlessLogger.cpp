@@ -23,6 +23,10 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
     connect(FCore, &TMonitorCore::OnDayLogMovedAside, this,
             [this](const QString &text) { say(text, EventReport::TPriority::Warning); });
     connect(FCore, &TMonitorCore::OnLogStatus, this, &THeadlessLogger::logStatus);
+    connect(FCore, &TMonitorCore::OnDaySealed, this,
+            [this](const TSealHead &head) { say(QStringLiteral("sealed ") + sealedText(head)); });
+    connect(FCore, &TMonitorCore::OnSealWarning, this,
+            [this](const QString &text) { say(text, EventReport::TPriority::Warning); });
     connect(FCore, &TMonitorCore::OnDayChange, this, [this](const QString &fileName) {
         say(QStringLiteral("new UTC day: day log %1").arg(fileName));
     });
@@ -54,8 +58,18 @@ bool THeadlessLogger::start() {
         say(QStringLiteral("NOT LOGGING: ") + FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
         return false;
     }
+    // A folder that cannot be written is said at once, not at the first minute mark.
+    if (FCore->dayLog().failing()) {
+        say(FCore->dayLog().failure(), EventReport::TPriority::Error);
+        FLogFailing = true;
+    }
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
+    // What the seal of today's log said when the log was continued, before anyone listened.
+    if (!FCore->dayLog().seal().warning().isEmpty())
+        say(QStringLiteral("seal of %1: %2")
+                .arg(FCore->dayLog().logFileName(), FCore->dayLog().seal().warning()),
+            EventReport::TPriority::Warning);
     // The window's "Log to disk" does not stop this run; say so when it is off.
     const auto key = Registry::Key::open(RegistryRootKey, RegistryVariables::settingsKeyPath(), false);
     if (key && key->readNumber(QStringLiteral("LogToDisk")) == 0)
@@ -131,6 +145,12 @@ int THeadlessLogger::stop() {
     } catch (const EError &e) {
         say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()),
             EventReport::TPriority::Error);
+    }
+    // Nothing received and nothing left unsaved: no line is lost, so no rescue file and no failure.
+    if (FCore->dayLog().unsavedLines() == 0) {
+        say(QStringLiteral("no line was left unsaved"));
+        FExitCode = 0;
+        return FExitCode;
     }
     FExitCode = 1;
     rescueUnsaved();

@@ -88,6 +88,8 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
         updateIcon();
     };
     FDayLog.OnMovedAside = [this](const QString &message) { Q_EMIT OnDayLogMovedAside(message); };
+    FDayLog.OnSealed = [this](const TSealHead &head) { Q_EMIT OnDaySealed(head); };
+    FDayLog.OnSealWarning = [this](const QString &message) { Q_EMIT OnSealWarning(message); };
     // One monitor per folder: a second one finds it taken and writes nothing there.
     FDayLog.lockFolder();
     FDayLog.open();
@@ -236,9 +238,11 @@ TLoggingFacts TMonitorCore::loggingFacts() const {
     facts.unsaved = FDayLog.unsavedLines();
     facts.failure = FDayLog.failure();
     facts.movedAside = FDayLog.movedAside();
+    facts.folderNote = FOptions.logFolderNote;
     facts.lockedBy = FDayLog.lockedBy();
     facts.linesCut = FPacket->packetsCut();
     facts.dayLog = FDayLog.stats();
+    facts.sealed = FDayLog.lastSealed();
     return facts;
 }
 

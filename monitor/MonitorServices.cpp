@@ -3,15 +3,30 @@
 #include "LineSharing.h"
 #include "MonitorCore.h"
 
+#include <initializer_list>
+
 namespace Cardwyn {
 
 namespace {
+// `ms` of the design, in the command line's seconds.
+int inTicks(qint64 ms, const TCommandLine &options) {
+    return int(qMax<qint64>(1, ms * options.tickMs / 1000));
+}
+
 TEventTimings eventTimings(const TCommandLine &options) {
     TEventTimings timings;
-    timings.silentMs = options.silentAfterSeconds * 1000;
+    timings.silentMs = inTicks(qint64(options.silentAfterSeconds) * 1000, options);
+    timings.fixMs = inTicks(timings.fixMs, options);
     return timings;
 }
 } // namespace
+
+TMonitorTimings monitorTimings(const TCommandLine &options) {
+    TMonitorTimings t;
+    for (int *ms : {&t.watchdog, &t.restartPause, &t.retryFirst, &t.retryMax, &t.silentMax, &t.save})
+        *ms = inTicks(*ms, options);
+    return t;
+}
 
 TMonitorServices::TMonitorServices(TMonitorCore &core, const TCommandLine &options, std::FILE *report)
     : FCore(core), FOptions(options), FReport(report), FBoard(core),
@@ -20,13 +35,33 @@ TMonitorServices::TMonitorServices(TMonitorCore &core, const TCommandLine &optio
 }
 
 bool TMonitorServices::start(QString *error) {
-    if (FOptions.serve && !startLineSharing(FLineServer, *FOptions.serve, FCore, FReport, error))
-        return false;
+    for (const auto &address : {FOptions.serve, FOptions.http}) {
+        QString why;
+        if (address && !TLineServer::parseListenAddress(*address, &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
+    // The window has no report of its own, but a port it cannot serve yet is worth a line.
+    std::FILE *warnings = FReport ? FReport : stderr;
+    if (FOptions.serve) {
+        FServeRetry = std::make_unique<TListenRetry>(
+            [this](QString *why) {
+                return startLineSharing(FLineServer, *FOptions.serve, FCore, FReport, why);
+            },
+            warnings);
+        FServeRetry->start();
+    }
 #if CARDWYN_HTTP
-    return !FOptions.http || startStatusServer(FStatusServer, *FOptions.http, FReport, error);
-#else
-    return true; // the command line refuses --http in a build without the server
-#endif
+    if (FOptions.http) {
+        FHttpRetry = std::make_unique<TListenRetry>(
+            [this](QString *why) { return startStatusServer(FStatusServer, *FOptions.http, FReport, why); },
+            warnings);
+        FHttpRetry->start();
+    }
+#endif // the command line refuses --http in a build without the server
+    return true;
 }
 
 } // namespace Cardwyn

@@ -5,16 +5,23 @@
 #include "CommandLine.h"
 #include "EventAlerts.h"
 #include "LineServer.h"
+#include "ListenRetry.h"
 #include "StatusBoard.h"
 #if CARDWYN_HTTP
 #include "StatusServer.h"
 #endif
 
 #include <cstdio>
+#include <memory>
 
 namespace Cardwyn {
 
 class TMonitorCore;
+struct TMonitorTimings;
+
+// The core's timings as the command line has them: the design's, or with --tick-ms the
+// seconds of the link's timers shortened for a test (the display's own timers keep theirs).
+TMonitorTimings monitorTimings(const TCommandLine &options);
 
 class TMonitorServices {
 public:
@@ -22,8 +29,9 @@ public:
     // null in the window.
     TMonitorServices(TMonitorCore &core, const TCommandLine &options, std::FILE *report);
 
-    // Starts listening where the options say. False, with `error` set, when an address
-    // cannot be used (a usage error: the program then ends with status 2).
+    // Starts listening where the options say. False, with `error` set, for an address that
+    // is not one (a usage error: the program then ends with status 2). An address that
+    // cannot be bound yet is said on standard error and tried again until it can.
     bool start(QString *error);
 
     TEventAlerts &alerts() { return FAlerts; }
@@ -38,6 +46,8 @@ private:
 #if CARDWYN_HTTP
     TStatusServer FStatusServer{FBoard};
 #endif
+    std::unique_ptr<TListenRetry> FServeRetry;
+    std::unique_ptr<TListenRetry> FHttpRetry;
 };
 
 } // namespace Cardwyn

@@ -205,26 +205,28 @@ TStatusServer::~TStatusServer() {
 }
 
 bool TStatusServer::listen(const QString &addressPort, QString *error) {
-    if (FHttp) {
-        if (error)
-            *error = QStringLiteral("Cannot serve HTTP on %1: already serving").arg(addressPort);
-        return false;
+    // Everything of the server is made, used and deleted in its own thread. A listen that
+    // failed (the address was busy) may be tried again; one that worked is the only one.
+    if (!FHttp) {
+        auto *home = new QObject;
+        home->moveToThread(&FThread);
+        connect(&FThread, &QThread::finished, home, &QObject::deleteLater);
+        FThread.start();
+        QMetaObject::invokeMethod(
+            home, [&] { FHttp = new TStatusHttp(FBoard, FLimits, home); }, Qt::BlockingQueuedConnection);
     }
-    // Everything of the server is made, used and deleted in its own thread.
-    auto *home = new QObject;
-    home->moveToThread(&FThread);
-    connect(&FThread, &QThread::finished, home, &QObject::deleteLater);
-    FThread.start();
     bool listening = false;
     QString why;
     QMetaObject::invokeMethod(
-        home,
+        FHttp,
         [&] {
-            auto *http = new TStatusHttp(FBoard, FLimits, home);
-            listening = http->listenOn(addressPort, &why);
-            FAddress = http->serverAddress();
-            FPort = http->serverPort();
-            FHttp = http;
+            if (FHttp->isListening()) {
+                why = QStringLiteral("Cannot serve HTTP on %1: already serving").arg(addressPort);
+                return;
+            }
+            listening = FHttp->listenOn(addressPort, &why);
+            FAddress = FHttp->serverAddress();
+            FPort = FHttp->serverPort();
         },
         Qt::BlockingQueuedConnection);
     if (!listening && error)

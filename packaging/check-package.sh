@@ -23,6 +23,7 @@ has_files() {
 [ "$(dpkg-deb -f "$desktop" Package)" = velkor-suite ] || fail "$desktop is not velkor-suite"
 
 has_files "$logger" /usr/bin/Cardwyn /usr/bin/Tessmoor /usr/bin/rxgen '/usr/lib/systemd/system/cardwyn@.service' \
+    /usr/lib/modules-load.d/velkor-suite-logger.conf \
     /usr/share/man/man1/Cardwyn.1.gz /usr/share/man/man1/Tessmoor.1.gz /usr/share/man/man1/rxgen.1.gz \
     /usr/share/doc/velkor-suite-logger/copyright /usr/share/doc/velkor-suite-logger/changelog.gz
 has_files "$desktop" /usr/bin/Corvaine /usr/share/applications/cardwyn.desktop /usr/share/applications/tessmoor.desktop \
@@ -42,7 +43,8 @@ if cat <(files_of "$logger") <(files_of "$desktop") | grep -E '/(tst_|bench_)|/a
 fi
 
 logger_depends=$(dpkg-deb -f "$logger" Depends)
-for lib in libqt6core6 libqt6serialport6 libqt6network6 libqt6httpserver6 libc6; do
+# The status page is served by the monitor's own gate and server on Qt Network.
+for lib in libqt6core6 libqt6serialport6 libqt6network6 libc6; do
     grep -q "\b$lib\b" <<<"$logger_depends" || fail "the logger's Depends lack $lib: $logger_depends"
 done
 if grep -qE 'libqt6(gui|widgets|printsupport|opengl)|qcustomplot|libgl|libx11|libxcb' <<<"$logger_depends"; then
@@ -58,12 +60,26 @@ for deb in "$logger" "$desktop"; do
     done
 done
 
+# Both packages are of one architecture, which their programs are built for.
+deb_arch=$(dpkg-deb -f "$logger" Architecture)
+[ "$(dpkg-deb -f "$desktop" Architecture)" = "$deb_arch" ] ||
+    fail "the packages' architectures differ: $deb_arch and $(dpkg-deb -f "$desktop" Architecture)"
+case $deb_arch in
+amd64) machine='x86-64' ;;
+arm64) machine='ARM aarch64' ;;
+*) machine='' ;;
+esac
+
 # The unit and the menu entries name the installed program paths; the control scripts stop
 # and disable the service on removal.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$logger" "$work/logger"
 dpkg-deb -x "$desktop" "$work/desktop"
+for program in logger/usr/bin/Cardwyn logger/usr/bin/rxgen desktop/usr/bin/Corvaine; do
+    [ -z "$machine" ] || file -b "$work/$program" | grep -q "ELF 64-bit LSB .*, $machine," ||
+        fail "$program is not a $deb_arch program: $(file -b "$work/$program")"
+done
 grep -q '^ExecStart=/usr/bin/Cardwyn --headless ' "$work/logger/usr/lib/systemd/system/cardwyn@.service" ||
     fail "the unit does not start /usr/bin/Cardwyn"
 grep -qF 'Exec=Corvaine --replay "/usr/share/velkor-suite/VELKORTX90L5B.txt"' \
@@ -74,6 +90,11 @@ for script in postinst prerm postrm; do
 done
 grep -q 'deb-systemd-invoke stop' "$work/control/prerm" || fail "prerm does not stop running instances"
 grep -q 'deb-systemd-helper purge' "$work/control/postrm" || fail "postrm does not remove the enable links"
+grep -q 'deb-systemd-invoke try-restart' "$work/control/postinst" || fail "postinst does not restart instances on upgrade"
+for script in postrm postinst; do
+    grep -q '/var/lib/velkor-suite-logger/enabled-instances' "$work/control/$script" ||
+        fail "$script does not keep the enabled instances for a re-install"
+done
 
 # lintian: no error and no warning (information tags are left, see the README).
 if command -v lintian >/dev/null; then

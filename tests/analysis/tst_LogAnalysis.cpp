@@ -182,8 +182,9 @@ private Q_SLOTS:
         const bool gap = silence > 8 * 60;
         QCOMPARE(c.longestSilence, qint64(silence));
         QCOMPARE(c.gapCount, gap ? 1 : 0);
-        QVERIFY2(coverageText(c).endsWith(gap ? QStringLiteral("(1 gap, longest 0:08)")
-                                              : QStringLiteral("(no gap)")),
+        // Every 4-minute step between time lines is a short silence, named after the gaps.
+        QVERIFY2(coverageText(c).contains(gap ? QStringLiteral("(1 gap, longest 0:08; ")
+                                              : QStringLiteral("(no gap; ")),
                  qPrintable(coverageText(c)));
         // Only a silence between two time lines is an event of its own.
         const QList<TEvent> events = r.timeLines.gaps();

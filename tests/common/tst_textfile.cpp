@@ -141,7 +141,7 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const EFileError &e) {
             QCOMPARE(e.path(), path);
-            QVERIFY(e.message().contains(path));
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(path)));
             QVERIFY2(e.message().contains(missingFileText()), qPrintable(e.message()));
         }
     }

@@ -28,6 +28,9 @@ namespace {
 // Root is not bound by permission bits: a run that must meet a refused write runs as nobody.
 constexpr uid_t Nobody = 65534;
 
+// The program's seconds of a tenth: its watchdog fires after 180 ms, its retries start after 200 ms.
+const QStringList TestTimings{QStringLiteral("--tick-ms"), QStringLiteral("100")};
+
 bool chmodPath(const QString &path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
@@ -72,10 +75,11 @@ private:
     // Starts Cardwyn with the arguments; headless runs have no display at all.
     void start(const QStringList &arguments, bool headless, bool unprivileged = false);
     // Starts the headless monitor on `port` into the test's log folder; true once it says the
-    // port opened.
-    bool startHeadless(const QString &port) {
-        start({QStringLiteral("--headless"), QStringLiteral("--port"), port, QStringLiteral("--log-dir"),
-               FLogs},
+    // port opened; `more` are further arguments (TestTimings).
+    bool startHeadless(const QString &port, const QStringList &more = {}) {
+        start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), port,
+                          QStringLiteral("--log-dir"), FLogs} +
+                  more,
               true);
         return waitForError(QStringLiteral("opened"));
     }
@@ -225,18 +229,21 @@ void TestCardwynHeadless::headlessRunLogsTheBytesReceivedAndEndsOnSigterm() {
 void TestCardwynHeadless::headlessRunReportsAPortThatAppearsLater() {
     const QString link = FTemp.filePath(QStringLiteral("ttyLater"));
     QFile::remove(link);
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), link, QStringLiteral("--log-dir"), FLogs},
+    start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), link,
+                      QStringLiteral("--log-dir"), FLogs} +
+              TestTimings,
           true);
     QVERIFY2(waitForError(QStringLiteral("Port %1 cannot be opened: No such file or directory").arg(link)),
+             qPrintable(FError));
+    // Retried by itself (the first retry comes 2 s, here 200 ms, after the failure) until the
+    // device comes.
+    QVERIFY2(waitForError(
+                 QStringLiteral("retry 1: Port %1 cannot be opened: No such file or directory").arg(link)),
              qPrintable(FError));
     TPtyPair pty;
     QVERIFY(pty.isValid());
     QVERIFY(QFile::link(pty.slavePath(), link));
-    // Retried by itself (the first retry comes 2 s after the failure).
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link), 8000), qPrintable(FError));
-    QVERIFY2(FError.contains(
-                 QStringLiteral("retry 1: Port %1 cannot be opened: No such file or directory").arg(link)),
-             qPrintable(FError));
     QVERIFY(send(pty, "Position  : late\r\n"));
     QCOMPARE(terminate(), 0);
     QCOMPARE(fileBytes(FLogs + QLatin1Char('/') + todaysLogName()), QByteArray("Position  : late\r\n"));
@@ -329,11 +336,12 @@ void TestCardwynHeadless::headlessSaysWhereItLogsAndThatTheWindowsLogToDiskIsOff
 void TestCardwynHeadless::headlessReportsAPortThatOpensButNeverSends() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
-           QStringLiteral("--log-dir"), FLogs},
+    start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+                      QStringLiteral("--log-dir"), FLogs} +
+              TestTimings,
           true);
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(pty.slavePath())), qPrintable(FError));
-    // After the watchdog's 1.8 s: said once, then restarted as a silence, at growing intervals.
+    // After the watchdog's 1.8 s (180 ms here): said once, then restarted as a silence, at growing intervals.
     const QRegularExpression nothing(
         QStringLiteral(
             "Nothing received from %1 since \\d\\d:\\d\\d:\\d\\d: check the baud rate, cable and device")
@@ -707,7 +715,7 @@ void TestCardwynHeadless::aContinuedLogKeepsItsBytesAcrossRestarts() {
 void TestCardwynHeadless::linesBeforeSilenceAreOnDiskBeforeAKill() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+    QVERIFY2(startHeadless(pty.slavePath(), TestTimings), qPrintable(FError));
     const QString log = FLogs + QLatin1Char('/') + todaysLogName();
     // A burst without a minute mark, then the cable is pulled: the receiver falls silent.
     const QByteArray burst =
@@ -733,11 +741,13 @@ qint64 memoryKb(qint64 pid, const char *field) {
 } // namespace
 
 void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
-    // A serial device server on a slow link: one byte every 100 ms, lines of about three seconds.
+    // A serial device server on a slow link, in seconds of 300 ms: a byte every 30 ms (0.1 s),
+    // lines of 0.6-0.9 s (2-3 s), longer than the watchdog's 540 ms (1.8 s).
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     start({QStringLiteral("--headless"), QStringLiteral("--port"),
-           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs},
+           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs,
+           QStringLiteral("--tick-ms"), QStringLiteral("300")},
           true);
     QVERIFY(server.waitForNewConnection(10000));
     QTcpSocket *peer = server.nextPendingConnection();
@@ -745,7 +755,7 @@ void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
     for (const char c : lines) {
         peer->write(&c, 1);
         peer->waitForBytesWritten(1000);
-        QThread::msleep(100);
+        QThread::msleep(30);
     }
     QCOMPARE(terminate(), 0);
     QVERIFY2(!FError.contains(QStringLiteral("retry")), qPrintable(FError));
@@ -755,8 +765,10 @@ void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
 void TestCardwynHeadless::aPeerThatClosesMidLineLeavesThatLineUnjoined() {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    start({QStringLiteral("--headless"), QStringLiteral("--port"),
-           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs},
+    start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"),
+                      QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()),
+                      QStringLiteral("--log-dir"), FLogs} +
+              TestTimings,
           true);
     QVERIFY(server.waitForNewConnection(10000));
     QTcpSocket *first = server.nextPendingConnection();
@@ -802,7 +814,13 @@ void TestCardwynHeadless::aPeerSendingNoLineEndKeepsMemoryFlat() {
     const qint64 peak = memoryKb(FProcess.processId(), "VmHWM:");
     QCOMPARE(terminate(), 0);
     qInfo("resident memory: %lld kB before, %lld kB at the peak", before, peak);
-    QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(peak)));
+    // A bounded read-ahead grows it by 1-1.4 MiB; reading all that comes, by 6 MiB and more.
+    QVERIFY2(
+        peak - before < 4 * 1024,
+        qPrintable(QStringLiteral("a peer flooding without line ends grew the monitor from %1 kB to %2 kB: "
+                                  "its read-ahead is not bounded")
+                       .arg(before)
+                       .arg(peak)));
     const QByteArray logged = fileBytes(FLogs + QLatin1Char('/') + todaysLogName());
     QVERIFY(logged.endsWith("\r\nPosition  : after the flood\r\n"));
     QVERIFY(!FError.contains(QStringLiteral("retry")));

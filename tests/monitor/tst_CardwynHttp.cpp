@@ -36,6 +36,10 @@
 #include <unistd.h>
 
 namespace {
+// Seconds of 200 ms for the program's watchdog (360 ms), retries (from 400 ms) and
+// --silent-after, so the troubles come and go in a fraction of the time.
+const QStringList TestTimings{QStringLiteral("--tick-ms"), QStringLiteral("200")};
+
 struct THttpReply {
     int status = 0;
     QByteArray body;
@@ -101,6 +105,9 @@ private Q_SLOTS:
 
     void metricsFollowTheLinesAndPassPromtool();
     void statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack();
+    void aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data();
+    void aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics();
+    void coverageCountsTheMinutesOfTodaysLogAndSaysSinceWhenItRuns();
     void onlyTheThreePathsAndGetOrHeadAreServed_data();
     void onlyTheThreePathsAndGetOrHeadAreServed();
     void manyConnectionsOpenedAndDroppedLeaveMemoryFlat();
@@ -125,9 +132,12 @@ private:
     THttpReply request(const QString &path, const QByteArray &method = "GET");
     QJsonObject status();
     qint64 residentKiB() const;
+    // Ends the program as a service is ended: its exit status, or -1.
+    int terminate();
 
     QTemporaryDir FTemp;
     QString FLogs;
+    QString FMounted;
     QProcess FProcess;
     QString FError;
     quint16 FHttpPort = 0;
@@ -158,6 +168,17 @@ void TestCardwynHttp::cleanup() {
             FProcess.waitForFinished(5000);
         }
     }
+    if (!FMounted.isEmpty())
+        QProcess::execute(QStringLiteral("umount"), {FMounted});
+    FMounted.clear();
+}
+
+int TestCardwynHttp::terminate() {
+    ::kill(pid_t(FProcess.processId()), SIGTERM);
+    if (!FProcess.waitForFinished(10000))
+        return -1;
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
 }
 
 bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool unprivileged) {
@@ -167,6 +188,8 @@ bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool u
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("JOURNAL_STREAM"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
+    // Rescue files land here, never in the user's own data folder.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FLogs + QStringLiteral("-data"));
     FProcess.setProcessEnvironment(env);
     // Permission bits do not bind root: a run that must meet a refused write runs as nobody.
     if (unprivileged && geteuid() == 0)
@@ -218,7 +241,8 @@ bool TestCardwynHttp::send(TPtyPair &pty, const QByteArray &bytes) {
 
 THttpReply TestCardwynHttp::request(const QString &path, const QByteArray &method) {
     QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(FHttpPort).arg(path)));
-    QNetworkReply *reply = FNetwork.sendCustomRequest(req, method);
+    // HEAD as such: as a custom verb the client would wait for the body that HEAD never has.
+    QNetworkReply *reply = method == "HEAD" ? FNetwork.head(req) : FNetwork.sendCustomRequest(req, method);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -250,14 +274,16 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
     QVERIFY(pty.isValid());
     QVERIFY2(start(pty.slavePath()), qPrintable(FError));
 
-    // Before any line: no PDOP, no channels, the last line at 0.
+    // Before any line: no receiver gauges at all, the last line at 0, the link awaiting.
     THttpReply before = request(QStringLiteral("/metrics"));
     QCOMPARE(before.status, 200);
     QVERIFY(before.contentType.startsWith("text/plain; version=0.0.4"));
     QVERIFY(before.body.contains("\ncardwyn_lines_received_total 0\n"));
     QVERIFY(before.body.contains("\ncardwyn_last_line_timestamp_seconds 0\n"));
-    QVERIFY(!before.body.contains("\ncardwyn_pdop "));
-    QVERIFY(!before.body.contains("cardwyn_signal_level{"));
+    QVERIFY(before.body.contains("\ncardwyn_link_state{state=\"awaiting\"} 1\n"));
+    for (const char *absent : {"\ncardwyn_pdop ", "cardwyn_signal_level", "\ncardwyn_fix_3d ",
+                               "\ncardwyn_lock_fine ", "\ncardwyn_satellites_listed "})
+        QVERIFY2(!before.body.contains(absent), absent);
 
     // An unreadable PDOP after a readable one keeps the readable one; 11 or more is none.
     QVERIFY(send(pty, Burst + "PDOP      : 1.\r\nPDOP      : 12\r\n"));
@@ -267,9 +293,9 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
     for (const char *expected :
          {"\ncardwyn_receiving 1\n", "\ncardwyn_fix_3d 1\n", "\ncardwyn_lock_fine 1\n", "\ncardwyn_pdop 3\n",
           "\ncardwyn_satellites_listed 2\n", "\ncardwyn_satellites_good 1\n",
-          "\ncardwyn_signal_level{channel=\"1\",prn=\"12\"} 7\n",
-          "\ncardwyn_signal_level{channel=\"2\",prn=\"00\"} 0\n",
-          "\ncardwyn_signal_level{channel=\"3\",prn=\"05\"} 3\n", "\ncardwyn_daylog_write_failures_total 0\n",
+          "\ncardwyn_signal_level{prn=\"12\"} 7\n", "\ncardwyn_signal_level{prn=\"05\"} 3\n",
+          "\ncardwyn_link_state{state=\"receiving\"} 1\n", "\ncardwyn_link_state{state=\"silent\"} 0\n",
+          "\ncardwyn_logging 1\n", "\ncardwyn_daylog_write_failures_total 0\n",
           "\ncardwyn_daylog_changed_outside_total 0\n", "\ncardwyn_daylog_lines_not_logged_total 0\n",
           "\ncardwyn_daylog_rescue_files_total 0\n", "\ncardwyn_lines_cut_total 0\n",
           "\ncardwyn_serve_clients 0\n", "\ncardwyn_port_retries_total 0\n",
@@ -279,6 +305,9 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
                           .match(QString::fromLatin1(m));
     QVERIFY(last.hasMatch());
     QVERIFY(qAbs(last.captured(1).toDouble() - double(sentAt)) < 5);
+    // Channels without a satellite have no series.
+    QVERIFY(!m.contains("prn=\"00\""));
+    QCOMPARE(m.count("\ncardwyn_signal_level{"), 2);
     // Every sample has its HELP and TYPE.
     for (const QByteArray &line : m.split('\n')) {
         if (line.isEmpty() || line.startsWith('#'))
@@ -310,7 +339,7 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     auto pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QVERIFY2(start(link), qPrintable(FError));
+    QVERIFY2(start(link, TestTimings), qPrintable(FError));
     QTRY_COMPARE(status().value(QLatin1String("port")).toString(), link);
     QJsonObject s = status();
     QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 0);
@@ -351,6 +380,22 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     QVERIFY2(s.value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Silent for ")),
              qPrintable(s.value(QLatin1String("stateText")).toString()));
     QVERIFY(s.value(QLatin1String("portRetries")).toInt() >= 1);
+    // The receiver's values are greyed with their age; the page's first line is the state.
+    QVERIFY(s.value(QLatin1String("stale")).toBool());
+    QVERIFY2(s.value(QLatin1String("lastLineText")).toString().startsWith(QStringLiteral("last line ")),
+             qPrintable(s.value(QLatin1String("lastLineText")).toString()));
+    QVERIFY(s.value(QLatin1String("lastLineText")).toString().contains(QStringLiteral(" UTC, ")));
+    QCOMPARE(s.value(QLatin1String("headline")).toString(), s.value(QLatin1String("stateText")).toString());
+    QVERIFY2(s.value(QLatin1String("retriesText")).toString().contains(QStringLiteral("; now: Silent for ")),
+             qPrintable(s.value(QLatin1String("retriesText")).toString()));
+    // The metrics draw no healthy line across the silence: the receiver's gauges are gone.
+    QByteArray m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"silent\"} 1\n"));
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 0\n"));
+    for (const char *absent :
+         {"\ncardwyn_pdop ", "cardwyn_signal_level", "\ncardwyn_fix_3d ", "\ncardwyn_lock_fine ",
+          "\ncardwyn_satellites_listed ", "\ncardwyn_satellites_good "})
+        QVERIFY2(!m.contains(absent), absent);
 
     // The port goes away: lost, with the system's reason; back under the same name.
     pty.reset();
@@ -359,6 +404,10 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
                               15000);
     QVERIFY(!status().value(QLatin1String("reason")).toString().isEmpty());
     QVERIFY(status().value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Port ")));
+    QVERIFY(status().value(QLatin1String("stale")).toBool());
+    m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"port-lost\"} 1\n"));
+    QVERIFY(!m.contains("\ncardwyn_fix_3d "));
     pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     QVERIFY(QFile::link(pty->slavePath(), link));
@@ -369,6 +418,103 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 6);
     QVERIFY(!s.value(QLatin1String("fix3d")).toBool());
     QVERIFY(!s.value(QLatin1String("lockFine")).toBool());
+    QVERIFY(!s.value(QLatin1String("stale")).toBool());
+    // The retries say what became of them: receiving again since the last line's return.
+    QVERIFY2(s.value(QLatin1String("retriesText")).toString().contains(QStringLiteral("; receiving since ")),
+             qPrintable(s.value(QLatin1String("retriesText")).toString()));
+    m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 1\n"));
+    QVERIFY(m.contains("\ncardwyn_fix_3d 0\n"));
+}
+
+void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("headline");
+    // A full disk: the minute mark's write fails; the lines are kept.
+    QTest::newRow("full disk") << true << QStringLiteral("NOT LOGGING: the write failed, ");
+    // A folder its user may not write: said at start, before any line, exit 3.
+    QTest::newRow("folder not writable") << false << QStringLiteral("NOT LOGGING: The folder ");
+}
+
+void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics() {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, headline);
+    if (geteuid() != 0)
+        QSKIP("mounting a small tmpfs and running as another user need root");
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    if (fullDisk) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), FLogs}) != 0)
+            QSKIP("no tmpfs could be mounted here");
+        FMounted = FLogs;
+        // Filled to the last block: the lock file and the day log's name fit, no byte more.
+        QFile fill(FLogs + QStringLiteral("/fill"));
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        fill.close();
+        QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+        QVERIFY(send(pty, Burst + "UTC Time  : 12:01:00 07.03.16\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!status().value(QLatin1String("logging")).toBool(), 10000);
+    } else {
+        ::chmod(QFile::encodeName(FLogs).constData(), 0555);
+        ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0666);
+        // Said at start, before any line, and the run ends: a headless box that cannot log must
+        // not look alive. Nothing received, nothing unsaved: nothing rescued.
+        start(pty.slavePath(), {}, true);
+        QVERIFY(FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(10000));
+        FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+        QCOMPARE(FProcess.exitCode(), 3);
+        QVERIFY2(FError.contains(headline + FLogs + QStringLiteral(" cannot be written: Permission denied")),
+                 qPrintable(FError));
+        QVERIFY2(!FError.contains(QStringLiteral("rescue")), qPrintable(FError));
+        const QDir rescue(FLogs + QStringLiteral("-data/Cardwyn/rescue"));
+        QVERIFY2(!rescue.exists() || rescue.isEmpty(), qPrintable(rescue.entryList().join(QLatin1Char(' '))));
+        return;
+    }
+    const QJsonObject s = status();
+    QVERIFY2(s.value(QLatin1String("headline")).toString().startsWith(headline),
+             qPrintable(s.value(QLatin1String("headline")).toString()));
+    QCOMPARE(s.value(QLatin1String("notLogging")).toString(), s.value(QLatin1String("headline")).toString());
+    const QByteArray m = request(QStringLiteral("/metrics")).body;
+    QVERIFY2(m.contains("\ncardwyn_logging 0\n"), m.constData());
+    QVERIFY(!m.contains("\ncardwyn_daylog_write_failures_total 0\n"));
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 1\n"));
+}
+
+void TestCardwynHttp::coverageCountsTheMinutesOfTodaysLogAndSaysSinceWhenItRuns() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 5 || minuteNow > 1430)
+        QSKIP("too close to UTC midnight for earlier minutes of the same day");
+    // An earlier run of today left three minutes, one of them with two time lines, and a
+    // time line cut short, which holds no time.
+    QByteArray earlier;
+    for (int m : {minuteNow - 4, minuteNow - 4, minuteNow - 3, minuteNow - 2})
+        earlier += QStringLiteral("UTC Time  : %1:%2:17 %3\r\nPDOP      :  3\r\n")
+                       .arg(m / 60, 2, 10, QLatin1Char('0'))
+                       .arg(m % 60, 2, 10, QLatin1Char('0'))
+                       .arg(now.toString(QStringLiteral("dd.MM.yy")))
+                       .toLatin1();
+    earlier += "UTC Time  : 1\r\n";
+    QVERIFY(writeFile(FLogs + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral("_rx_data.txt"),
+                      earlier));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+    QJsonObject s = status();
+    QCOMPARE(s.value(QLatin1String("minutesWithLines")).toInt(), 3);
+    const QString text = s.value(QLatin1String("coverageText")).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("3 of ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("; the monitor runs since ")), qPrintable(text));
+    QVERIFY(!s.value(QLatin1String("runningSince")).toString().isEmpty());
+    // A line now adds the minute of now.
+    QVERIFY(send(pty, Burst));
+    QTRY_COMPARE(status().value(QLatin1String("minutesWithLines")).toInt(), 4);
 }
 
 void TestCardwynHttp::onlyTheThreePathsAndGetOrHeadAreServed_data() {
@@ -556,6 +702,9 @@ void TestCardwynHttp::thePageShowsThePrnsAndTheStateInABrowser() {
     QVERIFY2(dom.contains(QStringLiteral("<div id=\"prns\"><span>05</span><span>12</span></div>")),
              qPrintable(dom.right(3000)));
     QVERIFY2(dom.contains(QStringLiteral("Fix, mode: 3D , Fine")), qPrintable(dom.right(3000)));
+    // Logging works: no NOT LOGGING line above the state.
+    QVERIFY2(dom.contains(QStringLiteral("<div id=\"headline\" class=\"hidden\"></div>")),
+             qPrintable(dom.left(3000)));
     QVERIFY2(dom.contains(QStringLiteral("<span id=\"port\">") + pty.slavePath() + QStringLiteral("</span>")),
              qPrintable(dom.right(3000)));
     // The state: receiving, or silent once the watchdog's time has passed since the burst.
@@ -601,11 +750,12 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
     QVERIFY(pty->isValid());
     ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QVERIFY2(
-        start(link,
-              {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"), QStringLiteral("2")},
-              true),
-        qPrintable(FError));
+    QVERIFY2(start(link,
+                   QStringList{QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
+                               QStringLiteral("2")} +
+                       TestTimings,
+                   true),
+             qPrintable(FError));
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link)), qPrintable(FError));
     auto events = [this] {
         QStringList names;
@@ -613,9 +763,10 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
             names << line.section(QLatin1Char('|'), 0, 0);
         return names;
     };
-    // Lines every 200 ms keep it from falling silent while the other troubles come and go.
+    // Lines every 100 ms keep it from falling silent (its watchdog: 360 ms) while the other
+    // troubles come and go.
     QTimer beat;
-    beat.setInterval(200);
+    beat.setInterval(100);
     connect(&beat, &QTimer::timeout, this, [&pty] { pty->write("Position  : beat\r\n"); });
     beat.start();
     QTest::qWait(500);
@@ -651,16 +802,21 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
     beat.stop();
     pty.reset();
     QVERIFY(QFile::remove(link));
-    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 6, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 6, 5000);
     // Which comes first depends on whether the loss is seen at once or at the watchdog's restart.
     QStringList lostAndSilent = events().mid(4);
     lostAndSilent.sort();
     QCOMPARE(lostAndSilent, (QStringList{QStringLiteral("port-lost"), QStringLiteral("silent")}));
+    // Away over two retries (after 400 and 800 ms): the loss is said once, not at each retry.
+    QTest::qWait(1400);
+    QVERIFY2(events().size() == 6, qPrintable(QStringLiteral("a trouble said again while it lasts: ") +
+                                              events().join(QLatin1Char(' '))));
     pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 7, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 7, 10000);
+    QVERIFY2(events().size() == 7, qPrintable(events().join(QLatin1Char(' '))));
     QCOMPARE(events().last(), QStringLiteral("port-opened"));
     beat.start();
     QTRY_COMPARE(events().size(), 8);
@@ -676,8 +832,15 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
         statusNames << e.toObject().value(QLatin1String("event")).toString();
     QCOMPARE(statusNames, events());
     QCOMPARE(status().value(QLatin1String("onEvent")).toObject().value(QLatin1String("failures")).toInt(), 0);
-    QVERIFY(waitForError(QStringLiteral("Event port-opened at ")));
-    QVERIFY(FError.contains(QStringLiteral("Event write-failed at ")));
+    // Each said once on standard error: in the log's own words where it has them, as an
+    // event line where it has none.
+    QVERIFY(waitForError(QStringLiteral("receiving again")));
+    QCOMPARE(FError.count(QStringLiteral("Event silent at ")), 2);
+    QCOMPARE(FError.count(QStringLiteral("day log write failed")), 1);
+    QCOMPARE(FError.count(QStringLiteral("day log written again")), 1);
+    for (const char *twice :
+         {"Event port-opened", "Event port-lost", "Event write-failed", "Event written", "Event receiving"})
+        QVERIFY2(!FError.contains(QLatin1String(twice)), twice);
 }
 
 void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
@@ -686,8 +849,9 @@ void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
     QVERIFY(!program.isEmpty());
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QVERIFY2(start(pty.slavePath(), {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
-                                     QStringLiteral("1")}),
+    QVERIFY2(start(pty.slavePath(), QStringList{QStringLiteral("--on-event"), program,
+                                                QStringLiteral("--silent-after"), QStringLiteral("1")} +
+                                        TestTimings),
              qPrintable(FError));
     QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 5000); // silent: the run now hangs
     // Lines are handled at once while it hangs: each burst is counted as soon as it is read.

@@ -46,6 +46,24 @@ status=0
 "$prefix/bin/Cardwyn" --headless --serve >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a usage error gave exit status $status, not 2"
 
+# Each manual page has the sections a user looks for, and its options as --help gives them.
+if command -v help2man >/dev/null; then
+    for program in Cardwyn Tessmoor Corvaine rxgen; do
+        page=$prefix/share/man/man1/$program.1.gz
+        if [ ! -f "$page" ]; then
+            fail "share/man/man1/$program.1.gz is missing"
+            continue
+        fi
+        for section in FILES '"EXIT STATUS"' EXAMPLES '"SEE ALSO"'; do
+            zcat "$page" | grep -qx ".SH $section" || fail "$program.1 has no section $section"
+        done
+        zcat "$page" | grep -qF '\fB\-v\fR, \fB\-\-version\fR' ||
+            fail "$program.1 does not give -v, --version"
+    done
+    zcat "$prefix/share/man/man1/Tessmoor.1.gz" | grep -q 'unreadable_time_lines,invalid_dates,unreadable_pdop' ||
+        fail "Tessmoor.1 does not give the --days header as --days prints it"
+fi
+
 sample=$prefix/share/velkor-suite/VELKORTX90L5B.txt
 [ -s "$sample" ] || fail "the sample capture is missing"
 grep -q '^UTC' "$sample" || fail "the sample capture holds no UTC line"
@@ -92,7 +110,39 @@ else
         EnvironmentFile=-/etc/default/cardwyn KillSignal=SIGTERM WantedBy=multi-user.target; do
         grep -qxF "$line" "$unit" || fail "the unit lacks $line"
     done
+    # The start-up check for a CARDWYN_OPTIONS line in /etc/default/cardwyn, run as the unit
+    # runs it on files of each kind; the fix it prints must silence it and keep the options.
+    pre=$(sed -n "s|^ExecStartPre=-/bin/sh -c '\(.*\)'\$|\1|p" "$unit")
+    if [ -z "$pre" ]; then
+        fail "the unit has no start-up check of /etc/default/cardwyn"
+    else
+        defaults=$prefix/default-cardwyn
+        check_defaults() { sh -c "${pre//\/etc\/default\/cardwyn/$defaults}" 2>&1; }
+        while IFS='|' read -r content warns; do
+            rm -f "$defaults"
+            [ "$content" = "<none>" ] || printf '%s\n' "$content" >"$defaults"
+            out=$(check_defaults) || fail "the start-up check failed on '$content': $out"
+            if [ "$warns" = yes ]; then
+                grep -q "^<4>$defaults sets CARDWYN_OPTIONS, " <<<"$out" || fail "no warning for '$content': $out"
+                fix=$(sed -n 's/.*rename it: sudo //p' <<<"$out")
+                $fix || fail "the fix '$fix' failed"
+                grep -qxF "CARDWYN_DEFAULT_${content#CARDWYN_}" "$defaults" || fail "the fix left: $(cat "$defaults")"
+                out=$(check_defaults)
+            fi
+            [ -z "$out" ] || fail "the start-up check says on '$content' (or after its fix): $out"
+        done <<'CASES'
+CARDWYN_OPTIONS=--serve 0.0.0.0:4001|yes
+CARDWYN_OPTIONS=|yes
+CARDWYN_DEFAULT_OPTIONS=--http 9120|no
+# CARDWYN_OPTIONS=--serve 4001|no
+<none>|no
+CASES
+    fi
 fi
+modules=$prefix/lib/modules-load.d/velkor-suite-logger.conf
+for module in usbserial cdc_acm; do
+    grep -qx "$module" "$modules" 2>/dev/null || fail "$modules does not load $module"
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "install tree under a temporary prefix: all checks passed"

@@ -304,6 +304,20 @@ void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
     QVERIFY(!session.retrying());
     session.write("back\r\n");
     QCOMPARE(cable.received(), QByteArray("back\r\n"));
+
+    // Lost again: its retries start again from the first wait and the first count, not from
+    // where the last outage left them.
+    const int triesBefore = counts.size();
+    cable.pull();
+    QTRY_COMPARE(lost.count(), 2);
+    session.retryLater();
+    QVERIFY2(
+        session.retryWaitMs() == 10,
+        qPrintable(QStringLiteral("the second outage's first retry waits %1 ms, not the first wait of 10 ms")
+                       .arg(session.retryWaitMs())));
+    QTRY_VERIFY(counts.size() > triesBefore);
+    QCOMPARE(counts.at(triesBefore), 1);
+    QCOMPARE(waitsEnded.at(triesBefore), 10);
 }
 
 void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {
