@@ -34,9 +34,9 @@ const char *const CaptionProperty = "tessmoorCaption";
 
 // A label's caption keeps CR as its line break (as the analysis writes it); the label
 // shows it with line feeds, which is what it breaks lines at.
-void setCaption(QLabel *label, const QString &caption) {
+void setCaption(QLabel *label, const QString &caption, const QString &text = QString()) {
     label->setProperty(CaptionProperty, caption);
-    QString shown = caption;
+    QString shown = text.isEmpty() ? caption : text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     label->setText(shown);
     label->adjustSize();
@@ -287,7 +287,7 @@ void TFormMain::redrawCharts() {
 
 void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     FControlMode = result.controlMode;
-    setCaption(LabelNotes, result.notes);
+    setCaption(LabelNotes, result.notes, notesNamingTheLastDate(result, locale()));
     setCaption(LabelSummary, result.summary);
     FEvents = result.timeLines.events;
     FChosenEvent.reset();
