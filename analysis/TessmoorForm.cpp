@@ -180,6 +180,11 @@ void TFormMain::createControls() {
     LabelFolder = new QLabel(this);
     LabelFolder->setObjectName(QStringLiteral("LabelFolder"));
     LabelFolder->setStyleSheet(QStringLiteral("color: #606060"));
+    // The views and exports live in the context menu: said where a new user looks first.
+    LabelHint = new QLabel(QStringLiteral("Right-click: more views"), this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
+    LabelHint->setStyleSheet(QStringLiteral("color: #606060"));
+    LabelHint->setToolTip(shortcutsText());
     LabelNoLog = new QLabel(this);
     LabelNoLog->setObjectName(QStringLiteral("LabelNoLog"));
     LabelNoLog->setAlignment(Qt::AlignCenter);
@@ -233,6 +238,14 @@ void TFormMain::placeStripLabels() {
     LabelFolder->adjustSize();
     LabelFolder->move(ChartStrength->x() + 4, ChartStrength->y() + 2);
     LabelFolder->raise();
+    // In the top chart's other corner, shown only where the title leaves it room.
+    LabelHint->adjustSize();
+    LabelHint->move(ChartStrength->geometry().right() - 4 - LabelHint->width(), ChartStrength->y() + 2);
+    const int titleRight =
+        ChartStrength->x() +
+        (ChartStrength->width() + fontMetrics().horizontalAdvance(Charts::title(ChartStrength))) / 2;
+    LabelHint->setVisible(LabelHint->x() > titleRight + 12);
+    LabelHint->raise();
     LabelNoLog->adjustSize();
     LabelNoLog->move(ChartPDOP->geometry().center() -
                      QPoint(LabelNoLog->width() / 2, LabelNoLog->height() / 2));

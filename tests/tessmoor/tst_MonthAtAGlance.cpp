@@ -109,6 +109,13 @@ private Q_SLOTS:
             qPrintable(form.LabelNotes->text()));
         QVERIFY(form.notesCaption().startsWith(QStringLiteral("2026-Dec-01 from 00:00 to 23:5")));
 
+        // The views are found without knowing the right-click: a hint says it, its tooltip
+        // lists the keys.
+        QVERIFY(form.LabelHint->isVisible());
+        QVERIFY(form.LabelHint->toolTip().contains(QStringLiteral("N, P")));
+        QVERIFY(!form.LabelHint->geometry().intersects(form.LabelFolder->geometry()));
+        QVERIFY(form.ChartStrength->geometry().contains(form.LabelHint->geometry()));
+
         // No text over another: the coverage beside the summary, the period beside the notes.
         for (const QWidget *label :
              {static_cast<QWidget *>(form.LabelCoverage), static_cast<QWidget *>(form.LabelPeriod)})
