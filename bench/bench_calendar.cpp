@@ -4,10 +4,10 @@
 // Usage: bench_calendar [folder | --days N]   (default: 365 generated days of six hours each,
 // 00:00 to 06:00, so that a year fits on a small disk)
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QDate>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -49,8 +49,9 @@ int main(int argc, char *argv[]) {
             const QDate date = QDate(2025, 1, 1).addDays(d);
             QProcess gen;
             gen.start(QStringLiteral(RXGEN_EXE),
-                      {"--start", date.toString(u"yyyy-MM-dd") + QStringLiteral("T00:00:00"), "--duration", "6h",
-                       "--days-dir", folder, "--seed", QString::number(d + 1), "--malformed", "0.0005"});
+                      {"--start", date.toString(u"yyyy-MM-dd") + QStringLiteral("T00:00:00"), "--duration",
+                       "6h", "--days-dir", folder, "--seed", QString::number(d + 1), "--malformed",
+                       "0.0005"});
             if (!gen.waitForFinished(60000) || gen.exitCode() != 0)
                 return 1;
         }
