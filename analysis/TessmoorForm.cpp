@@ -34,9 +34,9 @@ const char *const CaptionProperty = "tessmoorCaption";
 
 // A label's caption keeps CR as its line break (as the analysis writes it); the label
 // shows it with line feeds, which is what it breaks lines at.
-void setCaption(QLabel *label, const QString &caption) {
+void setCaption(QLabel *label, const QString &caption, const QString &text = QString()) {
     label->setProperty(CaptionProperty, caption);
-    QString shown = caption;
+    QString shown = text.isEmpty() ? caption : text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     label->setText(shown);
     label->adjustSize();
@@ -182,6 +182,11 @@ void TFormMain::createControls() {
     LabelFolder = new QLabel(this);
     LabelFolder->setObjectName(QStringLiteral("LabelFolder"));
     LabelFolder->setStyleSheet(QStringLiteral("color: #606060"));
+    // The views and exports live in the context menu: said where a new user looks first.
+    LabelHint = new QLabel(QStringLiteral("Right-click: more views"), this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
+    LabelHint->setStyleSheet(QStringLiteral("color: #606060"));
+    LabelHint->setToolTip(shortcutsText());
     LabelNoLog = new QLabel(this);
     LabelNoLog->setObjectName(QStringLiteral("LabelNoLog"));
     LabelNoLog->setAlignment(Qt::AlignCenter);
@@ -235,6 +240,14 @@ void TFormMain::placeStripLabels() {
     LabelFolder->adjustSize();
     LabelFolder->move(ChartStrength->x() + 4, ChartStrength->y() + 2);
     LabelFolder->raise();
+    // In the top chart's other corner, shown only where the title leaves it room.
+    LabelHint->adjustSize();
+    LabelHint->move(ChartStrength->geometry().right() - 4 - LabelHint->width(), ChartStrength->y() + 2);
+    const int titleRight =
+        ChartStrength->x() +
+        (ChartStrength->width() + fontMetrics().horizontalAdvance(Charts::title(ChartStrength))) / 2;
+    LabelHint->setVisible(LabelHint->x() > titleRight + 12);
+    LabelHint->raise();
     LabelNoLog->adjustSize();
     LabelNoLog->move(ChartPDOP->geometry().center() -
                      QPoint(LabelNoLog->width() / 2, LabelNoLog->height() / 2));
@@ -289,7 +302,7 @@ void TFormMain::redrawCharts() {
 
 void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     FControlMode = result.controlMode;
-    setCaption(LabelNotes, result.notes);
+    setCaption(LabelNotes, result.notes, notesNamingTheLastDate(result, locale()));
     setCaption(LabelSummary, result.summary);
     FEvents = result.timeLines.events;
     FChosenEvent.reset();

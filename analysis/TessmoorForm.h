@@ -82,6 +82,7 @@ public:
     QLabel *LabelNotes;
     QLabel *LabelCoverage; // how much of the shown days the log covers
     QLabel *LabelFolder;   // where the logs are read from
+    QLabel *LabelHint;     // that the menu and the keys hold more
     QLabel *LabelNoLog;    // over the charts when the picked day has no log
     QLabel *LabelPeriod;   // the span the charts show, named by its days
     QPushButton *ButtonClose;

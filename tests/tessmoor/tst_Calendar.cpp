@@ -4,6 +4,7 @@
 #include "CalendarPicture.h"
 #include "CalendarView.h"
 #include "DayCount.h"
+#include "DaysView.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
 #include "TextFiles.h"
@@ -13,6 +14,7 @@
 #include <QDateEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -118,6 +120,17 @@ private Q_SLOTS:
         tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--calendar", out, FDir.filePath("none_rx_data.txt")});
         QVERIFY(tessmoor.waitForFinished(30000));
         QCOMPARE(tessmoor.exitCode(), 1);
+    }
+
+    void theDaysViewOfFilesNamesTheirDaysAsFromAndTo() {
+        TFormDays view;
+        view.DateFrom->setDate(QDate(2030, 1, 1));
+        view.showFiles({FDir.filePath("2025-03-05_rx_data.txt"), FDir.filePath("2025-06-01_rx_data.txt"),
+                        FDir.filePath("2025-02-01_rx_data.txt")});
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
+        QCOMPARE(view.GridDays->rowCount(), 3);
+        QCOMPARE(view.DateFrom->date(), QDate(2025, 2, 1));
+        QCOMPARE(view.DateTo->date(), QDate(2025, 6, 1));
     }
 
     void theViewHoversADaysRowAndAClickOpensIt() {
