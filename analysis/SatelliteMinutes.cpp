@@ -4,6 +4,7 @@
 #include "CountedTimeLines.h"
 #include "EventList.h"
 #include "LogFiles.h"
+#include "StableOrder.h"
 
 #include <algorithm>
 
@@ -153,11 +154,10 @@ TSatelliteResult TSatelliteAnalyser::finish() {
     FResult.warnings = FWarnings.warnings();
     // Minute points follow the time lines; a log whose time jumps back puts them in order here.
     if (!std::is_sorted(FResult.minutes.begin(), FResult.minutes.end())) {
-        std::stable_sort(FResult.rows.begin(), FResult.rows.end(),
-                         [](const TSatelliteRow &a, const TSatelliteRow &b) {
-                             return a.time != b.time ? a.time < b.time : a.prn < b.prn;
-                         });
-        std::stable_sort(FResult.minutes.begin(), FResult.minutes.end());
+        stableSortByKeys(
+            FResult.rows, [](const TSatelliteRow &r) { return orderKey(r.time); },
+            [](const TSatelliteRow &r) { return orderKey(qint64(r.prn)); });
+        stableSortByKeys(FResult.minutes, [](qint64 minute) { return orderKey(minute); });
     }
     return std::move(FResult);
 }
