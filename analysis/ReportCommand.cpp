@@ -335,7 +335,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
         if (commandLine.mode == TCommandLine::Satellites) {
             const TSatelliteResult result = analyseSatellites(files, QString());
             writeWarnings(err, result.timeLines.badTimeLines, result.warnings);
-            out.write(satellitesCsv(result.rows));
+            writeSatellitesCsv(result.rows, out);
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
@@ -349,7 +349,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             }
             out.write(copyRow(result.summary, result.notes).toUtf8());
         } else if (commandLine.mode == TCommandLine::Events)
-            out.write(eventsCsv(result.timeLines.events));
+            writeEventsCsv(result.timeLines.events, out);
         else if (commandLine.mode == TCommandLine::Minutes)
             out.write(minutesCsv(result));
         else

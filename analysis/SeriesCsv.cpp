@@ -1,9 +1,8 @@
 #include "SeriesCsv.h"
 
+#include "CsvBlocks.h"
 #include "DayCount.h"
 #include "NumberFormat.h"
-
-#include <QBuffer>
 
 #include <charconv>
 #include <cmath>
@@ -14,54 +13,29 @@ namespace Tessmoor {
 
 namespace {
 
-// The bytes gathered before they are handed to the device.
-constexpr qsizetype BlockBytes = 64 * 1024;
-
 // yyyy-mm-ddThh:nn:ss of a day count, to the second, as DayCount::toDateTime has it (the
 // milliseconds rounded, then cut to the second).
 class TUtcText {
 public:
-    // Writes the text at `to` and returns its end.
-    char *write(char *to, double dayCount) {
-        if (!(dayCount >= 0) || !std::isfinite(dayCount))
-            return slow(to, dayCount);
-        qint64 days = qint64(std::trunc(dayCount));
+    void append(QByteArray &to, double dayCount) {
+        if (!(dayCount >= 0) || !std::isfinite(dayCount) || dayCount > 1e7) {
+            const QDateTime t = DayCount::toDateTime(dayCount);
+            const QDate d = t.date();
+            const QTime tm = t.time();
+            char text[64];
+            to.append(text, std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(),
+                                          d.month(), d.day(), tm.hour(), tm.minute(), tm.second()));
+            return;
+        }
+        const qint64 days = qint64(std::trunc(dayCount));
         const double fraction = std::fabs(dayCount - double(days));
-        qint64 msec = std::llround(fraction * DayCount::SecondsPerDay * 1000.0);
-        if (msec >= 86400000) { // rounding reached the next midnight
-            msec -= 86400000;
-            ++days;
-        }
-        if (days != FDay || FDateSize == 0) {
-            const QDate d = DayCount::epoch().addDays(days);
-            FDateSize = std::snprintf(FDate, sizeof FDate, "%04d-%02d-%02dT", d.year(), d.month(), d.day());
-            FDay = days;
-        }
-        std::memcpy(to, FDate, size_t(FDateSize));
-        to += FDateSize;
-        const int s = int(msec / 1000);
-        const int parts[3] = {s / 3600, s / 60 % 60, s % 60};
-        for (int i = 0; i < 3; ++i) {
-            if (i > 0)
-                *to++ = ':';
-            *to++ = char('0' + parts[i] / 10);
-            *to++ = char('0' + parts[i] % 10);
-        }
-        return to;
+        // Rounding may reach the next midnight: the seconds run on into that day.
+        const qint64 msec = std::llround(fraction * DayCount::SecondsPerDay * 1000.0);
+        FSeconds.append(to, days * 86400 + msec / 1000);
     }
 
 private:
-    static char *slow(char *to, double dayCount) {
-        const QDateTime t = DayCount::toDateTime(dayCount);
-        const QDate d = t.date();
-        const QTime tm = t.time();
-        return to + std::snprintf(to, 48, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),
-                                  tm.hour(), tm.minute(), tm.second());
-    }
-
-    qint64 FDay = 0;
-    char FDate[32];
-    int FDateSize = 0;
+    TSecondsText FSeconds;
 };
 
 // Nine decimals, halves away from zero, as NumberFormat::fixed. A shortest correctly
@@ -82,45 +56,37 @@ char *writeDayCount(char *to, char *end, double value) {
 } // namespace
 
 void writeSeriesCsv(const TAnalysisResult &result, QIODevice &out) {
-    QByteArray block;
-    block.reserve(BlockBytes + 1024);
+    TCsvBlocks csv(out);
+    QByteArray &block = csv.text();
     block += "series,utc,daycount,value\n";
     TUtcText utc;
-    char row[1024];
     for (int s = 0; s < SeriesCount; ++s) {
         const QByteArray title = seriesTitle(TSeriesIndex(s)).toUtf8();
         // The values repeat from minute to minute: each is printed again only when it changes.
         double lastY = 0;
         QByteArray yText;
         for (const TSeriesPoint &p : result.series[s]) {
-            char *at = utc.write(row, p.x);
-            *at++ = ',';
-            at = writeDayCount(at, row + sizeof row, p.x);
+            block += title;
+            block += ',';
+            utc.append(block, p.x);
+            block += ',';
+            char dayCount[512];
+            block.append(dayCount, writeDayCount(dayCount, dayCount + sizeof dayCount, p.x) - dayCount);
+            block += ',';
             if (yText.isEmpty() || std::memcmp(&lastY, &p.y, sizeof lastY) != 0) {
                 yText = QByteArray::number(p.y, 'g', 6);
                 lastY = p.y;
             }
-            block += title;
-            block += ',';
-            block.append(row, at - row);
-            block += ',';
             block += yText;
             block += '\n';
-            if (block.size() >= BlockBytes) {
-                out.write(block);
-                block.resize(0);
-            }
+            csv.rowDone();
         }
     }
-    out.write(block);
+    csv.flush();
 }
 
 QByteArray seriesCsv(const TAnalysisResult &result) {
-    QByteArray csv;
-    QBuffer buffer(&csv);
-    buffer.open(QIODevice::WriteOnly);
-    writeSeriesCsv(result, buffer);
-    return csv;
+    return csvText([&](QIODevice &out) { writeSeriesCsv(result, out); });
 }
 
 } // namespace Tessmoor
