@@ -7,6 +7,7 @@
 #include "LogFiles.h"
 #include "MinuteRule.h"
 #include "NumberFormat.h"
+#include "StableOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -307,8 +308,7 @@ TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
     if (FOutOfOrder)
         // A stable sort keeps points of equal time in the order they were made.
         for (QList<TSeriesPoint> &points : FResult.series)
-            std::stable_sort(points.begin(), points.end(),
-                             [](const TSeriesPoint &a, const TSeriesPoint &b) { return a.x < b.x; });
+            stableSortByKeys(points, [](const TSeriesPoint &p) { return orderKey(p.x); });
     FResult.timeLines = FTrack.finish();
     FResult.badTimeLines = FResult.timeLines.badTimeLines;
     FResult.warnings = FWarnings.warnings();

@@ -92,16 +92,6 @@ void writeWarnings(QIODevice &err, qint64 badTimeLines, const TReadWarnings &war
             write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
 }
 
-QByteArray utcText(double dayCount) {
-    const QDateTime t = DayCount::toDateTime(dayCount);
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(), tm.hour(),
-                  tm.minute(), tm.second());
-    return QByteArray(buf);
-}
-
 } // namespace
 
 std::optional<QSize> parsePictureSize(const QString &text) {
@@ -307,24 +297,6 @@ QString usageText() {
         .arg(daysHeaderLines());
 }
 
-QByteArray seriesCsv(const TAnalysisResult &result) {
-    QByteArray csv = "series,utc,daycount,value\n";
-    for (int s = 0; s < SeriesCount; ++s) {
-        const QByteArray title = seriesTitle(TSeriesIndex(s)).toUtf8();
-        for (const TSeriesPoint &p : result.series[s]) {
-            csv += title;
-            csv += ',';
-            csv += utcText(p.x);
-            csv += ',';
-            csv += NumberFormat::fixed(p.x, 9).toLatin1();
-            csv += ',';
-            csv += QByteArray::number(p.y, 'g', 6);
-            csv += '\n';
-        }
-    }
-    return csv;
-}
-
 int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
     return runCommand(parseCommandLine(arguments), out, err);
 }
@@ -373,7 +345,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
         if (commandLine.mode == TCommandLine::Satellites) {
             const TSatelliteResult result = analyseSatellites(files, QString());
             writeWarnings(err, result.timeLines.badTimeLines, result.warnings);
-            out.write(satellitesCsv(result.rows));
+            writeSatellitesCsv(result.rows, out);
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
@@ -387,11 +359,11 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             }
             out.write(copyRow(result.summary, result.notes).toUtf8());
         } else if (commandLine.mode == TCommandLine::Events)
-            out.write(eventsCsv(result.timeLines.events));
+            writeEventsCsv(result.timeLines.events, out);
         else if (commandLine.mode == TCommandLine::Minutes)
             out.write(minutesCsv(result));
         else
-            out.write(seriesCsv(result));
+            writeSeriesCsv(result, out);
         return 0;
     } catch (const EError &e) {
         write(err, QStringLiteral("Tessmoor: %1\n").arg(e.message()));

@@ -2,6 +2,7 @@
 // The command-line modes of Tessmoor that need no window: `--report`, `--csv`, `--days`,
 // `--events`, `--satellites`, `--minutes`, `--verify`, `--help`, `--version`.
 #include "LogAnalysis.h"
+#include "SeriesCsv.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -58,10 +59,6 @@ bool isCommandOption(const QString &argument);
 // 2 the arguments are wrong.
 int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err);
 int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
-
-// The series points as CSV: header "series,utc,daycount,value", then each series in
-// visiting order, its points in order; LF line ends, UTF-8.
-QByteArray seriesCsv(const TAnalysisResult &result);
 
 QString usageText();
 

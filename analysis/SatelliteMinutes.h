@@ -10,6 +10,7 @@
 #include "TimeLineTrack.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,7 @@ QString levelMeanText(qint64 sum, qint64 lines);
 
 // The rows as CSV: header "time,prn,lines,tracked,good,level_mean,level_max", time as
 // yyyy-mm-ddThh:nn:ss (UTC); LF line ends.
+void writeSatellitesCsv(const QList<TSatelliteRow> &rows, QIODevice &out);
 QByteArray satellitesCsv(const QList<TSatelliteRow> &rows);
 
 // Folds the records of a load in reading order, with the entries of their satellite lists.

@@ -1,6 +1,7 @@
 #include "TimeLineTrack.h"
 
 #include "CountedTimeLines.h"
+#include "StableOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,8 +150,18 @@ void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
     FFacts.last = seconds;
     ++FFacts.validTimeLines;
     const qint64 minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
-    if (FMinutes.isEmpty() || FMinutes.constLast() != minute)
-        FMinutes.append(minute);
+    if (FFacts.validTimeLines == 1 || minute != FLastMinute) {
+        FLastMinute = minute;
+        if (!FLastDayMinutes || day != FLastDay) {
+            FLastDayMinutes = &FLoggedDays[day];
+            FLastDay = day;
+        }
+        const size_t ofDay = size_t(minute - day * 1440);
+        if (!FLastDayMinutes->test(ofDay)) {
+            FLastDayMinutes->set(ofDay);
+            ++FFacts.loggedMinutes;
+        }
+    }
 }
 
 void TTimeLineTrack::close(TLoss &loss, TEvent::TKind kind, qint64 end) {
@@ -181,10 +192,11 @@ TTimeLineFacts TTimeLineTrack::finish() {
     if (FNotFine.active)
         close(FNotFine, TEvent::NotFine, FFacts.last);
     // Appended as they ended; listed by start, then end, then kind.
-    std::stable_sort(FFacts.events.begin(), FFacts.events.end(), eventOrder);
-    std::sort(FMinutes.begin(), FMinutes.end());
-    FFacts.loggedMinutes = std::unique(FMinutes.begin(), FMinutes.end()) - FMinutes.begin();
-    FMinutes = {};
+    stableSortByKeys(
+        FFacts.events, [](const TEvent &e) { return orderKey(e.start); },
+        [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
+    FLoggedDays = {};
+    FLastDayMinutes = nullptr;
     return std::move(FFacts);
 }
 

@@ -8,7 +8,9 @@
 
 #include <QList>
 #include <QString>
+#include <bitset>
 #include <optional>
+#include <unordered_map>
 
 namespace Tessmoor {
 
@@ -101,7 +103,13 @@ private:
     bool FAny = false;
     TLoss FNo3D;
     TLoss FNotFine;
-    QList<qint64> FMinutes; // minute numbers, appended when they change; sorted once at the end
+    // The minutes logged, a bit for each minute of each day met, so that a minute the time
+    // comes back to counts once, with no list to sort however the time jumps.
+    using TDayMinutes = std::bitset<1440>;
+    std::unordered_map<qint64, TDayMinutes> FLoggedDays;
+    TDayMinutes *FLastDayMinutes = nullptr; // of FLastDay
+    qint64 FLastDay = 0;
+    qint64 FLastMinute = 0;
 };
 
 } // namespace Tessmoor
