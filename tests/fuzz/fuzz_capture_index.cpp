@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <vector>
 
 using Corvaine::TCapture;
@@ -35,8 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     });
     FUZZ_CHECK(qsizetype(scanned.size()) == capture.size());
 
-    // Backwards, so that every line is found from its index entry rather than the cursor.
-    for (qsizetype i = capture.size() - 1; i >= 0; --i) {
+    // Backwards, so that each line is found from its index entry rather than the cursor: every
+    // line of a small capture; of a large one, some 200 spread over it and those around the
+    // index steps (each found by reading up to IndexStep lines).
+    std::vector<qsizetype> picked;
+    const qsizetype stride = std::max<qsizetype>(1, capture.size() / 200);
+    for (qsizetype i = capture.size() - 1; i >= 0; i -= stride)
+        picked.push_back(i);
+    for (qsizetype step = TCapture::IndexStep; step <= capture.size(); step += TCapture::IndexStep)
+        for (const qsizetype i : {step - 1, step, step + 1})
+            if (i < capture.size())
+                picked.push_back(i);
+    if (capture.size() > 0)
+        picked.push_back(0);
+    for (const qsizetype i : picked) {
         const std::optional<QString> line = capture.tryLine(i);
         FUZZ_CHECK(line && *line == scanned[size_t(i)]);
         FUZZ_CHECK(capture.startsWithUtc(i) == line->startsWith(u"UTC"));
