@@ -389,12 +389,17 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     }
 }
 
+QStringList proofArguments(const QStringList &arguments) {
+    // --proof has no window, so its --title is its own.
+    return WindowSystemOptions::without(arguments, arguments.contains(u"--proof") ? QStringList{TitleOption}
+                                                                                  : QStringList());
+}
+
 std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) {
     // A core application only: arguments in full Unicode, no display needed; the window
     // system is loaded, by the window module, only for the window and --png.
     QCoreApplication app(argc, argv);
-    const TCommandLine commandLine =
-        parseCommandLine(WindowSystemOptions::without(QCoreApplication::arguments().mid(1)));
+    const TCommandLine commandLine = parseCommandLine(proofArguments(QCoreApplication::arguments().mid(1)));
     if (parsed)
         *parsed = commandLine;
     if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png ||

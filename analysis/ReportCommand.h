@@ -63,6 +63,9 @@ QByteArray seriesCsv(const TAnalysisResult &result);
 
 QString usageText();
 
+// `arguments` without the window system's options, "--title" kept for --proof.
+QStringList proofArguments(const QStringList &arguments);
+
 // The sizes a picture may have: from the smallest the window can be (its texts no longer fit
 // below it) up to a poster.
 inline constexpr QSize SmallestPictureSize(640, 480);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -92,6 +93,7 @@ public:
     QAction *PopupExportCsv;
     QAction *PopupExportMinutes;
     QAction *PopupSavePng;
+    QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
     QAction *PopupShortcuts;
@@ -174,6 +176,9 @@ public Q_SLOTS:
     void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
+    void PopupSaveProofClick();
+    // The shown day logs' full paths (what "Save proof report..." reports on).
+    QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
     void PopupSatellitesClick();
@@ -217,6 +222,9 @@ private:
     void placePeriodLabel();
     // The "Satellites..." view (TessmoorFormSatellites.cpp).
     void followInSatellitesView();
+    // The events: one chosen on the charts, and N and P to step from one to the next.
+    void chooseEvent(const TEvent &event);
+    void stepEvent(bool forward);
 
     QStringList FArguments;
     QString FDataFolder;
@@ -242,6 +250,7 @@ private:
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::optional<TEvent> FChosenEvent;
     std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };

@@ -97,6 +97,7 @@ void TFormMain::showNoLog(const QString &name) {
     FCharts->clear(DayCount::fromDate(DateTimePicker->date()));
     chartsLoaded(); // Home returns to the empty day
     FEvents.clear();
+    FChosenEvent.reset();
     FShown = TAnalysisResult();
     if (FEventsView)
         FEventsView->setEvents(FEvents);
@@ -154,19 +155,47 @@ void TFormMain::showFolder(const QStringList &names, const QString &dataFolder) 
     placeStripLabels();
 }
 
+void TFormMain::chooseEvent(const TEvent &event) {
+    FChosenEvent = event;
+    // The event with a little time either side, at least a quarter of an hour in all.
+    const double length = eventDayCount(event.end) - eventDayCount(event.start);
+    const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
+    zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        GapBands::showChosen(chart, event);
+}
+
+// N and P: the next or previous event in time after the one chosen, or after the middle of
+// the span shown when none is.
+void TFormMain::stepEvent(bool forward) {
+    if (FEvents.isEmpty())
+        return;
+    qsizetype at = FChosenEvent ? FEvents.indexOf(*FChosenEvent) : -1;
+    if (at < 0) {
+        const auto [from, to] = Charts::dayRange(ChartStrength);
+        const double middle = (from + to) / 2;
+        at = 0;
+        while (at < FEvents.size() && eventDayCount(FEvents[at].start) < middle)
+            ++at;
+        at = forward ? at : at - 1;
+    } else {
+        at += forward ? 1 : -1;
+    }
+    if (at < 0 || at >= FEvents.size())
+        return;
+    chooseEvent(FEvents[at]);
+    if (FEventsView)
+        FEventsView->showChosen(FEvents[at]);
+}
+
 void TFormMain::PopupEventsClick() {
     if (!FEventsView) {
         FEventsView = new TFormEvents(this);
-        connect(FEventsView, &TFormEvents::OnEventChosen, this, [this](const TEvent &event) {
-            // The event with a little time either side, at least a quarter of an hour in all.
-            const double length = eventDayCount(event.end) - eventDayCount(event.start);
-            const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
-            zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
-            for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
-                GapBands::showChosen(chart, event);
-        });
+        connect(FEventsView, &TFormEvents::OnEventChosen, this, &TFormMain::chooseEvent);
     }
     FEventsView->setEvents(FEvents);
+    if (FChosenEvent)
+        FEventsView->showChosen(*FChosenEvent);
     FEventsView->show();
     FEventsView->raise();
 }

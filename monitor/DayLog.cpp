@@ -163,7 +163,7 @@ bool TDayLog::lockFolder() {
         // monitors in one file, each wiping the other's lines.
         // A folder without write rights is said as such: that is what the user must mend.
         if (!QFileInfo(FFolder.absolutePath()).isWritable())
-            FLockedBy = QStringLiteral("the folder %1 cannot be written: %2")
+            FLockedBy = QStringLiteral("The folder %1 cannot be written: %2")
                             .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error());
         else
             FLockedBy = QStringLiteral(

@@ -8,6 +8,7 @@
 #include "RegistryVariables.h"
 #include "StatusBoard.h"
 #include "TestSupport.h"
+#include "TroubleNote.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce();
     void aShortLossIsNoEvent();
     void aReceivedLineReachesTheReportAsOneVisibleLine();
+    void theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan_data();
+    void theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan();
     void runsGoOneAtATimeInOrderWithTheirEnvironment();
     void aFullQueueDropsAndCounts();
     void aHangingRunIsEndedAtTheLimitWithWhatItStarted();
@@ -152,6 +155,47 @@ void TestEventWatch::aReceivedLineReachesTheReportAsOneVisibleLine() {
     QVERIFY(!text.contains('\x1b'));
     for (const QByteArray &line : text.split('\n'))
         QVERIFY2(!line.startsWith("Cardwyn:"), line.constData());
+}
+
+namespace {
+double at(int h, int m, int s) {
+    return DayCount::fromDateTime(QDateTime(QDate(2016, 3, 7), QTime(h, m, s), Qt::UTC));
+}
+} // namespace
+
+// Events as "name@hh:mm:ss", in order; the status line's text at 11:00:00.
+void TestEventWatch::theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan_data() {
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing yet") << QStringList{} << QString();
+    QTest::newRow("a new day is no trouble") << QStringList{"new-day@10:00:00"} << QString();
+    QTest::newRow("lasting") << QStringList{"no-3d@10:50:00"} << "no-3d since 10:50:00 UTC (10 min): why";
+    QTest::newRow("said again keeps its start")
+        << QStringList{"silent@10:40:00", "silent@10:50:00"} << "silent since 10:40:00 UTC (20 min): why";
+    QTest::newRow("ended") << QStringList{"silent@10:20:31", "receiving@10:24:10"}
+                           << "Last trouble: silent from 10:20:31 to 10:24:10 UTC (3 min): why";
+    QTest::newRow("an end without its start") << QStringList{"3d@10:00:00"} << QString();
+    QTest::newRow("the wrong end") << QStringList{"no-3d@10:00:00", "receiving@10:10:00"}
+                                   << "no-3d since 10:00:00 UTC (1 h 0 min): why";
+    QTest::newRow("one ended, one lasts")
+        << QStringList{"write-failed@10:00:00", "no-3d@10:30:00", "written@10:45:00"}
+        << "no-3d since 10:30:00 UTC (30 min): why";
+    QTest::newRow("both ended: the later end")
+        << QStringList{"port-lost@10:00:00", "not-fine@10:05:00", "port-opened@10:10:00", "fine@10:20:00"}
+        << "Last trouble: not-fine from 10:05:00 to 10:20:00 UTC (15 min): why";
+}
+
+void TestEventWatch::theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan() {
+    QFETCH(QStringList, events);
+    QFETCH(QString, text);
+    TTroubleNote note;
+    for (const QString &e : events) {
+        const QTime t = QTime::fromString(e.section(QLatin1Char('@'), 1), QStringLiteral("HH:mm:ss"));
+        note.note(
+            {at(t.hour(), t.minute(), t.second()), e.section(QLatin1Char('@'), 0, 0), QStringLiteral("why")});
+    }
+    QCOMPARE(note.text(at(11, 0, 0)), text);
+    QCOMPARE(note.ongoing(), text.contains(QLatin1String(" since ")));
 }
 
 void TestEventWatch::aShortLossIsNoEvent() {
