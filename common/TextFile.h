@@ -5,6 +5,7 @@
 #include "TextReader.h"
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QFileDevice>
 #include <QList>
 #include <QString>
