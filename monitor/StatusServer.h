@@ -41,6 +41,8 @@ public:
 
     // Before listen(): shorter deadlines for tests.
     void setLimits(const TStatusLimits &limits) { FLimits = limits; }
+    // Before listen(): where refused requests are noted (at most once a minute).
+    void setReport(std::FILE *report) { FReport = report; }
 
     // Listens on "[ADDRESS:]PORT"; false with `error` set when it cannot.
     bool listen(const QString &addressPort, QString *error);
@@ -58,6 +60,7 @@ private:
     // Lives in FThread; null until listen().
     TStatusHttp *FHttp = nullptr;
     TStatusLimits FLimits;
+    std::FILE *FReport = nullptr;
     QHostAddress FAddress;
     quint16 FPort = 0;
 };
