@@ -49,6 +49,8 @@ public:
     QHostAddress serverAddress() const { return FAddress; }
     quint16 serverPort() const { return FPort; }
     int connections() const;
+    // Connections closed to make room: stalled ones given up for one that waits, and waiting
+    // ones past MaxWaiting.
     quint64 refused() const;
     quint64 requests() const;
     // Heads refused for their form or size (400, 414, 431).
