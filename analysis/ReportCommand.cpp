@@ -13,6 +13,7 @@
 #include "NumberFormat.h"
 #include "ParentConsole.h"
 #include "SatelliteMinutes.h"
+#include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -39,8 +41,10 @@ struct TModeOption {
     bool readsFiles;
     const char *value; // the name of the value after the option; nullptr for none
 };
-// The picture's size, for --png only.
+// The picture's size, for --png and --calendar only.
 const QString SizeOption = QStringLiteral("--size");
+// The report's title, for --proof only.
+const QString TitleOption = QStringLiteral("--title");
 constexpr TModeOption ModeOptions[] = {
     {"--report", TCommandLine::Report, true, nullptr},
     {"--csv", TCommandLine::Csv, true, nullptr},
@@ -48,7 +52,10 @@ constexpr TModeOption ModeOptions[] = {
     {"--events", TCommandLine::Events, true, nullptr},
     {"--satellites", TCommandLine::Satellites, true, nullptr},
     {"--minutes", TCommandLine::Minutes, true, nullptr},
+    {"--verify", TCommandLine::Verify, true, nullptr},
     {"--png", TCommandLine::Png, true, "OUT.png"},
+    {"--calendar", TCommandLine::Calendar, true, "OUT.png"},
+    {"--proof", TCommandLine::Proof, true, "OUT.pdf"},
     {"--help", TCommandLine::Help, false, nullptr},
     {"-h", TCommandLine::Help, false, nullptr},
     {"--version", TCommandLine::Version, false, nullptr},
@@ -131,6 +138,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     QStringList rest;
     bool optionsEnded = false;
     bool sized = false;
+    bool titled = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (optionsEnded) {
@@ -146,7 +154,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                 if (i + 1 >= arguments.size())
                     return fail(
                         QStringLiteral("%1 needs %2 and at least one FILE").arg(a, QLatin1String(m->value)));
-                c.pngOut = arguments[++i];
+                (m->mode == TCommandLine::Proof ? c.proofOut : c.pngOut) = arguments[++i];
             }
         } else if (a == SizeOption) {
             const std::optional<QSize> size = parsePictureSize(arguments.value(i + 1));
@@ -160,14 +168,22 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             c.pngSize = *size;
             sized = true;
             ++i;
+        } else if (a == TitleOption) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("--title needs TEXT"));
+            c.title = arguments[++i];
+            titled = true;
         } else if (isCommandOption(a)) {
             return fail(QStringLiteral("unknown option \"%1\"").arg(a));
         } else {
             rest.append(a);
         }
     }
-    if (sized && (!mode || mode->mode != TCommandLine::Png))
-        return fail(QStringLiteral("--size goes with --png"));
+    if (sized && (!mode || (mode->mode != TCommandLine::Png && mode->mode != TCommandLine::Calendar)))
+        return fail(QStringLiteral("--size goes with --png or --calendar"));
+    c.sizeGiven = sized;
+    if (titled && (!mode || mode->mode != TCommandLine::Proof))
+        return fail(QStringLiteral("--title goes with --proof"));
     if (!mode)
         return c; // the window: its own folder or files, read by the window
     c.mode = mode->mode;
@@ -209,7 +225,10 @@ QString usageText() {
                "       Tessmoor --events FILE...\n"
                "       Tessmoor --satellites FILE...\n"
                "       Tessmoor --minutes FILE...\n"
+               "       Tessmoor --verify PATH...\n"
                "       Tessmoor --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+               "       Tessmoor --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
+               "       Tessmoor --proof OUT.pdf [--title TEXT] PATH...\n"
                "       Tessmoor --help | --version\n"
                "       (the mode option may also follow the FILEs)\n"
                "\n"
@@ -255,6 +274,22 @@ QString usageText() {
                "                    summary, notes and coverage into the PNG picture OUT.png,\n"
                "                    772x556 unless --size says otherwise (640x480 to 8000x8000);\n"
                "                    no display is needed.\n"
+               "  --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
+               "                    Draw the days of the day logs named (files, or the\n"
+               "                    *_rx_data.txt of folders), each read as --days reads it, as a\n"
+               "                    calendar into OUT.png: a row per month, a cell per day coloured\n"
+               "                    by its logged %, a day without a log in grey, a noisy day\n"
+               "                    framed; 22-pixel cells unless --size says otherwise.\n"
+               "  --verify PATH...  Check each day log (a PATH may be a folder) against its seal\n"
+               "                    (yyyy-mm-dd_rx_data.seal, written by the monitor): one CSV row\n"
+               "                    per day log with the header\n"
+               "                    file,seal,bytes,sha256,first_bad_write,detail; seal is intact,\n"
+               "                    altered, truncated, extended, unsealed or chain-broken. Exit\n"
+               "                    status 0 when every sealed log is intact, else 1.\n"
+               "  --proof OUT.pdf [--title TEXT] PATH...\n"
+               "                    Write a report of the period to hand on as the PDF file\n"
+               "                    OUT.pdf: headline figures, the three charts, days, events,\n"
+               "                    satellites and every day's seal; no display is needed.\n"
                "  -h, --help        Show this text.\n"
                "  -v, --version     Show the version.\n"
                "\n"
@@ -306,6 +341,8 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     case TCommandLine::Error:
     case TCommandLine::Window:
     case TCommandLine::Png:
+    case TCommandLine::Calendar:
+    case TCommandLine::Proof:
         write(err, CommandLineExit::usageErrorLine(QStringLiteral("Tessmoor"),
                                                    commandLine.mode == TCommandLine::Error
                                                        ? commandLine.error
@@ -324,6 +361,14 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
                     write(err, setAsideMessage(row.file, row.setAside));
             out.write(daysCsv(rows));
             return 0;
+        }
+        if (commandLine.mode == TCommandLine::Verify) {
+            const QList<TSealVerdict> verdicts = verifyPaths(files);
+            out.write(verifyCsv(verdicts));
+            return std::any_of(verdicts.begin(), verdicts.end(),
+                               [](const TSealVerdict &v) { return v.fault(); })
+                       ? 1
+                       : 0;
         }
         if (commandLine.mode == TCommandLine::Satellites) {
             const TSatelliteResult result = analyseSatellites(files, QString());
@@ -354,15 +399,21 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     }
 }
 
+QStringList proofArguments(const QStringList &arguments) {
+    // --proof has no window, so its --title is its own.
+    return WindowSystemOptions::without(arguments, arguments.contains(u"--proof") ? QStringList{TitleOption}
+                                                                                  : QStringList());
+}
+
 std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) {
     // A core application only: arguments in full Unicode, no display needed; the window
     // system is loaded, by the window module, only for the window and --png.
     QCoreApplication app(argc, argv);
-    const TCommandLine commandLine =
-        parseCommandLine(WindowSystemOptions::without(QCoreApplication::arguments().mid(1)));
+    const TCommandLine commandLine = parseCommandLine(proofArguments(QCoreApplication::arguments().mid(1)));
     if (parsed)
         *parsed = commandLine;
-    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png)
+    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png ||
+        commandLine.mode == TCommandLine::Calendar || commandLine.mode == TCommandLine::Proof)
         return std::nullopt;
     ParentConsole::attach();
 #ifdef Q_OS_WIN

@@ -1,6 +1,6 @@
 #pragma once
 // The command-line modes of Tessmoor that need no window: `--report`, `--csv`, `--days`,
-// `--events`, `--satellites`, `--minutes`, `--help`, `--version`.
+// `--events`, `--satellites`, `--minutes`, `--verify`, `--help`, `--version`.
 #include "LogAnalysis.h"
 
 #include <QByteArray>
@@ -13,12 +13,30 @@ namespace Tessmoor {
 
 // Tessmoor's command line, read in one place for the program and its window module.
 struct TCommandLine {
-    enum TMode { Window, Report, Csv, Days, Events, Satellites, Minutes, Png, Help, Version, Error };
+    enum TMode {
+        Window,
+        Report,
+        Csv,
+        Days,
+        Events,
+        Satellites,
+        Minutes,
+        Verify,
+        Png,
+        Calendar,
+        Proof,
+        Help,
+        Version,
+        Error
+    };
     TMode mode = Window;
-    QStringList files;       // the FILEs of a file mode or of --png
-    QString pngOut;          // --png OUT.png
+    QStringList files;       // the FILEs of a file mode, of --png or of --proof
+    QString pngOut;          // --png OUT.png, --calendar OUT.png
     QSize pngSize{772, 556}; // --size WIDTHxHEIGHT
-    QString error;           // for Error: why, one line
+    bool sizeGiven = false;
+    QString proofOut; // --proof OUT.pdf
+    QString title;    // --proof's --title TEXT; empty: the default title
+    QString error;    // for Error: why, one line
 };
 
 // `arguments` without the program name and without the window system's options. No
@@ -36,7 +54,8 @@ bool isCommandOption(const QString &argument);
 
 // One mode on the given devices; `arguments` excludes the program name. Writes to `out`
 // only when the whole output is ready, so a failure leaves it untouched.
-// Exit status: 0 done, 1 a file could not be read, 2 the arguments are wrong.
+// Exit status: 0 done, 1 a file could not be read (--verify: a sealed log is not intact),
+// 2 the arguments are wrong.
 int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err);
 int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
 
@@ -45,6 +64,9 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
 QByteArray seriesCsv(const TAnalysisResult &result);
 
 QString usageText();
+
+// `arguments` without the window system's options, "--title" kept for --proof.
+QStringList proofArguments(const QStringList &arguments);
 
 // The sizes a picture may have: from the smallest the window can be (its texts no longer fit
 // below it) up to a poster.

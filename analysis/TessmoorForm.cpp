@@ -77,20 +77,29 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
     PopupExportMinutes = PopupMenu->addAction(QStringLiteral("Export minutes CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
+    PopupSaveProof = PopupMenu->addAction(QStringLiteral("Save proof report..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
+    PopupCalendar = PopupMenu->addAction(QStringLiteral("Calendar..."));
     PopupSatellites = PopupMenu->addAction(QStringLiteral("Satellites..."));
     PopupMenu->addSeparator();
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
+    // The two a user reaches for first also have their keys (the window holds them, so they
+    // work without the menu).
+    PopupOpen->setShortcut(QKeySequence::Open);
+    PopupCopy->setShortcut(QKeySequence::Copy);
+    addActions({PopupOpen, PopupCopy});
     connect(PopupOpen, &QAction::triggered, this, &TFormMain::PopupOpenClick);
     connect(PopupExportCsv, &QAction::triggered, this, &TFormMain::PopupExportCsvClick);
     connect(PopupExportMinutes, &QAction::triggered, this, &TFormMain::PopupExportMinutesClick);
     connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
+    connect(PopupSaveProof, &QAction::triggered, this, &TFormMain::PopupSaveProofClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
+    connect(PopupCalendar, &QAction::triggered, this, &TFormMain::PopupCalendarClick);
     connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);
 
     // Files may be dropped anywhere: no child takes a drop for itself.
@@ -283,6 +292,7 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     setCaption(LabelNotes, result.notes);
     setCaption(LabelSummary, result.summary);
     FEvents = result.timeLines.events;
+    FChosenEvent.reset();
     FShown = result;
     LabelNoLog->hide();
     showCoverage(result);

@@ -3,6 +3,7 @@
 // and the strip of controls that decides which day logs are shown. The analysis itself is
 // analyseLogs(); this window only applies its result.
 #include "LogAnalysis.h"
+#include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -29,6 +31,7 @@ namespace Tessmoor {
 
 class TBackgroundJobs;
 class TChartSet;
+class TFormCalendar;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -46,6 +49,7 @@ struct TLoadOutcome {
     bool ok = false;
     bool missing = false; // a picked day without a log
     TAnalysisResult result;
+    QList<TSealVerdict> seals; // of the files read
 };
 class TChartLink;
 
@@ -90,8 +94,10 @@ public:
     QAction *PopupExportCsv;
     QAction *PopupExportMinutes;
     QAction *PopupSavePng;
+    QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupCalendar;
     QAction *PopupShortcuts;
     QAction *PopupSatellites;
 
@@ -152,6 +158,7 @@ public:
     const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormCalendar *calendarView() const { return FCalendarView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
@@ -172,8 +179,12 @@ public Q_SLOTS:
     void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
+    void PopupSaveProofClick();
+    // The shown day logs' full paths (what "Save proof report..." reports on).
+    QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupCalendarClick();
     void PopupSatellitesClick();
     void ButtonCloseClick();
 
@@ -215,6 +226,9 @@ private:
     void placePeriodLabel();
     // The "Satellites..." view (TessmoorFormSatellites.cpp).
     void followInSatellitesView();
+    // The events: one chosen on the charts, and N and P to step from one to the next.
+    void chooseEvent(const TEvent &event);
+    void stepEvent(bool forward);
 
     QStringList FArguments;
     QString FDataFolder;
@@ -228,17 +242,20 @@ private:
     quint64 FLoadGeneration = 0;
     int FLoadsUnderWay = 0;
     QString FCoverageText;
-    QString FCoverageNoise; // bad time lines, cut lines, files set aside: a line of its own
+    QString FCoverageNoise;     // bad time lines, cut lines, files set aside: a line of its own
+    QList<TSealVerdict> FSeals; // the shown logs' seals, checked with each load
     QList<TEvent> FEvents;
     TAnalysisResult FShown; // the result shown, for "Export CSV..."
     QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormCalendar *FCalendarView = nullptr;
     TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::optional<TEvent> FChosenEvent;
     std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };

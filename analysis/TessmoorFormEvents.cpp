@@ -5,7 +5,10 @@
 #include "CopyRow.h"
 #include "DayCount.h"
 #include "DayStep.h"
+#include "LogFiles.h"
 #include "PngExport.h"
+#include "ProofReport.h"
+#include "SaveNames.h"
 #include "Timer.h"
 
 #include <QCheckBox>
@@ -101,6 +104,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
 void TFormMain::FormKeyDown(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5)
         loadPickerDay(true);
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && (event->key() == Qt::Key_N || event->key() == Qt::Key_P) &&
+        !qobject_cast<QDateEdit *>(FKeyReceiver.data()))
+        stepEvent(event->key() == Qt::Key_N);
     chartKeyDown(event);
 }
 
@@ -190,6 +197,29 @@ void TFormMain::PopupSavePngClick() {
         this, QStringLiteral("Save as PNG"), suggestedPngName(*this), QStringLiteral("PNG images (*.png)"));
     if (!path.isEmpty())
         saveWindowPng(*this, withPngSuffix(path));
+}
+
+QStringList TFormMain::shownPaths() const {
+    QStringList paths;
+    for (const QString &name : fileList())
+        paths << QFileInfo(LogFiles::resolve(name, dataFolder())).absoluteFilePath();
+    return paths;
+}
+
+void TFormMain::PopupSaveProofClick() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save proof report"),
+                                                      suggestedSaveName(fileList(), dataFolder(), u".pdf"),
+                                                      QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    setCursor(Qt::BusyCursor);
+    try {
+        writeProofReport(shownPaths(), withSuffix(path, u".pdf"), QString(), UtcNow());
+    } catch (...) {
+        unsetCursor();
+        throw;
+    }
+    unsetCursor();
 }
 
 void TFormMain::ButtonCloseClick() {

@@ -126,7 +126,10 @@ QString TFormMain::shortcutsText() {
                           "Drag\tmove the time axis\n"
                           "Home, double-click\tthe loaded days again\n"
                           "F, double-click at home\tfit the time axis to the data\n"
-                          "Right-click\tthis menu: Open..., Copy, Export CSV..., Events..., Days...\n"
+                          "N, P\tthe next or previous event (gap, silence, loss of fix or lock)\n"
+                          "Ctrl+O, Ctrl+C\tOpen... and Copy\n"
+                          "Right-click\tthis menu: Open..., Copy, Export CSV..., Export minutes CSV...,\n"
+                          "\tSave as PNG..., Events..., Days..., Calendar..., Satellites...\n"
                           "Drop day logs\tshow them as one period");
 }
 

@@ -21,6 +21,14 @@ QString eventKindText(TEvent::TKind kind) {
     return QString();
 }
 
+bool eventOrder(const TEvent &a, const TEvent &b) {
+    if (a.start != b.start)
+        return a.start < b.start;
+    if (a.end != b.end)
+        return a.end < b.end;
+    return a.kind < b.kind;
+}
+
 QList<TEvent> TTimeLineFacts::gaps() const {
     QList<TEvent> result;
     for (const TEvent &e : events)
@@ -160,13 +168,7 @@ TTimeLineFacts TTimeLineTrack::finish() {
     if (FNotFine.active)
         close(FNotFine, TEvent::NotFine, FFacts.last);
     // Appended as they ended; listed by start, then end, then kind.
-    std::stable_sort(FFacts.events.begin(), FFacts.events.end(), [](const TEvent &a, const TEvent &b) {
-        if (a.start != b.start)
-            return a.start < b.start;
-        if (a.end != b.end)
-            return a.end < b.end;
-        return a.kind < b.kind;
-    });
+    std::stable_sort(FFacts.events.begin(), FFacts.events.end(), eventOrder);
     std::sort(FMinutes.begin(), FMinutes.end());
     FFacts.loggedMinutes = std::unique(FMinutes.begin(), FMinutes.end()) - FMinutes.begin();
     FMinutes = {};

@@ -30,6 +30,8 @@ struct TEvent {
 };
 
 QString eventKindText(TEvent::TKind kind); // "gap", "no-3d", "not-fine", "silence"
+// The order events are listed in: by start, then end, then kind.
+bool eventOrder(const TEvent &a, const TEvent &b);
 
 struct TTimeLineFacts {
     qint64 validTimeLines = 0;

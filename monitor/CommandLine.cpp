@@ -61,7 +61,7 @@ void describe(QCommandLineParser &parser) {
         QStringLiteral("Run <program> (no shell, no arguments) for each event, with CARDWYN_EVENT, "
                        "CARDWYN_TIME (UTC), CARDWYN_PORT and CARDWYN_DETAIL in its environment. Events: "
                        "silent, receiving, port-lost, port-opened, no-3d, 3d, not-fine, fine, "
-                       "write-failed, written, new-day. One run at a time, ended after 30 s."),
+                       "write-failed, written, new-day, sealed. One run at a time, ended after 30 s."),
         QStringLiteral("program")));
     parser.addOption(QCommandLineOption(
         SilentAfterOption, QStringLiteral("No line for <seconds> (default 60) is the event \"silent\"."),

@@ -11,6 +11,11 @@
 #include <QStandardPaths>
 #include <exception>
 
+#include <cerrno>
+#ifndef Q_OS_WIN
+#include <cstdio>
+#endif
+
 namespace Cardwyn {
 
 namespace {
@@ -64,15 +69,11 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return TReadResult::Missing;
-    if (TextReader::existsButIsNoFile(path)) {
-        why = QString::fromLatin1(TextReader::NoFileReason);
+    // A link under the name could lead anywhere: read through it, the lines of another file
+    // would be continued, and written through it, that file replaced.
+    QFile file;
+    if (!TextFile::openOwnFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, why))
         return TReadResult::Unreadable;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        why = file.errorString();
-        return TReadResult::Unreadable;
-    }
     const TextFile::TFileStamp before = TextFile::fileStamp(file);
     if (!before.valid) {
         why = QStringLiteral("its size and time cannot be read");
@@ -137,7 +138,9 @@ QString TDayLog::logFilePath() const {
 
 void TDayLog::open() {
     FClosed = false;
-    switchTo(DayCount::wholeDays(UtcNow()));
+    const int today = DayCount::wholeDays(UtcNow());
+    FLastSealed = TDaySeal::latestBefore(FFolder, Seal::dateOfName(DayCount::dayLogName(today)));
+    switchTo(today);
 }
 
 bool TDayLog::lockFolder() {
@@ -160,7 +163,7 @@ bool TDayLog::lockFolder() {
         // monitors in one file, each wiping the other's lines.
         // A folder without write rights is said as such: that is what the user must mend.
         if (!QFileInfo(FFolder.absolutePath()).isWritable())
-            FLockedBy = QStringLiteral("the folder %1 cannot be written: %2")
+            FLockedBy = QStringLiteral("The folder %1 cannot be written: %2")
                             .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error());
         else
             FLockedBy = QStringLiteral(
@@ -202,18 +205,24 @@ void TDayLog::append(QStringView line) {
 
 void TDayLog::minuteMark(QByteArrayView raw, bool logging) {
     // The mark is plain ASCII, so the received bytes show it as the decoded line would.
-    if (logging && QLatin1String(raw.data(), raw.size()).contains(ReceiverLines::MinuteMark))
+    if (logging && QLatin1String(raw.data(), raw.size()).contains(ReceiverLines::MinuteMark)) {
+        FOccasion = "minute";
         writeReporting(true);
+    }
 }
 
 void TDayLog::minuteMark(QStringView line, bool logging) {
-    if (logging && line.contains(ReceiverLines::MinuteMark))
+    if (logging && line.contains(ReceiverLines::MinuteMark)) {
+        FOccasion = "minute";
         writeReporting(true);
+    }
 }
 
 void TDayLog::writePending(bool logging) {
-    if (logging && unsavedLines() > 0)
+    if (logging && unsavedLines() > 0) {
+        FOccasion = "save";
         writeReporting(true);
+    }
 }
 
 void TDayLog::checkDay(bool logging) {
@@ -224,9 +233,11 @@ void TDayLog::checkDay(bool logging) {
         // The old day's lines go to the old day's file now, or stay pending until they can.
         FPending.append(std::move(FCurrent));
         FCurrent = TDay();
+        FOccasion = "day-change";
         writeReporting(false);
     } else {
         FStats.linesDropped += FCurrent.unwritten;
+        sealClosed(FCurrent);
     }
     switchTo(day);
 }
@@ -238,7 +249,9 @@ void TDayLog::close(bool logging) {
         FStats.linesDropped += unsavedLines();
     } else if (logging) {
         try {
+            FOccasion = "stop";
             writeAll(true);
+            sealClosed(FCurrent);
             setFailure(QString());
         } catch (const EError &e) {
             setFailure(e.message());
@@ -246,6 +259,7 @@ void TDayLog::close(bool logging) {
         }
     } else {
         FStats.linesDropped += unsavedLines();
+        sealClosed(FCurrent);
     }
     // The day's name stays for a rescue after the close; its lines are gone.
     TDay closed;
@@ -267,6 +281,7 @@ void TDayLog::switchTo(int day) {
     FMovedAside.clear();
     TDay next;
     next.fileName = DayCount::dayLogName(day);
+    next.seal = TDaySeal(FFolder, next.fileName);
     // Back to a day whose lines are still waiting (the clock set back): continue those,
     // they already hold what its file held.
     for (qsizetype i = 0; i < FPending.size(); ++i) {
@@ -289,7 +304,13 @@ void TDayLog::load(TDay &day) {
             // A CR LF added after a last line without end is not on disk yet.
             day.savedBytes = day.stamp.size;
             day.savedLines = day.lines.count();
+        } else {
+            day.rewriteWhy =
+                QStringLiteral("the day log could not be continued by an append (it began with a "
+                               "byte-order mark, or changed while it was read)");
         }
+        day.seal.continueFrom(day.lines, day.stamp.valid ? day.savedBytes : -1);
+        sealWarning(day, day.seal.warning());
         break;
     case TReadResult::Unreadable:
     case TReadResult::NotContinuable:
@@ -297,6 +318,9 @@ void TDayLog::load(TDay &day) {
         day.setAsideWhy = why;
         break;
     case TReadResult::Missing:
+        // A seal left without its day log is continued: its records then say the file is gone.
+        day.seal.continueFrom(day.lines, 0);
+        sealWarning(day, day.seal.warning());
         break;
     }
 }
@@ -313,15 +337,36 @@ void TDayLog::write(TDay &day) {
         case TReadResult::Loaded:
             FStats.linesLoaded += earlier.count();
             day.lines.prepend(std::move(earlier));
+            day.seal.continueFrom(day.lines, -1);
+            sealWarning(day, day.seal.warning());
+            day.rewriteWhy =
+                QStringLiteral("the day log could be read only after lines had arrived; its lines "
+                               "were put first");
             break;
         case TReadResult::Unreadable:
-        case TReadResult::NotContinuable:
+        case TReadResult::NotContinuable: {
             moveAside(path, why);
+            // Its seal goes with it: the records are of that file, not of the new one.
+            const QString sealAside =
+                day.seal.path() + FMovedAside.mid(FMovedAside.lastIndexOf(QLatin1Char('.')));
+            QFile::rename(day.seal.path(), sealAside);
+            day.seal.startNew(QStringLiteral("a new day log: the earlier file could not be continued (%1)")
+                                  .arg(FMovedAside));
+            day.rewriteWhy.clear();
             break;
+        }
         case TReadResult::Missing:
+            day.seal.continueFrom(day.lines, 0);
+            sealWarning(day, day.seal.warning());
             break;
         }
         day.setAside = false;
+        day.stamp = TextFile::TFileStamp();
+    }
+    // Put under the name since the last write: moved aside as an unreadable log is, and the
+    // day's lines written anew under the name.
+    if (const QString planted = TextFile::notOwnFileReason(path); !planted.isEmpty()) {
+        moveAside(path, planted);
         day.stamp = TextFile::TFileStamp();
     }
     if (day.stamp.valid && day.savedBytes <= day.lines.byteSize()) {
@@ -334,17 +379,67 @@ void TDayLog::write(TDay &day) {
             day.savedBytes = day.lines.byteSize();
             day.savedLines = day.lines.count();
             day.unwritten = 0;
+            // Nothing new is no write: the last record still holds.
+            if (!tail.isEmpty() || !day.seal.head().valid() || day.seal.head().bytes != day.savedBytes)
+                seal(day, Seal::TWrite::Append, QString());
             return;
         }
         ++FStats.changedOutside;
+        day.rewriteWhy = QStringLiteral("the file on disk was not as last written");
+    } else if (day.stamp.valid) {
+        day.rewriteWhy = QStringLiteral("the file on disk was longer than the lines held");
     }
-    day.stamp = TextFile::saveChunks(path, day.lines.blocks());
+    day.stamp = TextFile::saveChunks(path, day.lines.blocks(), false);
     ++FStats.rewrites;
     FStats.bytesWritten += day.lines.byteSize();
     day.savedBytes = day.lines.byteSize();
     day.savedLines = day.lines.count();
     day.unwritten = 0;
+    const QString why = day.rewriteWhy.isEmpty() ? QStringLiteral("a new day log") : day.rewriteWhy;
+    day.rewriteWhy.clear();
+    seal(day, Seal::TWrite::Rewrite, why);
 }
+
+void TDayLog::seal(TDay &day, Seal::TWrite write, const QString &why) {
+    try {
+        day.seal.record(day.lines, write, FWritingAt, why, UtcNow());
+        ++FStats.sealRecords;
+    } catch (const EError &e) {
+        ++FStats.sealFailures;
+        sealWarning(day, e.message());
+    }
+}
+
+void TDayLog::sealClosed(const TDay &day) {
+    if (!day.seal.head().valid())
+        return;
+    FLastSealed = day.seal.head();
+    if (OnSealed)
+        OnSealed(FLastSealed);
+}
+
+void TDayLog::sealWarning(const TDay &day, const QString &message) {
+    if (!message.isEmpty() && OnSealWarning)
+        OnSealWarning(QStringLiteral("seal of %1: %2").arg(day.fileName, message));
+}
+
+namespace {
+// Moves the name itself: a link as a link, a dangling one too (which QFile takes for missing).
+bool renameName(const QString &from, const QString &to, QString &reason) {
+#ifdef Q_OS_WIN
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    reason = file.errorString();
+    return false;
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    reason = qt_error_string(errno);
+    return false;
+#endif
+}
+} // namespace
 
 void TDayLog::moveAside(const QString &path, const QString &why) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -353,8 +448,8 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
         const QFileInfo asideInfo(aside);
         if (asideInfo.exists() || asideInfo.isSymLink())
             continue;
-        QFile file(absolute);
-        if (file.rename(aside)) {
+        QString reason;
+        if (renameName(absolute, aside, reason)) {
             ++FStats.movedAside;
             FMovedAside = QStringLiteral("earlier file moved to %1").arg(QFileInfo(aside).fileName());
             if (OnMovedAside)
@@ -367,7 +462,7 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
         }
         throw EFileError(
             QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
-                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), file.errorString()),
+                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), reason),
             path);
     }
     throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.")
@@ -381,7 +476,10 @@ void TDayLog::writeAll(bool current) {
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < FPending.size();) {
         try {
+            // A day waiting for its file is one that a day change left.
+            FWritingAt = "day-change";
             write(FPending[i]);
+            sealClosed(FPending[i]);
             FPending.removeAt(i);
         } catch (const EError &) {
             ++FStats.writeFailures;
@@ -392,6 +490,7 @@ void TDayLog::writeAll(bool current) {
     }
     if (current) {
         try {
+            FWritingAt = FOccasion;
             write(FCurrent);
         } catch (const EError &) {
             ++FStats.writeFailures;

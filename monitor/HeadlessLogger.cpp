@@ -23,6 +23,10 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
     connect(FCore, &TMonitorCore::OnDayLogMovedAside, this,
             [this](const QString &text) { say(text, EventReport::TPriority::Warning); });
     connect(FCore, &TMonitorCore::OnLogStatus, this, &THeadlessLogger::logStatus);
+    connect(FCore, &TMonitorCore::OnDaySealed, this,
+            [this](const TSealHead &head) { say(QStringLiteral("sealed ") + sealedText(head)); });
+    connect(FCore, &TMonitorCore::OnSealWarning, this,
+            [this](const QString &text) { say(text, EventReport::TPriority::Warning); });
     connect(FCore, &TMonitorCore::OnDayChange, this, [this](const QString &fileName) {
         say(QStringLiteral("new UTC day: day log %1").arg(fileName));
     });
@@ -61,6 +65,11 @@ bool THeadlessLogger::start() {
     }
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
+    // What the seal of today's log said when the log was continued, before anyone listened.
+    if (!FCore->dayLog().seal().warning().isEmpty())
+        say(QStringLiteral("seal of %1: %2")
+                .arg(FCore->dayLog().logFileName(), FCore->dayLog().seal().warning()),
+            EventReport::TPriority::Warning);
     // The window's "Log to disk" does not stop this run; say so when it is off.
     const auto key = Registry::Key::open(RegistryRootKey, RegistryVariables::settingsKeyPath(), false);
     if (key && key->readNumber(QStringLiteral("LogToDisk")) == 0)

@@ -31,6 +31,8 @@ struct TLoggingFacts {
     // This run's writes and reads of day logs, and the lines let go without a write
     // (linesDropped).
     TDayLogStats dayLog;
+    // The last closed day's seal (invalid when none is known).
+    TSealHead sealed;
 };
 
 struct TLoggingLine {

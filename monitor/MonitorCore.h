@@ -185,6 +185,10 @@ Q_SIGNALS:
     void OnLoggingChange(bool on);
     // A day log that could not be continued was moved aside: the message says where.
     void OnDayLogMovedAside(const QString &message);
+    // A day was closed (a day change or the close): the head of its seal, to publish.
+    void OnDaySealed(const TSealHead &head);
+    // A seal disagreed with its day log at a day's start, or a record could not be written.
+    void OnSealWarning(const QString &message);
     // A new UTC day's log was started.
     void OnDayChange(const QString &fileName);
     // The packetiser cut a line at its bound.

@@ -299,6 +299,22 @@ QByteArray metricsText(const TStatusFacts &f) {
              "Lines written to rescue files because the day log could not be written.",
              double(d.linesRescued));
     w.metric("cardwyn_daylog_rescue_files_total", "counter", "Rescue files written.", double(d.rescueFiles));
+    w.metric("cardwyn_daylog_seal_records_total", "counter", "Seal records written, one per day log write.",
+             double(d.sealRecords));
+    w.metric("cardwyn_daylog_seal_failures_total", "counter",
+             "Seal records that could not be written (the day log's write stands).", double(d.sealFailures));
+    if (f.logging.sealed.valid()) {
+        const TSealHead &h = f.logging.sealed;
+        w.family(
+            "cardwyn_daylog_sealed_info", "gauge",
+            "The last closed day's seal: its day log, the SHA-256 of its content and of its last record.");
+        w.sample("cardwyn_daylog_sealed_info", 1,
+                 QStringLiteral("file=\"%1\",sha256=\"%2\",chain=\"%3\"")
+                     .arg(labelValue(h.fileName), labelValue(QString::fromLatin1(h.sha256)),
+                          labelValue(QString::fromLatin1(h.chain))));
+        w.metric("cardwyn_daylog_sealed_bytes", "gauge", "Length of the last closed day's log as sealed.",
+                 double(h.bytes));
+    }
     w.metric("cardwyn_lines_cut_total", "counter",
              "Lines cut at the line length bound or by a port closing mid-line.", double(f.logging.linesCut));
     w.metric("cardwyn_serve_clients", "gauge", "Clients of the line stream (--serve).", f.serveClients);
@@ -410,6 +426,15 @@ QJsonObject statusJson(const TStatusFacts &f) {
     day[QLatin1String("unsavedLines")] = double(facts.unsaved);
     day[QLatin1String("logging")] = loggingLine(facts).text;
     o[QLatin1String("dayLog")] = day;
+    if (facts.sealed.valid())
+        o[QLatin1String("sealed")] =
+            QJsonObject{{QLatin1String("file"), facts.sealed.fileName},
+                        {QLatin1String("bytes"), double(facts.sealed.bytes)},
+                        {QLatin1String("sha256"), QString::fromLatin1(facts.sealed.sha256)},
+                        {QLatin1String("chain"), QString::fromLatin1(facts.sealed.chain)},
+                        {QLatin1String("time"), QString::fromLatin1(facts.sealed.time)}};
+    else
+        o[QLatin1String("sealed")] = QJsonValue();
     o[QLatin1String("linesToday")] = double(facts.linesToday);
     o[QLatin1String("linesCut")] = double(f.logging.linesCut);
     o[QLatin1String("minutesWithLines")] = f.minutesWithLines;

@@ -556,7 +556,7 @@ void TestCardwynForm::aFolderThatCannotBeWrittenIsSaidAtStart() {
     QVERIFY2(FErrors[0].contains(QStringLiteral("cannot be written: Read-only file system")),
              qPrintable(FErrors[0]));
     QCOMPARE(form->CheckBoxLogToDisk->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QVERIFY2(form->LabelLogging->text().startsWith(QStringLiteral("NOT LOGGING: the folder ")),
+    QVERIFY2(form->LabelLogging->text().startsWith(QStringLiteral("NOT LOGGING: The folder ")),
              qPrintable(form->LabelLogging->text()));
 }
 

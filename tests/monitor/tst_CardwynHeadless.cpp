@@ -58,6 +58,8 @@ private Q_SLOTS:
     void aLockThatCannotBeHadIsLoudAndExits3_data();
     void aLockThatCannotBeHadIsLoudAndExits3();
     void aFolderMadeAgainUnderARunningMonitorIsLeftToTheNextOne();
+    void aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone_data();
+    void aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone();
     void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data();
     void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark();
     void aBrokenPipeEndsNothing();
@@ -558,6 +560,62 @@ void TestCardwynHeadless::aFolderMadeAgainUnderARunningMonitorIsLeftToTheNextOne
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(fileBytes(log), theirs);
+}
+
+// Something other than the day log's own file under today's name, planted before the start
+// or between two writes: it is moved aside loudly, nothing is read or written through it, and
+// the day log holds this run's lines.
+void TestCardwynHeadless::aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link before the start")
+        << QStringLiteral("link") << false << QStringLiteral("it is a link");
+    QTest::newRow("link between writes") << QStringLiteral("link") << true << QStringLiteral("it is a link");
+    QTest::newRow("dangling link between writes")
+        << QStringLiteral("dangling") << true << QStringLiteral("it is a link");
+    QTest::newRow("pipe before the start")
+        << QStringLiteral("pipe") << false << QStringLiteral("it is no regular file");
+}
+
+void TestCardwynHeadless::aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone() {
+    QFETCH(QString, kind);
+    QFETCH(bool, whileRunning);
+    QFETCH(QString, reason);
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    const QString target = FTemp.filePath(QStringLiteral("outside-%1.txt").arg(QTest::currentDataTag()));
+    const QByteArray targetBytes = "Position  : not the receiver's\r\n";
+    QVERIFY(writeFile(target, targetBytes));
+    auto plant = [&] {
+        QFile::remove(log);
+        if (kind == QLatin1String("link"))
+            return QFile::link(target, log);
+        if (kind == QLatin1String("dangling"))
+            return QFile::link(target + QStringLiteral(".missing"), log);
+        return ::mkfifo(QFile::encodeName(log).constData(), 0666) == 0;
+    };
+    if (!whileRunning)
+        QVERIFY(plant());
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+    const QByteArray first = "Position  : first\r\nUTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, first));
+    if (whileRunning) {
+        QTRY_COMPARE(fileBytes(log), first);
+        QVERIFY(plant());
+    }
+    const QByteArray more = "Position  : more\r\nUTC Time  : 12:02:00 07.03.16\r\n";
+    QVERIFY(send(pty, more));
+    QVERIFY2(waitForError(QStringLiteral("could not be continued (%1)").arg(reason)), qPrintable(FError));
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(target), targetBytes);
+    QVERIFY(!QFileInfo(log).isSymLink());
+    QVERIFY(QFileInfo(log).isFile());
+    QCOMPARE(fileBytes(log), first + more);
+    // The planted name kept as it was, beside.
+    const QFileInfo aside(log + QStringLiteral(".unreadable-1"));
+    QCOMPARE(aside.isSymLink(), kind != QLatin1String("pipe"));
 }
 
 void TestCardwynHeadless::everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data() {

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void thePageShowsThePrnsAndTheStateInABrowser();
     void eachTroubleRunsTheProgramOnceAndItsEndOnce();
     void aHangingProgramKeepsNoLineWaiting();
+    void anEventProgramCanWriteToNoDescriptorButItsOwnThree();
+    void anUnreadStandardErrorNeverStopsTheLines();
     void eachAttackIsBoundedAndThePollerStillAnswered_data();
     void eachAttackIsBoundedAndThePollerStillAnswered();
 
@@ -431,7 +433,7 @@ void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data() {
     // A full disk: the minute mark's write fails; the lines are kept.
     QTest::newRow("full disk") << true << QStringLiteral("NOT LOGGING: the write failed, ");
     // A folder its user may not write: said at start, before any line, exit 3.
-    QTest::newRow("folder not writable") << false << QStringLiteral("NOT LOGGING: the folder ");
+    QTest::newRow("folder not writable") << false << QStringLiteral("NOT LOGGING: The folder ");
 }
 
 void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics() {
@@ -866,6 +868,134 @@ void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
     QCOMPARE(notedEvents().size(), 1);
 }
 
+// The program an event starts tries every descriptor it has: only standard input (the null
+// device), output and error are there, and the monitor runs on.
+void TestCardwynHttp::anEventProgramCanWriteToNoDescriptorButItsOwnThree() {
+    const QString program = FTemp.filePath(QStringLiteral("every-descriptor.sh"));
+    const QString found = FTemp.filePath(QStringLiteral("descriptors.txt"));
+    QVERIFY(writeFile(program, "#!/bin/bash\n"
+                               "ls -l /proc/$$/fd/ > '" +
+                                   QFile::encodeName(found) +
+                                   ".listing'\n"
+                                   "readlink /proc/$$/fd/0 > '" +
+                                   QFile::encodeName(found) +
+                                   ".stdin'\n"
+                                   "for fd in /proc/$$/fd/*; do\n"
+                                   "  n=${fd##*/}\n"
+                                   "  [ \"$n\" -gt 2 ] || continue\n"
+                                   "  if { printf x >&$n; } 2>/dev/null; then echo $n >> '" +
+                                   QFile::encodeName(found) +
+                                   "'; fi\n"
+                                   "done\n"
+                                   "echo checked >> '" +
+                                   QFile::encodeName(found) + "'\n"));
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    // With a stream client, so its sockets are open too when the program runs.
+    QVERIFY2(start(pty.slavePath(),
+                   {QStringLiteral("--on-event"), program, QStringLiteral("--serve"),
+                    QStringLiteral("127.0.0.1:0"), QStringLiteral("--silent-after"), QStringLiteral("1")}),
+             qPrintable(FError));
+    // A silence, then lines again: two runs.
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(found).endsWith("checked\n"), 5000);
+    QVERIFY(send(pty, Burst));
+    QTRY_COMPARE(fileBytes(found).count("checked\n"), 2);
+    QVERIFY2(fileBytes(found).replace("checked\n", "").isEmpty(),
+             fileBytes(found + QStringLiteral(".listing")).constData());
+    QCOMPARE(fileBytes(found + QStringLiteral(".stdin")), QByteArray("/dev/null\n"));
+    QCOMPARE(FProcess.state(), QProcess::Running);
+    QCOMPARE(status().value(QLatin1String("linesReceived")).toInt(), 5);
+}
+
+// Standard error in a pipe nobody reads, full from the start, while lines arrive and stream
+// clients come and go (each a report line): the stream never stops, and once the pipe is read
+// the report lines follow.
+void TestCardwynHttp::anUnreadStandardErrorNeverStopsTheLines() {
+    int pipe[2];
+    QVERIFY(::pipe2(pipe, O_CLOEXEC) == 0);
+    ::fcntl(pipe[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, 'f');
+    while (::write(pipe[1], filler.constData(), size_t(filler.size())) > 0) {
+    }
+    ::fcntl(pipe[1], F_SETFL, 0);
+    ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
+    quint16 servePort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        servePort = probe.serverPort();
+    }
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("JOURNAL_STREAM"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
+    QProcess monitor;
+    monitor.setProcessEnvironment(env);
+    monitor.setChildProcessModifier([fd = pipe[1]] { ::dup2(fd, 2); });
+    monitor.start(QStringLiteral(CARDWYN_EXE),
+                  {QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+                   QStringLiteral("--log-dir"), FLogs, QStringLiteral("--serve"),
+                   QStringLiteral("127.0.0.1:%1").arg(servePort)});
+    ::close(pipe[1]);
+    QTcpSocket client;
+    QDeadlineTimer listening(5000);
+    do {
+        client.abort();
+        client.connectToHost(QHostAddress::LocalHost, servePort);
+    } while (!client.waitForConnected(200) && !listening.hasExpired());
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+
+    QByteArray received;
+    qint64 longestGap = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    connect(&client, &QTcpSocket::readyRead, this, [&] {
+        received += client.readAll();
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    QByteArray sent;
+    std::vector<std::unique_ptr<QTcpSocket>> comers;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray line = QStringLiteral("Position  : line %1\r\n").arg(i).toLatin1();
+        QVERIFY(pty.write(line));
+        sent += line;
+        if (i % 4 == 0) {
+            comers.clear(); // one goes, one comes: a report line each
+            comers.push_back(std::make_unique<QTcpSocket>());
+            comers.back()->connectToHost(QHostAddress::LocalHost, servePort);
+        }
+        QTest::qWait(50);
+    }
+    comers.clear();
+    QTRY_COMPARE(received, sent);
+    qInfo("longest gap in the stream: %lld ms at a 50 ms cadence", longestGap);
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QCOMPARE(monitor.state(), QProcess::Running);
+
+    // Read at last: what it said comes, its end included.
+    ::kill(pid_t(monitor.processId()), SIGTERM);
+    QByteArray said;
+    QDeadlineTimer reading(10000);
+    while (!reading.hasExpired() && !said.contains("day log written")) {
+        char buffer[65536];
+        const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+        if (n > 0)
+            said.append(buffer, n);
+        else
+            QThread::msleep(20);
+    }
+    ::close(pipe[0]);
+    QVERIFY(monitor.waitForFinished(10000));
+    QCOMPARE(monitor.exitCode(), 0);
+    said.replace(filler, "");
+    QVERIFY2(said.contains("Cardwyn: sharing the received lines on 127.0.0.1:"), said.constData());
+    QVERIFY2(said.contains("Cardwyn: day log written: "), said.constData());
+}
+
 // Each attack from a peer, while a normal poller asks and lines arrive: the attack gets its
 // bounded outcome, the poller every answer, memory stays near its idle figure and the day log
 // holds what was sent.
@@ -890,6 +1020,8 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered_data() {
     QTest::newRow("slowloris") << get << 16 << QByteArray() << false << 0 << true;
     QTest::newRow("Connection: close") << get + "Connection: close\r\n\r\n"
                                        << 4 << QByteArray() << false << 200 << true;
+    QTest::newRow("32 at once") << get + "Connection: close\r\n\r\n"
+                                << 32 << QByteArray() << false << 200 << true;
     QTest::newRow("HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << 4 << QByteArray() << false
                               << 200 << true;
     QTest::newRow("half-close") << get + "\r\n" << 4 << QByteArray() << true << 200 << true;
@@ -928,7 +1060,8 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
     qint64 peak = idle;
     QElapsedTimer attack;
     attack.start();
-    for (int round = 0; attack.elapsed() < 1000; ++round) {
+    // At least a second of attack (a holder gives its place only after one) and eight polls.
+    for (int round = 0; attack.elapsed() < 1000 || round < 8; ++round) {
         // Each attacker pushes on as far as the system lets it.
         for (const int fd : peers)
             for (int i = 0; i < 64 && !repeat.isEmpty(); ++i)
@@ -952,7 +1085,7 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
         peak = qMax(peak, residentKiB());
         QTest::qWait(100);
     }
-    QVERIFY(answered >= 5);
+    QVERIFY(answered >= 8);
     for (const int fd : peers) {
         bool peerClosed = false;
         const QByteArray got = readToClose(fd, &peerClosed, closed || status != 0 ? 3000 : 100);
