@@ -48,7 +48,8 @@ TCaptions captions(const TAnalysisResult &result, const TOptions &options) {
     if (const QString noise = lineNoise(result).brief; !noise.isEmpty())
         c.coverage += u'\n' + noise;
     c.summary = lines(result.summary.isEmpty() ? QStringLiteral("Summary") : result.summary) + u'\n' +
-                lines(result.notes.isEmpty() ? QStringLiteral("Notes") : result.notes);
+                lines(result.notes.isEmpty() ? QStringLiteral("Notes")
+                                             : notesNamingTheLastDate(result, options.locale));
     return c;
 }
 

@@ -203,6 +203,18 @@ void TFormDays::showFiles(const QStringList &paths) {
             FPaths = outcome.paths;
             FSeals = outcome.seals;
             setRows(outcome.rows);
+            // From and To name the files' days, not a range they were never chosen from.
+            QDate first, last;
+            for (const TDayRow &row : std::as_const(outcome.rows))
+                if (const QDate d = QDate::fromString(row.date, QStringLiteral("yyyy-MM-dd")); d.isValid()) {
+                    first = first.isValid() ? std::min(first, d) : d;
+                    last = last.isValid() ? std::max(last, d) : d;
+                }
+            if (first.isValid()) {
+                const QSignalBlocker quietFrom(DateFrom), quietTo(DateTo);
+                DateFrom->setDate(first);
+                DateTo->setDate(last);
+            }
         });
 }
 

@@ -350,4 +350,20 @@ QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &l
     return results;
 }
 
+QString notesNamingTheLastDate(const TAnalysisResult &result, const QLocale &locale) {
+    const TDaySpan days = shownDays(result);
+    const qsizetype to = result.notes.indexOf(QStringLiteral(" to "));
+    if (days.first == 0 || days.last <= days.first || to < 0 || result.timeLines.validTimeLines == 0)
+        return result.notes;
+    // The "to" time is the last time line's less 5 seconds.
+    const qint64 at = result.timeLines.last - 5;
+    const QDate last = DayCount::epoch().addDays(at >= 0 ? at / 86400 : (at - 86399) / 86400);
+    QString shown = result.notes;
+    shown.insert(to + 4, QStringLiteral("%1-%2-%3 ")
+                             .arg(last.year(), 4, 10, QLatin1Char('0'))
+                             .arg(locale.monthName(last.month(), QLocale::ShortFormat))
+                             .arg(last.day(), 2, 10, QLatin1Char('0')));
+    return shown;
+}
+
 } // namespace Tessmoor

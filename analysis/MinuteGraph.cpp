@@ -80,48 +80,37 @@ void TMinuteGraph::draw(QCPPainter *painter) {
     }
     FColumns = true;
     const std::vector<TColumn> cells = columnsOf(range.lower, range.upper, columns);
-    // Each run of columns with values is one band and one line; a column without is a break.
-    QPolygonF band, line;
-    qsizetype drawn = 0;
-    auto flush = [&] {
-        if (line.isEmpty())
-            return;
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(bandColour());
-        // On whole pixel columns: no smoothing needed, and a month's bands cost a day's.
-        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->drawPolygon(band);
-        painter->setRenderHint(QPainter::Antialiasing, smooth);
-        painter->setPen(pen());
-        painter->setBrush(Qt::NoBrush);
-        if (line.size() == 1)
-            painter->drawPoint(line.first());
-        else
-            painter->drawPolyline(line);
-        drawn += line.size();
-        band.clear();
-        line.clear();
-    };
-    QList<QPointF> lower;
+    // Each column's band is a rectangle of its own, filled first; then each run of columns
+    // with values is one line (a column without is a break).
+    const QColor band = bandColour();
     for (int c = 0; c < columns; ++c) {
         const TColumn &cell = cells[size_t(c)];
-        if (cell.count == 0) {
-            band += QList<QPointF>(lower.crbegin(), lower.crend());
-            lower.clear();
-            flush();
+        if (cell.count == 0)
             continue;
-        }
-        const double x = left + c + 0.5;
         // The band spans at least a pixel, so that a steady value still shows its column.
-        double top = value->coordToPixel(cell.highest), bottom = value->coordToPixel(cell.lowest);
-        if (std::abs(bottom - top) < 1)
-            top = bottom - (bottom > top ? 1 : -1);
-        band << QPointF(x - 0.5, top) << QPointF(x + 0.5, top);
-        lower << QPointF(x - 0.5, bottom) << QPointF(x + 0.5, bottom);
-        line << QPointF(x, value->coordToPixel(cell.mean));
+        const double top = value->coordToPixel(cell.highest), bottom = value->coordToPixel(cell.lowest);
+        const double low = std::min(top, bottom), high = std::max(std::max(top, bottom), low + 1);
+        painter->fillRect(QRectF(left + c, low, 1, high - low), band);
     }
-    band += QList<QPointF>(lower.crbegin(), lower.crend());
+    QPolygonF line;
+    qsizetype drawn = 0;
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    auto flush = [&] {
+        if (line.size() == 1)
+            painter->drawPoint(line.first());
+        else if (line.size() > 1)
+            painter->drawPolyline(line);
+        drawn += line.size();
+        line.clear();
+    };
+    for (int c = 0; c < columns; ++c) {
+        const TColumn &cell = cells[size_t(c)];
+        if (cell.count == 0)
+            flush();
+        else
+            line << QPointF(left + c + 0.5, value->coordToPixel(cell.mean));
+    }
     flush();
     FDrawn = drawn;
 }

@@ -2,6 +2,7 @@
 
 #include "SaveNames.h"
 
+#include "CalendarPicture.h"
 #include "Charts.h"
 #include "ChartsPicture.h"
 #include "Errors.h"
@@ -12,7 +13,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 
@@ -49,6 +52,34 @@ void renderLogsPng(const QStringList &files, const QString &path, const QSize &s
         names.append(QFileInfo(file).absoluteFilePath());
     const TAnalysisResult result = analyseLogs(names, QDir::currentPath() + QLatin1Char('/'));
     savePng(ChartsPicture::image(result, size), path);
+}
+
+void renderCalendarPng(const QStringList &paths, const QString &path, const std::optional<QSize> &size) {
+    const TCalendar calendar = buildCalendar(paths);
+    const QSize shown = size.value_or(CalendarPicture::preferredSize(calendar));
+    QImage picture(shown, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        CalendarPicture::paint(painter, QRectF(QPointF(0, 0), QSizeF(shown)), calendar,
+                               TCalendarFigure::Logged);
+    }
+    savePng(picture, path);
+}
+
+int runCalendarCommand(int argc, char *argv[], const QString &out, const QStringList &paths,
+                       const std::optional<QSize> &size) {
+#ifndef Q_OS_WIN
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv);
+    try {
+        renderCalendarPng(paths, out, size);
+        return 0;
+    } catch (const EError &e) {
+        std::fprintf(stderr, "Tessmoor: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
 }
 
 int runPngCommand(int argc, char *argv[], const QString &out, const QStringList &files, const QSize &size) {

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace Tessmoor {
 
@@ -32,5 +33,13 @@ void renderLogsPng(const QStringList &files, const QString &path, const QSize &s
 // a file could not be read or written.
 int runPngCommand(int argc, char *argv[], const QString &out, const QStringList &files,
                   const QSize &size = DefaultPngSize);
+
+// `Tessmoor --calendar OUT.png [--size WIDTHxHEIGHT] PATH...`: the days of the logs named
+// (files or folders) as a calendar coloured by logged %, drawn without a display; the size
+// is the calendar's own (22-pixel cells) unless given. Exit status as runPngCommand.
+int runCalendarCommand(int argc, char *argv[], const QString &out, const QStringList &paths,
+                       const std::optional<QSize> &size);
+// The same, in process: throws EFileError when a log cannot be read or the picture written.
+void renderCalendarPng(const QStringList &paths, const QString &path, const std::optional<QSize> &size = {});
 
 } // namespace Tessmoor

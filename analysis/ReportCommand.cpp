@@ -41,7 +41,7 @@ struct TModeOption {
     bool readsFiles;
     const char *value; // the name of the value after the option; nullptr for none
 };
-// The picture's size, for --png only.
+// The picture's size, for --png and --calendar only.
 const QString SizeOption = QStringLiteral("--size");
 // The report's title, for --proof only.
 const QString TitleOption = QStringLiteral("--title");
@@ -54,6 +54,7 @@ constexpr TModeOption ModeOptions[] = {
     {"--minutes", TCommandLine::Minutes, true, nullptr},
     {"--verify", TCommandLine::Verify, true, nullptr},
     {"--png", TCommandLine::Png, true, "OUT.png"},
+    {"--calendar", TCommandLine::Calendar, true, "OUT.png"},
     {"--proof", TCommandLine::Proof, true, "OUT.pdf"},
     {"--help", TCommandLine::Help, false, nullptr},
     {"-h", TCommandLine::Help, false, nullptr},
@@ -168,8 +169,9 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             rest.append(a);
         }
     }
-    if (sized && (!mode || mode->mode != TCommandLine::Png))
-        return fail(QStringLiteral("--size goes with --png"));
+    if (sized && (!mode || (mode->mode != TCommandLine::Png && mode->mode != TCommandLine::Calendar)))
+        return fail(QStringLiteral("--size goes with --png or --calendar"));
+    c.sizeGiven = sized;
     if (titled && (!mode || mode->mode != TCommandLine::Proof))
         return fail(QStringLiteral("--title goes with --proof"));
     if (!mode)
@@ -215,6 +217,7 @@ QString usageText() {
                "       Tessmoor --minutes FILE...\n"
                "       Tessmoor --verify PATH...\n"
                "       Tessmoor --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+               "       Tessmoor --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
                "       Tessmoor --proof OUT.pdf [--title TEXT] PATH...\n"
                "       Tessmoor --help | --version\n"
                "       (the mode option may also follow the FILEs)\n"
@@ -261,6 +264,12 @@ QString usageText() {
                "                    summary, notes and coverage into the PNG picture OUT.png,\n"
                "                    772x556 unless --size says otherwise (640x480 to 8000x8000);\n"
                "                    no display is needed.\n"
+               "  --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
+               "                    Draw the days of the day logs named (files, or the\n"
+               "                    *_rx_data.txt of folders), each read as --days reads it, as a\n"
+               "                    calendar into OUT.png: a row per month, a cell per day coloured\n"
+               "                    by its logged %, a day without a log in grey, a noisy day\n"
+               "                    framed; 22-pixel cells unless --size says otherwise.\n"
                "  --verify PATH...  Check each day log (a PATH may be a folder) against its seal\n"
                "                    (yyyy-mm-dd_rx_data.seal, written by the monitor): one CSV row\n"
                "                    per day log with the header\n"
@@ -304,6 +313,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     case TCommandLine::Error:
     case TCommandLine::Window:
     case TCommandLine::Png:
+    case TCommandLine::Calendar:
     case TCommandLine::Proof:
         write(err, CommandLineExit::usageErrorLine(QStringLiteral("Tessmoor"),
                                                    commandLine.mode == TCommandLine::Error
@@ -361,16 +371,21 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     }
 }
 
+QStringList proofArguments(const QStringList &arguments) {
+    // --proof has no window, so its --title is its own.
+    return WindowSystemOptions::without(arguments, arguments.contains(u"--proof") ? QStringList{TitleOption}
+                                                                                  : QStringList());
+}
+
 std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) {
     // A core application only: arguments in full Unicode, no display needed; the window
     // system is loaded, by the window module, only for the window and --png.
     QCoreApplication app(argc, argv);
-    const TCommandLine commandLine =
-        parseCommandLine(WindowSystemOptions::without(QCoreApplication::arguments().mid(1)));
+    const TCommandLine commandLine = parseCommandLine(proofArguments(QCoreApplication::arguments().mid(1)));
     if (parsed)
         *parsed = commandLine;
     if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png ||
-        commandLine.mode == TCommandLine::Proof)
+        commandLine.mode == TCommandLine::Calendar || commandLine.mode == TCommandLine::Proof)
         return std::nullopt;
     ParentConsole::attach();
 #ifdef Q_OS_WIN

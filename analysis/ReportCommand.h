@@ -24,6 +24,7 @@ struct TCommandLine {
         Minutes,
         Verify,
         Png,
+        Calendar,
         Proof,
         Help,
         Version,
@@ -31,11 +32,12 @@ struct TCommandLine {
     };
     TMode mode = Window;
     QStringList files;       // the FILEs of a file mode, of --png or of --proof
-    QString pngOut;          // --png OUT.png
+    QString pngOut;          // --png OUT.png, --calendar OUT.png
     QSize pngSize{772, 556}; // --size WIDTHxHEIGHT
-    QString proofOut;        // --proof OUT.pdf
-    QString title;           // --proof's --title TEXT; empty: the default title
-    QString error;           // for Error: why, one line
+    bool sizeGiven = false;
+    QString proofOut; // --proof OUT.pdf
+    QString title;    // --proof's --title TEXT; empty: the default title
+    QString error;    // for Error: why, one line
 };
 
 // `arguments` without the program name and without the window system's options. No
@@ -59,6 +61,9 @@ int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err);
 int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err);
 
 QString usageText();
+
+// `arguments` without the window system's options, "--title" kept for --proof.
+QStringList proofArguments(const QStringList &arguments);
 
 // The sizes a picture may have: from the smallest the window can be (its texts no longer fit
 // below it) up to a poster.

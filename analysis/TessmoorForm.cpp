@@ -34,9 +34,9 @@ const char *const CaptionProperty = "tessmoorCaption";
 
 // A label's caption keeps CR as its line break (as the analysis writes it); the label
 // shows it with line feeds, which is what it breaks lines at.
-void setCaption(QLabel *label, const QString &caption) {
+void setCaption(QLabel *label, const QString &caption, const QString &text = QString()) {
     label->setProperty(CaptionProperty, caption);
-    QString shown = caption;
+    QString shown = text.isEmpty() ? caption : text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     label->setText(shown);
     label->adjustSize();
@@ -77,9 +77,11 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
     PopupExportMinutes = PopupMenu->addAction(QStringLiteral("Export minutes CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
+    PopupSaveProof = PopupMenu->addAction(QStringLiteral("Save proof report..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
+    PopupCalendar = PopupMenu->addAction(QStringLiteral("Calendar..."));
     PopupSatellites = PopupMenu->addAction(QStringLiteral("Satellites..."));
     PopupMenu->addSeparator();
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
@@ -94,8 +96,10 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
+    connect(PopupSaveProof, &QAction::triggered, this, &TFormMain::PopupSaveProofClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
+    connect(PopupCalendar, &QAction::triggered, this, &TFormMain::PopupCalendarClick);
     connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);
 
     // Files may be dropped anywhere: no child takes a drop for itself.
@@ -178,6 +182,11 @@ void TFormMain::createControls() {
     LabelFolder = new QLabel(this);
     LabelFolder->setObjectName(QStringLiteral("LabelFolder"));
     LabelFolder->setStyleSheet(QStringLiteral("color: #606060"));
+    // The views and exports live in the context menu: said where a new user looks first.
+    LabelHint = new QLabel(QStringLiteral("Right-click: more views"), this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
+    LabelHint->setStyleSheet(QStringLiteral("color: #606060"));
+    LabelHint->setToolTip(shortcutsText());
     LabelNoLog = new QLabel(this);
     LabelNoLog->setObjectName(QStringLiteral("LabelNoLog"));
     LabelNoLog->setAlignment(Qt::AlignCenter);
@@ -231,6 +240,14 @@ void TFormMain::placeStripLabels() {
     LabelFolder->adjustSize();
     LabelFolder->move(ChartStrength->x() + 4, ChartStrength->y() + 2);
     LabelFolder->raise();
+    // In the top chart's other corner, shown only where the title leaves it room.
+    LabelHint->adjustSize();
+    LabelHint->move(ChartStrength->geometry().right() - 4 - LabelHint->width(), ChartStrength->y() + 2);
+    const int titleRight =
+        ChartStrength->x() +
+        (ChartStrength->width() + fontMetrics().horizontalAdvance(Charts::title(ChartStrength))) / 2;
+    LabelHint->setVisible(LabelHint->x() > titleRight + 12);
+    LabelHint->raise();
     LabelNoLog->adjustSize();
     LabelNoLog->move(ChartPDOP->geometry().center() -
                      QPoint(LabelNoLog->width() / 2, LabelNoLog->height() / 2));
@@ -285,7 +302,7 @@ void TFormMain::redrawCharts() {
 
 void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     FControlMode = result.controlMode;
-    setCaption(LabelNotes, result.notes);
+    setCaption(LabelNotes, result.notes, notesNamingTheLastDate(result, locale()));
     setCaption(LabelSummary, result.summary);
     FEvents = result.timeLines.events;
     FChosenEvent.reset();

@@ -31,6 +31,7 @@ namespace Tessmoor {
 
 class TBackgroundJobs;
 class TChartSet;
+class TFormCalendar;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -81,6 +82,7 @@ public:
     QLabel *LabelNotes;
     QLabel *LabelCoverage; // how much of the shown days the log covers
     QLabel *LabelFolder;   // where the logs are read from
+    QLabel *LabelHint;     // that the menu and the keys hold more
     QLabel *LabelNoLog;    // over the charts when the picked day has no log
     QLabel *LabelPeriod;   // the span the charts show, named by its days
     QPushButton *ButtonClose;
@@ -93,8 +95,10 @@ public:
     QAction *PopupExportCsv;
     QAction *PopupExportMinutes;
     QAction *PopupSavePng;
+    QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupCalendar;
     QAction *PopupShortcuts;
     QAction *PopupSatellites;
 
@@ -155,6 +159,7 @@ public:
     const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormCalendar *calendarView() const { return FCalendarView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
@@ -175,8 +180,12 @@ public Q_SLOTS:
     void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
+    void PopupSaveProofClick();
+    // The shown day logs' full paths (what "Save proof report..." reports on).
+    QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupCalendarClick();
     void PopupSatellitesClick();
     void ButtonCloseClick();
 
@@ -241,6 +250,7 @@ private:
     QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormCalendar *FCalendarView = nullptr;
     TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;

@@ -5,7 +5,10 @@
 #include "CopyRow.h"
 #include "DayCount.h"
 #include "DayStep.h"
+#include "LogFiles.h"
 #include "PngExport.h"
+#include "ProofReport.h"
+#include "SaveNames.h"
 #include "Timer.h"
 
 #include <QCheckBox>
@@ -194,6 +197,29 @@ void TFormMain::PopupSavePngClick() {
         this, QStringLiteral("Save as PNG"), suggestedPngName(*this), QStringLiteral("PNG images (*.png)"));
     if (!path.isEmpty())
         saveWindowPng(*this, withPngSuffix(path));
+}
+
+QStringList TFormMain::shownPaths() const {
+    QStringList paths;
+    for (const QString &name : fileList())
+        paths << QFileInfo(LogFiles::resolve(name, dataFolder())).absoluteFilePath();
+    return paths;
+}
+
+void TFormMain::PopupSaveProofClick() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save proof report"),
+                                                      suggestedSaveName(fileList(), dataFolder(), u".pdf"),
+                                                      QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    setCursor(Qt::BusyCursor);
+    try {
+        writeProofReport(shownPaths(), withSuffix(path, u".pdf"), QString(), UtcNow());
+    } catch (...) {
+        unsetCursor();
+        throw;
+    }
+    unsetCursor();
 }
 
 void TFormMain::ButtonCloseClick() {

@@ -4,6 +4,7 @@
 #include "TessmoorForm.h"
 
 #include "BackgroundJobs.h"
+#include "CalendarView.h"
 #include "ChartLink.h"
 #include "ChartSet.h"
 #include "Charts.h"
@@ -219,6 +220,18 @@ QStringList TFormMain::daysViewFiles() const {
         return FFileList;
     const QDate last = DateTimePicker->date();
     return DayStep::dayLogs(FDataFolder, last.addDays(-DayStep::DaysBefore), last);
+}
+
+void TFormMain::PopupCalendarClick() {
+    if (!FCalendarView) {
+        FCalendarView = new TFormCalendar(this);
+        connect(FCalendarView, &TFormCalendar::OnDayChosen, this, &TFormMain::openDay);
+    }
+    // The dropped files, else every log of the data folder.
+    FCalendarView->showPaths(
+        FDropped ? FFileList : QStringList{FDataFolder.isEmpty() ? QDir::currentPath() : FDataFolder});
+    FCalendarView->show();
+    FCalendarView->raise();
 }
 
 void TFormMain::PopupDaysClick() {

@@ -129,7 +129,7 @@ QString TFormMain::shortcutsText() {
                           "N, P\tthe next or previous event (gap, silence, loss of fix or lock)\n"
                           "Ctrl+O, Ctrl+C\tOpen... and Copy\n"
                           "Right-click\tthis menu: Open..., Copy, Export CSV..., Export minutes CSV...,\n"
-                          "\tSave as PNG..., Events..., Days..., Satellites...\n"
+                          "\tSave as PNG..., Events..., Days..., Calendar..., Satellites...\n"
                           "Drop day logs\tshow them as one period");
 }
 

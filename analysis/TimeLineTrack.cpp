@@ -77,6 +77,14 @@ namespace {
 QString hoursMinutes(qint64 minutes) {
     return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
+
+// "30 d 22 h", "31 d", "5 h" (whole hours, rounded down).
+QString daysHours(qint64 minutes) {
+    const qint64 days = minutes / 1440, hours = minutes % 1440 / 60;
+    if (days == 0)
+        return QStringLiteral("%1 h").arg(hours);
+    return hours == 0 ? QStringLiteral("%1 d").arg(days) : QStringLiteral("%1 d %2 h").arg(days).arg(hours);
+}
 } // namespace
 
 QString coverageText(const TTimeLineFacts::TCoverage &c) {
@@ -93,8 +101,13 @@ QString coverageText(const TTimeLineFacts::TCoverage &c) {
                     .arg(c.shortSilences)
                     .arg(c.shortSilences == 1 ? QStringLiteral("silence") : QStringLiteral("silences"))
                     .arg(c.shortSilenceMinutes);
-    return QStringLiteral("Logged %1 of %2 (%3)")
-        .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
+    if (c.periodMinutes <= 1440)
+        return QStringLiteral("Logged %1 of %2 (%3)")
+            .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
+    // Over several days hours past 24 read badly: days and hours, and the share.
+    return QStringLiteral("Logged %1 of %2, %3 % (%4)")
+        .arg(daysHours(c.loggedMinutes), daysHours(c.periodMinutes),
+             QString::number(100.0 * double(c.loggedMinutes) / double(c.periodMinutes), 'f', 1), gaps);
 }
 
 std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &t, double utcNow) {

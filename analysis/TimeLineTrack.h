@@ -65,8 +65,9 @@ struct TTimeLineFacts {
     TCoverage coverage(qint64 periodStart, qint64 periodEnd) const;
 };
 
-// "Logged 21:00 of 24:00 (1 gap, longest 3:00)": hours and minutes, hours past 24 for
-// several days; short silences follow the gaps ("1 gap, longest 3:00; 2 short silences,
+// "Logged 21:00 of 24:00 (1 gap, longest 3:00)": hours and minutes; over more than a day
+// days and hours with the share ("Logged 30 d 22 h of 31 d, 99.7 % (...)"); short silences
+// follow the gaps ("1 gap, longest 3:00; 2 short silences,
 // 4 min").
 QString coverageText(const TTimeLineFacts::TCoverage &coverage);
 

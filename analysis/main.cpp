@@ -10,8 +10,10 @@ int main(int argc, char *argv[]) {
     if (const std::optional<int> status = Tessmoor::runCommandLine(argc, argv, &commandLine))
         return *status;
 
-    // --png draws offscreen: only the window needs a display.
-    if (commandLine.mode != Tessmoor::TCommandLine::Png) {
+    // --png, --proof and --calendar draw offscreen: only the window needs a display.
+    if (commandLine.mode != Tessmoor::TCommandLine::Png &&
+        commandLine.mode != Tessmoor::TCommandLine::Proof &&
+        commandLine.mode != Tessmoor::TCommandLine::Calendar) {
         if (const int status = DisplayCheck::refuseWithoutDisplay(
                 argc, argv, QStringLiteral("Tessmoor"),
                 QStringLiteral("Tessmoor --report, --days or --png OUT.png FILE")))

@@ -279,16 +279,19 @@ bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QSt
     if (!reason.isEmpty())
         return false;
     file.setFileName(path);
-    if (!file.open(mode | QIODevice::ExistingOnly)) {
+    if (!file.open(mode)) {
         reason = file.errorString();
         return false;
     }
     return true;
 #else
-    const int flags =
-        (mode & QIODevice::WriteOnly) ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    int flags = (mode & QIODevice::WriteOnly) ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    // Written and not ExistingOnly: made when missing (as QFile would), never through a link.
+    if ((mode & QIODevice::WriteOnly) && !(mode & QIODevice::ExistingOnly))
+        flags |= O_CREAT;
     // Not even opened when it is a link; a device or pipe is opened without waiting, then refused.
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         reason = errno == ELOOP ? QStringLiteral("it is a link") : qt_error_string(errno);
         return false;
@@ -349,7 +352,7 @@ bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
     // through a link: what is appended to is the file written, under its own name.
     const QIODevice::OpenMode mode = bytes.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite;
     QString refused;
-    if (!openOwnFile(file, path, mode | QIODevice::Unbuffered, refused))
+    if (!openOwnFile(file, path, mode | QIODevice::ExistingOnly | QIODevice::Unbuffered, refused))
         return false;
     if (fileStamp(file) != stamp)
         return false;
@@ -373,26 +376,25 @@ bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
 }
 
 void appendRecord(const QString &path, QByteArrayView bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        throwFileError("create", path, file.errorString());
+    QFile file;
+    if (QString reason; !openOwnFile(file, path, QIODevice::ReadWrite | QIODevice::Unbuffered, reason))
+        throwFileError("create", path, reason);
     const qint64 size = file.size();
     QString reason;
-    if (file.seek(size) && writeFully(file, bytes, reason) && syncToDisk(file, reason))
+    if (file.seek(size) && writeFully(file, bytes, reason))
         return;
     if (reason.isEmpty())
         reason = file.errorString();
-    QString ignored;
-    if (file.resize(size))
-        syncToDisk(file, ignored);
+    file.resize(size);
     throwFileError("create", path, reason);
 }
 
 std::optional<QByteArray> readTail(const QString &path, qint64 maxBytes) {
-    QFile file(path);
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (QString reason; !openOwnFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, reason))
         return std::nullopt;
     const qint64 size = file.size();
     if (size > maxBytes && !file.seek(size - maxBytes))
@@ -404,9 +406,10 @@ std::optional<QByteArray> readTail(const QString &path, qint64 maxBytes) {
 }
 
 bool cutTo(const QString &path, qint64 size) {
-    QFile file(path);
+    QFile file;
     QString ignored;
-    return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered) &&
+    return openOwnFile(file, path, QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered,
+                       ignored) &&
            file.resize(size) && syncToDisk(file, ignored);
 }
 

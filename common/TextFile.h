@@ -5,6 +5,7 @@
 #include "TextReader.h"
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QFileDevice>
 #include <QList>
 #include <QString>
@@ -69,9 +70,9 @@ TFileStamp fileStamp(const QFileDevice &file);
 // anywhere), "it is no regular file" (a folder, a device, a pipe); empty when it is one or
 // there is nothing under that name.
 QString notOwnFileReason(const QString &path);
-// Opens the existing file at `path` itself: never through a link (O_NOFOLLOW) and only when
-// it is a regular file. False with `reason` otherwise. For files the program owns by name
-// (a day log and what is written beside it).
+// Opens the file at `path` itself: never through a link (O_NOFOLLOW) and only when it is a
+// regular file; made when missing if `mode` writes without ExistingOnly. False with `reason`
+// otherwise. For files the program owns by name (a day log and its seal).
 bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString &reason);
 
 // Saves bytes with one write through a temporary file in the same folder, flushed to the
@@ -91,8 +92,11 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool
 // throws EFileError.
 bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp);
 
-// Appends one record (a seal's line) to the file, made when missing, with one write flushed
-// to the disk. A write that fails is cut back, so no torn record stays, and throws EFileError.
+// Appends one record (a seal's line) to the file, made when missing, never through a link
+// (openOwnFile; the same for readTail and cutTo), with one write handed to the system (not
+// synced: a record lost with the power is one the next start finds missing, which a seal allows
+// for, and a sync a minute cost more than the record). A write that fails is cut back, so no
+// torn record stays, and throws EFileError.
 void appendRecord(const QString &path, QByteArrayView bytes);
 // The file's last `maxBytes` bytes at most (all of a smaller file); nothing when it cannot be
 // read, empty when it is missing or empty.

@@ -1,7 +1,10 @@
 #include "EventRunner.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTimer>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -40,6 +43,18 @@ TEventRunner::~TEventRunner() {
         FProcess->kill();
         FProcess->waitForFinished(1000);
     }
+}
+
+bool TEventRunner::drain(int limitMs) {
+    const QDeadlineTimer deadline(limitMs);
+    while ((busy() || !FQueue.isEmpty()) && !deadline.hasExpired()) {
+        if (FProcess)
+            // Its end moves the queue on from within the wait.
+            FProcess->waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())));
+        else
+            startNext();
+    }
+    return !busy() && FQueue.isEmpty();
 }
 
 bool TEventRunner::busy() const {

@@ -1,5 +1,7 @@
 #include "HttpRequestHead.h"
 
+#include <QList>
+
 namespace Cardwyn {
 
 namespace {

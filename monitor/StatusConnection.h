@@ -18,6 +18,8 @@ namespace Cardwyn {
 struct TStatusLimits {
     // A request whose head is not complete this long after its first byte is closed.
     int headerDeadlineMs = 5000;
+    // A connection this long without an answer gives its place to one that waits.
+    int stallMs = 1000;
     // A connection with nothing read nor written this long is closed.
     int idleTimeoutMs = 10000;
     // Answers not yet taken by the peer, above which its next request waits.
@@ -34,8 +36,8 @@ public:
 
     TStatusConnection(QTcpSocket *socket, const TStatusLimits &limits, TAnswer answer, QObject *parent);
 
-    // Monotonic milliseconds of the last answer (or of the connection): the oldest is closed
-    // first when a newcomer needs its place.
+    // Monotonic milliseconds of the last answer (or of the connection): the oldest, once
+    // stalled, is closed first when a newcomer needs its place.
     qint64 lastProgress() const { return FLastProgress; }
     void drop();
 

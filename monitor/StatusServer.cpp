@@ -9,10 +9,12 @@
 #include "StatusConnection.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -58,12 +60,16 @@ QByteArray answer(const THttpRequestHead &request, int status, const QByteArray 
 
 // The server proper, made and run in the status server's thread. Each peer goes through a
 // TStatusConnection, which hands over only complete heads within bounds. When all places are
-// taken, the connection that has gone longest without an answer gives its place to the
-// newcomer: peers that hold places without finishing requests cannot lock the page out.
+// taken, a newcomer waits (its descriptor only, nothing read) until one frees; a connection
+// that has gone StallMs without an answer gives its place to a waiting one, so peers that hold
+// places without finishing requests, or without reading, cannot lock the page out.
 class TStatusHttp : public QTcpServer {
 public:
     TStatusHttp(TStatusBoard &board, const TStatusLimits &limits, QObject *parent)
-        : QTcpServer(parent), FBoard(board), FLimits(limits) {}
+        : QTcpServer(parent), FBoard(board), FLimits(limits), FStallCheck(new QTimer(this)) {
+        FStallCheck->setInterval(qMax(10, FLimits.stallMs / 4));
+        connect(FStallCheck, &QTimer::timeout, this, &TStatusHttp::serveWaiting);
+    }
 
     std::atomic<int> open = 0;
     std::atomic<quint64> refused = 0;
@@ -81,21 +87,58 @@ public:
 
 protected:
     void incomingConnection(qintptr descriptor) override {
+        if (FWaiting.size() >= TStatusServer::MaxWaiting) {
+            // The longest waiting goes: it has the least chance still to be wanted.
+            ++refused;
+            closeDescriptor(FWaiting.takeFirst());
+        }
+        FWaiting.append(descriptor);
+        serveWaiting();
+    }
+
+private:
+    static void closeDescriptor(qintptr descriptor) {
+        QTcpSocket socket;
+        if (socket.setSocketDescriptor(descriptor))
+            socket.abort();
+    }
+
+    // Gives free places, and places of stalled connections, to those waiting, in order.
+    void serveWaiting() {
+        while (!FWaiting.isEmpty()) {
+            if (FConnections.size() >= TStatusServer::MaxConnections && !dropStalled())
+                break;
+            serve(FWaiting.takeFirst());
+        }
+        if (FWaiting.isEmpty())
+            FStallCheck->stop();
+        else if (!FStallCheck->isActive())
+            FStallCheck->start();
+    }
+
+    // Closes the connection longest without an answer, if that is StallMs or more.
+    bool dropStalled() {
+        const auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
+                                             [](const TStatusConnection *a, const TStatusConnection *b) {
+                                                 return a->lastProgress() < b->lastProgress();
+                                             });
+        if (oldest == FConnections.end() ||
+            QDeadlineTimer::current().deadline() - (*oldest)->lastProgress() < FLimits.stallMs)
+            return false;
+        ++refused;
+        TStatusConnection *out = *oldest;
+        FConnections.erase(oldest);
+        open = int(FConnections.size());
+        out->disconnect(this);
+        out->drop();
+        return true;
+    }
+
+    void serve(qintptr descriptor) {
         auto *socket = new QTcpSocket;
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
             return;
-        }
-        if (FConnections.size() >= TStatusServer::MaxConnections) {
-            ++refused;
-            const auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
-                                                 [](const TStatusConnection *a, const TStatusConnection *b) {
-                                                     return a->lastProgress() < b->lastProgress();
-                                                 });
-            TStatusConnection *out = *oldest;
-            FConnections.erase(oldest);
-            out->disconnect(this);
-            out->drop();
         }
         auto *connection = new TStatusConnection(
             socket, FLimits, [this](const THttpRequestHead &head) { return answerTo(head); }, this);
@@ -105,10 +148,10 @@ protected:
         connect(connection, &TStatusConnection::OnClosed, this, [this, connection] {
             FConnections.removeOne(connection);
             open = int(FConnections.size());
+            serveWaiting();
         });
     }
 
-private:
     QByteArray answerTo(const THttpRequestHead &request) {
         ++requests;
         const QByteArray &path = request.path();
@@ -134,7 +177,9 @@ private:
 
     TStatusBoard &FBoard;
     TStatusLimits FLimits;
+    QTimer *FStallCheck;
     QList<TStatusConnection *> FConnections;
+    QList<qintptr> FWaiting;
 };
 
 TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent) : QObject(parent), FBoard(board) {

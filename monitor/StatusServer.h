@@ -4,8 +4,9 @@
 // and "/metrics" (Prometheus). Any other path is 404, any other method 405; nothing from the
 // file system is served. Peers are read under bounds (TStatusConnection): a request's head
 // has a size limit and a deadline, a body is never read, and a peer that does not read its
-// answers gets no more. At most MaxConnections are open at once; a newcomer takes the place
-// of the one that has gone longest without an answer.
+// answers gets no more. At most MaxConnections are served at once and MaxWaiting wait (their
+// descriptors only); a connection that has gone a second without an answer yields its place
+// to one that waits.
 //
 // The server runs in a thread of its own: parsing requests and writing answers never takes
 // time from the thread that receives and logs the lines. That thread only copies the board's
@@ -28,6 +29,8 @@ class TStatusServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxConnections = 16;
+    // Accepted connections waiting for a place; past this the longest waiting is closed.
+    static constexpr int MaxWaiting = 64;
     static constexpr int IdleTimeoutMs = TStatusLimits().idleTimeoutMs;
     // A request waits at most this long for the monitor's facts; then it is answered 503.
     static constexpr int FactsTimeoutMs = 2000;

@@ -20,6 +20,8 @@ namespace {
 constexpr DWORD StopWaitHintMs = 20000;
 
 SERVICE_STATUS_HANDLE statusHandle = nullptr;
+// The service's own name: wine's dispatcher hands a control only to the service of that name.
+std::wstring ownName;
 HANDLE started = nullptr;  // the manager has the service: the logger may run
 HANDLE finished = nullptr; // the logger's loop has ended: the service reports stopped
 DWORD exitStatus = 0;
@@ -56,7 +58,7 @@ DWORD WINAPI onControl(DWORD control, DWORD, LPVOID, LPVOID) {
 }
 
 void WINAPI serviceMain(DWORD, LPWSTR *) {
-    statusHandle = RegisterServiceCtrlHandlerExW(L"", onControl, nullptr);
+    statusHandle = RegisterServiceCtrlHandlerExW(ownName.c_str(), onControl, nullptr);
     if (!statusHandle)
         return;
     report(SERVICE_START_PENDING);
@@ -91,15 +93,15 @@ void reportToEventLog() {
         EventReport::setSink(toEventLog);
 }
 
-int run(const std::function<int()> &headless) {
+int run(const QString &name, const std::function<int()> &headless) {
+    ownName = wide(name);
     started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // The dispatcher holds its thread until the service has stopped; the logger's event loop
     // stays on the program's main thread, as in --headless.
     DWORD dispatchError = 0;
     std::thread dispatcher([&dispatchError] {
-        static wchar_t name[] = L"";
-        const SERVICE_TABLE_ENTRYW table[] = {{name, serviceMain}, {nullptr, nullptr}};
+        const SERVICE_TABLE_ENTRYW table[] = {{ownName.data(), serviceMain}, {nullptr, nullptr}};
         if (!StartServiceCtrlDispatcherW(table))
             dispatchError = GetLastError();
         SetEvent(started);

@@ -27,7 +27,8 @@ QStringList serviceArguments(const QStringList &arguments);
 // --service: reports to the Service Control Manager and runs `headless` (the event loop of
 // --headless) until a stop, whose exit status becomes the service's. Returns 2 with the reason
 // on standard error when the manager did not start the program.
-int run(const std::function<int()> &headless);
+// `name` is the service's (serviceName of its port).
+int run(const QString &name, const std::function<int()> &headless);
 
 // --install-service PORT / --remove-service PORT: 0 done, 1 failed (the reason on standard error).
 int install(const QString &port, const QStringList &extra);

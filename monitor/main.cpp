@@ -15,6 +15,9 @@
 #include <QDir>
 
 namespace {
+// How long the end waits for the event program: well within a service manager's stop time.
+constexpr int DrainMs = 10000;
+
 void describeApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Cardwyn"));
     QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
@@ -38,7 +41,14 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
         return 2;
     }
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
-    TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });
+    TerminationSignals::onSignal([&logger, &services] {
+        const int status = logger.stop();
+        // The closed day's "sealed" event reaches --on-event before the end, or its digest
+        // would go nowhere.
+        if (Cardwyn::TEventRunner *runner = services.alerts().runner())
+            runner->drain(DrainMs);
+        QCoreApplication::exit(status);
+    });
     // Another monitor writes this folder's day logs: status 3, as the usage errors have 2.
     if (!logger.start())
         return 3;
@@ -87,7 +97,9 @@ int main(int argc, char **argv) {
             QDir().mkpath(serviceOptions.logDir);
         }
         Cardwyn::WindowsService::reportToEventLog();
-        return Cardwyn::WindowsService::run([&] { return runHeadless(serviceOptions, argc, argv); });
+        return Cardwyn::WindowsService::run(
+            Cardwyn::WindowsService::serviceName(options.port.value_or(QStringLiteral("stored-port"))),
+            [&] { return runHeadless(serviceOptions, argc, argv); });
     }
 #endif
 

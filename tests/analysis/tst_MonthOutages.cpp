@@ -81,6 +81,13 @@ private Q_SLOTS:
                  QStringLiteral("Logged 21:52 of 24:00 (1 gap, longest 2:04; 2 short silences, 4 min)"));
     }
 
+    void theMonthsCoverageReadsInDaysWithItsShare() {
+        // 44,640 minutes less the 128 not logged on the 10th.
+        QCOMPARE(loadCoverageText(FResult.timeLines, DayCount::fromDate(QDate(2027, 1, 1))),
+                 QStringLiteral(
+                     "Logged 30 d 21 h of 31 d, 99.7 % (1 gap, longest 2:04; 2 short silences, 4 min)"));
+    }
+
     void theMinuteTableHasNoRowInTheHoleAndStatesAsWords() {
         using namespace GeneratedMonth;
         const TAnalysisResult day = analyseLogs({FMonth[9]}, QString());

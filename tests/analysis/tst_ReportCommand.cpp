@@ -218,19 +218,31 @@ private Q_SLOTS:
 
     void aPictureTakesItsSizeBeforeItsFiles_data() {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sizeGiven");
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("the first size") << QStringList{"--png", "out.png", "a.txt", "b.txt"}
-                                        << QSize(772, 556) << QStringList{"a.txt", "b.txt"};
+        QTest::newRow("the first size")
+            << QStringList{"--png", "out.png", "a.txt", "b.txt"} << int(TCommandLine::Png) << QSize(772, 556)
+            << false << QStringList{"a.txt", "b.txt"};
         QTest::newRow("a size") << QStringList{"--png", "out.png", "--size", "1600x900", "a.txt"}
-                                << QSize(1600, 900) << QStringList{"a.txt"};
+                                << int(TCommandLine::Png) << QSize(1600, 900) << true << QStringList{"a.txt"};
+        QTest::newRow("a calendar of a folder")
+            << QStringList{"--calendar", "out.png", "logs"} << int(TCommandLine::Calendar) << QSize(772, 556)
+            << false << QStringList{"logs"};
+        QTest::newRow("a calendar of a size")
+            << QStringList{"logs", "--calendar", "out.png", "--size", "800x600"}
+            << int(TCommandLine::Calendar) << QSize(800, 600) << true << QStringList{"logs"};
     }
     void aPictureTakesItsSizeBeforeItsFiles() {
         QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
         QFETCH(QSize, size);
+        QFETCH(bool, sizeGiven);
         QFETCH(QStringList, files);
         const TCommandLine c = parseCommandLine(arguments);
-        QCOMPARE(c.mode, TCommandLine::Png);
+        QCOMPARE(int(c.mode), mode);
+        QCOMPARE(c.sizeGiven, sizeGiven);
         QCOMPARE(c.pngOut, QStringLiteral("out.png"));
         QCOMPARE(c.pngSize, size);
         QCOMPARE(c.files, files);
@@ -284,8 +296,8 @@ private Q_SLOTS:
             << QStringList{"a.txt", "--png"} << "--png needs OUT.png and at least one FILE";
         QTest::newRow("--png without a file")
             << QStringList{"--png", "out.png"} << "--png needs OUT.png and at least one FILE";
-        QTest::newRow("--size without --png")
-            << QStringList{"--report", "a.txt", "--size", "800x600"} << "--size goes with --png";
+        QTest::newRow("--size without --png") << QStringList{"--report", "a.txt", "--size", "800x600"}
+                                              << "--size goes with --png or --calendar";
         QTest::newRow("an unknown option after a file")
             << QStringList{"a.txt", "-x", "--report"} << "unknown option \"-x\"";
     }

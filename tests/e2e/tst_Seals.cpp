@@ -93,7 +93,7 @@ private Q_SLOTS:
 
 private:
     // Runs the headless monitor on a pseudo-terminal into `folder` and sends `bytes`.
-    bool startMonitor(TPtyPair &pty, const QString &folder);
+    bool startMonitor(TPtyPair &pty, const QString &folder, const QStringList &more = {});
     bool send(TPtyPair &pty, const QByteArray &bytes);
     bool waitForError(const QString &text, int timeoutMs = 5000);
     int stopMonitor(int signal);
@@ -104,6 +104,7 @@ private:
     QTemporaryDir FTemp;
     QString FSealed; // one day written and sealed by the monitor
     QString FStopLine;
+    QString FEvents; // what the --on-event program was given
     QProcess FMonitor;
     QString FError;
 };
@@ -114,7 +115,13 @@ void TestSeals::initTestCase() {
     QVERIFY(QDir().mkpath(FSealed));
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QVERIFY(startMonitor(pty, FSealed));
+    // The digests sent away as a user's one-line script would: each event appended to a file.
+    FEvents = FTemp.filePath(QStringLiteral("events.txt"));
+    const QString script = FTemp.filePath(QStringLiteral("on-event.sh"));
+    QVERIFY(writeAll(script, "#!/bin/sh\nprintf '%s %s\\n' \"$CARDWYN_EVENT\" \"$CARDWYN_DETAIL\" >> " +
+                                 QFile::encodeName(FEvents) + "\n"));
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(startMonitor(pty, FSealed, {QStringLiteral("--on-event"), script}));
     QVERIFY(send(pty, lines(QStringLiteral("2016-03-07T12:00:00"), QStringLiteral("6m"))));
     QCOMPARE(stopMonitor(SIGTERM), 0);
     FStopLine = FError;
@@ -128,7 +135,7 @@ void TestSeals::cleanup() {
     Clock::setSource({});
 }
 
-bool TestSeals::startMonitor(TPtyPair &pty, const QString &folder) {
+bool TestSeals::startMonitor(TPtyPair &pty, const QString &folder, const QStringList &more) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -136,8 +143,10 @@ bool TestSeals::startMonitor(TPtyPair &pty, const QString &folder) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), FTemp.filePath(QStringLiteral("data")));
     FMonitor.setProcessEnvironment(env);
     FError.clear();
-    FMonitor.start(QStringLiteral(CARDWYN_EXE), {QStringLiteral("--headless"), QStringLiteral("--port"),
-                                                 pty.slavePath(), QStringLiteral("--log-dir"), folder});
+    FMonitor.start(QStringLiteral(CARDWYN_EXE),
+                   QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+                               QStringLiteral("--log-dir"), folder} +
+                       more);
     return waitForError(QStringLiteral("opened"));
 }
 
@@ -235,6 +244,11 @@ void TestSeals::everyWriteOfTheMonitorGivesOneRecordThatSha256sumConfirms() {
                                 QStringLiteral(" bytes, sha256 ") + QString::fromLatin1(last->sha256) +
                                 QStringLiteral(", chain ") + QString::fromLatin1(prev)),
              qPrintable(FStopLine));
+    // The same text reached the event program before the monitor ended.
+    const QByteArray sent = readAll(FEvents);
+    const qsizetype at = FStopLine.indexOf(QStringLiteral("sealed ")) + 7;
+    const QString detail = FStopLine.mid(at, FStopLine.indexOf(u'\n', at) - at);
+    QVERIFY2(sent.contains("sealed " + detail.toUtf8() + '\n'), sent.constData());
     const TVerify v = verify({FSealed});
     QCOMPARE(v.status, 0);
     QCOMPARE(v.rows.size(), 1);

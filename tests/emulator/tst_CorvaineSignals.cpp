@@ -5,6 +5,26 @@
 
 #include <csignal>
 
+namespace {
+// The program has its SIGTERM handler in place (Linux lists the caught signals of a process):
+// a signal sent before would end it the default way, which is not what is tried here. A slow
+// machine takes seconds to get there.
+bool catchesSigterm(qint64 pid) {
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:") &&
+                (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1)
+                return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+} // namespace
+
 class TestCorvaineSignals : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -40,6 +60,7 @@ void TestCorvaineSignals::sigtermEndsTheProgram() {
         arguments << QStringLiteral("--send");
     process.start(QStringLiteral(CORVAINE_EXE), arguments);
     QVERIFY(process.waitForStarted(10000));
+    QVERIFY2(catchesSigterm(process.processId()), "no SIGTERM handler within 30 s");
     // Time to show the window (and the box) before the signal arrives.
     QVERIFY(!process.waitForFinished(1500));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);

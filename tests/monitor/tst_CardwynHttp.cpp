@@ -1020,6 +1020,8 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered_data() {
     QTest::newRow("slowloris") << get << 16 << QByteArray() << false << 0 << true;
     QTest::newRow("Connection: close") << get + "Connection: close\r\n\r\n"
                                        << 4 << QByteArray() << false << 200 << true;
+    QTest::newRow("32 at once") << get + "Connection: close\r\n\r\n"
+                                << 32 << QByteArray() << false << 200 << true;
     QTest::newRow("HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << 4 << QByteArray() << false
                               << 200 << true;
     QTest::newRow("half-close") << get + "\r\n" << 4 << QByteArray() << true << 200 << true;
@@ -1058,7 +1060,8 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
     qint64 peak = idle;
     QElapsedTimer attack;
     attack.start();
-    for (int round = 0; attack.elapsed() < 1000; ++round) {
+    // At least a second of attack (a holder gives its place only after one) and eight polls.
+    for (int round = 0; attack.elapsed() < 1000 || round < 8; ++round) {
         // Each attacker pushes on as far as the system lets it.
         for (const int fd : peers)
             for (int i = 0; i < 64 && !repeat.isEmpty(); ++i)
@@ -1082,7 +1085,7 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
         peak = qMax(peak, residentKiB());
         QTest::qWait(100);
     }
-    QVERIFY(answered >= 5);
+    QVERIFY(answered >= 8);
     for (const int fd : peers) {
         bool peerClosed = false;
         const QByteArray got = readToClose(fd, &peerClosed, closed || status != 0 ? 3000 : 100);

@@ -1051,7 +1051,7 @@ void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
     // The day logs are untouched, and a second rescue never overwrites the first.
     QCOMPARE(fileBytes(path("2016-03-07_rx_data.txt")), QByteArray("A\r\nUTC Time  : 23:59:00 07.03.16\r\n"));
     QVERIFY(!QFile::exists(path("2016-03-08_rx_data.txt")));
-    QCOMPARE(log.writeRescue(), path("2016-03-08_rx_data.txt.rescue-2"));
+    QCOMPARE(log.writeRescue(), QDir::toNativeSeparators(path("2016-03-08_rx_data.txt.rescue-2")));
     QCOMPARE(fileBytes(path("2016-03-08_rx_data.txt.rescue-2")), fileBytes(rescue));
 
     // A day log changed by someone else is not known to hold its lines: all of them are rescued.

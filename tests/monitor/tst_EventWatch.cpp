@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "TroubleNote.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce_data();
     void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce();
     void aShortLossIsNoEvent();
+    void aClosedDayIsSealedWithItsDigests();
     void aReceivedLineReachesTheReportAsOneVisibleLine();
     void theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan_data();
     void theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan();
@@ -212,6 +214,34 @@ void TestEventWatch::aShortLossIsNoEvent() {
     }
     QTest::qWait(200);
     QCOMPARE(spy.count(), 0);
+}
+
+void TestEventWatch::aClosedDayIsSealedWithItsDigests() {
+    QDateTime now(QDate(2026, 12, 15), QTime(23, 59, 58), Qt::UTC);
+    Clock::setSource([&now] { return now; });
+    auto core = makeCore();
+    TEventWatch watch(*core);
+    QSignalSpy spy(&watch, &TEventWatch::OnEvent);
+    core->receiveText(QStringLiteral("UTC Time  : 23:59:59 15/12/26"));
+    core->receiveText(QStringLiteral("UTC Time  : 00:00:00 16/12/26"));
+    now = now.addSecs(3); // the next line comes after midnight
+    core->receiveText(QStringLiteral("UTC Time  : 00:00:01 16/12/26"));
+    Clock::setSource({});
+    QCOMPARE(names(spy).count(QStringLiteral("sealed")), 1);
+    const auto event = spy.at(names(spy).indexOf(QStringLiteral("sealed"))).at(0).value<TStatusEvent>();
+    // The day log's name, length, digest and its seal's last record, as written on disk.
+    const QByteArray log = fileBytes(QDir(FLogs).filePath(QStringLiteral("2026-12-15_rx_data.txt")));
+    const QList<QByteArray> records =
+        fileBytes(QDir(FLogs).filePath(QStringLiteral("2026-12-15_rx_data.seal"))).trimmed().split('\n');
+    QCOMPARE(
+        event.detail,
+        QStringLiteral("2026-12-15_rx_data.txt: %1 bytes, sha256 %2, chain %3")
+            .arg(log.size())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(log, QCryptographicHash::Sha256).toHex()),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(records.last() + '\n', QCryptographicHash::Sha256).toHex())));
+    QCOMPARE(core->loggingFacts().sealed.fileName, QStringLiteral("2026-12-15_rx_data.txt"));
+    QVERIFY(names(spy).indexOf(QStringLiteral("sealed")) < names(spy).indexOf(QStringLiteral("new-day")));
 }
 
 void TestEventWatch::runsGoOneAtATimeInOrderWithTheirEnvironment() {

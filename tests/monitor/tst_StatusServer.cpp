@@ -1,5 +1,6 @@
 // The status server in its own thread: what it answers while the monitor's thread is busy or
 // stopping. The rest of --http is tried through the program itself (tst_CardwynHttp).
+#include "HttpRequestHead.h"
 #include "MonitorCore.h"
 #include "RegistryVariables.h"
 #include "StatusBoard.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void init();
     void aBusyMonitorStillGetsThePageAndSaysSoForItsState();
     void stoppingAnswersTheRequestThatWaitsForTheFacts();
+    void aRequestHeadIsReadWithinItsBounds_data();
+    void aRequestHeadIsReadWithinItsBounds();
     void theDayLogCountersAreMetrics_data();
     void theDayLogCountersAreMetrics();
     void theLastClosedDaysSealIsInTheMetricsAndTheStatus();
@@ -108,6 +111,88 @@ void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
     QCOMPARE(server->requests(), quint64(1));
     server.reset();
     QCOMPARE(answer.get(), 200);
+}
+
+// The head reader on its own, fed whole and a byte at a time: what it takes, what it refuses
+// and what it leaves for the next request.
+void TestStatusServer::aRequestHeadIsReadWithinItsBounds_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status"); // 0: complete, else the refusal
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<bool>("body");
+    QTest::addColumn<QByteArray>("left"); // what stays for the next request
+    const QByteArray line(THttpRequestHead::MaxLineBytes, 'a');
+    QByteArray many = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i <= THttpRequestHead::MaxHeaders; ++i)
+        many += "X-A: 1\r\n";
+    QTest::newRow("GET") << QByteArray("GET /metrics?x=1 HTTP/1.1\r\nHost: a\r\n\r\n") << 0
+                         << QByteArray("/metrics") << false << false << QByteArray();
+    QTest::newRow("pipelined") << QByteArray("GET / HTTP/1.1\r\n\r\nGET /x HTTP/1.1\r\n") << 0
+                               << QByteArray("/") << false << false << QByteArray("GET /x HTTP/1.1\r\n");
+    QTest::newRow("bare LF") << QByteArray("GET / HTTP/1.1\nHost: a\n\n") << 0 << QByteArray("/") << false
+                             << false << QByteArray();
+    QTest::newRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 0 << QByteArray("/") << true << false
+                              << QByteArray();
+    QTest::newRow("HTTP/1.0 keep-alive") << QByteArray("GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n")
+                                         << 0 << QByteArray("/") << false << false << QByteArray();
+    QTest::newRow("Connection: close") << QByteArray("GET / HTTP/1.1\r\nconnection: upgrade, CLOSE\r\n\r\n")
+                                       << 0 << QByteArray("/") << true << false << QByteArray();
+    QTest::newRow("a body") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello") << 0
+                            << QByteArray("/") << true << true << QByteArray("hello");
+    QTest::newRow("chunked") << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << 0
+                             << QByteArray("/") << true << true << QByteArray();
+    QTest::newRow("empty body") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 0\r\n\r\n") << 0
+                                << QByteArray("/") << false << false << QByteArray();
+    QTest::newRow("longest header") << "GET / HTTP/1.1\r\nX: " + line.left(line.size() - 3) + "\r\n\r\n"
+                                    << 0 << QByteArray("/") << false << false << QByteArray();
+    QTest::newRow("header too long") << "GET / HTTP/1.1\r\nX: " + line + "\r\n\r\n"
+                                     << 431 << QByteArray() << false << false << QByteArray();
+    QTest::newRow("request line too long") << "GET /" + line + " HTTP/1.1\r\n\r\n"
+                                           << 414 << QByteArray() << false << false << QByteArray();
+    QTest::newRow("too many headers") << many + "\r\n"
+                                      << 431 << QByteArray() << false << false << QByteArray();
+    QTest::newRow("no request line") << QByteArray("\x16\x03\x01 hello\r\n") << 400 << QByteArray() << false
+                                     << false << QByteArray();
+    QTest::newRow("HTTP/2") << QByteArray("PRI * HTTP/2.0\r\n\r\n") << 400 << QByteArray() << false << false
+                            << QByteArray();
+    QTest::newRow("bad length") << QByteArray("GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << 400
+                                << QByteArray() << false << false << QByteArray();
+}
+
+void TestStatusServer::aRequestHeadIsReadWithinItsBounds() {
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, path);
+    QFETCH(bool, closeAfter);
+    QFETCH(bool, body);
+    QFETCH(QByteArray, left);
+    for (const bool byByte : {false, true}) {
+        THttpRequestHead head;
+        QByteArray rest;
+        if (byByte) {
+            qsizetype at = 0;
+            while (at < input.size() && head.state() == THttpRequestHead::TState::Reading) {
+                QByteArray one = input.mid(at++, 1);
+                head.feed(one);
+                QVERIFY(one.isEmpty() || head.state() == THttpRequestHead::TState::Rejected);
+            }
+            rest = input.mid(at);
+        } else {
+            rest = input;
+            head.feed(rest);
+        }
+        if (status == 0) {
+            QCOMPARE(head.state(), THttpRequestHead::TState::Complete);
+            QCOMPARE(head.path(), path);
+            QCOMPARE(head.closeAfter(), closeAfter);
+            QCOMPARE(head.body(), body);
+            QCOMPARE(rest, left);
+        } else {
+            QCOMPARE(head.state(), THttpRequestHead::TState::Rejected);
+            QCOMPARE(head.rejectStatus(), status);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatusServer)

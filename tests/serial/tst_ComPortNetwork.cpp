@@ -83,10 +83,11 @@ private:
     quint16 FPort = 0;
 };
 
-// ser2net listens a moment after it starts.
+// ser2net listens a moment after it starts (seconds on a slow machine: the wait ends as soon
+// as it does).
 bool openWhenReady(TComPort &port) {
     port.setConnectTimeout(500);
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         try {
             port.Open();

@@ -103,6 +103,19 @@ private Q_SLOTS:
         // The short silences have their thin bands.
         QCOMPARE(GapBands::shownSilences(chart).size(), 2);
 
+        // The notes name the period's last date too; what Copy carries stays as --report's.
+        QVERIFY2(
+            form.LabelNotes->text().startsWith(QStringLiteral("2026-Dec-01 from 00:00 to 2026-Dec-31 23:5")),
+            qPrintable(form.LabelNotes->text()));
+        QVERIFY(form.notesCaption().startsWith(QStringLiteral("2026-Dec-01 from 00:00 to 23:5")));
+
+        // The views are found without knowing the right-click: a hint says it, its tooltip
+        // lists the keys.
+        QVERIFY(form.LabelHint->isVisible());
+        QVERIFY(form.LabelHint->toolTip().contains(QStringLiteral("N, P")));
+        QVERIFY(!form.LabelHint->geometry().intersects(form.LabelFolder->geometry()));
+        QVERIFY(form.ChartStrength->geometry().contains(form.LabelHint->geometry()));
+
         // No text over another: the coverage beside the summary, the period beside the notes.
         for (const QWidget *label :
              {static_cast<QWidget *>(form.LabelCoverage), static_cast<QWidget *>(form.LabelPeriod)})

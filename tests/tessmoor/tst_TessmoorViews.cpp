@@ -11,6 +11,7 @@
 #include "GapBands.h"
 #include "MinuteTable.h"
 #include "PngExport.h"
+#include "ProofReport.h"
 #include "QCustomPlot.h"
 #include "ReportCommand.h"
 #include "SealRecord.h"
@@ -143,6 +144,23 @@ private Q_SLOTS:
         QVERIFY(view.LabelStatus->text().contains(QStringLiteral("1 whose seal does not hold")));
     }
 
+    void theContextMenuSavesAProofReportOfTheShownLogs() {
+        QTemporaryDir dir;
+        const QString path = TestLogs::writeDayLog(dir.path(), Day);
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.TimerRunTimer();
+        form.DateTimePicker->setDate(Day);
+        QVERIFY(form.PopupMenu->actions().contains(form.PopupSaveProof));
+        QCOMPARE(form.PopupSaveProof->text(), QStringLiteral("Save proof report..."));
+        QCOMPARE(form.shownPaths(), QStringList{QFileInfo(path).absoluteFilePath()});
+        const QString pdf = dir.filePath(QStringLiteral("proof.pdf"));
+        writeProofReport(form.shownPaths(), pdf, QString(), UtcNow());
+        const QByteArray bytes = TestFiles::readBytes(pdf);
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.contains("/Title"));
+    }
+
     void badTimeLinesFakeNoGapAndTheCoverageCountsThem() {
         // A time line cut in its year and one with a blank-padded hour, in the middle and
         // first of all: no band, the day stays the day, and the label counts the lines.
@@ -186,9 +204,9 @@ private Q_SLOTS:
         for (const QAction *action : form.PopupMenu->actions())
             if (!action->isSeparator())
                 items.append(action->text());
-        QCOMPARE(items,
-                 (QStringList{"Open...", "Copy", "Export CSV...", "Export minutes CSV...", "Save as PNG...",
-                              "Events...", "Days...", "Satellites...", "Keyboard shortcuts"}));
+        QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Export minutes CSV...",
+                                     "Save as PNG...", "Save proof report...", "Events...", "Days...",
+                                     "Calendar...", "Satellites...", "Keyboard shortcuts"}));
 
         // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
         form.openFiles({second, first});
