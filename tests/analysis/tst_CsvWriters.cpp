@@ -1,6 +1,8 @@
-// The series CSV, written in blocks with its own number printing, gives exactly the text
-// of the plain way: the date and time from DayCount::toDateTime, nine decimals from
-// NumberFormat::fixed, the value as %g with six digits.
+// The CSV writers, in blocks with their own number printing, give exactly the text of the
+// plain way: for the series the date and time from DayCount::toDateTime, nine decimals
+// from NumberFormat::fixed, the value as %g with six digits; for the events the times as
+// eventTimeText prints them.
+#include "EventList.h"
 #include "SeriesCsv.h"
 
 #include "DayCount.h"
@@ -27,7 +29,7 @@ QByteArray plainRow(const QString &title, const TSeriesPoint &p) {
 
 } // namespace
 
-class TestSeriesCsv : public QObject {
+class TestCsvWriters : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void rowsAsThePlainWayPrintsThem_data() {
@@ -75,7 +77,25 @@ private Q_SLOTS:
         QVERIFY(written.size() > 4 * 64 * 1024);
         QCOMPARE(written, expected);
     }
+
+    void eventsAsThePlainWayPrintsThem() {
+        // Times on many days, before 1899-12-30 and far ahead, each kind, over many blocks.
+        QList<TEvent> events;
+        for (qint64 start :
+             {qint64(-90061), qint64(-1), qint64(0), qint64(86399), qint64(3666000000), qint64(6311347199)})
+            for (int k = 0; k < 4; ++k)
+                events.append({TEvent::TKind(k), start, start + 61 + k * 3600});
+        for (qint64 i = 0; i < 5000; ++i)
+            events.append({TEvent::Gap, 3666000000 + i * 43201, 3666000000 + i * 43201 + 600});
+        QByteArray expected = "kind,start,end,minutes\n";
+        for (const TEvent &e : events)
+            expected += QStringLiteral("%1,%2,%3,%4\n")
+                            .arg(eventKindText(e.kind), eventTimeText(e.start), eventTimeText(e.end))
+                            .arg(e.minutes())
+                            .toUtf8();
+        QCOMPARE(eventsCsv(events), expected);
+    }
 };
 
-QTEST_APPLESS_MAIN(TestSeriesCsv)
-#include "tst_SeriesCsv.moc"
+QTEST_APPLESS_MAIN(TestCsvWriters)
+#include "tst_CsvWriters.moc"
