@@ -43,4 +43,24 @@ QString text(double seconds, double lower, double upper, const QList<TValue> &va
     return result;
 }
 
+QString columnText(double from, double to, double lower, double upper, const QList<TColumnValue> &values,
+                   const QLocale &locale) {
+    const bool sameDay = utc(from).date() == utc(std::max(from, to - 0.001)).date();
+    QString result =
+        timeText(from, lower, upper, locale) + QChar(0x2013) +
+        (sameDay ? utc(to).toString(QStringLiteral("hh:mm")) : timeText(to, lower, upper, locale)) +
+        QLatin1Char(':');
+    for (const TColumnValue &v : values) {
+        if (!v.lowestLabel.trimmed().isEmpty() && !v.highestLabel.trimmed().isEmpty()) {
+            const QString low = v.lowestLabel.trimmed(), high = v.highestLabel.trimmed();
+            result += QStringLiteral("  %1 %2").arg(v.name, low == high ? low : low + QChar(0x2013) + high);
+        } else {
+            result += QStringLiteral("  %1 mean %2, min %3, max %4")
+                          .arg(v.name, QString::number(v.mean, 'f', 1), QString::number(v.lowest, 'f', 1),
+                               QString::number(v.highest, 'f', 1));
+        }
+    }
+    return result;
+}
+
 } // namespace Tessmoor::ChartReadout

@@ -23,4 +23,17 @@ QString text(double seconds, double lower, double upper, const QList<TValue> &va
 // give hours ("(2:05 h)"); times are led by their dates as above.
 QString gapText(double from, double to, double lower, double upper, const QLocale &locale);
 
+// A pixel column of a period drawn at its own scale: the span it covers and each series'
+// mean, lowest and highest there.
+struct TColumnValue {
+    QString name;
+    double mean, lowest, highest;
+    QString lowestLabel, highestLabel; // the axis' texts for those (fix type, lock mode), if any
+};
+// "10 Dec 12:48–13:52: Strength mean 6.4, min 2.1, max 8.0  2D/3D fix 2D–3D": the span from
+// `from` to `to` led by its date as the times above; a labelled series gives its lowest and
+// highest state (one, when they are the same).
+QString columnText(double from, double to, double lower, double upper, const QList<TColumnValue> &values,
+                   const QLocale &locale);
+
 } // namespace Tessmoor::ChartReadout

@@ -333,8 +333,8 @@ private:
         if (!log->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             TextFile::throwFileError("open", path, log->file.errorString());
         log->size = log->file.size();
-        char start[4];
-        const qint64 got = log->read(0, start, std::min<qint64>(log->size, 4));
+        char start[TextReader::MarkHead];
+        const qint64 got = log->read(0, start, std::min<qint64>(log->size, TextReader::MarkHead));
         if (TextReader::byteOrderMark(QByteArrayView(start, got)).length > 0) {
             unit.marked = true;
             return;

@@ -31,7 +31,8 @@ QStringList dayColumns() {
             QStringLiteral("bad_time_lines"), QStringLiteral("cut_lines"),
             // Added after the columns above, which scripts may count on.
             QStringLiteral("unreadable_time_lines"), QStringLiteral("invalid_dates"),
-            QStringLiteral("unreadable_pdop")};
+            QStringLiteral("unreadable_pdop"), QStringLiteral("short_silences"),
+            QStringLiteral("short_silence_minutes")};
 }
 
 TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
@@ -60,7 +61,10 @@ TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
     if (t.validTimeLines > 0) {
         const qint64 dayStart = t.first / 86400 * 86400;
         row.date = DayCount::toDate(double(t.first / 86400)).toString(QStringLiteral("yyyy-MM-dd"));
-        row.longestGapMinutes = t.coverage(dayStart, dayStart + 86400).longestSilence / 60;
+        const TTimeLineFacts::TCoverage coverage = t.coverage(dayStart, dayStart + 86400);
+        row.longestGapMinutes = coverage.longestSilence / 60;
+        row.shortSilences = coverage.shortSilences;
+        row.shortSilenceMinutes = coverage.shortSilenceMinutes;
     }
     return row;
 }
@@ -88,6 +92,8 @@ QStringList dayFields(const TDayRow &row) {
     fields.append(QString::number(row.unreadableTimeLines));
     fields.append(QString::number(row.invalidDates));
     fields.append(QString::number(row.unreadablePdop));
+    fields.append(QString::number(row.shortSilences));
+    fields.append(QString::number(row.shortSilenceMinutes));
     return fields;
 }
 

@@ -26,6 +26,8 @@ struct TDayRow {
     qint64 unreadableTimeLines = 0;          // time lines whose time of day does not read
     qint64 invalidDates = 0;                 // time lines whose date does not read or exist
     qint64 unreadablePdop = 0;               // PDOP lines whose value does not read
+    qint64 shortSilences = 0;                // runs of a minute up to the gap without a time line
+    qint64 shortSilenceMinutes = 0;          // their minutes, as each event counts them
     // Files the monitor moved aside beside this log ("<name>.unreadable-<n>"), whose lines
     // are in no analysis (no column).
     QStringList setAside;

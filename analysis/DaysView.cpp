@@ -41,12 +41,16 @@ QTableWidgetItem *cell(const QString &text, bool number) {
 
 struct TDaysOutcome {
     QList<TDayRow> rows;
+    QList<TSealVerdict> seals;
     QStringList paths;
     QString error;
 };
 
 // Each row's file, its full path stored with the row's first cell so that it follows a sort.
 constexpr int PathRole = Qt::UserRole + 1;
+
+// The column after those of --days: the day log against its seal, as --verify says it.
+const QString SealColumnTip = QStringLiteral("seal (Tessmoor --verify)");
 
 } // namespace
 
@@ -68,11 +72,11 @@ TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJo
     LabelStatus = new QLabel(this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
 
-    GridDays = new QTableWidget(0, int(dayColumns().size()), this);
+    GridDays = new QTableWidget(0, int(dayColumns().size()) + 1, this);
     GridDays->setObjectName(QStringLiteral("GridDays"));
     GridDays->setHorizontalHeaderLabels(columnTitles());
     for (int c = 0; c < GridDays->columnCount(); ++c)
-        GridDays->horizontalHeaderItem(c)->setToolTip(dayColumns().value(c));
+        GridDays->horizontalHeaderItem(c)->setToolTip(dayColumns().value(c, SealColumnTip));
     GridDays->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridDays->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridDays->verticalHeader()->hide();
@@ -137,7 +141,10 @@ QStringList TFormDays::columnTitles() {
             QStringLiteral("Cut lines"),
             QStringLiteral("Unreadable time"),
             QStringLiteral("Invalid date"),
-            QStringLiteral("Unreadable PDOP")};
+            QStringLiteral("Unreadable PDOP"),
+            QStringLiteral("Short silences"),
+            QStringLiteral("Short silence min"),
+            QStringLiteral("Seal")};
 }
 
 void TFormDays::exportCsv(const QString &path) const {
@@ -178,6 +185,7 @@ void TFormDays::showFiles(const QStringList &paths) {
             try {
                 outcome.paths = LogFiles::readingOrder(paths);
                 outcome.rows = analyseDays(paths);
+                outcome.seals = verifyPaths(outcome.paths);
             } catch (const EError &e) {
                 outcome.error = e.message();
             }
@@ -193,7 +201,20 @@ void TFormDays::showFiles(const QStringList &paths) {
                 return;
             }
             FPaths = outcome.paths;
+            FSeals = outcome.seals;
             setRows(outcome.rows);
+            // From and To name the files' days, not a range they were never chosen from.
+            QDate first, last;
+            for (const TDayRow &row : std::as_const(outcome.rows))
+                if (const QDate d = QDate::fromString(row.date, QStringLiteral("yyyy-MM-dd")); d.isValid()) {
+                    first = first.isValid() ? std::min(first, d) : d;
+                    last = last.isValid() ? std::max(last, d) : d;
+                }
+            if (first.isValid()) {
+                const QSignalBlocker quietFrom(DateFrom), quietTo(DateTo);
+                DateFrom->setDate(first);
+                DateTo->setDate(last);
+            }
         });
 }
 
@@ -207,6 +228,14 @@ void TFormDays::setRows(const QList<TDayRow> &rows) {
         for (int c = 0; c < fields.size(); ++c)
             GridDays->setItem(r, c, cell(c == 0 ? rows[r].file : fields[c], c >= 2));
         GridDays->item(r, 0)->setData(PathRole, FPaths.value(r));
+        if (r < FSeals.size()) {
+            const TSealVerdict &seal = FSeals[r];
+            QTableWidgetItem *item = cell(sealStateName(seal.state), false);
+            item->setToolTip(seal.detail.isEmpty() ? sealStateName(seal.state) : seal.detail);
+            if (seal.fault())
+                item->setForeground(Qt::red);
+            GridDays->setItem(r, int(fields.size()), item);
+        }
         if (!rows[r].setAside.isEmpty()) {
             QStringList names;
             for (const QString &path : rows[r].setAside)
@@ -247,12 +276,16 @@ void TFormDays::setRows(const QList<TDayRow> &rows) {
     qsizetype setAside = 0;
     for (const TDayRow &row : rows)
         setAside += !row.setAside.isEmpty();
-    LabelStatus->setText(setAside == 0
-                             ? QStringLiteral("%1 day logs").arg(rows.size())
-                             : QStringLiteral("%1 day logs; %2 with a file set aside by the monitor "
-                                              "(not read, see the file's tooltip)")
-                                   .arg(rows.size())
-                                   .arg(setAside));
+    QString status = setAside == 0 ? QStringLiteral("%1 day logs").arg(rows.size())
+                                   : QStringLiteral("%1 day logs; %2 with a file set aside by the monitor "
+                                                    "(not read, see the file's tooltip)")
+                                         .arg(rows.size())
+                                         .arg(setAside);
+    const qsizetype faults =
+        std::count_if(FSeals.begin(), FSeals.end(), [](const TSealVerdict &v) { return v.fault(); });
+    if (faults > 0)
+        status += QStringLiteral("; %1 whose seal does not hold (see the Seal column)").arg(faults);
+    LabelStatus->setText(status);
 }
 
 } // namespace Tessmoor

@@ -3,6 +3,7 @@
 // `Tessmoor --days`, sortable, and a chart of 3D %, fine % and logged % per day. It shows
 // the logs of a chosen range of days from the data folder, or the dropped files.
 #include "DayTable.h"
+#include "SealCheck.h"
 
 #include <QDialog>
 
@@ -51,7 +52,8 @@ private:
     void GridDaysCellDoubleClicked(int row);
     QString FDataFolder;
     QList<TDayRow> FRows;
-    QStringList FPaths; // the full path of each row's file, in the rows' order
+    QStringList FPaths;         // the full path of each row's file, in the rows' order
+    QList<TSealVerdict> FSeals; // each row's seal, in the rows' order
     TBackgroundJobs *FJobs;
     quint64 FGeneration = 0;
     bool FLoading = false;

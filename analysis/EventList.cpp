@@ -1,7 +1,9 @@
 #include "EventList.h"
 
+#include "CsvBlocks.h"
 #include "DayCount.h"
 
+#include <array>
 #include <cstdio>
 
 namespace Tessmoor {
@@ -16,13 +18,47 @@ QString eventTimeText(qint64 seconds) {
     return QString::fromLatin1(buf);
 }
 
+void TSecondsText::append(QByteArray &to, qint64 seconds) {
+    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const qint64 s = seconds - days * 86400;
+    if (days != FDay || FDateSize == 0) {
+        const QDate date = DayCount::epoch().addDays(days);
+        FDateSize =
+            std::snprintf(FDate, sizeof FDate, "%04d-%02d-%02dT", date.year(), date.month(), date.day());
+        FDay = days;
+    }
+    to.append(FDate, FDateSize);
+    const int parts[3] = {int(s / 3600), int(s / 60 % 60), int(s % 60)};
+    char time[8] = {char('0' + parts[0] / 10), char('0' + parts[0] % 10), ':',
+                    char('0' + parts[1] / 10), char('0' + parts[1] % 10), ':',
+                    char('0' + parts[2] / 10), char('0' + parts[2] % 10)};
+    to.append(time, sizeof time);
+}
+
+void writeEventsCsv(const QList<TEvent> &events, QIODevice &out) {
+    TCsvBlocks csv(out);
+    QByteArray &text = csv.text();
+    text += "kind,start,end,minutes\n";
+    TSecondsText times;
+    const std::array<QByteArray, 4> kinds = {
+        eventKindText(TEvent::Gap).toLatin1(), eventKindText(TEvent::No3D).toLatin1(),
+        eventKindText(TEvent::NotFine).toLatin1(), eventKindText(TEvent::Silence).toLatin1()};
+    for (const TEvent &e : events) {
+        text += kinds[size_t(e.kind)];
+        text += ',';
+        times.append(text, e.start);
+        text += ',';
+        times.append(text, e.end);
+        text += ',';
+        text += QByteArray::number(e.minutes());
+        text += '\n';
+        csv.rowDone();
+    }
+    csv.flush();
+}
+
 QByteArray eventsCsv(const QList<TEvent> &events) {
-    QString csv = QStringLiteral("kind,start,end,minutes\n");
-    for (const TEvent &e : events)
-        csv += QStringLiteral("%1,%2,%3,%4\n")
-                   .arg(eventKindText(e.kind), eventTimeText(e.start), eventTimeText(e.end))
-                   .arg(e.minutes());
-    return csv.toUtf8();
+    return csvText([&](QIODevice &out) { writeEventsCsv(events, out); });
 }
 
 } // namespace Tessmoor

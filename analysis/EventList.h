@@ -4,6 +4,7 @@
 #include "TimeLineTrack.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -18,6 +19,7 @@ inline double eventDayCount(qint64 seconds) {
 }
 
 // Header "kind,start,end,minutes", then one line per event in the given order; LF, UTF-8.
+void writeEventsCsv(const QList<TEvent> &events, QIODevice &out);
 QByteArray eventsCsv(const QList<TEvent> &events);
 
 } // namespace Tessmoor

@@ -12,15 +12,17 @@ namespace Tessmoor::GapBands {
 namespace {
 const char *const BandProperty = "tessmoorGapBand";
 const char *const ChosenProperty = "tessmoorChosenEvent";
+const char *const SilenceProperty = "tessmoorSilenceBand";
 const QColor BandColour(226, 226, 226);
+const QColor SilenceColour(250, 205, 150);   // warmer than a gap: the receiver's port, not the log
 const QColor ChosenColour(255, 170, 60, 70); // see-through: the gap bands and grid show through
 
 // A band at least MinimumWidth pixels wide at any zoom: a gap of a few minutes in a month
 // would otherwise be far narrower than a pixel and not be seen.
 class TBand : public QCPItemRect {
 public:
-    static constexpr double MinimumWidth = 2;
-    using QCPItemRect::QCPItemRect;
+    TBand(QCustomPlot *chart, double minimumWidth) : QCPItemRect(chart), MinimumWidth(minimumWidth) {}
+    const double MinimumWidth;
 
 protected:
     void draw(QCPPainter *painter) override {
@@ -45,8 +47,9 @@ void removeItems(QCustomPlot *chart, const char *property) {
 }
 
 // Above the grid, below the series.
-void addBand(QCustomPlot *chart, const char *property, const QColor &colour, const TEvent &event) {
-    auto *band = new TBand(chart);
+void addBand(QCustomPlot *chart, const char *property, const QColor &colour, const TEvent &event,
+             double minimumWidth = 2) {
+    auto *band = new TBand(chart, minimumWidth);
     band->setProperty(property, true);
     band->setLayer(chart->layer(QStringLiteral("grid")));
     band->setPen(Qt::NoPen);
@@ -62,11 +65,17 @@ void addBand(QCustomPlot *chart, const char *property, const QColor &colour, con
 }
 } // namespace
 
-void show(QCustomPlot *chart, const QList<TEvent> &gaps) {
+const QColor GapColour(255, 195, 195);
+
+void show(QCustomPlot *chart, const QList<TEvent> &gaps, const QList<TEvent> &silences) {
     removeItems(chart, BandProperty);
+    removeItems(chart, SilenceProperty);
     removeItems(chart, ChosenProperty);
+    // Silences first and thin, so that a gap beside them stays in sight.
+    for (const TEvent &silence : silences)
+        addBand(chart, SilenceProperty, SilenceColour, silence, 1);
     for (const TEvent &gap : gaps)
-        addBand(chart, BandProperty, BandColour, gap);
+        addBand(chart, BandProperty, GapColour, gap);
 }
 
 void showChosen(QCustomPlot *chart, const TEvent &event) {
@@ -84,14 +93,24 @@ std::optional<std::pair<double, double>> chosen(const QCustomPlot *chart) {
     return std::nullopt;
 }
 
-QList<std::pair<double, double>> shown(const QCustomPlot *chart) {
+namespace {
+QList<std::pair<double, double>> bandsOf(const QCustomPlot *chart, const char *property) {
     QList<std::pair<double, double>> bands;
     for (int i = 0; i < chart->itemCount(); ++i)
         if (const auto *band = qobject_cast<const QCPItemRect *>(chart->item(i));
-            band && band->property(BandProperty).toBool())
+            band && band->property(property).toBool())
             bands.append({Charts::toDayCount(band->topLeft->coords().x()),
                           Charts::toDayCount(band->bottomRight->coords().x())});
     return bands;
+}
+} // namespace
+
+QList<std::pair<double, double>> shown(const QCustomPlot *chart) {
+    return bandsOf(chart, BandProperty);
+}
+
+QList<std::pair<double, double>> shownSilences(const QCustomPlot *chart) {
+    return bandsOf(chart, SilenceProperty);
 }
 
 } // namespace Tessmoor::GapBands

@@ -3,6 +3,7 @@
 // data does not read as an outage of the receiver.
 #include "TimeLineTrack.h"
 
+#include <QColor>
 #include <QList>
 #include <optional>
 
@@ -10,8 +11,14 @@ class QCustomPlot;
 
 namespace Tessmoor::GapBands {
 
-// Replaces the chart's bands with one per gap (and takes a chosen event's shading away).
-void show(QCustomPlot *chart, const QList<TEvent> &gaps);
+// A gap's band stands out beside any series colour at any width: at least 2 pixels wide.
+extern const QColor GapColour;
+
+// Replaces the chart's bands with one per gap and a thin one of its own colour per short
+// silence (and takes a chosen event's shading away).
+void show(QCustomPlot *chart, const QList<TEvent> &gaps, const QList<TEvent> &silences = {});
+// The silences' bands shown, as day counts (first, last).
+QList<std::pair<double, double>> shownSilences(const QCustomPlot *chart);
 // The bands shown, as day counts (first, last).
 QList<std::pair<double, double>> shown(const QCustomPlot *chart);
 

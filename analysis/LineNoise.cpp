@@ -32,6 +32,23 @@ QString briefText(const TReadWarnings &warnings, TReadWarning::TKind kind) {
     const qint64 n = warnings[kind].count;
     return n > 0 ? counted(n, WarningWords[kind].briefOne, WarningWords[kind].briefMany) : QString();
 }
+
+void addTimeLineNoise(qint64 badTimeLines, const TReadWarnings &warnings, QStringList &brief,
+                      QStringList &details) {
+    if (badTimeLines > 0) {
+        brief.append(counted(badTimeLines, "bad time line", "bad time lines"));
+        details.append(
+            QStringLiteral("%1 not written as hh:nn:ss dd/mm/yy with two digits in every field, or not a "
+                           "real time and date (cut short or garbled on the serial line): left out of the "
+                           "coverage, the gaps, the events and the satellites' minutes.")
+                .arg(counted(badTimeLines, "time line is", "time lines are")));
+    }
+    // Unreadable time lines and invalid dates are among the bad time lines.
+    for (const TReadWarning::TKind kind : {TReadWarning::CutLine, TReadWarning::UnreadablePdop})
+        if (const QString b = briefText(warnings, kind); !b.isEmpty())
+            brief.append(b);
+    details += readWarningTexts(warnings);
+}
 } // namespace
 
 QStringList readWarningTexts(const TReadWarnings &warnings) {
@@ -60,23 +77,18 @@ TLineNoise readWarningNoise(const TReadWarnings &warnings) {
     return {briefs.join(QStringLiteral(", ")), readWarningTexts(warnings).join(u'\n')};
 }
 
+TLineNoise timeLineNoise(qint64 badTimeLines, const TReadWarnings &warnings) {
+    QStringList brief;
+    QStringList details;
+    addTimeLineNoise(badTimeLines, warnings, brief, details);
+    return {brief.join(QStringLiteral(", ")), details.join(u'\n')};
+}
+
 TLineNoise lineNoise(const TAnalysisResult &result) {
     TLineNoise noise;
     QStringList brief;
     QStringList details;
-    if (result.badTimeLines > 0) {
-        brief.append(counted(result.badTimeLines, "bad time line", "bad time lines"));
-        details.append(
-            QStringLiteral("%1 not written as hh:nn:ss dd/mm/yy with two digits in every field, or not a "
-                           "real time and date (cut short or garbled on the serial line): left out of the "
-                           "coverage, the gaps and the events.")
-                .arg(counted(result.badTimeLines, "time line is", "time lines are")));
-    }
-    // Unreadable time lines and invalid dates are among the bad time lines.
-    for (const TReadWarning::TKind kind : {TReadWarning::CutLine, TReadWarning::UnreadablePdop})
-        if (const QString b = briefText(result.warnings, kind); !b.isEmpty())
-            brief.append(b);
-    details += readWarningTexts(result.warnings);
+    addTimeLineNoise(result.badTimeLines, result.warnings, brief, details);
     if ((result.badTimeLines > 0 || result.linesCut > 0) && result.files.size() > 1)
         for (const TAnalysisResult::TFileCounts &file : result.files)
             if (file.badTimeLines > 0 || file.linesCut > 0)

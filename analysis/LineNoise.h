@@ -20,6 +20,11 @@ TLineNoise lineNoise(const TAnalysisResult &result);
 // and where the first one is (its file's name and line number).
 QStringList readWarningTexts(const TReadWarnings &warnings);
 
+// What a load that follows the time lines that count could not take at face value, as
+// lineNoise says it without the files: its bad time lines (CountedTimeLines.h) and read
+// warnings.
+TLineNoise timeLineNoise(qint64 badTimeLines, const TReadWarnings &warnings);
+
 // The read warnings alone: briefly ("2 unreadable time lines, 1 cut line") and in full.
 TLineNoise readWarningNoise(const TReadWarnings &warnings);
 

@@ -249,10 +249,16 @@ void TLineParser::timeLine(const Char *chars, qsizetype size, std::vector<TLineR
     const std::optional<int> year = readYear(field(5));
     bool dateValid = day && month && year;
     // The date changes once a day; its day count is worked out again only then.
-    if (dateValid && (*day != FDateCache.day || *month != FDateCache.month || *year != FDateCache.year)) {
-        dateValid = QDate::isValid(*year, *month, *day);
-        if (dateValid)
-            FDateCache = {*day, *month, *year, int(DayCount::fromDate(QDate(*year, *month, *day)))};
+    if (dateValid && !FDateCache[0].is(*day, *month, *year)) {
+        if (FDateCache[1].is(*day, *month, *year)) {
+            std::swap(FDateCache[0], FDateCache[1]);
+        } else {
+            dateValid = QDate::isValid(*year, *month, *day);
+            if (dateValid) {
+                FDateCache[1] = FDateCache[0];
+                FDateCache[0] = {*day, *month, *year, int(DayCount::fromDate(QDate(*year, *month, *day)))};
+            }
+        }
     }
     if (dateValid) {
         r.flags |= TLineRecord::DateValid;
@@ -262,8 +268,8 @@ void TLineParser::timeLine(const Char *chars, qsizetype size, std::vector<TLineR
         if (twoDigits(hourField) >= 0 && twoDigits(minuteField) >= 0 && twoDigits(secondField) >= 0 &&
             twoDigits(field(3)) >= 0 && twoDigits(field(4)) >= 0 && twoDigits(field(5)) >= 0)
             r.flags |= TLineRecord::Strict;
-        r.c = FDateCache.dayNumber;
-        r.d += double(FDateCache.dayNumber);
+        r.c = FDateCache[0].dayNumber;
+        r.d += double(FDateCache[0].dayNumber);
         // The hour 00 after midnight still belongs to the day the log began on.
         if (!isText(hourField, u'0', u'0') && !isText(minuteField, u'0', u'0'))
             r.flags |= TLineRecord::LastDayQualifies;

@@ -6,6 +6,7 @@
 // in reading order is then quick.
 #include <QList>
 #include <QtGlobal>
+#include <array>
 #include <vector>
 
 namespace Tessmoor {
@@ -55,10 +56,14 @@ public:
 private:
     template <class Char> void timeLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);
     qint32 FLine = 0; // lines given so far
-    struct {
+    struct TDate {
         int day = 0, month = 0, year = 0; // 0: none yet (no valid date has day 0)
         int dayNumber = 0;
-    } FDateCache;
+        bool is(int d, int m, int y) const { return d == day && m == month && y == year; }
+    };
+    // The last two dates read, the latest first: times that jump back and forth between
+    // two days find both here.
+    std::array<TDate, 2> FDateCache;
     bool FReadableAfter;
     std::vector<qint32> *FChannels = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "LogAnalysis.h"
 
 #include "ChunkPipeline.h"
+#include "CountedTimeLines.h"
 #include "DayCount.h"
 #include "LineRecords.h"
 #include "LogFiles.h"
 #include "MinuteRule.h"
 #include "NumberFormat.h"
+#include "StableOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +88,7 @@ private:
 void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
         FResult.files.append(TAnalysisResult::TFileCounts{path, 0, 0, 0});
-    const qint64 badBefore = FResult.badTimeLines;
+    const qint64 badBefore = FTrack.badTimeLines();
     FResult.lineCount += piece.lineCount;
     FResult.linesCut += piece.linesCut;
     FWarnings.fold(path, piece);
@@ -95,7 +97,7 @@ void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     TAnalysisResult::TFileCounts &file = FResult.files.last();
     file.lines += piece.lineCount;
     file.linesCut += piece.linesCut;
-    file.badTimeLines += FResult.badTimeLines - badBefore;
+    file.badTimeLines += FTrack.badTimeLines() - badBefore;
 }
 
 void TLogAnalyser::add(const TLineRecord &r) {
@@ -104,7 +106,7 @@ void TLogAnalyser::add(const TLineRecord &r) {
         timeLine(r);
         break;
     case TLineRecord::BadTime:
-        ++FResult.badTimeLines;
+        FTrack.timeLine(r);
         break;
     case TLineRecord::PdopSats:
         FResult.controlMode = true;
@@ -131,12 +133,9 @@ void TLogAnalyser::add(const TLineRecord &r) {
 
 void TLogAnalyser::timeLine(const TLineRecord &r) {
     FCurrentTime = r.d;
-    // Only a time line written as the receiver writes it says when the log was logging;
-    // the charts still take any line whose numbers read.
-    if (r.flags & TLineRecord::Strict)
-        FTrack.validTimeLine(qint64(r.c) * 86400 + r.b, r.flags & TLineRecord::LastDayQualifies);
-    else
-        ++FResult.badTimeLines;
+    // Only the lines that count say when the log was logging; the six series still take
+    // any line whose numbers read.
+    FTrack.timeLine(r);
     // A malformed date leaves the time of day with day count 0 until the next time line.
     if (!(r.flags & TLineRecord::DateValid))
         return;
@@ -309,9 +308,9 @@ TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
     if (FOutOfOrder)
         // A stable sort keeps points of equal time in the order they were made.
         for (QList<TSeriesPoint> &points : FResult.series)
-            std::stable_sort(points.begin(), points.end(),
-                             [](const TSeriesPoint &a, const TSeriesPoint &b) { return a.x < b.x; });
+            stableSortByKeys(points, [](const TSeriesPoint &p) { return orderKey(p.x); });
     FResult.timeLines = FTrack.finish();
+    FResult.badTimeLines = FResult.timeLines.badTimeLines;
     FResult.warnings = FWarnings.warnings();
     return std::move(FResult);
 }
@@ -349,6 +348,22 @@ QList<TAnalysisResult> analyseEachLog(const QStringList &paths, const QLocale &l
     });
     finishUpTo(paths.size());
     return results;
+}
+
+QString notesNamingTheLastDate(const TAnalysisResult &result, const QLocale &locale) {
+    const TDaySpan days = shownDays(result);
+    const qsizetype to = result.notes.indexOf(QStringLiteral(" to "));
+    if (days.first == 0 || days.last <= days.first || to < 0 || result.timeLines.validTimeLines == 0)
+        return result.notes;
+    // The "to" time is the last time line's less 5 seconds.
+    const qint64 at = result.timeLines.last - 5;
+    const QDate last = DayCount::epoch().addDays(at >= 0 ? at / 86400 : (at - 86399) / 86400);
+    QString shown = result.notes;
+    shown.insert(to + 4, QStringLiteral("%1-%2-%3 ")
+                             .arg(last.year(), 4, 10, QLatin1Char('0'))
+                             .arg(locale.monthName(last.month(), QLocale::ShortFormat))
+                             .arg(last.day(), 2, 10, QLatin1Char('0')));
+    return shown;
 }
 
 } // namespace Tessmoor

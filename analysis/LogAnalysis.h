@@ -78,6 +78,11 @@ struct TDaySpan {
 };
 TDaySpan shownDays(const TAnalysisResult &result);
 
+// The notes as the window and its pictures show them: over several days the "to" time names
+// its date too ("2026-Dec-01 from 00:00 to 2026-Dec-31 23:59, ..."); the notes themselves,
+// which Copy and --report carry, stay as the analysis wrote them.
+QString notesNamingTheLastDate(const TAnalysisResult &result, const QLocale &locale = QLocale());
+
 // Series titles in visiting order: "Strength", "Num good", "2D/3D fix", "PDOP", "Signal", "Mode".
 QString seriesTitle(TSeriesIndex index);
 

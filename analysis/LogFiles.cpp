@@ -83,8 +83,8 @@ void forEachLine(const QString &path, const std::function<void(QStringView line,
             TextFile::throwFileError("read", path, file.errorString());
         return QByteArrayView(block.constData(), got);
     };
+    const TextReader::TByteOrderMark mark = TextReader::byteOrderMark(file.peek(TextReader::MarkHead));
     QByteArrayView bytes = read();
-    const TextReader::TByteOrderMark mark = TextReader::byteOrderMark(bytes);
     if (mark.encoding == TextReader::TEncoding::Ansi) {
         // Split before decoding: every ANSI code page keeps CR and LF single bytes, while a
         // block's edge may fall inside a character of more than one.

@@ -1,9 +1,11 @@
 #pragma once
 // A series of minute points on a time chart: all points are kept (and read back by the
-// readout, the fit and the tests), but where more minutes than pixel columns are in view
-// each column is drawn from its lowest and highest point only (MinMaxColumns), so that a month draws as fast
-// as a day and no dip is lost. It also knows which points the gap rule added at the baseline, which are no
-// values.
+// readout, the fit and the tests), but where more minutes than pixel columns are in view the
+// period is drawn at its own scale: each column's mean as the line, with a light band from
+// the column's lowest to its highest value, so that a dip, a hole and a slow decline all show
+// at a month's width and a month draws as fast as a day. It also knows which points the gap
+// rule added at the baseline, which are no values (a column of none has no line: the gap's
+// band shows it).
 #include "QCustomPlot.h"
 
 #include <vector>
@@ -22,8 +24,21 @@ public:
 
     // The points drawn at the last redraw (after condensing), for tests and benchmarks.
     qsizetype drawnPoints() const { return FDrawn; }
+    // Whether the last redraw drew column means and bands.
+    bool drewColumns() const { return FColumns; }
+    // The band's colour: the series' own, see-through.
+    QColor bandColour() const;
+
+    // One pixel column of a crowded span: its values' mean, lowest and highest.
+    struct TColumn {
+        double mean = 0, lowest = 0, highest = 0;
+        qsizetype count = 0;
+    };
+    // The columns of the span shown, left to right, `columns` of them.
+    std::vector<TColumn> columnsOf(double lower, double upper, int columns) const;
 
 protected:
+    void draw(QCPPainter *painter) override;
     void getOptimizedLineData(QVector<QCPGraphData> *lineData,
                               const QCPGraphDataContainer::const_iterator &begin,
                               const QCPGraphDataContainer::const_iterator &end) const override;
@@ -32,6 +47,7 @@ private:
     std::vector<qsizetype> FBaseline;
     mutable std::vector<qsizetype> FChosen;
     mutable qsizetype FDrawn = 0;
+    bool FColumns = false;
 };
 
 } // namespace Tessmoor

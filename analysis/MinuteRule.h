@@ -1,7 +1,8 @@
 #pragma once
 // When a minute point is made, for the six series and the satellite rows alike: a time
 // line of second 00 starts a minute (or, after one, ends it); the next time line of second
-// 01 after a minute has ended closes it. Only time lines with a valid date take part.
+// 01 after a minute has ended closes it. The six series give it every time line with a
+// valid date, the satellites only those that count (CountedTimeLines.h).
 #include "LineRecords.h"
 
 namespace Tessmoor {

@@ -2,32 +2,40 @@
 
 #include "SaveNames.h"
 
-#include "DayCount.h"
+#include "CalendarPicture.h"
+#include "Charts.h"
+#include "ChartsPicture.h"
 #include "Errors.h"
-#include "LogFiles.h"
 #include "TessmoorForm.h"
 #include "TextFile.h"
-#include "Timer.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
-#include <QPixmap>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 
 namespace Tessmoor {
 
-void saveWindowPng(TFormMain &form, const QString &path) {
-    form.redrawCharts();
+namespace {
+void savePng(const QImage &picture, const QString &path) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    form.grab().save(&buffer, "PNG");
+    picture.save(&buffer, "PNG");
     TextFile::saveBytes(path, bytes);
+}
+} // namespace
+
+void saveWindowPng(TFormMain &form, const QString &path) {
+    ChartsPicture::TOptions options;
+    options.span = Charts::dayRange(form.ChartStrength);
+    options.locale = form.locale();
+    savePng(ChartsPicture::image(form.shownResult(), form.size(), options), path);
 }
 
 QString suggestedPngName(const TFormMain &form) {
@@ -38,28 +46,43 @@ QString withPngSuffix(const QString &path) {
     return withSuffix(path, u".png");
 }
 
-void renderLogsPng(const QStringList &files, const QString &path) {
+void renderLogsPng(const QStringList &files, const QString &path, const QSize &size) {
     QStringList names;
     for (const QString &file : files)
         names.append(QFileInfo(file).absoluteFilePath());
     const TAnalysisResult result = analyseLogs(names, QDir::currentPath() + QLatin1Char('/'));
-
-    TFormMain form(QStringList{});
-    form.setAttribute(Qt::WA_DontShowOnScreen);
-    form.show();
-    form.TimerRun->setEnabled(false); // a picture of these files, not of yesterday
-    form.applyAnalysis(result);
-    form.showFolder(names, QString()); // as a load in the window names it
-    // The first day as the charts show it.
-    if (const double firstDay = shownDays(result).first; firstDay != 0) {
-        const QSignalBlocker quiet(form.DateTimePicker); // shows the day, loads nothing
-        form.DateTimePicker->setDate(DayCount::toDate(firstDay));
-    }
-    QCoreApplication::processEvents();
-    saveWindowPng(form, path);
+    savePng(ChartsPicture::image(result, size), path);
 }
 
-int runPngCommand(int argc, char *argv[], const QString &out, const QStringList &files) {
+void renderCalendarPng(const QStringList &paths, const QString &path, const std::optional<QSize> &size) {
+    const TCalendar calendar = buildCalendar(paths);
+    const QSize shown = size.value_or(CalendarPicture::preferredSize(calendar));
+    QImage picture(shown, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        CalendarPicture::paint(painter, QRectF(QPointF(0, 0), QSizeF(shown)), calendar,
+                               TCalendarFigure::Logged);
+    }
+    savePng(picture, path);
+}
+
+int runCalendarCommand(int argc, char *argv[], const QString &out, const QStringList &paths,
+                       const std::optional<QSize> &size) {
+#ifndef Q_OS_WIN
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv);
+    try {
+        renderCalendarPng(paths, out, size);
+        return 0;
+    } catch (const EError &e) {
+        std::fprintf(stderr, "Tessmoor: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+}
+
+int runPngCommand(int argc, char *argv[], const QString &out, const QStringList &files, const QSize &size) {
 #ifndef Q_OS_WIN
     // No display needed (a box without a screen, a cron job). Windows always has its window
     // system, and there the offscreen platform would find no fonts (nor is it installed).
@@ -67,7 +90,7 @@ int runPngCommand(int argc, char *argv[], const QString &out, const QStringList 
 #endif
     QApplication app(argc, argv);
     try {
-        renderLogsPng(files, out);
+        renderLogsPng(files, out, size);
         return 0;
     } catch (const EError &e) {
         std::fprintf(stderr, "Tessmoor: %s\n", e.message().toLocal8Bit().constData());

@@ -6,18 +6,23 @@
 #include "DayTable.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "FileWildcards.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
+#include "MinuteTable.h"
 #include "NumberFormat.h"
 #include "ParentConsole.h"
 #include "SatelliteMinutes.h"
+#include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -28,15 +33,40 @@ namespace Tessmoor {
 
 namespace {
 
-const QString ReportOption = QStringLiteral("--report");
-const QString CsvOption = QStringLiteral("--csv");
-const QString DaysOption = QStringLiteral("--days");
-const QString EventsOption = QStringLiteral("--events");
-const QString SatellitesOption = QStringLiteral("--satellites");
+// Every mode of the command line, in one table: its options, whether it reads FILEs, and
+// the value that comes right after its option (--png OUT.png).
+struct TModeOption {
+    const char *option;
+    TCommandLine::TMode mode;
+    bool readsFiles;
+    const char *value; // the name of the value after the option; nullptr for none
+};
+// The picture's size, for --png and --calendar only.
+const QString SizeOption = QStringLiteral("--size");
+// The report's title, for --proof only.
+const QString TitleOption = QStringLiteral("--title");
+constexpr TModeOption ModeOptions[] = {
+    {"--report", TCommandLine::Report, true, nullptr},
+    {"--csv", TCommandLine::Csv, true, nullptr},
+    {"--days", TCommandLine::Days, true, nullptr},
+    {"--events", TCommandLine::Events, true, nullptr},
+    {"--satellites", TCommandLine::Satellites, true, nullptr},
+    {"--minutes", TCommandLine::Minutes, true, nullptr},
+    {"--verify", TCommandLine::Verify, true, nullptr},
+    {"--png", TCommandLine::Png, true, "OUT.png"},
+    {"--calendar", TCommandLine::Calendar, true, "OUT.png"},
+    {"--proof", TCommandLine::Proof, true, "OUT.pdf"},
+    {"--help", TCommandLine::Help, false, nullptr},
+    {"-h", TCommandLine::Help, false, nullptr},
+    {"--version", TCommandLine::Version, false, nullptr},
+    {"-v", TCommandLine::Version, false, nullptr},
+};
 
-bool isFileMode(const QString &option) {
-    return option == ReportOption || option == CsvOption || option == DaysOption || option == EventsOption ||
-           option == SatellitesOption;
+const TModeOption *modeOption(const QString &argument) {
+    for (const TModeOption &m : ModeOptions)
+        if (argument == QLatin1String(m.option))
+            return &m;
+    return nullptr;
 }
 
 void write(QIODevice &device, const QString &text) {
@@ -55,135 +85,216 @@ QString setAsideMessage(const QString &file, const QStringList &setAside) {
 }
 
 // What the output does not show: on standard error, so that the output stays as it was.
-void writeWarnings(QIODevice &err, const TReadWarnings &warnings) {
-    for (const QString &warning : readWarningTexts(warnings))
-        write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
-}
-
-QByteArray utcText(double dayCount) {
-    const QDateTime t = DayCount::toDateTime(dayCount);
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(), tm.hour(),
-                  tm.minute(), tm.second());
-    return QByteArray(buf);
+void writeWarnings(QIODevice &err, qint64 badTimeLines, const TReadWarnings &warnings) {
+    const QString details = timeLineNoise(badTimeLines, warnings).details;
+    if (!details.isEmpty())
+        for (const QString &warning : details.split(u'\n'))
+            write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
 }
 
 } // namespace
 
+std::optional<QSize> parsePictureSize(const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})[xX]([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+    if (size.width() < SmallestPictureSize.width() || size.height() < SmallestPictureSize.height() ||
+        size.width() > LargestPictureSize.width() || size.height() > LargestPictureSize.height())
+        return std::nullopt;
+    return size;
+}
+
 bool isCommandOption(const QString &argument) {
-    if (isFileMode(argument) || argument == u"--help" || argument == u"-h" || argument == u"--version")
+    if (modeOption(argument))
         return true;
-    // A mistyped option would otherwise open the window on the program's folder; a folder
-    // that really bears such a name is still the data folder.
-    return argument.startsWith(u"--") && !QFileInfo(argument).isDir();
+    // A mistyped option would otherwise open the window on the program's folder; a file or
+    // folder that really bears such a name is still one.
+    return argument.size() > 1 && argument.startsWith(u'-') && !QFileInfo::exists(argument);
 }
 
 TCommandLine parseCommandLine(const QStringList &arguments) {
     TCommandLine c;
-    const QString option = arguments.value(0);
-    if (arguments.isEmpty() || !isCommandOption(option))
-        return c;
     auto fail = [&c](const QString &why) {
-        c.mode = TCommandLine::Error;
-        c.error = why;
-        return c;
+        TCommandLine failed;
+        failed.mode = TCommandLine::Error;
+        failed.error = why;
+        return failed;
     };
-    if (option == u"--help" || option == u"-h") {
-        c.mode = TCommandLine::Help;
-    } else if (option == u"--version") {
-        c.mode = TCommandLine::Version;
-    } else if (option == u"--png") {
-        if (arguments.size() < 3)
-            return fail(QStringLiteral("--png needs OUT.png and at least one FILE"));
-        c.mode = TCommandLine::Png;
-        c.pngOut = arguments[1];
-        c.files = arguments.mid(2);
-    } else if (!isFileMode(option)) {
-        return fail(QStringLiteral("unknown option \"%1\"").arg(option));
-    } else if (arguments.size() < 2) {
-        return fail(QStringLiteral("%1 needs at least one FILE").arg(option));
-    } else {
-        c.mode = option == ReportOption   ? TCommandLine::Report
-                 : option == CsvOption    ? TCommandLine::Csv
-                 : option == DaysOption   ? TCommandLine::Days
-                 : option == EventsOption ? TCommandLine::Events
-                                          : TCommandLine::Satellites;
-        c.files = arguments.mid(1);
+    // A mode option may stand anywhere: before, between or after the FILEs. "--" ends the
+    // options, so that a FILE may be named like one.
+    const TModeOption *mode = nullptr;
+    QStringList rest;
+    bool optionsEnded = false;
+    bool sized = false;
+    bool titled = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (optionsEnded) {
+            rest.append(a);
+        } else if (a == u"--") {
+            optionsEnded = true;
+        } else if (const TModeOption *m = modeOption(a)) {
+            if (mode && mode->mode != m->mode)
+                return fail(
+                    QStringLiteral("%1 and %2 cannot be given together").arg(QLatin1String(mode->option), a));
+            mode = m;
+            if (m->value) {
+                if (i + 1 >= arguments.size())
+                    return fail(
+                        QStringLiteral("%1 needs %2 and at least one FILE").arg(a, QLatin1String(m->value)));
+                (m->mode == TCommandLine::Proof ? c.proofOut : c.pngOut) = arguments[++i];
+            }
+        } else if (a == SizeOption) {
+            const std::optional<QSize> size = parsePictureSize(arguments.value(i + 1));
+            if (!size)
+                return fail(QStringLiteral("--size needs WIDTHxHEIGHT from %1x%2 to %3x%4, not \"%5\"")
+                                .arg(SmallestPictureSize.width())
+                                .arg(SmallestPictureSize.height())
+                                .arg(LargestPictureSize.width())
+                                .arg(LargestPictureSize.height())
+                                .arg(arguments.value(i + 1)));
+            c.pngSize = *size;
+            sized = true;
+            ++i;
+        } else if (a == TitleOption) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("--title needs TEXT"));
+            c.title = arguments[++i];
+            titled = true;
+        } else if (isCommandOption(a)) {
+            return fail(QStringLiteral("unknown option \"%1\"").arg(a));
+        } else {
+            rest.append(a);
+        }
+    }
+    if (sized && (!mode || (mode->mode != TCommandLine::Png && mode->mode != TCommandLine::Calendar)))
+        return fail(QStringLiteral("--size goes with --png or --calendar"));
+    c.sizeGiven = sized;
+    if (titled && (!mode || mode->mode != TCommandLine::Proof))
+        return fail(QStringLiteral("--title goes with --proof"));
+    if (!mode)
+        return c; // the window: its own folder or files, read by the window
+    c.mode = mode->mode;
+    if (mode->readsFiles) {
+        if (rest.isEmpty())
+            return fail(mode->value
+                            ? QStringLiteral("%1 needs %2 and at least one FILE")
+                                  .arg(QLatin1String(mode->option), QLatin1String(mode->value))
+                            : QStringLiteral("%1 needs at least one FILE").arg(QLatin1String(mode->option)));
+        c.files = FileWildcards::expandOnWindows(rest);
     }
     return c;
 }
 
+namespace {
+// The header of --days as it prints it, cut at commas into lines that fit the help's column.
+QString daysHeaderLines() {
+    const QString indent(20, u' ');
+    QString text, line;
+    const QStringList columns = dayColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString column = columns[i] + (i + 1 < columns.size() ? QStringLiteral(",") : QString());
+        if (!line.isEmpty() && line.size() + column.size() > 60) {
+            text += indent + line + u'\n';
+            line.clear();
+        }
+        line += column;
+    }
+    return text + indent + line + u'\n';
+}
+} // namespace
+
 QString usageText() {
     return QStringLiteral(
-        "Usage: Tessmoor [DATAFOLDER]\n"
-        "       Tessmoor --report FILE...\n"
-        "       Tessmoor --csv FILE...\n"
-        "       Tessmoor --days FILE...\n"
-        "       Tessmoor --events FILE...\n"
-        "       Tessmoor --satellites FILE...\n"
-        "       Tessmoor --png OUT.png FILE...\n"
-        "       Tessmoor --help | --version\n"
-        "\n"
-        "Shows how well a Velkor TX90M receiver tracked satellites, from its day logs\n"
-        "(yyyy-mm-dd_rx_data.txt), condensed to one point per minute.\n"
-        "\n"
-        "  (no option)       Open the window on yesterday's UTC day. Day logs are read from\n"
-        "                    DATAFOLDER when it names an existing folder, else from the\n"
-        "                    program's own folder.\n"
-        "  --report FILE...  Print the summary and notes of the FILEs as one tab-separated\n"
-        "                    row ended by CR LF: the row that the window's \"Copy\" gives.\n"
-        "  --csv FILE...     Print the per-minute points of the FILEs as CSV with the header\n"
-        "                    series,utc,daycount,value (utc as yyyy-mm-ddThh:nn:ss, daycount\n"
-        "                    in days since 1899-12-30).\n"
-        "  --days FILE...    Print one CSV row per FILE, each analysed alone, in ascending\n"
-        "                    name order, with the header\n"
-        "                    file,date,lines,fix_none,fix_2d,fix_3d,control_inactive,\n"
-        "                    control_coarse,control_fine,pdop_average,seeking_percent,\n"
-        "                    logged_minutes,longest_gap_minutes,bad_time_lines,cut_lines\n"
-        "  --events FILE...  Print the events of the FILEs as one period, CSV with the header\n"
-        "                    kind,start,end,minutes: gap (no time line for more than 8\n"
-        "                    minutes), no-3d (fix below 3D) and not-fine (lock mode neither\n"
-        "                    Fine nor Control), the last two when they last 60 s or more.\n"
-        "  --satellites FILE...\n"
-        "                    Print each satellite's signal per minute of the FILEs, read as\n"
-        "                    one period, as CSV with the header\n"
-        "                    time,prn,lines,tracked,good,level_mean,level_max: for each\n"
-        "                    minute point and PRN the level lines in which the PRN had a\n"
-        "                    channel, those with a level above 0 and of 4 or more, the mean\n"
-        "                    level (two decimals) and the highest.\n"
-        "  --png OUT.png FILE...\n"
-        "                    Draw the window's charts, summary and notes for the FILEs into\n"
-        "                    the PNG picture OUT.png at the window's first size (772 x 556,\n"
-        "                    wider when the summary needs it); no display is needed.\n"
-        "  --help            Show this text.\n"
-        "  --version         Show the version.\n"
-        "\n"
-        "Each FILE is a path, relative to the working folder. Several FILEs are read in\n"
-        "ascending name order, ignoring case, and analysed as one period. When a FILE\n"
-        "cannot be read, the reason goes to standard error, nothing to standard output,\n"
-        "and the exit status is 1 (2 for wrong arguments). Lines that could not be read\n"
-        "as written (unreadable time lines, invalid dates, unreadable PDOP values, cut\n"
-        "lines) are counted on standard error, with the first one's file and line.\n");
-}
-
-QByteArray seriesCsv(const TAnalysisResult &result) {
-    QByteArray csv = "series,utc,daycount,value\n";
-    for (int s = 0; s < SeriesCount; ++s) {
-        const QByteArray title = seriesTitle(TSeriesIndex(s)).toUtf8();
-        for (const TSeriesPoint &p : result.series[s]) {
-            csv += title;
-            csv += ',';
-            csv += utcText(p.x);
-            csv += ',';
-            csv += NumberFormat::fixed(p.x, 9).toLatin1();
-            csv += ',';
-            csv += QByteArray::number(p.y, 'g', 6);
-            csv += '\n';
-        }
-    }
-    return csv;
+               "Usage: Tessmoor [DATAFOLDER]\n"
+               "       Tessmoor --report FILE...\n"
+               "       Tessmoor --csv FILE...\n"
+               "       Tessmoor --days FILE...\n"
+               "       Tessmoor --events FILE...\n"
+               "       Tessmoor --satellites FILE...\n"
+               "       Tessmoor --minutes FILE...\n"
+               "       Tessmoor --verify PATH...\n"
+               "       Tessmoor --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+               "       Tessmoor --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
+               "       Tessmoor --proof OUT.pdf [--title TEXT] PATH...\n"
+               "       Tessmoor --help | --version\n"
+               "       (the mode option may also follow the FILEs)\n"
+               "\n"
+               "Shows how well a Velkor TX90M receiver tracked satellites, from its day logs\n"
+               "(yyyy-mm-dd_rx_data.txt), condensed to one point per minute.\n"
+               "\n"
+               "  (no option)       Open the window on yesterday's UTC day. Day logs are read from\n"
+               "                    DATAFOLDER when it names an existing folder, else from the\n"
+               "                    program's own folder.\n"
+               "  --report FILE...  Print the summary and notes of the FILEs as one tab-separated\n"
+               "                    row ended by CR LF. The window's \"Copy\" gives the same row\n"
+               "                    with the coverage after the notes: minutes logged, minutes\n"
+               "                    possible, gaps, longest gap in minutes, short silences and\n"
+               "                    their minutes, each after a TAB.\n"
+               "  --csv FILE...     Print the per-minute points of the FILEs as CSV with the header\n"
+               "                    series,utc,daycount,value (utc as yyyy-mm-ddThh:nn:ss, daycount\n"
+               "                    in days since 1899-12-30).\n"
+               "  --days FILE...    Print one CSV row per FILE, each analysed alone, in ascending\n"
+               "                    name order, with the header\n"
+               "%1"
+               "  --events FILE...  Print the events of the FILEs as one period, CSV with the header\n"
+               "                    kind,start,end,minutes: gap (no time line for more than 8\n"
+               "                    minutes), silence (no time line for 61 s up to 8 minutes),\n"
+               "                    no-3d (fix below 3D) and not-fine (lock mode neither Fine nor\n"
+               "                    Control), the last two when they last 60 s or more.\n"
+               "  --satellites FILE...\n"
+               "                    Print each satellite's signal per minute of the FILEs, read as\n"
+               "                    one period, as CSV with the header\n"
+               "                    time,prn,lines,tracked,good,level_mean,level_max: for each\n"
+               "                    minute point and PRN the level lines in which the PRN had a\n"
+               "                    channel, those with a level above 0 and of 4 or more, the mean\n"
+               "                    level (two decimals) and the highest.\n"
+               "  --minutes FILE... Print the charts' minutes of the FILEs, read as one period, as CSV\n"
+               "                    with the header\n"
+               "                    time,strength,good_satellites,fix,pdop,signal_percent,mode:\n"
+               "                    one row per minute, its time the start of the minute the values\n"
+               "                    describe (yyyy-mm-ddThh:nn:00; the chart's point of that minute\n"
+               "                    stands at second 01 of the next), fix none/2D/3D, mode\n"
+               "                    inactive/coarse/fine/control, a blank where the minute had no\n"
+               "                    value, and no rows for gaps.\n"
+               "  --png OUT.png [--size WIDTHxHEIGHT] FILE...\n"
+               "                    Draw the three charts of the FILEs with title, period, legends,\n"
+               "                    summary, notes and coverage into the PNG picture OUT.png,\n"
+               "                    772x556 unless --size says otherwise (640x480 to 8000x8000);\n"
+               "                    no display is needed.\n"
+               "  --calendar OUT.png [--size WIDTHxHEIGHT] PATH...\n"
+               "                    Draw the days of the day logs named (files, or the\n"
+               "                    *_rx_data.txt of folders), each read as --days reads it, as a\n"
+               "                    calendar into OUT.png: a row per month, a cell per day coloured\n"
+               "                    by its logged %, a day without a log in grey, a noisy day\n"
+               "                    framed; 22-pixel cells unless --size says otherwise.\n"
+               "  --verify PATH...  Check each day log (a PATH may be a folder) against its seal\n"
+               "                    (yyyy-mm-dd_rx_data.seal, written by the monitor): one CSV row\n"
+               "                    per day log with the header\n"
+               "                    file,seal,bytes,sha256,first_bad_write,detail; seal is intact,\n"
+               "                    altered, truncated, extended, unsealed or chain-broken. Exit\n"
+               "                    status 0 when every sealed log is intact, else 1.\n"
+               "  --proof OUT.pdf [--title TEXT] PATH...\n"
+               "                    Write a report of the period to hand on as the PDF file\n"
+               "                    OUT.pdf: headline figures, the three charts, days, events,\n"
+               "                    satellites and every day's seal; no display is needed.\n"
+               "  -h, --help        Show this text.\n"
+               "  -v, --version     Show the version.\n"
+               "\n"
+               "The mode option may stand before, between or after the FILEs (Tessmoor FILE\n"
+               "--report); \"--\" ends the options, for a FILE whose name begins with \"-\".\n"
+               "Each FILE is a path, relative to the working folder. Several FILEs are read in\n"
+               "ascending name order, ignoring case, and analysed as one period. When a FILE\n"
+               "cannot be read, the reason goes to standard error, nothing to standard output,\n"
+               "and the exit status is 1 (2 for wrong arguments). Lines that could not be read\n"
+               "as written (bad time lines, unreadable time lines, invalid dates, unreadable\n"
+               "PDOP values, cut lines) are counted on standard error, with the first one's file\n"
+               "and line. A time line counts for the coverage, gaps, events and satellites only\n"
+               "when all its six fields are two digits forming a real time and date. --report\n"
+               "on FILEs without a readable time line says so on standard error, with status 1.\n")
+        .arg(daysHeaderLines());
 }
 
 int runCommand(const QStringList &arguments, QIODevice &out, QIODevice &err) {
@@ -202,6 +313,8 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     case TCommandLine::Error:
     case TCommandLine::Window:
     case TCommandLine::Png:
+    case TCommandLine::Calendar:
+    case TCommandLine::Proof:
         write(err, CommandLineExit::usageErrorLine(QStringLiteral("Tessmoor"),
                                                    commandLine.mode == TCommandLine::Error
                                                        ? commandLine.error
@@ -221,20 +334,36 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             out.write(daysCsv(rows));
             return 0;
         }
+        if (commandLine.mode == TCommandLine::Verify) {
+            const QList<TSealVerdict> verdicts = verifyPaths(files);
+            out.write(verifyCsv(verdicts));
+            return std::any_of(verdicts.begin(), verdicts.end(),
+                               [](const TSealVerdict &v) { return v.fault(); })
+                       ? 1
+                       : 0;
+        }
         if (commandLine.mode == TCommandLine::Satellites) {
             const TSatelliteResult result = analyseSatellites(files, QString());
-            writeWarnings(err, result.warnings);
-            out.write(satellitesCsv(result.rows));
+            writeWarnings(err, result.timeLines.badTimeLines, result.warnings);
+            writeSatellitesCsv(result.rows, out);
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
-        writeWarnings(err, result.warnings);
-        if (commandLine.mode == TCommandLine::Report)
+        writeWarnings(err, result.badTimeLines, result.warnings);
+        if (commandLine.mode == TCommandLine::Report) {
+            // Without a time line the notes would name 30 December 1899 as the period.
+            if (shownDays(result).first == 0) {
+                write(err, QStringLiteral("Tessmoor: %1: no readable time line, so no period to report\n")
+                               .arg(files.join(QStringLiteral(", "))));
+                return 1;
+            }
             out.write(copyRow(result.summary, result.notes).toUtf8());
-        else if (commandLine.mode == TCommandLine::Events)
-            out.write(eventsCsv(result.timeLines.events));
+        } else if (commandLine.mode == TCommandLine::Events)
+            writeEventsCsv(result.timeLines.events, out);
+        else if (commandLine.mode == TCommandLine::Minutes)
+            out.write(minutesCsv(result));
         else
-            out.write(seriesCsv(result));
+            writeSeriesCsv(result, out);
         return 0;
     } catch (const EError &e) {
         write(err, QStringLiteral("Tessmoor: %1\n").arg(e.message()));
@@ -242,15 +371,21 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
     }
 }
 
+QStringList proofArguments(const QStringList &arguments) {
+    // --proof has no window, so its --title is its own.
+    return WindowSystemOptions::without(arguments, arguments.contains(u"--proof") ? QStringList{TitleOption}
+                                                                                  : QStringList());
+}
+
 std::optional<int> runCommandLine(int argc, char *argv[], TCommandLine *parsed) {
     // A core application only: arguments in full Unicode, no display needed; the window
     // system is loaded, by the window module, only for the window and --png.
     QCoreApplication app(argc, argv);
-    const TCommandLine commandLine =
-        parseCommandLine(WindowSystemOptions::without(QCoreApplication::arguments().mid(1)));
+    const TCommandLine commandLine = parseCommandLine(proofArguments(QCoreApplication::arguments().mid(1)));
     if (parsed)
         *parsed = commandLine;
-    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png)
+    if (commandLine.mode == TCommandLine::Window || commandLine.mode == TCommandLine::Png ||
+        commandLine.mode == TCommandLine::Calendar || commandLine.mode == TCommandLine::Proof)
         return std::nullopt;
     ParentConsole::attach();
 #ifdef Q_OS_WIN

@@ -1,55 +1,79 @@
 #include "SatelliteMinutes.h"
 
 #include "ChunkPipeline.h"
+#include "CountedTimeLines.h"
+#include "CsvBlocks.h"
 #include "EventList.h"
 #include "LogFiles.h"
+#include "StableOrder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace Tessmoor {
 
-QString levelMeanText(qint64 sum, qint64 lines) {
-    if (lines <= 0)
-        return QStringLiteral("0.00");
+namespace {
+// levelMeanText's characters at `to`; returns their end.
+char *writeLevelMean(char *to, qint64 sum, qint64 lines) {
+    if (lines <= 0) {
+        std::memcpy(to, "0.00", 4);
+        return to + 4;
+    }
     // |sum| / lines in hundredths, the half rounded up, then the sign put back.
     const quint64 magnitude = sum < 0 ? 0 - quint64(sum) : quint64(sum);
     const quint64 n = quint64(lines);
     const quint64 whole = magnitude / n;
     const quint64 rest = magnitude % n; // below n, so rest * 200 cannot overflow for any count of lines
     const quint64 hundredths = whole * 100 + (rest * 200 + n) / (2 * n);
-    const bool negative = sum < 0 && hundredths > 0;
-    return QStringLiteral("%1%2.%3")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(hundredths / 100)
-        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    if (sum < 0 && hundredths > 0)
+        *to++ = '-';
+    to = std::to_chars(to, to + 24, hundredths / 100).ptr;
+    *to++ = '.';
+    *to++ = char('0' + hundredths % 100 / 10);
+    *to++ = char('0' + hundredths % 10);
+    return to;
+}
+
+void appendNumber(QByteArray &to, qint64 value) {
+    char digits[24];
+    to.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+}
+} // namespace
+
+QString levelMeanText(qint64 sum, qint64 lines) {
+    char text[48];
+    return QString::fromLatin1(text, writeLevelMean(text, sum, lines) - text);
+}
+
+void writeSatellitesCsv(const QList<TSatelliteRow> &rows, QIODevice &out) {
+    TCsvBlocks csv(out);
+    QByteArray &text = csv.text();
+    text += "time,prn,lines,tracked,good,level_mean,level_max\n";
+    TSecondsText times;
+    for (const TSatelliteRow &r : rows) {
+        times.append(text, r.time);
+        text += ',';
+        appendNumber(text, r.prn);
+        text += ',';
+        appendNumber(text, r.lines);
+        text += ',';
+        appendNumber(text, r.tracked);
+        text += ',';
+        appendNumber(text, r.good);
+        text += ',';
+        char mean[48];
+        text.append(mean, writeLevelMean(mean, r.levelSum, r.lines) - mean);
+        text += ',';
+        appendNumber(text, r.levelMax);
+        text += '\n';
+        csv.rowDone();
+    }
+    csv.flush();
 }
 
 QByteArray satellitesCsv(const QList<TSatelliteRow> &rows) {
-    QByteArray csv = "time,prn,lines,tracked,good,level_mean,level_max\n";
-    csv.reserve(csv.size() + rows.size() * 44);
-    qint64 textTime = -1;
-    QByteArray timeText;
-    for (const TSatelliteRow &r : rows) {
-        if (r.time != textTime || timeText.isEmpty()) {
-            textTime = r.time;
-            timeText = eventTimeText(r.time).toLatin1();
-        }
-        csv += timeText;
-        csv += ',';
-        csv += QByteArray::number(r.prn);
-        csv += ',';
-        csv += QByteArray::number(r.lines);
-        csv += ',';
-        csv += QByteArray::number(r.tracked);
-        csv += ',';
-        csv += QByteArray::number(r.good);
-        csv += ',';
-        csv += levelMeanText(r.levelSum, r.lines).toLatin1();
-        csv += ',';
-        csv += QByteArray::number(r.levelMax);
-        csv += '\n';
-    }
-    return csv;
+    return csvText([&](QIODevice &out) { writeSatellitesCsv(rows, out); });
 }
 
 TSatelliteAnalyser::TSatelliteAnalyser() {
@@ -59,6 +83,7 @@ TSatelliteAnalyser::TSatelliteAnalyser() {
 void TSatelliteAnalyser::add(const TLineRecord &r, const qint32 *&channels) {
     switch (r.kind) {
     case TLineRecord::Time:
+    case TLineRecord::BadTime:
         timeLine(r);
         break;
     case TLineRecord::SatPrn:
@@ -90,15 +115,12 @@ void TSatelliteAnalyser::fold(const QString &path, const TParsedPiece &piece) {
     addPiece(piece.records, piece.channels);
 }
 
-// The minute's points come where the six series' do: at the second-01 time line after a
-// minute's second-00 line, with a valid date.
+// The minute's points come by the six series' rule, from the time lines that count: a
+// time line that does not is as good as missing, and its minute joins the next one.
 void TSatelliteAnalyser::timeLine(const TLineRecord &r) {
-    if (!(r.flags & TLineRecord::DateValid))
-        return;
-    const qint64 seconds = qint64(r.c) * 86400 + r.b;
-    FTrack.validTimeLine(seconds);
-    if (FMinuteRule.closes(r))
-        closeMinute(seconds);
+    FTrack.timeLine(r);
+    if (isCountedTimeLine(r) && FMinuteRule.closes(r))
+        closeMinute(countedSeconds(r));
 }
 
 TSatelliteAnalyser::TSlot &TSatelliteAnalyser::slot(qint32 prn) {
@@ -154,11 +176,10 @@ TSatelliteResult TSatelliteAnalyser::finish() {
     FResult.warnings = FWarnings.warnings();
     // Minute points follow the time lines; a log whose time jumps back puts them in order here.
     if (!std::is_sorted(FResult.minutes.begin(), FResult.minutes.end())) {
-        std::stable_sort(FResult.rows.begin(), FResult.rows.end(),
-                         [](const TSatelliteRow &a, const TSatelliteRow &b) {
-                             return a.time != b.time ? a.time < b.time : a.prn < b.prn;
-                         });
-        std::stable_sort(FResult.minutes.begin(), FResult.minutes.end());
+        stableSortByKeys(
+            FResult.rows, [](const TSatelliteRow &r) { return orderKey(r.time); },
+            [](const TSatelliteRow &r) { return orderKey(qint64(r.prn)); });
+        stableSortByKeys(FResult.minutes, [](qint64 minute) { return orderKey(minute); });
     }
     return std::move(FResult);
 }

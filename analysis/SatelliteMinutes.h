@@ -1,7 +1,8 @@
 #pragma once
 // Each satellite's signal, minute by minute, free of widgets: every satellite-level line is
 // matched channel by channel with the latest satellite-number line before it, and each
-// PRN's levels are summed over the minutes of the six series (the same minute points).
+// PRN's levels are summed over minutes made by the six series' rule, from the time lines
+// that count (CountedTimeLines.h).
 // `Tessmoor --satellites` prints the rows; the "Satellites..." view draws them.
 #include "LineRecords.h"
 #include "MinuteRule.h"
@@ -9,6 +10,7 @@
 #include "TimeLineTrack.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,7 +38,7 @@ struct TSatelliteResult {
     QList<qint64> minutes;     // every minute point, rows or not, in reading order
     TTimeLineFacts timeLines;  // gaps and coverage, as the charts have them
     qint64 lineCount = 0;
-    // Time lines that give no minute (unreadable, or with no valid date) and cut lines.
+    // Unreadable time lines, invalid dates and cut lines; timeLines counts all bad time lines.
     TReadWarnings warnings;
 };
 
@@ -46,6 +48,7 @@ QString levelMeanText(qint64 sum, qint64 lines);
 
 // The rows as CSV: header "time,prn,lines,tracked,good,level_mean,level_max", time as
 // yyyy-mm-ddThh:nn:ss (UTC); LF line ends.
+void writeSatellitesCsv(const QList<TSatelliteRow> &rows, QIODevice &out);
 QByteArray satellitesCsv(const QList<TSatelliteRow> &rows);
 
 // Folds the records of a load in reading order, with the entries of their satellite lists.

@@ -1,14 +1,12 @@
 #include "TessmoorForm.h"
 
 #include "BackgroundJobs.h"
+#include "ChartSet.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "DesignedFont.h"
 #include "Errors.h"
 #include "EventList.h"
-#include "GapBands.h"
-#include "SpacedLabels.h"
-#include "TimeChart.h"
 #include "Timer.h"
 
 #include "QCustomPlot.h"
@@ -34,18 +32,11 @@ constexpr int MinimumWidth = 640;
 
 const char *const CaptionProperty = "tessmoorCaption";
 
-const QColor StrengthColour(0, 128, 255);
-const QColor NumGoodColour(0, 64, 0);
-const QColor FixColour(0, 128, 0);
-const QColor PdopColour(128, 0, 128);
-const QColor SignalColour(0, 128, 0);
-const QColor ModeColour(0, 128, 192);
-
 // A label's caption keeps CR as its line break (as the analysis writes it); the label
 // shows it with line feeds, which is what it breaks lines at.
-void setCaption(QLabel *label, const QString &caption) {
+void setCaption(QLabel *label, const QString &caption, const QString &text = QString()) {
     label->setProperty(CaptionProperty, caption);
-    QString shown = caption;
+    QString shown = text.isEmpty() ? caption : text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     label->setText(shown);
     label->adjustSize();
@@ -55,11 +46,6 @@ QString caption(const QLabel *label) {
     return label->property(CaptionProperty).toString();
 }
 
-QString modeTitle(bool controlMode) {
-    return controlMode
-               ? QStringLiteral("Percent satellites with signal and lock mode (Inactive/control)")
-               : QStringLiteral("Percent satellites with signal and lock mode (Inactive/coarse/fine)");
-}
 } // namespace
 
 TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
@@ -89,20 +75,31 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     PopupMenu->addSeparator();
     PopupCopy = PopupMenu->addAction(QStringLiteral("Copy"));
     PopupExportCsv = PopupMenu->addAction(QStringLiteral("Export CSV..."));
+    PopupExportMinutes = PopupMenu->addAction(QStringLiteral("Export minutes CSV..."));
     PopupSavePng = PopupMenu->addAction(QStringLiteral("Save as PNG..."));
+    PopupSaveProof = PopupMenu->addAction(QStringLiteral("Save proof report..."));
     PopupMenu->addSeparator();
     PopupEvents = PopupMenu->addAction(QStringLiteral("Events..."));
     PopupDays = PopupMenu->addAction(QStringLiteral("Days..."));
+    PopupCalendar = PopupMenu->addAction(QStringLiteral("Calendar..."));
     PopupSatellites = PopupMenu->addAction(QStringLiteral("Satellites..."));
     PopupMenu->addSeparator();
     PopupShortcuts = PopupMenu->addAction(QStringLiteral("Keyboard shortcuts"));
+    // The two a user reaches for first also have their keys (the window holds them, so they
+    // work without the menu).
+    PopupOpen->setShortcut(QKeySequence::Open);
+    PopupCopy->setShortcut(QKeySequence::Copy);
+    addActions({PopupOpen, PopupCopy});
     connect(PopupOpen, &QAction::triggered, this, &TFormMain::PopupOpenClick);
     connect(PopupExportCsv, &QAction::triggered, this, &TFormMain::PopupExportCsvClick);
+    connect(PopupExportMinutes, &QAction::triggered, this, &TFormMain::PopupExportMinutesClick);
     connect(PopupShortcuts, &QAction::triggered, this, &TFormMain::PopupShortcutsClick);
     connect(PopupCopy, &QAction::triggered, this, &TFormMain::PopupCopyClick);
     connect(PopupSavePng, &QAction::triggered, this, &TFormMain::PopupSavePngClick);
+    connect(PopupSaveProof, &QAction::triggered, this, &TFormMain::PopupSaveProofClick);
     connect(PopupEvents, &QAction::triggered, this, &TFormMain::PopupEventsClick);
     connect(PopupDays, &QAction::triggered, this, &TFormMain::PopupDaysClick);
+    connect(PopupCalendar, &QAction::triggered, this, &TFormMain::PopupCalendarClick);
     connect(PopupSatellites, &QAction::triggered, this, &TFormMain::PopupSatellitesClick);
 
     // Files may be dropped anywhere: no child takes a drop for itself.
@@ -124,36 +121,17 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::createCharts() {
-    ChartStrength = new TTimeChart(this);
-    ChartStrength->setObjectName(QStringLiteral("ChartStrength"));
-    Charts::setup(ChartStrength,
-                  QStringLiteral("Average signal strength and number of good satellites (signal >= 4)"));
-    Series3 = Charts::addSeries(ChartStrength, QStringLiteral("Strength"), StrengthColour, false);
-    Series4 = Charts::addSeries(ChartStrength, QStringLiteral("Num good"), NumGoodColour, false);
-    Series1 = Charts::addSeries(ChartStrength, QStringLiteral("2D/3D fix"), FixColour, true);
-    ChartStrength->yAxis->setRange(0, 10);
-    Charts::setAutomatic(ChartStrength->yAxis2, true);
-    SpacedLabels::attach(ChartStrength->yAxis2);
-
-    ChartPDOP = new TTimeChart(this);
-    ChartPDOP->setObjectName(QStringLiteral("ChartPDOP"));
-    Charts::setup(ChartPDOP, QStringLiteral("Dilution of precision (PDOP) - smaller is better"), 71);
-    FastLineSeries1 = Charts::addSeries(ChartPDOP, QStringLiteral("PDOP"), PdopColour, false);
-    ChartPDOP->yAxis->setTickLabelColor(PdopColour);
-    Charts::setAutomatic(ChartPDOP->yAxis, true);
-
-    ChartMode = new TTimeChart(this);
-    ChartMode->setObjectName(QStringLiteral("ChartMode"));
-    Charts::setup(ChartMode, modeTitle(false));
-    FastLineSeries2 = Charts::addSeries(ChartMode, QStringLiteral("Signal"), SignalColour, false);
-    Series2 = Charts::addSeries(ChartMode, QStringLiteral("Mode"), ModeColour, true);
-    ChartMode->yAxis->setTickLabelColor(SignalColour);
-    ChartMode->yAxis->setRange(0, 100);
-    ChartMode->yAxis2->setRange(0, 100);
-    ChartMode->yAxis2->setTickLengthIn(0);
-
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
-        chart->setGeometry(8, ChartsTop, DesignWidth - 14, 158);
+    FCharts = std::make_unique<TChartSet>(this);
+    ChartStrength = FCharts->strength();
+    ChartPDOP = FCharts->pdop();
+    ChartMode = FCharts->mode();
+    Series3 = FCharts->series(SeriesStrength);
+    Series4 = FCharts->series(SeriesNumGood);
+    Series1 = FCharts->series(SeriesFix);
+    FastLineSeries1 = FCharts->series(SeriesPdop);
+    FastLineSeries2 = FCharts->series(SeriesSignal);
+    Series2 = FCharts->series(SeriesMode);
+    FCharts->stack(8, ChartsTop, DesignWidth - 14, 158);
 }
 
 void TFormMain::createControls() {
@@ -204,6 +182,11 @@ void TFormMain::createControls() {
     LabelFolder = new QLabel(this);
     LabelFolder->setObjectName(QStringLiteral("LabelFolder"));
     LabelFolder->setStyleSheet(QStringLiteral("color: #606060"));
+    // The views and exports live in the context menu: said where a new user looks first.
+    LabelHint = new QLabel(QStringLiteral("Right-click: more views"), this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
+    LabelHint->setStyleSheet(QStringLiteral("color: #606060"));
+    LabelHint->setToolTip(shortcutsText());
     LabelNoLog = new QLabel(this);
     LabelNoLog->setObjectName(QStringLiteral("LabelNoLog"));
     LabelNoLog->setAlignment(Qt::AlignCenter);
@@ -257,6 +240,14 @@ void TFormMain::placeStripLabels() {
     LabelFolder->adjustSize();
     LabelFolder->move(ChartStrength->x() + 4, ChartStrength->y() + 2);
     LabelFolder->raise();
+    // In the top chart's other corner, shown only where the title leaves it room.
+    LabelHint->adjustSize();
+    LabelHint->move(ChartStrength->geometry().right() - 4 - LabelHint->width(), ChartStrength->y() + 2);
+    const int titleRight =
+        ChartStrength->x() +
+        (ChartStrength->width() + fontMetrics().horizontalAdvance(Charts::title(ChartStrength))) / 2;
+    LabelHint->setVisible(LabelHint->x() > titleRight + 12);
+    LabelHint->raise();
     LabelNoLog->adjustSize();
     LabelNoLog->move(ChartPDOP->geometry().center() -
                      QPoint(LabelNoLog->width() / 2, LabelNoLog->height() / 2));
@@ -266,14 +257,16 @@ void TFormMain::placeStripLabels() {
 // Small enough for a small screen, but never so small that the strip's texts and buttons
 // print over each other.
 void TFormMain::updateMinimumSize() {
-    const int closeSpace = 8 + ButtonClose->width() + (DesignWidth - ButtonClose->geometry().right() - 1);
-    int width = MinimumWidth;
-    width = std::max(width, LabelSummary->x() + LabelSummary->width() + closeSpace);
-    width = std::max(width, LabelNotes->x() + LabelNotes->width() + closeSpace);
+    // Close keeps its distance from the right edge at any width.
+    const int rightGap = width() - ButtonClose->geometry().right() - 1;
+    const int closeSpace = 8 + ButtonClose->width() + rightGap;
+    int least = MinimumWidth;
+    least = std::max(least, LabelSummary->x() + LabelSummary->width() + closeSpace);
+    least = std::max(least, LabelNotes->x() + LabelNotes->width() + closeSpace);
     if (!FCoverageText.isEmpty())
-        width = std::max(width, LabelSummary->x() + LabelSummary->width() + 16 + LabelCoverage->width() +
-                                    (DesignWidth - ButtonClose->geometry().right() - 1));
-    setMinimumSize(width, MinimumHeight);
+        least = std::max(least,
+                         LabelSummary->x() + LabelSummary->width() + 16 + LabelCoverage->width() + rightGap);
+    setMinimumSize(least, MinimumHeight);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event) {
@@ -295,42 +288,7 @@ void TFormMain::FormResize() {
 }
 
 void TFormMain::ArrangeChartAxes() {
-    Charts::setCustomLabels(
-        ChartStrength->yAxis2,
-        {{0, QStringLiteral("  No fix")}, {0.8, QStringLiteral("  2D")}, {1.6, QStringLiteral("  3D")}},
-        ChartStrength->graph(2)->pen().color());
-    QList<std::pair<double, QString>> modeLabels{{0, QStringLiteral("  Inactive")}};
-    if (FControlMode)
-        modeLabels.append({20, QStringLiteral("  Control")});
-    else
-        modeLabels.append({{10, QStringLiteral("  Coarse")}, {20, QStringLiteral("  Fine")}});
-    Charts::setCustomLabels(ChartMode->yAxis2, modeLabels, ChartMode->graph(1)->pen().color());
-    Charts::setTitle(ChartMode, modeTitle(FControlMode));
-
-    const std::initializer_list<QCustomPlot *> charts{ChartStrength, ChartPDOP, ChartMode};
-    for (QCustomPlot *chart : {ChartMode, ChartPDOP, ChartStrength})
-        Charts::redrawNow(chart);
-
-    // Margins only grow, until the plot rectangles start and end at the same x.
-    int left = 0;
-    int right = std::numeric_limits<int>::max();
-    for (QCustomPlot *chart : charts) {
-        left = std::max(left, Charts::plotLeft(chart));
-        right = std::min(right, Charts::plotRight(chart));
-    }
-    for (QCustomPlot *chart : charts) {
-        bool changed = false;
-        if (const int d = left - Charts::plotLeft(chart); d > 0) {
-            Charts::growLeftMargin(chart, d);
-            changed = true;
-        }
-        if (const int d = Charts::plotRight(chart) - right; d > 0) {
-            Charts::growRightMargin(chart, d);
-            changed = true;
-        }
-        if (changed)
-            chart->replot(QCustomPlot::rpQueuedReplot);
-    }
+    FCharts->arrange(FControlMode);
     chartsArranged();
 }
 
@@ -339,51 +297,20 @@ void TFormMain::SetDayRange(QCustomPlot *chart, double firstDay, double lastDay)
 }
 
 void TFormMain::redrawCharts() {
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
-        Charts::redrawNow(chart);
+    FCharts->redrawNow();
 }
 
 void TFormMain::applyAnalysis(const TAnalysisResult &result) {
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
-        Charts::setAutomatic(chart->xAxis, true);
-    Charts::setAutomatic(ChartPDOP->yAxis, false);
-    ChartPDOP->yAxis->setRangeLower(0);
-    ChartPDOP->yAxis->setRangeUpper(10);
-
-    const std::array<QCPGraph *, SeriesCount> series{Series3,         Series4,         Series1,
-                                                     FastLineSeries1, FastLineSeries2, Series2};
-    for (int i = 0; i < SeriesCount; ++i)
-        Charts::setPoints(series[i], result.series[i]);
     FControlMode = result.controlMode;
-    setCaption(LabelNotes, result.notes);
+    setCaption(LabelNotes, result.notes, notesNamingTheLastDate(result, locale()));
     setCaption(LabelSummary, result.summary);
-    const QList<TEvent> gaps = result.timeLines.gaps();
-    QList<QCPRange> gapSpans;
-    for (const TEvent &gap : gaps)
-        gapSpans.append(
-            {Charts::toChartTime(eventDayCount(gap.start)), Charts::toChartTime(eventDayCount(gap.end))});
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
-        GapBands::show(chart, gaps);
-        static_cast<TTimeChart *>(chart)->setGaps(gapSpans);
-    }
     FEvents = result.timeLines.events;
+    FChosenEvent.reset();
     FShown = result;
     LabelNoLog->hide();
     showCoverage(result);
-
-    if (const TDaySpan days = shownDays(result); days.first != 0) {
-        SetDayRange(ChartStrength, days.first, days.last);
-        SetDayRange(ChartPDOP, days.first, days.last);
-        SetDayRange(ChartMode, days.first, days.last);
-    }
-    ArrangeChartAxes();
-
-    QCPAxis *fixAxis = ChartStrength->yAxis2;
-    Charts::setAutomatic(fixAxis, false);
-    fixAxis->setRangeLower(0);
-    fixAxis->setRangeUpper(ChartStrength->yAxis->range().upper);
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
-        chart->replot(QCustomPlot::rpQueuedReplot);
+    FCharts->apply(result);
+    chartsArranged();
     chartsLoaded();
     placeStripLabels();
     updateMinimumSize();

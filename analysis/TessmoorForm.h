@@ -3,6 +3,7 @@
 // and the strip of controls that decides which day logs are shown. The analysis itself is
 // analyseLogs(); this window only applies its result.
 #include "LogAnalysis.h"
+#include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -27,6 +30,8 @@ class TTimer;
 namespace Tessmoor {
 
 class TBackgroundJobs;
+class TChartSet;
+class TFormCalendar;
 class TFormDays;
 class TFormEvents;
 class TFormSatellites;
@@ -36,11 +41,15 @@ struct TLoadRequest {
     QStringList names;
     QString dataFolder;
     bool dayPick = false; // the picker's day: a missing log clears the view with a message
+    // A re-read of the picker's day over an opened or dropped period: those files, which stay
+    // shown when the day cannot be read.
+    QStringList keptFiles;
 };
 struct TLoadOutcome {
     bool ok = false;
     bool missing = false; // a picked day without a log
     TAnalysisResult result;
+    QList<TSealVerdict> seals; // of the files read
 };
 class TChartLink;
 
@@ -73,6 +82,7 @@ public:
     QLabel *LabelNotes;
     QLabel *LabelCoverage; // how much of the shown days the log covers
     QLabel *LabelFolder;   // where the logs are read from
+    QLabel *LabelHint;     // that the menu and the keys hold more
     QLabel *LabelNoLog;    // over the charts when the picked day has no log
     QLabel *LabelPeriod;   // the span the charts show, named by its days
     QPushButton *ButtonClose;
@@ -83,9 +93,12 @@ public:
     QAction *PopupOpen;
     QAction *PopupCopy;
     QAction *PopupExportCsv;
+    QAction *PopupExportMinutes;
     QAction *PopupSavePng;
+    QAction *PopupSaveProof;
     QAction *PopupEvents;
     QAction *PopupDays;
+    QAction *PopupCalendar;
     QAction *PopupShortcuts;
     QAction *PopupSatellites;
 
@@ -129,6 +142,10 @@ public:
     void exportCsv(const QString &path) const;
     // The name "Export CSV..." offers: the first shown log's name with ".csv", beside it.
     QString suggestedCsvName() const;
+    // Writes the shown period's minutes as `Tessmoor --minutes` gives them; throws EFileError.
+    void exportMinutes(const QString &path) const;
+    // The name "Export minutes CSV..." offers: the first shown log's name with "_minutes.csv".
+    QString suggestedMinutesName() const;
     static QString shortcutsText();
     QMessageBox *shortcutsBox() const { return FShortcutsBox; }
 
@@ -138,8 +155,11 @@ public:
 
     // The events of the shown period, and the gaps drawn as bands.
     const QList<TEvent> &events() const { return FEvents; }
+    // The analysis shown (empty before the first load and for a day without a log).
+    const TAnalysisResult &shownResult() const { return FShown; }
     TFormEvents *eventsView() const { return FEventsView; }
     TFormDays *daysView() const { return FDaysView; }
+    TFormCalendar *calendarView() const { return FCalendarView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
     // The files the "Days..." view lists when opened: the dropped files of the last drop,
     // else the days up to the shown one that have a log.
@@ -157,10 +177,15 @@ public Q_SLOTS:
     void PopupOpenClick();
     void PopupCopyClick();
     void PopupExportCsvClick();
+    void PopupExportMinutesClick();
     void PopupShortcutsClick();
     void PopupSavePngClick();
+    void PopupSaveProofClick();
+    // The shown day logs' full paths (what "Save proof report..." reports on).
+    QStringList shownPaths() const;
     void PopupEventsClick();
     void PopupDaysClick();
+    void PopupCalendarClick();
     void PopupSatellitesClick();
     void ButtonCloseClick();
 
@@ -178,7 +203,9 @@ private:
     void createControls();
     void placeControls();
     void setPickerDate(const QDate &date);
-    void loadPickerDay();
+    // `reread`: the day is read again where it stands (F5, the auto refresh, a day step that
+    // did not move), not chosen.
+    void loadPickerDay(bool reread = false);
     void stepDay(bool forward);
     void startLoad(const TLoadRequest &request);
     void finishLoad(const TLoadRequest &request, quint64 generation, TLoadOutcome &outcome);
@@ -200,6 +227,9 @@ private:
     void placePeriodLabel();
     // The "Satellites..." view (TessmoorFormSatellites.cpp).
     void followInSatellitesView();
+    // The events: one chosen on the charts, and N and P to step from one to the next.
+    void chooseEvent(const TEvent &event);
+    void stepEvent(bool forward);
 
     QStringList FArguments;
     QString FDataFolder;
@@ -213,17 +243,21 @@ private:
     quint64 FLoadGeneration = 0;
     int FLoadsUnderWay = 0;
     QString FCoverageText;
-    QString FCoverageNoise; // bad time lines, cut lines, files set aside: a line of its own
+    QString FCoverageNoise;     // bad time lines, cut lines, files set aside: a line of its own
+    QList<TSealVerdict> FSeals; // the shown logs' seals, checked with each load
     QList<TEvent> FEvents;
     TAnalysisResult FShown; // the result shown, for "Export CSV..."
     QMessageBox *FShortcutsBox = nullptr;
     TFormEvents *FEventsView = nullptr;
     TFormDays *FDaysView = nullptr;
+    TFormCalendar *FCalendarView = nullptr;
     TFormSatellites *FSatellitesView = nullptr;
     // A key event travels up from the focused control; the window acts on it once.
     const QEvent *FKeyEvent = nullptr;
     QPointer<QWidget> FKeyReceiver;
     TChartLink *FChartLink = nullptr;
+    std::optional<TEvent> FChosenEvent;
+    std::unique_ptr<TChartSet> FCharts;
     bool FHasPeriod = false;
 };
 

@@ -5,7 +5,10 @@
 #include "CopyRow.h"
 #include "DayCount.h"
 #include "DayStep.h"
+#include "LogFiles.h"
 #include "PngExport.h"
+#include "ProofReport.h"
+#include "SaveNames.h"
 #include "Timer.h"
 
 #include <QCheckBox>
@@ -39,10 +42,14 @@ void TFormMain::setPickerDate(const QDate &date) {
     DateTimePicker->setDate(date);
 }
 
-void TFormMain::loadPickerDay() {
-    FFileList = {DayCount::dayLogName(DayCount::fromDate(DateTimePicker->date()))};
+void TFormMain::loadPickerDay(bool reread) {
+    TLoadRequest request{
+        {DayCount::dayLogName(DayCount::fromDate(DateTimePicker->date()))}, FDataFolder, true};
+    if (reread && FDropped)
+        request.keptFiles = FFileList;
+    FFileList = request.names;
     FDropped = false;
-    startLoad({FFileList, FDataFolder, true});
+    startLoad(request);
 }
 
 void TFormMain::DateTimePickerChange() {
@@ -69,7 +76,7 @@ void TFormMain::BitBtnDayChangeClick() {
 void TFormMain::stepDay(bool forward) {
     const QDate shown = DateTimePicker->date();
     setPickerDate(forward ? DayStep::next(shown, UtcNow()) : DayStep::previous(shown, FDataFolder));
-    loadPickerDay();
+    loadPickerDay(DateTimePicker->date() == shown);
 }
 
 bool TFormMain::isFirstKeyReceiver(QObject *watched, QEvent *event) {
@@ -96,7 +103,11 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
 
 void TFormMain::FormKeyDown(QKeyEvent *event) {
     if (event->key() == Qt::Key_F5)
-        loadPickerDay();
+        loadPickerDay(true);
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && (event->key() == Qt::Key_N || event->key() == Qt::Key_P) &&
+        !qobject_cast<QDateEdit *>(FKeyReceiver.data()))
+        stepEvent(event->key() == Qt::Key_N);
     chartKeyDown(event);
 }
 
@@ -128,7 +139,7 @@ void TFormMain::TimerAutoRefreshTimer() {
 
 void TFormMain::TimerRefreshDelayTimer() {
     TimerRefreshDelay->setEnabled(false);
-    loadPickerDay();
+    loadPickerDay(true);
 }
 
 namespace {
@@ -174,7 +185,11 @@ void TFormMain::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 void TFormMain::PopupCopyClick() {
-    QGuiApplication::clipboard()->setText(copyRow(summaryCaption(), notesCaption()));
+    // Before any load the row is the labels' words alone; after one it carries the coverage.
+    QGuiApplication::clipboard()->setText(
+        FShown.files.isEmpty()
+            ? copyRow(summaryCaption(), notesCaption())
+            : copyRow(summaryCaption(), notesCaption(), loadCoverage(FShown.timeLines, UtcNow())));
 }
 
 void TFormMain::PopupSavePngClick() {
@@ -182,6 +197,29 @@ void TFormMain::PopupSavePngClick() {
         this, QStringLiteral("Save as PNG"), suggestedPngName(*this), QStringLiteral("PNG images (*.png)"));
     if (!path.isEmpty())
         saveWindowPng(*this, withPngSuffix(path));
+}
+
+QStringList TFormMain::shownPaths() const {
+    QStringList paths;
+    for (const QString &name : fileList())
+        paths << QFileInfo(LogFiles::resolve(name, dataFolder())).absoluteFilePath();
+    return paths;
+}
+
+void TFormMain::PopupSaveProofClick() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save proof report"),
+                                                      suggestedSaveName(fileList(), dataFolder(), u".pdf"),
+                                                      QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    setCursor(Qt::BusyCursor);
+    try {
+        writeProofReport(shownPaths(), withSuffix(path, u".pdf"), QString(), UtcNow());
+    } catch (...) {
+        unsetCursor();
+        throw;
+    }
+    unsetCursor();
 }
 
 void TFormMain::ButtonCloseClick() {

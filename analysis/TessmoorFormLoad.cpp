@@ -4,7 +4,9 @@
 #include "TessmoorForm.h"
 
 #include "BackgroundJobs.h"
+#include "CalendarView.h"
 #include "ChartLink.h"
+#include "ChartSet.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "DayStep.h"
@@ -15,6 +17,7 @@
 #include "GapBands.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
+#include "SealCheck.h"
 #include "TimeChart.h"
 
 #include "QCustomPlot.h"
@@ -39,6 +42,10 @@ void TFormMain::startLoad(const TLoadRequest &request) {
             try {
                 outcome.result = loader(request.names, request.dataFolder);
                 outcome.ok = true;
+                QStringList paths;
+                for (const QString &name : request.names)
+                    paths << LogFiles::resolve(name, request.dataFolder);
+                outcome.seals = verifyPaths(paths);
             } catch (const EError &) {
                 // Only a day without any log clears the view; a log that exists but cannot
                 // be read now leaves the view as it was.
@@ -62,7 +69,14 @@ void TFormMain::startLoad(const TLoadRequest &request) {
 }
 
 void TFormMain::finishLoad(const TLoadRequest &request, quint64, TLoadOutcome &outcome) {
+    if (!outcome.ok && !request.keptFiles.isEmpty()) {
+        // Reading the picker's day again found no log: the opened or dropped period stays.
+        FFileList = request.keptFiles;
+        FDropped = true;
+        return;
+    }
     if (outcome.ok) {
+        FSeals = outcome.seals;
         applyAnalysis(outcome.result);
         showFolder(request.names, request.dataFolder);
         followInSatellitesView();
@@ -81,24 +95,16 @@ void TFormMain::setBusy(bool busy) {
 
 // The picked day has no log: the previous day's charts must not stand under the new date.
 void TFormMain::showNoLog(const QString &name) {
-    const std::array<QCPGraph *, SeriesCount> series{Series3,         Series4,         Series1,
-                                                     FastLineSeries1, FastLineSeries2, Series2};
-    for (QCPGraph *graph : series)
-        Charts::setPoints(graph, {});
-    const double day = DayCount::fromDate(DateTimePicker->date());
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode}) {
-        GapBands::show(chart, {});
-        static_cast<TTimeChart *>(chart)->setGaps({});
-        Charts::setDayRange(chart, day, day);
-        chart->replot(QCustomPlot::rpQueuedReplot);
-    }
+    FCharts->clear(DayCount::fromDate(DateTimePicker->date()));
     chartsLoaded(); // Home returns to the empty day
     FEvents.clear();
+    FChosenEvent.reset();
     FShown = TAnalysisResult();
     if (FEventsView)
         FEventsView->setEvents(FEvents);
     setCaptions(QStringLiteral("Summary"), QStringLiteral("Notes"));
     FCoverageText.clear();
+    FSeals.clear();
     QString message =
         QStringLiteral("No day log for %1:\n%2 is not in %3")
             .arg(DateTimePicker->date().toString(QStringLiteral("yyyy-MM-dd")), name,
@@ -122,7 +128,13 @@ void TFormMain::showCoverage(const TAnalysisResult &result) {
     FCoverageText = loadCoverageText(result.timeLines, UtcNow());
     const TLineNoise noise = lineNoise(result);
     FCoverageNoise = noise.brief;
-    LabelCoverage->setToolTip(noise.details);
+    // An altered log comes first: every figure beside it rests on that file.
+    const TSealAlarm alarm = sealAlarm(FSeals);
+    if (!alarm.brief.isEmpty())
+        FCoverageText = alarm.brief + QStringLiteral(": ") + FCoverageText;
+    QStringList tips{alarm.details, noise.details};
+    tips.removeAll(QString());
+    LabelCoverage->setToolTip(tips.join(QStringLiteral("\n\n")));
 }
 
 // Where the shown logs come from: the data folder, or the folder of dropped files.
@@ -144,19 +156,47 @@ void TFormMain::showFolder(const QStringList &names, const QString &dataFolder) 
     placeStripLabels();
 }
 
+void TFormMain::chooseEvent(const TEvent &event) {
+    FChosenEvent = event;
+    // The event with a little time either side, at least a quarter of an hour in all.
+    const double length = eventDayCount(event.end) - eventDayCount(event.start);
+    const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
+    zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
+    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+        GapBands::showChosen(chart, event);
+}
+
+// N and P: the next or previous event in time after the one chosen, or after the middle of
+// the span shown when none is.
+void TFormMain::stepEvent(bool forward) {
+    if (FEvents.isEmpty())
+        return;
+    qsizetype at = FChosenEvent ? FEvents.indexOf(*FChosenEvent) : -1;
+    if (at < 0) {
+        const auto [from, to] = Charts::dayRange(ChartStrength);
+        const double middle = (from + to) / 2;
+        at = 0;
+        while (at < FEvents.size() && eventDayCount(FEvents[at].start) < middle)
+            ++at;
+        at = forward ? at : at - 1;
+    } else {
+        at += forward ? 1 : -1;
+    }
+    if (at < 0 || at >= FEvents.size())
+        return;
+    chooseEvent(FEvents[at]);
+    if (FEventsView)
+        FEventsView->showChosen(FEvents[at]);
+}
+
 void TFormMain::PopupEventsClick() {
     if (!FEventsView) {
         FEventsView = new TFormEvents(this);
-        connect(FEventsView, &TFormEvents::OnEventChosen, this, [this](const TEvent &event) {
-            // The event with a little time either side, at least a quarter of an hour in all.
-            const double length = eventDayCount(event.end) - eventDayCount(event.start);
-            const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
-            zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
-            for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
-                GapBands::showChosen(chart, event);
-        });
+        connect(FEventsView, &TFormEvents::OnEventChosen, this, &TFormMain::chooseEvent);
     }
     FEventsView->setEvents(FEvents);
+    if (FChosenEvent)
+        FEventsView->showChosen(*FChosenEvent);
     FEventsView->show();
     FEventsView->raise();
 }
@@ -180,6 +220,18 @@ QStringList TFormMain::daysViewFiles() const {
         return FFileList;
     const QDate last = DateTimePicker->date();
     return DayStep::dayLogs(FDataFolder, last.addDays(-DayStep::DaysBefore), last);
+}
+
+void TFormMain::PopupCalendarClick() {
+    if (!FCalendarView) {
+        FCalendarView = new TFormCalendar(this);
+        connect(FCalendarView, &TFormCalendar::OnDayChosen, this, &TFormMain::openDay);
+    }
+    // The dropped files, else every log of the data folder.
+    FCalendarView->showPaths(
+        FDropped ? FFileList : QStringList{FDataFolder.isEmpty() ? QDir::currentPath() : FDataFolder});
+    FCalendarView->show();
+    FCalendarView->raise();
 }
 
 void TFormMain::PopupDaysClick() {

@@ -7,6 +7,7 @@
 #include "ErrorBox.h"
 #include "Errors.h"
 #include "LogFiles.h"
+#include "MinuteTable.h"
 #include "ReportCommand.h"
 #include "SaveNames.h"
 #include "TextFile.h"
@@ -93,6 +94,22 @@ void TFormMain::exportCsv(const QString &path) const {
     TextFile::saveBytes(path, seriesCsv(FShown));
 }
 
+QString TFormMain::suggestedMinutesName() const {
+    return suggestedSaveName(FFileList, FDataFolder, u"_minutes.csv");
+}
+
+void TFormMain::exportMinutes(const QString &path) const {
+    TextFile::saveBytes(path, minutesCsv(FShown));
+}
+
+void TFormMain::PopupExportMinutesClick() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export minutes CSV"), suggestedMinutesName(),
+                                     QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        exportMinutes(withSuffix(path, u".csv"));
+}
+
 void TFormMain::PopupExportCsvClick() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), suggestedCsvName(),
                                                       QStringLiteral("CSV files (*.csv)"));
@@ -109,7 +126,10 @@ QString TFormMain::shortcutsText() {
                           "Drag\tmove the time axis\n"
                           "Home, double-click\tthe loaded days again\n"
                           "F, double-click at home\tfit the time axis to the data\n"
-                          "Right-click\tthis menu: Open..., Copy, Export CSV..., Events..., Days...\n"
+                          "N, P\tthe next or previous event (gap, silence, loss of fix or lock)\n"
+                          "Ctrl+O, Ctrl+C\tOpen... and Copy\n"
+                          "Right-click\tthis menu: Open..., Copy, Export CSV..., Export minutes CSV...,\n"
+                          "\tSave as PNG..., Events..., Days..., Calendar..., Satellites...\n"
                           "Drop day logs\tshow them as one period");
 }
 

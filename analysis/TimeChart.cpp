@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include <optional>
@@ -165,6 +166,25 @@ void TTimeChart::showReadout(const QPointF &position) {
                          ChartReadout::gapText(gap.lower, gap.upper, range.lower, range.upper, locale()));
             return;
         }
+    // A period drawn at its own scale: the readout names the column's span and its figures.
+    if (const auto *minutes = qobject_cast<const TMinuteGraph *>(anchor); minutes && minutes->drewColumns()) {
+        const double left = xAxis->coordToPixel(range.lower);
+        const int columns = std::max(1, int(std::abs(xAxis->coordToPixel(range.upper) - left)));
+        const double width = (range.upper - range.lower) / columns;
+        const int column = std::clamp(int(std::floor(position.x() - left)), 0, columns - 1);
+        const double from = range.lower + column * width, to = from + width;
+        QList<ChartReadout::TColumnValue> values;
+        for (int i = 0; i < graphCount(); ++i)
+            if (const auto *series = qobject_cast<const TMinuteGraph *>(graph(i))) {
+                const TMinuteGraph::TColumn cell = series->columnsOf(from, to, 1).front();
+                if (cell.count > 0)
+                    values.append({series->name(), cell.mean, cell.lowest, cell.highest,
+                                   axisLabel(series, cell.lowest), axisLabel(series, cell.highest)});
+            }
+        placeReadout((from + to) / 2,
+                     ChartReadout::columnText(from, to, range.lower, range.upper, values, locale()));
+        return;
+    }
     // The readout stands at the minute point nearest the cursor, with every series' value there.
     const std::optional<QCPGraphData> nearest = nearestPoint(anchor, cursor);
     if (!nearest) {

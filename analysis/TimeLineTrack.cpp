@@ -1,5 +1,8 @@
 #include "TimeLineTrack.h"
 
+#include "CountedTimeLines.h"
+#include "StableOrder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,14 +16,32 @@ QString eventKindText(TEvent::TKind kind) {
         return QStringLiteral("no-3d");
     case TEvent::NotFine:
         return QStringLiteral("not-fine");
+    case TEvent::Silence:
+        return QStringLiteral("silence");
     }
     return QString();
+}
+
+bool eventOrder(const TEvent &a, const TEvent &b) {
+    if (a.start != b.start)
+        return a.start < b.start;
+    if (a.end != b.end)
+        return a.end < b.end;
+    return a.kind < b.kind;
 }
 
 QList<TEvent> TTimeLineFacts::gaps() const {
     QList<TEvent> result;
     for (const TEvent &e : events)
         if (e.kind == TEvent::Gap)
+            result.append(e);
+    return result;
+}
+
+QList<TEvent> TTimeLineFacts::silences() const {
+    QList<TEvent> result;
+    for (const TEvent &e : events)
+        if (e.kind == TEvent::Silence)
             result.append(e);
     return result;
 }
@@ -39,9 +60,14 @@ TTimeLineFacts::TCoverage TTimeLineFacts::coverage(qint64 periodStart, qint64 pe
         return c;
     }
     silence(std::max<qint64>(0, first - periodStart));
-    for (const TEvent &e : events)
-        if (e.kind == TEvent::Gap)
+    for (const TEvent &e : events) {
+        if (e.kind == TEvent::Gap) {
             ++c.gapCount;
+        } else if (e.kind == TEvent::Silence && e.start >= periodStart && e.end <= periodEnd) {
+            ++c.shortSilences;
+            c.shortSilenceMinutes += e.minutes();
+        }
+    }
     c.longestSilence = std::max(c.longestSilence, longestInside);
     silence(std::max<qint64>(0, periodEnd - last));
     return c;
@@ -50,6 +76,14 @@ TTimeLineFacts::TCoverage TTimeLineFacts::coverage(qint64 periodStart, qint64 pe
 namespace {
 QString hoursMinutes(qint64 minutes) {
     return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// "30 d 22 h", "31 d", "5 h" (whole hours, rounded down).
+QString daysHours(qint64 minutes) {
+    const qint64 days = minutes / 1440, hours = minutes % 1440 / 60;
+    if (days == 0)
+        return QStringLiteral("%1 h").arg(hours);
+    return hours == 0 ? QStringLiteral("%1 d").arg(days) : QStringLiteral("%1 d %2 h").arg(days).arg(hours);
 }
 } // namespace
 
@@ -62,17 +96,39 @@ QString coverageText(const TTimeLineFacts::TCoverage &c) {
                    .arg(c.gapCount)
                    .arg(c.gapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"))
                    .arg(hoursMinutes(c.longestSilence / 60));
-    return QStringLiteral("Logged %1 of %2 (%3)")
-        .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
+    if (c.shortSilences > 0)
+        gaps += QStringLiteral("; %1 short %2, %3 min")
+                    .arg(c.shortSilences)
+                    .arg(c.shortSilences == 1 ? QStringLiteral("silence") : QStringLiteral("silences"))
+                    .arg(c.shortSilenceMinutes);
+    if (c.periodMinutes <= 1440)
+        return QStringLiteral("Logged %1 of %2 (%3)")
+            .arg(hoursMinutes(c.loggedMinutes), hoursMinutes(c.periodMinutes), gaps);
+    // Over several days hours past 24 read badly: days and hours, and the share.
+    return QStringLiteral("Logged %1 of %2, %3 % (%4)")
+        .arg(daysHours(c.loggedMinutes), daysHours(c.periodMinutes),
+             QString::number(100.0 * double(c.loggedMinutes) / double(c.periodMinutes), 'f', 1), gaps);
 }
 
-QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
+std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &t, double utcNow) {
     if (t.validTimeLines == 0)
-        return QStringLiteral("Nothing logged (no readable time line)");
+        return std::nullopt;
     const qint64 start = t.firstDay * 86400;
     qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
     end = std::max(std::min(end, qint64(std::floor(utcNow * 86400.0))), std::min(end, t.last));
-    return coverageText(t.coverage(start, end));
+    return t.coverage(start, end);
+}
+
+QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
+    const std::optional<TTimeLineFacts::TCoverage> coverage = loadCoverage(t, utcNow);
+    return coverage ? coverageText(*coverage) : QStringLiteral("Nothing logged (no readable time line)");
+}
+
+void TTimeLineTrack::timeLine(const TLineRecord &r) {
+    if (isCountedTimeLine(r))
+        validTimeLine(countedSeconds(r), r.flags & TLineRecord::LastDayQualifies);
+    else if (isBadTimeLine(r))
+        ++FFacts.badTimeLines;
 }
 
 void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
@@ -83,6 +139,8 @@ void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
         const qint64 step = seconds - FFacts.last;
         if (step > GapSeconds)
             FFacts.events.append({TEvent::Gap, FFacts.last, seconds});
+        else if (step > EventSeconds) // at least EventSeconds whole seconds without a line
+            FFacts.events.append({TEvent::Silence, FFacts.last, seconds});
         FFacts.longestInside = std::max(FFacts.longestInside, step);
     } else {
         FAny = true;
@@ -92,8 +150,18 @@ void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
     FFacts.last = seconds;
     ++FFacts.validTimeLines;
     const qint64 minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
-    if (FMinutes.isEmpty() || FMinutes.constLast() != minute)
-        FMinutes.append(minute);
+    if (FFacts.validTimeLines == 1 || minute != FLastMinute) {
+        FLastMinute = minute;
+        if (!FLastDayMinutes || day != FLastDay) {
+            FLastDayMinutes = &FLoggedDays[day];
+            FLastDay = day;
+        }
+        const size_t ofDay = size_t(minute - day * 1440);
+        if (!FLastDayMinutes->test(ofDay)) {
+            FLastDayMinutes->set(ofDay);
+            ++FFacts.loggedMinutes;
+        }
+    }
 }
 
 void TTimeLineTrack::close(TLoss &loss, TEvent::TKind kind, qint64 end) {
@@ -124,16 +192,11 @@ TTimeLineFacts TTimeLineTrack::finish() {
     if (FNotFine.active)
         close(FNotFine, TEvent::NotFine, FFacts.last);
     // Appended as they ended; listed by start, then end, then kind.
-    std::stable_sort(FFacts.events.begin(), FFacts.events.end(), [](const TEvent &a, const TEvent &b) {
-        if (a.start != b.start)
-            return a.start < b.start;
-        if (a.end != b.end)
-            return a.end < b.end;
-        return a.kind < b.kind;
-    });
-    std::sort(FMinutes.begin(), FMinutes.end());
-    FFacts.loggedMinutes = std::unique(FMinutes.begin(), FMinutes.end()) - FMinutes.begin();
-    FMinutes = {};
+    stableSortByKeys(
+        FFacts.events, [](const TEvent &e) { return orderKey(e.start); },
+        [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
+    FLoggedDays = {};
+    FLastDayMinutes = nullptr;
     return std::move(FFacts);
 }
 

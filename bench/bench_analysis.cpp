@@ -2,11 +2,14 @@
 // `wc -l` on the same files (the floor: reading the bytes and finding the line breaks),
 // and its peak memory against the bytes read.
 // Also `Tessmoor --report`, `--days` and `--events` as whole processes against `wc -l`,
-// and logs whose time lines jump back and forth at growing sizes.
+// and logs whose time lines jump back and forth at growing sizes; `--verify` of 31 sealed days
+// against `sha256sum` of the same files, and `--proof` of 31 days.
 // Usage: bench_analysis [folder]   (default: a temporary folder filled by rxgen)
 #include "LogAnalysis.h"
+#include "SealRecord.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -124,6 +127,73 @@ void reportCommands(const char *what, const QString &folder, const QStringList &
     }
 }
 
+// Seals as the monitor writes them, a record a minute, for logs that have none yet.
+void writeSeals(const QString &folder, const QStringList &names) {
+    // Each day's first record follows the day before, as the monitor chains them.
+    QByteArray chain = Seal::NoPrevious, after = Seal::NoPrevious;
+    for (const QString &name : names) {
+        const QString sealPath = folder + Seal::sealNameFor(name);
+        if (QFileInfo::exists(sealPath))
+            return;
+        QFile log(folder + name);
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = log.readAll();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray seal, prev = chain;
+        qsizetype done = 0;
+        for (qsizetype at = bytes.indexOf(":00 "); done < bytes.size(); at = bytes.indexOf(":00 ", at + 1)) {
+            const qsizetype end = at < 0 ? bytes.size() : bytes.indexOf('\n', at) + 1;
+            if (end <= done)
+                continue;
+            hash.addData(QByteArrayView(bytes).sliced(done, end - done));
+            done = end;
+            Seal::TRecord r;
+            r.time = "2016-03-07T00:00:00.000Z";
+            r.at = "minute";
+            r.bytes = done;
+            r.sha256 = hash.result().toHex();
+            r.prev = prev;
+            if (seal.isEmpty())
+                r.after = after;
+            const QByteArray line = Seal::formatRecord(r);
+            seal += line + '\n';
+            prev = Seal::lineDigest(line);
+            if (at < 0)
+                break;
+        }
+        QFile out(sealPath);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(seal);
+        chain = prev;
+        after = Seal::dateOfName(name).toString(Qt::ISODate).toLatin1();
+    }
+}
+
+// `Tessmoor --verify` of sealed days against `sha256sum` of the same files, and `--proof`.
+void sealCommands(const QString &folder, const QStringList &names, int runs) {
+    writeSeals(folder, names);
+    const QStringList paths = pathsOf(folder, names);
+    const QList<double> sums = timeProcess(QStringLiteral("sha256sum"), paths, runs);
+    const QList<double> verify =
+        timeProcess(QStringLiteral(TESSMOOR_EXE), QStringList{QStringLiteral("--verify")} + paths, runs);
+    const double sumBest = *std::min_element(sums.begin(), sums.end());
+    const double verifyBest = *std::min_element(verify.begin(), verify.end());
+    std::printf(
+        "%lld sealed days (best of %d): sha256sum %.1f ms, Tessmoor --verify %.1f ms (median %.1f ms) = "
+        "%.2fx sha256sum\n",
+        static_cast<long long>(names.size()), runs, sumBest, verifyBest, median(verify),
+        verifyBest / sumBest);
+    const QList<double> proof = timeProcess(
+        QStringLiteral(TESSMOOR_EXE),
+        QStringList{QStringLiteral("--proof"), QDir::temp().filePath(QStringLiteral("bench-proof.pdf"))} +
+            paths,
+        runs);
+    std::printf("Tessmoor --proof of %lld days: best %.1f ms, median %.1f ms\n",
+                static_cast<long long>(names.size()), *std::min_element(proof.begin(), proof.end()),
+                median(proof));
+}
+
 // A day log whose time lines jump back and forth: minutes of the morning and the evening
 // alternate, so nearly every point lands before the one made last.
 void writeOutOfOrder(const QString &path, int minutes) {
@@ -237,5 +307,6 @@ int main(int argc, char *argv[]) {
     reportCommands("one day", folder, dayNames(1), 9);
     reportCommands("31 days", folder, dayNames(Days), 5);
     reportOutOfOrder(folder);
+    sealCommands(folder, dayNames(Days), 3);
     return 0;
 }

@@ -2,13 +2,15 @@
 // - per received line through the packetiser and the core's line handler, without a window
 //   (as the headless logger runs) and with the window bound to it, offscreen;
 // - the minute-mark write of a full day's list;
-// - the memory a full day's list holds against the size of its file.
+// - the memory a full day's list holds against the size of its file;
+// - the seals' processor time per line against the monitor's own (logging on, no window).
 // Usage: bench_cardwyn (runs offscreen unless QT_QPA_PLATFORM names another platform)
 #include "CardwynForm.h"
 #include "ComDataPacket.h"
 #include "ComPort.h"
 #include "DayCount.h"
 #include "DayLog.h"
+#include "DaySeal.h"
 #include "ErrorBox.h"
 #include "MonitorCore.h"
 #include "ReceiverOutput.h"
@@ -16,6 +18,7 @@
 #include "qvxCheckBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,13 @@ long residentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').front().toLong();
     return -1;
+}
+
+// This thread's processor time in microseconds.
+double cpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
 // Feeds the bytes in pieces the size a serial read brings, as the port would.
@@ -105,6 +116,65 @@ int main(int argc, char **argv) {
                 "of 3)\n",
                 logging ? "on" : "off", best, static_cast<long long>(lines));
         }
+    }
+
+    // 4. The seals' share: the processor time of an hour's seal records (one a minute, each
+    // hashing that minute's bytes and appending its line) against the monitor's per line.
+    {
+        const std::string hour = generated(3600);
+        const qsizetype lines = qsizetype(std::count(hour.begin(), hour.end(), '\n'));
+        TMonitorOptions options;
+        options.logFolder = temp.filePath(QStringLiteral("seal-share"));
+        QDir().mkpath(options.logFolder);
+        options.port = QStringLiteral("/dev/null-bench");
+        double monitor = 1e18;
+        for (int round = 0; round < 3; ++round) {
+            TMonitorCore core(options);
+            core.setLogging(true);
+            const double before = cpuMicroseconds();
+            constexpr qsizetype Read = 64;
+            for (size_t at = 0; at < hour.size(); at += Read)
+                core.feed(QByteArray(hour.data() + at, qsizetype(std::min<size_t>(Read, hour.size() - at))));
+            monitor = std::min(monitor, (cpuMicroseconds() - before) / double(lines));
+        }
+        // The same with the window bound to the core, offscreen.
+        double windowed = 1e18;
+        for (int round = 0; round < 3; ++round) {
+            TFormOptions formOptions;
+            formOptions.logFolder = options.logFolder;
+            formOptions.port = options.port;
+            TFormMain form(formOptions);
+            form.CheckBoxLogToDisk->setChecked(true);
+            const double before = cpuMicroseconds();
+            constexpr qsizetype Read = 64;
+            for (size_t at = 0; at < hour.size(); at += Read)
+                form.core().feed(
+                    QByteArray(hour.data() + at, qsizetype(std::min<size_t>(Read, hour.size() - at))));
+            windowed = std::min(windowed, (cpuMicroseconds() - before) / double(lines));
+        }
+        double seals = 1e18;
+        for (int round = 0; round < 3; ++round) {
+            const QString folder = temp.filePath(QStringLiteral("seals-%1").arg(round));
+            QDir().mkpath(folder);
+            TDaySeal seal(QDir(folder), QStringLiteral("2016-03-07_rx_data.txt"));
+            TLogLines held;
+            double spent = 0;
+            size_t start = 0;
+            for (size_t end; (end = hour.find("\r\n", start)) != std::string::npos; start = end + 2) {
+                const QByteArrayView line(hour.data() + start, qsizetype(end - start));
+                held.append(line);
+                if (line.contains(":00 ")) {
+                    const double before = cpuMicroseconds();
+                    seal.record(held, Seal::TWrite::Append, "minute", QString(), 42436.5);
+                    spent += cpuMicroseconds() - before;
+                }
+            }
+            seals = std::min(seals, spent / double(lines));
+        }
+        std::printf(
+            "seals: %.3f us of processor time per line against %.2f us for the headless monitor's line "
+            "(logging on, its seals included): %.2f %%; against %.2f us with the window: %.2f %%\n",
+            seals, monitor, 100.0 * seals / monitor, windowed, 100.0 * seals / windowed);
     }
 
     // 2 and 3. A full day's list: its write at a minute mark and the memory it holds.

@@ -24,7 +24,11 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 #include <thread>
 #include <vector>
 
@@ -35,10 +39,19 @@ constexpr int Seconds = 10;
 constexpr int BurstMs = 20; // 50 bursts a second
 
 double threadCpuMs() {
+#ifdef Q_OS_WIN
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME &t) { // 100 ns units
+        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+#else
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+#endif
 }
 
 // One GET on a kept connection; the answer's duration in ms, or -1.

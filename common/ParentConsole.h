@@ -4,8 +4,9 @@
 
 namespace ParentConsole {
 
-// On Windows: when standard output goes neither to a file nor to a pipe, standard output
-// and error are joined to the console the program was started from, if there is one.
+// On Windows: the program joins the console it was started from, if there is one (a cmd
+// prompt, or the .com front beside it); when standard output goes neither to a file nor to
+// a pipe, standard output and error then write to that console.
 // Elsewhere, and for a program started from the desktop, nothing changes.
 void attach();
 

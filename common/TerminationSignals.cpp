@@ -24,7 +24,8 @@ void noteSignal(int) {
 } // namespace
 
 void onSignal(std::function<void()> action) {
-    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    // Close-on-exec: a program started later must not hold (or write to) it.
+    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [action = std::move(action)] {
@@ -47,8 +48,6 @@ void onSignal(std::function<void()> action) {
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
-#else
-void onSignal(std::function<void()>) {}
-#endif
+#endif // on Windows: TerminationSignalsWindows.cpp
 
 } // namespace TerminationSignals

@@ -108,9 +108,10 @@ QString decode(QByteArrayView bytes) {
 }
 
 void throwFileError(const char *what, const QString &path, const QString &reason) {
-    throw EFileError(QStringLiteral("Cannot %1 file \"%2\". %3")
-                         .arg(QLatin1String(what), QFileInfo(path).absoluteFilePath(), reason),
-                     path);
+    throw EFileError(
+        QStringLiteral("Cannot %1 file \"%2\". %3")
+            .arg(QLatin1String(what), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason),
+        path);
 }
 
 namespace {
@@ -199,7 +200,8 @@ bool replaceFile(const QString &from, const QString &to, QString &reason) {
     }
     // The new name is durable once the folder is; a folder that cannot be synced (some file
     // systems refuse) still holds the renamed file.
-    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -253,11 +255,69 @@ TFileStamp fileStamp(const QString &path) {
     return fileStamp(file);
 }
 
-TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
+QString notOwnFileReason(const QString &path) {
+#ifdef Q_OS_WIN
     const QFileInfo info(path);
-    // A link is kept: the file it leads to is replaced.
+    if (info.isSymLink() || info.isShortcut() || info.isJunction())
+        return QStringLiteral("it is a link");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is no regular file");
+#else
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("it is a link");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is no regular file");
+#endif
+    return QString();
+}
+
+bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString &reason) {
+#ifdef Q_OS_WIN
+    reason = notOwnFileReason(path);
+    if (!reason.isEmpty())
+        return false;
+    file.setFileName(path);
+    if (!file.open(mode)) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    int flags = (mode & QIODevice::WriteOnly) ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    // Written and not ExistingOnly: made when missing (as QFile would), never through a link.
+    if ((mode & QIODevice::WriteOnly) && !(mode & QIODevice::ExistingOnly))
+        flags |= O_CREAT;
+    // Not even opened when it is a link; a device or pipe is opened without waiting, then refused.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        reason = errno == ELOOP ? QStringLiteral("it is a link") : qt_error_string(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = QStringLiteral("it is no regular file");
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+#endif
+}
+
+TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool throughLink) {
+    const QFileInfo info(path);
+    // A link is kept (unless refused): the file it leads to is replaced.
     const QString target =
-        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        throughLink && info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     // A free name beside the target, so that the replace stays on one file system.
     QFile temp;
     for (int n = 0;; ++n) {
@@ -286,12 +346,14 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks) {
 bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
     if (!stamp.valid)
         return false;
-    QFile file(path);
+    QFile file;
     // With nothing to add the file only has to be what was last written: reading it is
     // enough, so a log on a read-only file system or in a folder that became read-only is
-    // not rewritten (and that rewrite reported as failed) when nothing is unsaved.
+    // not rewritten (and that rewrite reported as failed) when nothing is unsaved. Never
+    // through a link: what is appended to is the file written, under its own name.
     const QIODevice::OpenMode mode = bytes.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite;
-    if (!file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+    QString refused;
+    if (!openOwnFile(file, path, mode | QIODevice::ExistingOnly | QIODevice::Unbuffered, refused))
         return false;
     if (fileStamp(file) != stamp)
         return false;
@@ -312,6 +374,44 @@ bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp) {
     file.close();
     stamp = cutBack ? fileStamp(path) : TFileStamp();
     throwFileError("create", path, reason);
+}
+
+void appendRecord(const QString &path, QByteArrayView bytes) {
+    QFile file;
+    if (QString reason; !openOwnFile(file, path, QIODevice::ReadWrite | QIODevice::Unbuffered, reason))
+        throwFileError("create", path, reason);
+    const qint64 size = file.size();
+    QString reason;
+    if (file.seek(size) && writeFully(file, bytes, reason))
+        return;
+    if (reason.isEmpty())
+        reason = file.errorString();
+    file.resize(size);
+    throwFileError("create", path, reason);
+}
+
+std::optional<QByteArray> readTail(const QString &path, qint64 maxBytes) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QByteArray();
+    QFile file;
+    if (QString reason; !openOwnFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, reason))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size > maxBytes && !file.seek(size - maxBytes))
+        return std::nullopt;
+    QByteArray bytes = file.read(std::min(size, maxBytes));
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool cutTo(const QString &path, qint64 size) {
+    QFile file;
+    QString ignored;
+    return openOwnFile(file, path, QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered,
+                       ignored) &&
+           file.resize(size) && syncToDisk(file, ignored);
 }
 
 void createNew(const QString &path, const QList<QByteArray> &chunks) {

@@ -5,11 +5,13 @@
 #include "TextReader.h"
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 namespace TextFile {
 
@@ -64,14 +66,24 @@ TFileStamp fileStamp(const QString &path);
 // The stamp of an open file.
 TFileStamp fileStamp(const QFileDevice &file);
 
+// Why `path` is not a plain file of its own: "it is a link" (followed or not, it could lead
+// anywhere), "it is no regular file" (a folder, a device, a pipe); empty when it is one or
+// there is nothing under that name.
+QString notOwnFileReason(const QString &path);
+// Opens the file at `path` itself: never through a link (O_NOFOLLOW) and only when it is a
+// regular file; made when missing if `mode` writes without ExistingOnly. False with `reason`
+// otherwise. For files the program owns by name (a day log and its seal).
+bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString &reason);
+
 // Saves bytes with one write through a temporary file in the same folder, flushed to the
 // disk, and an atomic replace: a reader sees the old file or the new one, and a failed write
 // leaves the old file whole. Every step is checked. Throws EFileError naming the full path and
 // the system's reason.
 void saveBytes(const QString &path, const QByteArray &bytes);
 // The same for content held in pieces (a large list kept in blocks): written in order.
-// Returns the new file's stamp.
-TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks);
+// Returns the new file's stamp. `throughLink`: a link under the name is kept and the file it
+// leads to replaced; otherwise the link itself is replaced by the new file.
+TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool throughLink = true);
 
 // Appends `bytes` with one write, flushed to the disk, when the file is still exactly as
 // `stamp` says, and updates `stamp`. Returns false, writing nothing, when the file is not as
@@ -79,6 +91,18 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks);
 // back to the old size, so the file stays as it was (`stamp` then describes it again), and
 // throws EFileError.
 bool appendBytes(const QString &path, QByteArrayView bytes, TFileStamp &stamp);
+
+// Appends one record (a seal's line) to the file, made when missing, never through a link
+// (openOwnFile; the same for readTail and cutTo), with one write handed to the system (not
+// synced: a record lost with the power is one the next start finds missing, which a seal allows
+// for, and a sync a minute cost more than the record). A write that fails is cut back, so no
+// torn record stays, and throws EFileError.
+void appendRecord(const QString &path, QByteArrayView bytes);
+// The file's last `maxBytes` bytes at most (all of a smaller file); nothing when it cannot be
+// read, empty when it is missing or empty.
+std::optional<QByteArray> readTail(const QString &path, qint64 maxBytes);
+// Cuts the file to `size` bytes, flushed to the disk; false when that fails.
+bool cutTo(const QString &path, qint64 size);
 
 // Creates a new file (never an existing one) and writes `chunks` to it, flushed to the disk.
 // A failure removes it again and throws EFileError.

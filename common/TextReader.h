@@ -27,7 +27,13 @@ inline constexpr qsizetype LongestLine = 64 * 1024;
 inline constexpr qsizetype NoLimit = std::numeric_limits<qsizetype>::max() / 2;
 
 // The encoding a text's first bytes name: UTF-8 (EF BB BF), UTF-16 little-endian (FF FE),
-// UTF-16 big-endian (FE FF), or else the ANSI code page; `length` is the mark's.
+// UTF-16 big-endian (FE FF), or else the ANSI code page; `length` is the mark's. A UTF-16
+// mark counts only when the text after it is UTF-16: its first line end is a CR or LF of
+// two bytes (0D 00 or 0A 00 little-endian, 00 0D or 00 0A big-endian), or, with no line
+// end in the head, most of its characters have a zero high byte. Two bytes of line noise
+// at the start of an 8-bit day log are thus read as the bytes they are, and kept.
+// `head`: the first MarkHead bytes of the text, or all of a shorter one.
+inline constexpr qsizetype MarkHead = 4096;
 enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 struct TByteOrderMark {
     TEncoding encoding = TEncoding::Ansi;

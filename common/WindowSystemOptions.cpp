@@ -11,11 +11,11 @@ const char *const WithValue[] = {"platform", "platformpluginpath", "platformthem
 const char *const WithoutValue[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 } // namespace
 
-QStringList without(const QStringList &arguments) {
+QStringList without(const QStringList &arguments, const QStringList &ours) {
     QStringList kept;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
-        if (!a.startsWith(u'-')) {
+        if (!a.startsWith(u'-') || ours.contains(a)) {
             kept.append(a);
             continue;
         }

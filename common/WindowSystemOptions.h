@@ -11,6 +11,7 @@ namespace WindowSystemOptions {
 void addTo(QCommandLineParser &parser);
 // The arguments without the window system's options and their values ("-platform
 // offscreen", "--geometry=+0+0", "-reverse"), for a program that reads its arguments by
-// position.
-QStringList without(const QStringList &arguments);
+// position. Arguments in `ours` are the program's own, though the window system has a
+// like-named one (Tessmoor --proof's "--title TEXT", not a window's title).
+QStringList without(const QStringList &arguments, const QStringList &ours = {});
 } // namespace WindowSystemOptions

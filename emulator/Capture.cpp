@@ -96,7 +96,7 @@ void TCapture::setLines(const QStringList &lines) {
 
 bool TCapture::index() {
     FDataEnd = FDevice->size();
-    const QByteArray head = FDevice->peek(3);
+    const QByteArray head = FDevice->peek(TextReader::MarkHead);
     const TextReader::TByteOrderMark bom = TextReader::byteOrderMark(head);
     const qsizetype mark = bom.length;
     FEncoding = bom.encoding;
@@ -299,13 +299,18 @@ QByteArray TCapture::readRange(qint64 from, qint64 to) const {
 }
 
 QString TCapture::decode(QByteArrayView bytes) const {
+    // The file's mark lies before the first line: a U+FEFF at a line's start is a character of
+    // that line (QString::fromUtf8 would drop it), kept as the undecoded prefix test sees it.
+    constexpr auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
     switch (FEncoding) {
-    case TEncoding::Utf8:
-        return QString::fromUtf8(bytes);
+    case TEncoding::Utf8: {
+        QStringDecoder d(QStringDecoder::Utf8, flags);
+        return d(bytes);
+    }
     case TEncoding::Utf16LE:
     case TEncoding::Utf16BE: {
         QStringDecoder d(FEncoding == TEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                         QStringDecoder::Flag::Stateless);
+                         flags);
         return d(bytes);
     }
     case TEncoding::Ansi:

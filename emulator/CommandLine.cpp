@@ -96,7 +96,8 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                                           QStringLiteral("file"));
     const QCommandLineOption tickOption(
         QStringLiteral("tick-ms"),
-        QStringLiteral("For testing: a second lasts <ms> milliseconds instead of %1 (the speed divides it).")
+        QStringLiteral("For testing: a second lasts <ms> milliseconds instead of %1 (the speed divides it), "
+                       "also between a lost port's retries.")
             .arg(DefaultTickMs),
         QStringLiteral("ms"));
     const QCommandLineOption speedOption(
@@ -199,6 +200,9 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             return result;
         }
         o.tickMs = ms;
+        // A lost port's retries keep the same seconds.
+        o.retryFirstMs = int(qMax<qint64>(1, qint64(o.retryFirstMs) * ms / DefaultTickMs));
+        o.retryMaxMs = int(qMax<qint64>(1, qint64(o.retryMaxMs) * ms / DefaultTickMs));
     }
 
     auto fail = [&result](const QString &error) {

@@ -149,13 +149,15 @@ void TFormCorvaine::createControls() {
 void TFormCorvaine::bindCore() {
     connect(FCore, &TReplayCore::OnBurst, this, &TFormCorvaine::showBurst);
     connect(FCore, &TReplayCore::OnPortLost, this, [this](const QString &reason) {
-        showSent(TReplayCore::portLostText(reason));
+        showSent(FCore->troubleText(reason));
         showStatus();
     });
     connect(FCore, &TReplayCore::OnRetryFailed, this,
-            [this](const QString &reason, int) { showSent(TReplayCore::portLostText(reason)); });
+            [this](const QString &reason, int) { showSent(FCore->troubleText(reason)); });
     connect(FCore, &TReplayCore::OnPortBack, this, [this](const QString &port) {
         showSent(TReplayCore::portBackText(port));
+        // Sending now: also after a Send whose open failed and was retried.
+        ButtonSend->setText(QStringLiteral("Stop"));
         showStatus();
     });
     connect(FCore, &TReplayCore::OnCaptureChanged, this, [this](const QString &message) {

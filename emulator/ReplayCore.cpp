@@ -73,6 +73,7 @@ TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent)
         if (!FSending)
             return;
         FPortLost = false;
+        FOpenedSinceSend = true;
         // Paused while the port was away: the schedule starts afresh, nothing is made up.
         restartSchedule();
         Q_EMIT OnPortBack(port);
@@ -121,6 +122,14 @@ QString TReplayCore::portLostText(const QString &reason) {
     return QStringLiteral("Port lost: %1 \u2014 retrying").arg(reason);
 }
 
+QString TReplayCore::notSendingText(const QString &reason) {
+    return QStringLiteral("Not sending: %1 \u2014 retrying").arg(reason);
+}
+
+QString TReplayCore::troubleText(const QString &reason) const {
+    return FOpenedSinceSend ? portLostText(reason) : notSendingText(reason);
+}
+
 QString TReplayCore::portBackText(const QString &port) {
     return QStringLiteral("Port %1 open again: sending goes on with the next burst").arg(port);
 }
@@ -161,6 +170,7 @@ QString TReplayCore::captureChangedText(const TBurst &burst) const {
 void TReplayCore::beginSending() {
     FSending = true;
     FPortLost = false;
+    FOpenedSinceSend = false;
     FCaptureWaiting = false;
     FBursts = 0;
     FReplay.restart();
@@ -176,8 +186,14 @@ void TReplayCore::ButtonSendClick() {
     // idle without a message.
     if (portName().trimmed().isEmpty())
         throw EError(QStringLiteral("No port chosen: use Com Setup"));
-    if (const auto failure = FLink->open())
+    if (const auto failure = FLink->open()) {
+        // Retried as at the program's own start, so the replay begins once the port is there.
+        FPortLost = true;
+        FLink->retryLater();
+        Q_EMIT OnPortLost(reasonOf(failure->message));
         throw EError(failure->message);
+    }
+    FOpenedSinceSend = true;
     restartSchedule();
 }
 
@@ -196,6 +212,7 @@ void TReplayCore::start() {
         Q_EMIT OnPortLost(reasonOf(failure->message));
         return;
     }
+    FOpenedSinceSend = true;
     restartSchedule();
 }
 

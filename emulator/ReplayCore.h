@@ -41,8 +41,9 @@ public:
     // "Port /dev/ttyS0 · 12 bursts sent · line 48 of 14,400": what the replay is doing.
     QString statusText() const;
 
-    // A person's Send / Stop. A failed open throws EError with the system's reason, and
-    // sending stays wanted with the port closed (the next press returns to idle).
+    // A person's Send / Stop. A failed open throws EError with the system's reason; sending
+    // stays wanted with the port closed and retried as at the program's own start
+    // (OnPortLost), and the next press returns to idle.
     void ButtonSendClick();
     // The program's own start of sending (--send without a window): a port that cannot be
     // opened is reported by OnPortLost and retried at a growing interval.
@@ -70,6 +71,10 @@ public:
 
     // The texts the window and the headless log show.
     static QString portLostText(const QString &reason);
+    // "Not sending: <reason> — retrying": the port has not opened since Send.
+    static QString notSendingText(const QString &reason);
+    // The one of the two that fits now.
+    QString troubleText(const QString &reason) const;
     static QString portBackText(const QString &port);
     QString captureChangedText(const TBurst &burst) const;
     // "Lines longer than 64 KB go out cut: 3"; empty when there are none.
@@ -114,7 +119,8 @@ private:
     std::function<qint64()> FNowNs;
     bool FSending = false;
     bool FPortLost = false;
-    bool FCaptureWaiting = false; // the capture has no lines since it changed on disk
+    bool FOpenedSinceSend = false; // the port has opened since sending started
+    bool FCaptureWaiting = false;  // the capture has no lines since it changed on disk
     qint64 FBursts = 0;
 };
 

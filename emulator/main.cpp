@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CommandLineExit.h"
 #include "CorvaineForm.h"
+#include "DisplayCheck.h"
 #include "ErrorBox.h"
 #include "HeadlessReplay.h"
 #include "ParentConsole.h"
@@ -66,6 +67,9 @@ int main(int argc, char *argv[]) {
         return app.exec();
     }
 
+    if (const int status = DisplayCheck::refuseWithoutDisplay(argc, argv, QStringLiteral("Corvaine"),
+                                                              QStringLiteral("Corvaine --headless")))
+        return status;
     TApplication app(argc, argv);
     describeApplication();
     TApplication::setApplicationDisplayName(QStringLiteral("Velkor Emulator"));

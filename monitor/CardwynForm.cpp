@@ -216,16 +216,18 @@ void TFormMain::FormCreate() {
     TMonitorOptions options;
     options.port = FOptions.port;
     options.logFolder = FOptions.logFolder;
+    options.logFolderNote = FOptions.logFolderNote;
     options.timings = FOptions.timings;
     FCore = new TMonitorCore(options, this);
     bindCore();
     Edit6->clear();
     if (const auto storeFailure = FCore->storeFailure())
         ErrorBox::show(*storeFailure);
-    // Another monitor writes this folder's day logs: said at once, and shown while it lasts.
-    if (!FCore->dayLog().lockedBy().isEmpty()) {
+    // Another monitor writes this folder's day logs, or the folder cannot be written: said
+    // at once, and shown while it lasts.
+    if (FCore->dayLog().failing()) {
         showLogStatus();
-        ErrorBox::show(FCore->dayLog().lockedBy());
+        ErrorBox::show(FCore->dayLog().failure());
     }
 }
 

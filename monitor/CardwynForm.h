@@ -4,6 +4,7 @@
 // Run / Setup / Close buttons. The monitor itself is TMonitorCore; this class binds its
 // signals to the controls and the buttons to its operations.
 #include "MonitorCore.h"
+#include "TroubleNote.h"
 
 #include <QString>
 #include <QWidget>
@@ -31,6 +32,8 @@ struct TFormOptions {
     std::optional<QString> port;
     // Folder of the day logs; the current working folder when empty.
     QString logFolder;
+    // Why the day logs are not in the working folder, for the logging line; empty when they are.
+    QString logFolderNote;
     // The core's timer intervals (tests shorten the watchdog and the retries).
     TMonitorTimings timings;
     // The modal setup dialog; true when the user pressed OK (the choices are then applied).
@@ -79,7 +82,8 @@ public:
     void terminate();
     // The last event (--on-event's events), said in the status line while nothing more
     // urgent is; a trouble in the warning colour.
-    void noteEvent(const QString &text, bool trouble);
+    // An event of the monitor: the status line says a lasting trouble, or the last one's span.
+    void noteEvent(const TStatusEvent &event);
 
     // State, readable for the program's own checks and tests.
     const TSatelliteDecoder &satellites() const { return FCore->satellites(); }
@@ -134,8 +138,7 @@ private:
     // Said once today's day log was moved aside, until a new day starts.
     QString FDayLogNotice;
     // Received lines cut so far (logged as received), for the logging line.
-    QString FEventNotice;
-    bool FEventTrouble = false;
+    TTroubleNote FTroubles;
     bool FStaleShown = false;
     bool FShown = false;
     bool FClosing = false;

@@ -39,9 +39,10 @@ void TFormMain::showLinkStatus() {
         text = FDayLogNotice;
         warning = true;
     }
-    if (text.isEmpty() && !FEventNotice.isEmpty()) {
-        text = FEventNotice;
-        warning = FEventTrouble;
+    // What is true now comes first; then a lasting trouble, or the span of the last one.
+    if (text.isEmpty()) {
+        text = FTroubles.text(UtcNow());
+        warning = FTroubles.ongoing();
     }
     if (LabelStatus->text() != text) {
         LabelStatus->setText(text);
@@ -94,9 +95,8 @@ void TFormMain::CoreDayLogMovedAside(const QString &message) {
     showLoggingLine();
 }
 
-void TFormMain::noteEvent(const QString &text, bool trouble) {
-    FEventNotice = text;
-    FEventTrouble = trouble;
+void TFormMain::noteEvent(const TStatusEvent &event) {
+    FTroubles.note(event);
     showLinkStatus();
 }
 

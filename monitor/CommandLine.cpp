@@ -18,7 +18,14 @@ const QString ServeOption = QStringLiteral("serve");
 const QString HttpOption = QStringLiteral("http");
 const QString OnEventOption = QStringLiteral("on-event");
 const QString SilentAfterOption = QStringLiteral("silent-after");
+const QString TickOption = QStringLiteral("tick-ms");
+#ifdef Q_OS_WIN
+const QString ServiceOption = QStringLiteral("service");
+const QString InstallServiceOption = QStringLiteral("install-service");
+const QString RemoveServiceOption = QStringLiteral("remove-service");
+#endif
 constexpr int MaxSilentAfterSeconds = 86400;
+constexpr int MaxTickMs = 1000;
 
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(
@@ -54,15 +61,37 @@ void describe(QCommandLineParser &parser) {
         QStringLiteral("Run <program> (no shell, no arguments) for each event, with CARDWYN_EVENT, "
                        "CARDWYN_TIME (UTC), CARDWYN_PORT and CARDWYN_DETAIL in its environment. Events: "
                        "silent, receiving, port-lost, port-opened, no-3d, 3d, not-fine, fine, "
-                       "write-failed, written, new-day. One run at a time, ended after 30 s."),
+                       "write-failed, written, new-day, sealed. One run at a time, ended after 30 s."),
         QStringLiteral("program")));
     parser.addOption(QCommandLineOption(
         SilentAfterOption, QStringLiteral("No line for <seconds> (default 60) is the event \"silent\"."),
         QStringLiteral("seconds")));
+    parser.addOption(QCommandLineOption(
+        TickOption,
+        QStringLiteral("For testing: a second of the watchdog (1.8 s), its restarts, the port's retries, "
+                       "the timed save, --silent-after and the fix events lasts <ms> milliseconds (1 to %1) "
+                       "instead of 1000.")
+            .arg(MaxTickMs),
+        QStringLiteral("ms")));
+#ifdef Q_OS_WIN
+    parser.addOption(QCommandLineOption(
+        ServiceOption,
+        QStringLiteral("Run as a Windows service (started by the Service Control Manager) with "
+                       "the options of --headless; events go to the event log, the day logs "
+                       "to %ProgramData%\\Velkor\\Cardwyn\\<port> unless --log-dir is given.")));
+    parser.addOption(QCommandLineOption(InstallServiceOption,
+                                        QStringLiteral("Install and start the service that logs port <name> "
+                                                       "at every start of Windows (as administrator); the "
+                                                       "other options given are its own."),
+                                        QStringLiteral("name")));
+    parser.addOption(QCommandLineOption(RemoveServiceOption,
+                                        QStringLiteral("Stop and remove the service of port <name>."),
+                                        QStringLiteral("name")));
+#endif
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit.")));
-    parser.addOption(
-        QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version and exit.")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                        QStringLiteral("Show the version and exit.")));
     WindowSystemOptions::addTo(parser);
 }
 } // namespace
@@ -104,6 +133,24 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             result.logDir = QDir(dirs.front()).absolutePath();
     }
     result.headless = parser.isSet(HeadlessOption);
+#ifdef Q_OS_WIN
+    result.service = parser.isSet(ServiceOption);
+    for (const auto &[option, field] : {std::pair{InstallServiceOption, &result.installService},
+                                        std::pair{RemoveServiceOption, &result.removeService}}) {
+        if (!parser.isSet(option))
+            continue;
+        const QString port = parser.values(option).back().trimmed();
+        if (port.isEmpty())
+            result.error = QStringLiteral("The port name after --%1 is empty.").arg(option);
+        else
+            *field = port;
+    }
+    if (int(result.service) + int(result.installService.has_value()) + int(result.removeService.has_value()) +
+            int(result.headless) >
+        1)
+        result.error =
+            QStringLiteral("Give one of --headless, --service, --install-service, --remove-service.");
+#endif
     if (parser.isSet(ServeOption)) {
         const QStringList serves = parser.values(ServeOption);
         QString why;
@@ -144,6 +191,16 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
                                .arg(MaxSilentAfterSeconds);
         else
             result.silentAfterSeconds = seconds;
+    }
+    if (parser.isSet(TickOption)) {
+        bool ok = false;
+        const int ms = parser.values(TickOption).back().toInt(&ok);
+        if (!ok || ms < 1 || ms > MaxTickMs)
+            result.error = QStringLiteral("--tick-ms: '%1' is not a number of milliseconds from 1 to %2.")
+                               .arg(parser.values(TickOption).back())
+                               .arg(MaxTickMs);
+        else
+            result.tickMs = ms;
     }
     return result;
 }

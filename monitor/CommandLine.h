@@ -3,7 +3,8 @@
 // stored), "--log-dir DIR" puts the day logs there, "--headless" runs the monitor without a
 // window, "--serve [ADDRESS:]PORT" shares the received lines over TCP, "--http [ADDRESS:]PORT"
 // serves the status page and metrics, "--on-event PROGRAM" runs PROGRAM for each event,
-// "--silent-after S" sets the silence that is an event, "--help", "--version".
+// "--silent-after S" sets the silence that is an event, "--tick-ms MS" (for tests) shortens
+// the second of the link's and the events' timers, "--help", "--version".
 // Without options the program runs as designed.
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,11 @@ struct TCommandLine {
     // Folder of the day logs, absolute; empty for the working folder.
     QString logDir;
     bool headless = false;
+    // Windows only: run under the Service Control Manager (as --headless), or install or
+    // remove the service that logs one port.
+    bool service = false;
+    std::optional<QString> installService;
+    std::optional<QString> removeService;
     // "[ADDRESS:]PORT" to share the received lines on; checked as it is read.
     std::optional<QString> serve;
     // "[ADDRESS:]PORT" to serve the status page and metrics on; checked as it is read.
@@ -24,6 +30,9 @@ struct TCommandLine {
     // Program run for each event (no shell, no arguments), and the silence before "silent".
     std::optional<QString> onEvent;
     int silentAfterSeconds = 60;
+    // For tests: a second of the watchdog, the restarts, the retries, the save and the events
+    // lasts this many milliseconds.
+    int tickMs = 1000;
     bool help = false;
     bool version = false;
     // Set when the arguments cannot be used; the program then prints it with the usage.

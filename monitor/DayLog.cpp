@@ -11,6 +11,11 @@
 #include <QStandardPaths>
 #include <exception>
 
+#include <cerrno>
+#ifndef Q_OS_WIN
+#include <cstdio>
+#endif
+
 namespace Cardwyn {
 
 namespace {
@@ -64,15 +69,11 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return TReadResult::Missing;
-    if (TextReader::existsButIsNoFile(path)) {
-        why = QString::fromLatin1(TextReader::NoFileReason);
+    // A link under the name could lead anywhere: read through it, the lines of another file
+    // would be continued, and written through it, that file replaced.
+    QFile file;
+    if (!TextFile::openOwnFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, why))
         return TReadResult::Unreadable;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        why = file.errorString();
-        return TReadResult::Unreadable;
-    }
     const TextFile::TFileStamp before = TextFile::fileStamp(file);
     if (!before.valid) {
         why = QStringLiteral("its size and time cannot be read");
@@ -130,13 +131,16 @@ QString TDayLog::pathOf(const QString &fileName) const {
     return FFolder.filePath(fileName);
 }
 
+// Shown to people (logging line, events, status page): in the system's own form, `\` on Windows.
 QString TDayLog::logFilePath() const {
-    return QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath();
+    return QDir::toNativeSeparators(QFileInfo(pathOf(FCurrent.fileName)).absoluteFilePath());
 }
 
 void TDayLog::open() {
     FClosed = false;
-    switchTo(DayCount::wholeDays(UtcNow()));
+    const int today = DayCount::wholeDays(UtcNow());
+    FLastSealed = TDaySeal::latestBefore(FFolder, Seal::dateOfName(DayCount::dayLogName(today)));
+    switchTo(today);
 }
 
 bool TDayLog::lockFolder() {
@@ -154,11 +158,39 @@ bool TDayLog::lockFolder() {
                         .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.holder());
         setFailure(FLockedBy);
         return false;
+    case TDayLogLock::TResult::Unusable:
+        // The folder is there and perhaps writable: writing without the lock could mean two
+        // monitors in one file, each wiping the other's lines.
+        // A folder without write rights is said as such: that is what the user must mend.
+        if (!QFileInfo(FFolder.absolutePath()).isWritable())
+            FLockedBy = QStringLiteral("The folder %1 cannot be written: %2")
+                            .arg(QDir::toNativeSeparators(FFolder.absolutePath()), FLock.error());
+        else
+            FLockedBy = QStringLiteral(
+                            "The lock file \"%1\" cannot be used (%2), so this monitor cannot make sure it "
+                            "is the only one writing the day logs in %3; it does not write there.")
+                            .arg(QDir::toNativeSeparators(FFolder.absoluteFilePath(TDayLogLock::FileName)),
+                                 FLock.error(), QDir::toNativeSeparators(FFolder.absolutePath()));
+        setFailure(FLockedBy);
+        return false;
     case TDayLogLock::TResult::Unavailable:
-        // No folder or no rights yet: the write says why, and the lock is tried again then.
+        // No folder yet: the write fails and says why, and the lock is tried again then.
         return true;
     }
     return true;
+}
+
+bool TDayLog::folderStillLocked() {
+    if (!FLock.replaced())
+        return true;
+    // Whoever made the new folder or lock may be another monitor that locked it: this one's
+    // writes would replace its lines.
+    FLockedBy =
+        QStringLiteral("The folder %1 or its lock file was removed or replaced while this monitor ran; "
+                       "another monitor may write there now, so this one writes no more there.")
+            .arg(QDir::toNativeSeparators(FFolder.absolutePath()));
+    setFailure(FLockedBy);
+    return false;
 }
 
 void TDayLog::append(QByteArrayView raw) {
@@ -173,18 +205,24 @@ void TDayLog::append(QStringView line) {
 
 void TDayLog::minuteMark(QByteArrayView raw, bool logging) {
     // The mark is plain ASCII, so the received bytes show it as the decoded line would.
-    if (logging && QLatin1String(raw.data(), raw.size()).contains(ReceiverLines::MinuteMark))
+    if (logging && QLatin1String(raw.data(), raw.size()).contains(ReceiverLines::MinuteMark)) {
+        FOccasion = "minute";
         writeReporting(true);
+    }
 }
 
 void TDayLog::minuteMark(QStringView line, bool logging) {
-    if (logging && line.contains(ReceiverLines::MinuteMark))
+    if (logging && line.contains(ReceiverLines::MinuteMark)) {
+        FOccasion = "minute";
         writeReporting(true);
+    }
 }
 
 void TDayLog::writePending(bool logging) {
-    if (logging && unsavedLines() > 0)
+    if (logging && unsavedLines() > 0) {
+        FOccasion = "save";
         writeReporting(true);
+    }
 }
 
 void TDayLog::checkDay(bool logging) {
@@ -195,9 +233,11 @@ void TDayLog::checkDay(bool logging) {
         // The old day's lines go to the old day's file now, or stay pending until they can.
         FPending.append(std::move(FCurrent));
         FCurrent = TDay();
+        FOccasion = "day-change";
         writeReporting(false);
     } else {
         FStats.linesDropped += FCurrent.unwritten;
+        sealClosed(FCurrent);
     }
     switchTo(day);
 }
@@ -209,7 +249,9 @@ void TDayLog::close(bool logging) {
         FStats.linesDropped += unsavedLines();
     } else if (logging) {
         try {
+            FOccasion = "stop";
             writeAll(true);
+            sealClosed(FCurrent);
             setFailure(QString());
         } catch (const EError &e) {
             setFailure(e.message());
@@ -217,6 +259,7 @@ void TDayLog::close(bool logging) {
         }
     } else {
         FStats.linesDropped += unsavedLines();
+        sealClosed(FCurrent);
     }
     // The day's name stays for a rescue after the close; its lines are gone.
     TDay closed;
@@ -238,6 +281,7 @@ void TDayLog::switchTo(int day) {
     FMovedAside.clear();
     TDay next;
     next.fileName = DayCount::dayLogName(day);
+    next.seal = TDaySeal(FFolder, next.fileName);
     // Back to a day whose lines are still waiting (the clock set back): continue those,
     // they already hold what its file held.
     for (qsizetype i = 0; i < FPending.size(); ++i) {
@@ -260,7 +304,13 @@ void TDayLog::load(TDay &day) {
             // A CR LF added after a last line without end is not on disk yet.
             day.savedBytes = day.stamp.size;
             day.savedLines = day.lines.count();
+        } else {
+            day.rewriteWhy =
+                QStringLiteral("the day log could not be continued by an append (it began with a "
+                               "byte-order mark, or changed while it was read)");
         }
+        day.seal.continueFrom(day.lines, day.stamp.valid ? day.savedBytes : -1);
+        sealWarning(day, day.seal.warning());
         break;
     case TReadResult::Unreadable:
     case TReadResult::NotContinuable:
@@ -268,6 +318,9 @@ void TDayLog::load(TDay &day) {
         day.setAsideWhy = why;
         break;
     case TReadResult::Missing:
+        // A seal left without its day log is continued: its records then say the file is gone.
+        day.seal.continueFrom(day.lines, 0);
+        sealWarning(day, day.seal.warning());
         break;
     }
 }
@@ -284,15 +337,36 @@ void TDayLog::write(TDay &day) {
         case TReadResult::Loaded:
             FStats.linesLoaded += earlier.count();
             day.lines.prepend(std::move(earlier));
+            day.seal.continueFrom(day.lines, -1);
+            sealWarning(day, day.seal.warning());
+            day.rewriteWhy =
+                QStringLiteral("the day log could be read only after lines had arrived; its lines "
+                               "were put first");
             break;
         case TReadResult::Unreadable:
-        case TReadResult::NotContinuable:
+        case TReadResult::NotContinuable: {
             moveAside(path, why);
+            // Its seal goes with it: the records are of that file, not of the new one.
+            const QString sealAside =
+                day.seal.path() + FMovedAside.mid(FMovedAside.lastIndexOf(QLatin1Char('.')));
+            QFile::rename(day.seal.path(), sealAside);
+            day.seal.startNew(QStringLiteral("a new day log: the earlier file could not be continued (%1)")
+                                  .arg(FMovedAside));
+            day.rewriteWhy.clear();
             break;
+        }
         case TReadResult::Missing:
+            day.seal.continueFrom(day.lines, 0);
+            sealWarning(day, day.seal.warning());
             break;
         }
         day.setAside = false;
+        day.stamp = TextFile::TFileStamp();
+    }
+    // Put under the name since the last write: moved aside as an unreadable log is, and the
+    // day's lines written anew under the name.
+    if (const QString planted = TextFile::notOwnFileReason(path); !planted.isEmpty()) {
+        moveAside(path, planted);
         day.stamp = TextFile::TFileStamp();
     }
     if (day.stamp.valid && day.savedBytes <= day.lines.byteSize()) {
@@ -305,17 +379,67 @@ void TDayLog::write(TDay &day) {
             day.savedBytes = day.lines.byteSize();
             day.savedLines = day.lines.count();
             day.unwritten = 0;
+            // Nothing new is no write: the last record still holds.
+            if (!tail.isEmpty() || !day.seal.head().valid() || day.seal.head().bytes != day.savedBytes)
+                seal(day, Seal::TWrite::Append, QString());
             return;
         }
         ++FStats.changedOutside;
+        day.rewriteWhy = QStringLiteral("the file on disk was not as last written");
+    } else if (day.stamp.valid) {
+        day.rewriteWhy = QStringLiteral("the file on disk was longer than the lines held");
     }
-    day.stamp = TextFile::saveChunks(path, day.lines.blocks());
+    day.stamp = TextFile::saveChunks(path, day.lines.blocks(), false);
     ++FStats.rewrites;
     FStats.bytesWritten += day.lines.byteSize();
     day.savedBytes = day.lines.byteSize();
     day.savedLines = day.lines.count();
     day.unwritten = 0;
+    const QString why = day.rewriteWhy.isEmpty() ? QStringLiteral("a new day log") : day.rewriteWhy;
+    day.rewriteWhy.clear();
+    seal(day, Seal::TWrite::Rewrite, why);
 }
+
+void TDayLog::seal(TDay &day, Seal::TWrite write, const QString &why) {
+    try {
+        day.seal.record(day.lines, write, FWritingAt, why, UtcNow());
+        ++FStats.sealRecords;
+    } catch (const EError &e) {
+        ++FStats.sealFailures;
+        sealWarning(day, e.message());
+    }
+}
+
+void TDayLog::sealClosed(const TDay &day) {
+    if (!day.seal.head().valid())
+        return;
+    FLastSealed = day.seal.head();
+    if (OnSealed)
+        OnSealed(FLastSealed);
+}
+
+void TDayLog::sealWarning(const TDay &day, const QString &message) {
+    if (!message.isEmpty() && OnSealWarning)
+        OnSealWarning(QStringLiteral("seal of %1: %2").arg(day.fileName, message));
+}
+
+namespace {
+// Moves the name itself: a link as a link, a dangling one too (which QFile takes for missing).
+bool renameName(const QString &from, const QString &to, QString &reason) {
+#ifdef Q_OS_WIN
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    reason = file.errorString();
+    return false;
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    reason = qt_error_string(errno);
+    return false;
+#endif
+}
+} // namespace
 
 void TDayLog::moveAside(const QString &path, const QString &why) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -324,31 +448,38 @@ void TDayLog::moveAside(const QString &path, const QString &why) {
         const QFileInfo asideInfo(aside);
         if (asideInfo.exists() || asideInfo.isSymLink())
             continue;
-        QFile file(absolute);
-        if (file.rename(aside)) {
+        QString reason;
+        if (renameName(absolute, aside, reason)) {
             ++FStats.movedAside;
             FMovedAside = QStringLiteral("earlier file moved to %1").arg(QFileInfo(aside).fileName());
             if (OnMovedAside)
                 OnMovedAside(QStringLiteral("The day log \"%1\" could not be continued (%2); it was moved to "
                                             "\"%3\" and a new day log was started under its name.")
-                                 .arg(absolute, why.isEmpty() ? QStringLiteral("unreadable") : why, aside));
+                                 .arg(QDir::toNativeSeparators(absolute),
+                                      why.isEmpty() ? QStringLiteral("unreadable") : why,
+                                      QDir::toNativeSeparators(aside)));
             return;
         }
-        throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
-                             .arg(absolute, aside, file.errorString()),
-                         path);
+        throw EFileError(
+            QStringLiteral("Cannot move the unreadable file \"%1\" aside to \"%2\". %3")
+                .arg(QDir::toNativeSeparators(absolute), QDir::toNativeSeparators(aside), reason),
+            path);
     }
-    throw EFileError(
-        QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.").arg(absolute), path);
+    throw EFileError(QStringLiteral("Cannot move the unreadable file \"%1\" aside: no free name.")
+                         .arg(QDir::toNativeSeparators(absolute)),
+                     path);
 }
 
 void TDayLog::writeAll(bool current) {
-    if (FLocking && !lockFolder())
+    if (FLocking && (!lockFolder() || !folderStillLocked()))
         throw EFileError(FLockedBy, pathOf(FCurrent.fileName));
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < FPending.size();) {
         try {
+            // A day waiting for its file is one that a day change left.
+            FWritingAt = "day-change";
             write(FPending[i]);
+            sealClosed(FPending[i]);
             FPending.removeAt(i);
         } catch (const EError &) {
             ++FStats.writeFailures;
@@ -359,6 +490,7 @@ void TDayLog::writeAll(bool current) {
     }
     if (current) {
         try {
+            FWritingAt = FOccasion;
             write(FCurrent);
         } catch (const EError &) {
             ++FStats.writeFailures;
@@ -425,11 +557,15 @@ QString TDayLog::writeRescue() {
 
     const QString name = FCurrent.fileName.isEmpty() ? QStringLiteral("rx_data.txt") : FCurrent.fileName;
     QStringList reasons;
-    // Beside the day log first; then the rescue folder, made when missing.
-    QList<QDir> folders{FFolder};
+    // Beside the day log first, unless this log stopped writing there; then the rescue
+    // folder, made when missing.
+    QList<QDir> folders;
+    if (FLockedBy.isEmpty())
+        folders << FFolder;
     if (!FRescueFolder.isEmpty()) {
         if (!QDir().mkpath(FRescueFolder))
-            reasons << QStringLiteral("Cannot make the folder \"%1\".").arg(FRescueFolder);
+            reasons << QStringLiteral("Cannot make the folder \"%1\".")
+                           .arg(QDir::toNativeSeparators(FRescueFolder));
         folders << QDir(FRescueFolder);
     }
     for (const QDir &dir : folders) {
@@ -442,7 +578,7 @@ QString TDayLog::writeRescue() {
                 TextFile::createNew(path, chunks);
                 ++FStats.rescueFiles;
                 FStats.linesRescued += lines;
-                return path;
+                return QDir::toNativeSeparators(path);
             } catch (const EFileError &e) {
                 reasons << e.message();
             }

@@ -25,9 +25,14 @@
 //   failure is reported through OnStatusChange, not thrown.
 // - writeRescue() puts every line not yet on disk into a file of its own, for the last way
 //   out: beside the day log, else in a folder that outlives the process (never a temporary one).
+// - Each successful write appends one record to the day's seal, "yyyy-mm-dd_rx_data.seal"
+//   (TDaySeal): the length written, the SHA-256 of the whole file up to it (kept running, so
+//   the cost is the new bytes only) and the digest of the record before. A seal whose record
+//   cannot be written is counted and said; the day log's write still stands.
 // - With lockFolder(), one monitor writes a folder's day logs: a monitor that finds the
 //   folder's lock held by another process writes nothing there for the rest of its run.
 #include "DayLogLock.h"
+#include "DaySeal.h"
 #include "LogLines.h"
 #include "TextFile.h"
 
@@ -52,6 +57,8 @@ struct TDayLogStats {
     qint64 linesDropped = 0;   // lines a day change with logging off let go unwritten
     qint64 linesRescued = 0;   // lines written to rescue files
     qint64 rescueFiles = 0;    // rescue files written
+    qint64 sealRecords = 0;    // seal records written
+    qint64 sealFailures = 0;   // seal records that could not be written
 };
 
 class TDayLog {
@@ -70,7 +77,8 @@ public:
     // could be had. False when another process holds it: then lockedBy() says who, failure()
     // says so, and no day log is written, not even at close.
     bool lockFolder();
-    // Why this log writes nothing: another monitor holds the folder. Empty otherwise.
+    // Why this log writes nothing: another monitor holds the folder, its lock cannot be had,
+    // or the folder was replaced under this one. Empty otherwise.
     const QString &lockedBy() const { return FLockedBy; }
     // Every received line, first of all: its bytes as received, without CR LF.
     void append(QByteArrayView raw);
@@ -123,6 +131,15 @@ public:
     std::function<void()> OnStatusChange;
     // Called when a day log that could not be continued was moved aside: what, why, where to.
     std::function<void(const QString &message)> OnMovedAside;
+    // Called when a day is closed (its last write at a day change or at close): its seal's head.
+    std::function<void(const TSealHead &head)> OnSealed;
+    // Called when a seal disagrees with its day log at start, or a record cannot be written.
+    std::function<void(const QString &message)> OnSealWarning;
+
+    // The last closed day's seal: of this run, or at start the latest earlier seal in the folder.
+    const TSealHead &lastSealed() const { return FLastSealed; }
+    // The current day's seal.
+    const TDaySeal &seal() const { return FCurrent.seal; }
 
 private:
     struct TDay {
@@ -137,6 +154,9 @@ private:
         TextFile::TFileStamp stamp;
         // Lines received since the last successful write.
         qsizetype unwritten = 0;
+        TDaySeal seal;
+        // Why the next write must replace the file whole, for its seal record; empty: a new file.
+        QString rewriteWhy;
     };
 
     void switchTo(int day);
@@ -150,12 +170,20 @@ private:
     // writeAll, its failure kept in failure() instead of thrown.
     void writeReporting(bool current);
     void setFailure(const QString &message);
+    // One seal record for the write just done; a failure is counted and said, not thrown.
+    void seal(TDay &day, Seal::TWrite write, const QString &why);
+    // The day's last write is done: its head is the last closed day's.
+    void sealClosed(const TDay &day);
+    void sealWarning(const TDay &day, const QString &message);
     QString pathOf(const QString &fileName) const;
     // Adds the bytes of `day` not yet safely on disk to `chunks`, and their lines to `lines`.
     void appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetype &lines) const;
 
     QDir FFolder;
     QString FRescueFolder;
+    // False (with lockedBy() set) when the locked folder or lock file is no longer there.
+    bool folderStillLocked();
+
     TDayLogLock FLock;
     bool FLocking = false;
     QString FLockedBy;
@@ -167,6 +195,10 @@ private:
     double FLastWrite = 0;
     QString FMovedAside;
     bool FClosed = false;
+    // What occasions the writes now: "minute", "save", "day-change", "stop".
+    QByteArray FOccasion = "minute";
+    QByteArray FWritingAt;
+    TSealHead FLastSealed;
 };
 
 } // namespace Cardwyn

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +57,10 @@ constexpr DWORD LockedByte = 0x40000000;
 
 bool TDayLogLock::held() const {
     return FHandle != nullptr;
+}
+
+bool TDayLogLock::replaced() const {
+    return false;
 }
 
 void TDayLogLock::release() {
@@ -121,11 +126,31 @@ TDayLogLock::TResult TDayLogLock::acquire(const QString &folder) {
         return TResult::Held;
     FHolder.clear();
     FError.clear();
+    const QByteArray dir = QFile::encodeName(QDir(folder).absolutePath());
     const QByteArray path = QFile::encodeName(QDir(folder).absoluteFilePath(FileName));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        FError = QString::fromLocal8Bit(std::strerror(errno));
+    struct stat folderStat {};
+    if (::stat(dir.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
+        FError = QString::fromLocal8Bit(std::strerror(errno ? errno : ENOTDIR));
         return TResult::Unavailable;
+    }
+    // A link under the lock's name is not followed: it could lead anywhere, and two monitors
+    // could lock different files.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    struct stat lockStat {};
+    if (fd < 0 || ::fstat(fd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode)) {
+        const int error = errno;
+        struct stat seen {};
+        if (::lstat(path.constData(), &seen) == 0 && S_ISLNK(seen.st_mode))
+            FError = QStringLiteral("it is a link");
+        else if (::lstat(path.constData(), &seen) == 0 && S_ISDIR(seen.st_mode))
+            FError = QStringLiteral("it is a folder");
+        else if (fd >= 0)
+            FError = QStringLiteral("it is no regular file");
+        else
+            FError = QString::fromLocal8Bit(std::strerror(error));
+        if (fd >= 0)
+            ::close(fd);
+        return TResult::Unusable;
     }
     // A lock the system keeps per process: it goes when the process ends, however it ends.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -138,6 +163,12 @@ TDayLogLock::TResult TDayLogLock::acquire(const QString &folder) {
                 [[maybe_unused]] const ssize_t n = ::pwrite(fd, record.constData(), size_t(record.size()), 0);
             }
             FFd = fd;
+            FFolder = dir;
+            FPath = path;
+            FFolderDevice = folderStat.st_dev;
+            FFolderInode = folderStat.st_ino;
+            FDevice = lockStat.st_dev;
+            FInode = lockStat.st_ino;
             return TResult::Held;
         }
         if (errno != EACCES && errno != EAGAIN)
@@ -156,7 +187,17 @@ TDayLogLock::TResult TDayLogLock::acquire(const QString &folder) {
     }
     FError = QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);
-    return TResult::Unavailable;
+    return TResult::Unusable;
+}
+
+bool TDayLogLock::replaced() const {
+    if (FFd < 0)
+        return false;
+    struct stat folder {};
+    struct stat lock {};
+    return ::stat(FFolder.constData(), &folder) != 0 || folder.st_dev != FFolderDevice ||
+           folder.st_ino != FFolderInode || ::lstat(FPath.constData(), &lock) != 0 ||
+           lock.st_dev != FDevice || lock.st_ino != FInode;
 }
 
 #endif

@@ -6,6 +6,10 @@
 // say who has it.
 #include <QString>
 
+#ifndef Q_OS_WIN
+#include <sys/types.h>
+#endif
+
 namespace Cardwyn {
 
 class TDayLogLock {
@@ -13,7 +17,8 @@ public:
     enum class TResult {
         Held,          // this process holds the lock now
         HeldElsewhere, // another process holds it: see holder()
-        Unavailable,   // no lock could be taken (no folder, no rights): see error()
+        Unavailable,   // no folder (yet): nothing can be written there either; see error()
+        Unusable,      // the folder is there but its lock cannot be had: see error()
     };
 
     static const QString FileName;
@@ -27,6 +32,9 @@ public:
     TResult acquire(const QString &folder);
     bool held() const;
     void release();
+    // While held: true when the folder or the lock file under its name is no longer the one
+    // locked (removed, made again, replaced by a link), so another monitor may lock it anew.
+    bool replaced() const;
 
     // After HeldElsewhere: "process 1234 (Cardwyn) on host", as far as it is known.
     const QString &holder() const { return FHolder; }
@@ -38,6 +46,12 @@ private:
     void *FHandle = nullptr;
 #else
     int FFd = -1;
+    QByteArray FFolder;
+    QByteArray FPath;
+    dev_t FFolderDevice = 0;
+    ino_t FFolderInode = 0;
+    dev_t FDevice = 0;
+    ino_t FInode = 0;
 #endif
     QString FHolder;
     QString FError;

@@ -5,6 +5,15 @@
 
 namespace Cardwyn {
 
+namespace {
+bool saidByTheLog(const QString &event) {
+    static const QStringList said{QStringLiteral("port-lost"), QStringLiteral("port-opened"),
+                                  QStringLiteral("receiving"), QStringLiteral("write-failed"),
+                                  QStringLiteral("written"),   QStringLiteral("new-day")};
+    return said.contains(event);
+}
+} // namespace
+
 TEventAlerts::TEventAlerts(TMonitorCore &core, TStatusBoard &board, TEventTimings timings,
                            const std::optional<QString> &program, std::FILE *report, QObject *parent)
     : QObject(parent), FWatch(new TEventWatch(core, timings, this)) {
@@ -17,7 +26,9 @@ TEventAlerts::TEventAlerts(TMonitorCore &core, TStatusBoard &board, TEventTiming
     }
     connect(FWatch, &TEventWatch::OnEvent, this, [this, &core, &board, report](const TStatusEvent &event) {
         board.addEvent(event);
-        if (report)
+        // The headless log says these in its own words already (port, receiving, writes, new
+        // day): each once, not again as an event.
+        if (report && !saidByTheLog(event.name))
             EventReport::say(report,
                              eventIsTrouble(event.name) ? EventReport::TPriority::Warning
                                                         : EventReport::TPriority::Info,

@@ -1,10 +1,14 @@
 #include "EventRunner.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -39,6 +43,18 @@ TEventRunner::~TEventRunner() {
         FProcess->kill();
         FProcess->waitForFinished(1000);
     }
+}
+
+bool TEventRunner::drain(int limitMs) {
+    const QDeadlineTimer deadline(limitMs);
+    while ((busy() || !FQueue.isEmpty()) && !deadline.hasExpired()) {
+        if (FProcess)
+            // Its end moves the queue on from within the wait.
+            FProcess->waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())));
+        else
+            startNext();
+    }
+    return !busy() && FQueue.isEmpty();
 }
 
 bool TEventRunner::busy() const {
@@ -76,10 +92,21 @@ void TEventRunner::startNext() {
     FProcess->setProcessEnvironment(env);
     // Its output goes where ours goes (the journal under the service); it reads nothing.
     FProcess->setProcessChannelMode(QProcess::ForwardedChannels);
-    FProcess->setInputChannelMode(QProcess::ManagedInputChannel);
+    FProcess->setStandardInputFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
-    // A group of its own, so that the time limit ends what it started too.
-    FProcess->setChildProcessModifier([] { ::setpgid(0, 0); });
+    FProcess->setChildProcessModifier([] {
+        // A group of its own, so that the time limit ends what it started too.
+        ::setpgid(0, 0);
+        // Of our descriptors it gets standard input, output and error only, whatever a
+        // library opened without close-on-exec.
+#ifdef CLOSE_RANGE_CLOEXEC
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+            return;
+#endif
+        const long open = ::sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (open > 0 && open < 65536 ? open : 65536); ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    });
 #endif
     connect(FProcess, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         if (FLimitHit)
@@ -98,8 +125,6 @@ void TEventRunner::startNext() {
     FLimit->start();
     // The program itself, no shell, no arguments.
     FProcess->start(FProgram, QStringList());
-    if (FProcess)
-        FProcess->closeWriteChannel();
 }
 
 void TEventRunner::finishRun(const QString &failure) {

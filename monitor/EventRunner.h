@@ -39,6 +39,9 @@ public:
     const QString &lastFailure() const { return FLastFailure; }
     bool busy() const;
     qsizetype queued() const { return FQueue.size(); }
+    // At the end: waits, at most `limitMs`, for the run going and those queued (the day's
+    // "sealed" event goes out before the process ends). True when none is left.
+    bool drain(int limitMs);
     // For the status: program, runs, failures, dropped, the last failure.
     QJsonObject facts() const;
 

@@ -80,6 +80,8 @@ TEventWatch::TEventWatch(TMonitorCore &core, TEventTimings timings, QObject *par
     });
     connect(&core, &TMonitorCore::OnDayChange, this,
             [this](const QString &fileName) { emitEvent(QStringLiteral("new-day"), fileName); });
+    connect(&core, &TMonitorCore::OnDaySealed, this,
+            [this](const TSealHead &head) { emitEvent(QStringLiteral("sealed"), sealedText(head)); });
 }
 
 void TEventWatch::line() {

@@ -3,7 +3,8 @@
 // silence time) and "receiving" after it; "port-lost" and "port-opened" after it; "no-3d"
 // (no "3D" in the fix-and-mode lines for the fix time) and "3d" after it; "not-fine" and
 // "fine" the same for the lock mode ("Control" counts as fine); "write-failed" and
-// "written" after it; "new-day". Each trouble is said once, and its end once. No widget.
+// "written" after it; "new-day"; "sealed" when a day is closed, with its seal's digests in the
+// detail (so they can be sent away). Each trouble is said once, and its end once. No widget.
 #include "StatusBoard.h"
 
 #include <QObject>

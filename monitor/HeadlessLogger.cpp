@@ -23,6 +23,10 @@ THeadlessLogger::THeadlessLogger(TMonitorOptions options, std::FILE *report, QOb
     connect(FCore, &TMonitorCore::OnDayLogMovedAside, this,
             [this](const QString &text) { say(text, EventReport::TPriority::Warning); });
     connect(FCore, &TMonitorCore::OnLogStatus, this, &THeadlessLogger::logStatus);
+    connect(FCore, &TMonitorCore::OnDaySealed, this,
+            [this](const TSealHead &head) { say(QStringLiteral("sealed ") + sealedText(head)); });
+    connect(FCore, &TMonitorCore::OnSealWarning, this,
+            [this](const QString &text) { say(text, EventReport::TPriority::Warning); });
     connect(FCore, &TMonitorCore::OnDayChange, this, [this](const QString &fileName) {
         say(QStringLiteral("new UTC day: day log %1").arg(fileName));
     });
@@ -51,11 +55,21 @@ void THeadlessLogger::say(const QString &text, EventReport::TPriority priority) 
 bool THeadlessLogger::start() {
     if (!FCore->dayLog().lockedBy().isEmpty()) {
         FStopped = true; // nothing to write at the end
-        say(FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
+        say(QStringLiteral("NOT LOGGING: ") + FCore->dayLog().lockedBy(), EventReport::TPriority::Error);
         return false;
+    }
+    // A folder that cannot be written is said at once, not at the first minute mark.
+    if (FCore->dayLog().failing()) {
+        say(FCore->dayLog().failure(), EventReport::TPriority::Error);
+        FLogFailing = true;
     }
     if (const auto failure = FCore->storeFailure())
         say(*failure, EventReport::TPriority::Warning);
+    // What the seal of today's log said when the log was continued, before anyone listened.
+    if (!FCore->dayLog().seal().warning().isEmpty())
+        say(QStringLiteral("seal of %1: %2")
+                .arg(FCore->dayLog().logFileName(), FCore->dayLog().seal().warning()),
+            EventReport::TPriority::Warning);
     // The window's "Log to disk" does not stop this run; say so when it is off.
     const auto key = Registry::Key::open(RegistryRootKey, RegistryVariables::settingsKeyPath(), false);
     if (key && key->readNumber(QStringLiteral("LogToDisk")) == 0)
@@ -106,6 +120,16 @@ int THeadlessLogger::stop() {
         return FExitCode;
     FStopped = true;
     FCore->closePort();
+    if (const QString lockedBy = FCore->dayLog().lockedBy(); !lockedBy.isEmpty()) {
+        // It stopped writing during the run: no "day log written" for what it did not write,
+        // and what it could not write goes to a rescue file (or here) rather than nowhere.
+        say(QStringLiteral("NOT LOGGING: ") + lockedBy, EventReport::TPriority::Error);
+        if (FCore->dayLog().unsavedLines() > 0)
+            rescueUnsaved();
+        FCore->closeDayLog();
+        FExitCode = 3;
+        return FExitCode;
+    }
     try {
         FCore->closeDayLog();
         say(QStringLiteral("day log written: %1").arg(FCore->dayLog().logFilePath()));
@@ -122,7 +146,18 @@ int THeadlessLogger::stop() {
         say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()),
             EventReport::TPriority::Error);
     }
+    // Nothing received and nothing left unsaved: no line is lost, so no rescue file and no failure.
+    if (FCore->dayLog().unsavedLines() == 0) {
+        say(QStringLiteral("no line was left unsaved"));
+        FExitCode = 0;
+        return FExitCode;
+    }
     FExitCode = 1;
+    rescueUnsaved();
+    return FExitCode;
+}
+
+void THeadlessLogger::rescueUnsaved() {
     try {
         say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()),
             EventReport::TPriority::Warning);
@@ -131,7 +166,6 @@ int THeadlessLogger::stop() {
             EventReport::TPriority::Error);
         FCore->reportUnsaved(FReport);
     }
-    return FExitCode;
 }
 
 bool THeadlessApplication::notify(QObject *receiver, QEvent *event) {

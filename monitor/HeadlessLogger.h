@@ -27,13 +27,18 @@ public:
     TMonitorCore &core() { return *FCore; }
 
     // Opens the port (or keeps retrying until it can). False, after saying why, when another
-    // monitor writes the day logs of this folder: this one then must not run.
+    // monitor writes the day logs of this folder or its lock cannot be had: this one then must
+    // not run.
     bool start();
     // Closes the port and writes the day log a last time. Returns the exit status: 0 when
-    // the write succeeded; 1 when it failed, after the unsaved lines went to a rescue file.
+    // the write succeeded; 1 when it failed, after the unsaved lines went to a rescue file; 3 when
+    // it stopped writing during the run (see TDayLog::lockedBy), its unsaved lines rescued too.
     int stop();
 
 private:
+    // The lines not on disk into a rescue file, or onto the report stream when none can be made.
+    void rescueUnsaved();
+
     void say(const QString &text, EventReport::TPriority priority = EventReport::TPriority::Info);
     void linkStatus(const TLinkStatus &status);
     void logStatus(const QString &failure);

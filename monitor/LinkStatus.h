@@ -16,6 +16,10 @@ enum class TLinkState {
     Stopped,         // a person pressed Stop
 };
 
+inline constexpr TLinkState AllLinkStates[] = {
+    TLinkState::Receiving, TLinkState::Silent,   TLinkState::NothingReceived, TLinkState::PortLost,
+    TLinkState::Waiting,   TLinkState::Awaiting, TLinkState::Stopped,         TLinkState::Idle};
+
 struct TLinkStatus {
     TLinkState state = TLinkState::Idle;
     QString port;

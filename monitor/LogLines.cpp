@@ -74,6 +74,21 @@ QByteArray TLogLines::bytesFrom(qsizetype offset) const {
     return bytes;
 }
 
+QList<QByteArrayView> TLogLines::piecesBetween(qsizetype from, qsizetype to) const {
+    QList<QByteArrayView> pieces;
+    qsizetype blockStart = 0;
+    for (const QByteArray &block : FBlocks) {
+        const qsizetype blockEnd = blockStart + block.size();
+        const qsizetype start = std::max(from, blockStart), end = std::min(to, blockEnd);
+        if (start < end)
+            pieces.append(QByteArrayView(block).sliced(start - blockStart, end - start));
+        if (blockEnd >= to)
+            break;
+        blockStart = blockEnd;
+    }
+    return pieces;
+}
+
 QStringList TLogLines::toStringList() const {
     QStringList lines;
     lines.reserve(FCount);

@@ -38,6 +38,8 @@ public:
     const QList<QByteArray> &blocks() const { return FBlocks; }
     // The file's bytes from `offset` to the end, in one piece.
     QByteArray bytesFrom(qsizetype offset) const;
+    // The file's bytes from `from` up to `to`, as views into the blocks (no copy).
+    QList<QByteArrayView> piecesBetween(qsizetype from, qsizetype to) const;
     // Decoded lines (for tests and inspection; the write uses the blocks).
     QStringList toStringList() const;
 

@@ -28,6 +28,9 @@ QString notLogging(const TLoggingFacts &f) {
             .arg(f.port)
             .arg(f.unsaved)
             .arg(linesText(f.linesToday));
+    // Nothing kept yet (a folder found unwritable at start): the reason alone.
+    if (!f.failure.isEmpty() && f.unsaved == 0)
+        return QStringLiteral("NOT LOGGING: ") + f.failure;
     if (!f.failure.isEmpty())
         return QStringLiteral("NOT LOGGING: the write failed, %1 kept for the next minute mark: %2")
             .arg(f.unsaved == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(f.unsaved),
@@ -76,6 +79,8 @@ QString logging(const TLoggingFacts &f, const QString &file) {
                                 : QStringLiteral(", %1 lines cut").arg(f.linesCut);
     if (!f.movedAside.isEmpty())
         text += QStringLiteral(" (") + f.movedAside + QLatin1Char(')');
+    if (!f.folderNote.isEmpty())
+        text += QStringLiteral(" (") + f.folderNote + QLatin1Char(')');
     return text;
 }
 } // namespace

@@ -24,11 +24,15 @@ struct TLoggingFacts {
     QString lockedBy;
     // Where a day log that could not be continued went, said once it was moved.
     QString movedAside;
+    // Why the day logs are not in the working folder (TLogFolderChoice); empty when they are.
+    QString folderNote;
     // Lines received cut: longer than the packetiser keeps, or unfinished when the port closed.
     qint64 linesCut = 0;
     // This run's writes and reads of day logs, and the lines let go without a write
     // (linesDropped).
     TDayLogStats dayLog;
+    // The last closed day's seal (invalid when none is known).
+    TSealHead sealed;
 };
 
 struct TLoggingLine {

@@ -88,6 +88,8 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
         updateIcon();
     };
     FDayLog.OnMovedAside = [this](const QString &message) { Q_EMIT OnDayLogMovedAside(message); };
+    FDayLog.OnSealed = [this](const TSealHead &head) { Q_EMIT OnDaySealed(head); };
+    FDayLog.OnSealWarning = [this](const QString &message) { Q_EMIT OnSealWarning(message); };
     // One monitor per folder: a second one finds it taken and writes nothing there.
     FDayLog.lockFolder();
     FDayLog.open();
@@ -236,9 +238,11 @@ TLoggingFacts TMonitorCore::loggingFacts() const {
     facts.unsaved = FDayLog.unsavedLines();
     facts.failure = FDayLog.failure();
     facts.movedAside = FDayLog.movedAside();
+    facts.folderNote = FOptions.logFolderNote;
     facts.lockedBy = FDayLog.lockedBy();
     facts.linesCut = FPacket->packetsCut();
     facts.dayLog = FDayLog.stats();
+    facts.sealed = FDayLog.lastSealed();
     return facts;
 }
 
@@ -305,21 +309,20 @@ QString TMonitorCore::writeRescue() {
 }
 
 void TMonitorCore::reportUnsaved(std::FILE *to) const {
-    // The last way out: each unsaved line as received, one to a report line, so a journal
-    // keeps what no file could.
+    // The last way out: each unsaved line, one to a report line, so a journal keeps what no
+    // file could.
     const QByteArray bytes = FDayLog.unsavedBytes();
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf("\r\n", start);
         if (end < 0)
             end = bytes.size();
-        std::fputs(EventReport::lineStart(to, EventReport::TPriority::Warning).constData(), to);
-        std::fputs("unsaved line: ", to);
-        std::fwrite(bytes.constData() + start, 1, size_t(end - start), to);
-        std::fputc('\n', to);
+        // As received, with what is no printable character made visible.
+        EventReport::say(to, EventReport::TPriority::Warning,
+                         QStringLiteral("unsaved line: ") +
+                             EventReport::visible(QByteArrayView(bytes).sliced(start, end - start)));
         start = end + 2;
     }
-    std::fflush(to);
 }
 
 } // namespace Cardwyn

@@ -59,6 +59,8 @@ struct TMonitorOptions {
     std::optional<QString> port;
     // Folder of the day logs; the current working folder when empty.
     QString logFolder;
+    // Why the day logs are not in the working folder, for the logging line; empty when they are.
+    QString logFolderNote;
     // The port's byte streams; the system's drivers when empty (tests plug in a cable).
     TComPort::TDriverFactory drivers;
     TMonitorTimings timings;
@@ -141,8 +143,9 @@ public:
     bool Running() const { return FRunning; }
     // Restarts and reopen attempts the program made by itself since it started.
     int RetryCount() const { return FRetryCount; }
-    // Why the last of them was made.
+    // Why the last of them was made, and when (a day count; 0 before any).
     const QString &retryReason() const { return FRetryReason; }
+    double lastRetryAt() const { return FRetryAt; }
     // A retry or a restart's reopen is waiting.
     bool retrying() const;
     // The wait before it, in milliseconds.
@@ -182,6 +185,10 @@ Q_SIGNALS:
     void OnLoggingChange(bool on);
     // A day log that could not be continued was moved aside: the message says where.
     void OnDayLogMovedAside(const QString &message);
+    // A day was closed (a day change or the close): the head of its seal, to publish.
+    void OnDaySealed(const TSealHead &head);
+    // A seal disagreed with its day log at a day's start, or a record could not be written.
+    void OnSealWarning(const QString &message);
     // A new UTC day's log was started.
     void OnDayChange(const QString &fileName);
     // The packetiser cut a line at its bound.
@@ -224,6 +231,7 @@ private:
     bool FRunning = false;
     int FRetryCount = 0;
     QString FRetryReason;
+    double FRetryAt = 0;
     // The silence allowed before the next restart: the watchdog's interval, doubled by each
     // restart that brought no line.
     int FSilenceAllowed = 0;

@@ -164,6 +164,7 @@ void TMonitorCore::showRetrying(const QString &reason) {
 
 void TMonitorCore::countRetry() {
     ++FRetryCount;
+    FRetryAt = UtcNow();
     FLink.retry = FRetryCount;
     FRetryReason = linkProblemText(FLink);
     if (!FWatchdogLed) {

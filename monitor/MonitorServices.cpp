@@ -8,12 +8,25 @@
 namespace Cardwyn {
 
 namespace {
+// `ms` of the design, in the command line's seconds.
+int inTicks(qint64 ms, const TCommandLine &options) {
+    return int(qMax<qint64>(1, ms * options.tickMs / 1000));
+}
+
 TEventTimings eventTimings(const TCommandLine &options) {
     TEventTimings timings;
-    timings.silentMs = options.silentAfterSeconds * 1000;
+    timings.silentMs = inTicks(qint64(options.silentAfterSeconds) * 1000, options);
+    timings.fixMs = inTicks(timings.fixMs, options);
     return timings;
 }
 } // namespace
+
+TMonitorTimings monitorTimings(const TCommandLine &options) {
+    TMonitorTimings t;
+    for (int *ms : {&t.watchdog, &t.restartPause, &t.retryFirst, &t.retryMax, &t.silentMax, &t.save})
+        *ms = inTicks(*ms, options);
+    return t;
+}
 
 TMonitorServices::TMonitorServices(TMonitorCore &core, const TCommandLine &options, std::FILE *report)
     : FCore(core), FOptions(options), FReport(report), FBoard(core),

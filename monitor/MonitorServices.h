@@ -17,6 +17,11 @@
 namespace Cardwyn {
 
 class TMonitorCore;
+struct TMonitorTimings;
+
+// The core's timings as the command line has them: the design's, or with --tick-ms the
+// seconds of the link's timers shortened for a test (the display's own timers keep theirs).
+TMonitorTimings monitorTimings(const TCommandLine &options);
 
 class TMonitorServices {
 public:

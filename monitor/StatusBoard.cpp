@@ -17,6 +17,10 @@ int minuteOfDay(double dayCount) {
     return qBound(0, int(fraction * 1440.0 + 1e-9), 1439);
 }
 
+QString clockText(double dayCount) {
+    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
+}
+
 bool holds3d(const QString &fixMode) {
     return fixMode.contains(QLatin1String("3D"));
 }
@@ -110,7 +114,9 @@ std::optional<int> TStatusBoard::readPdop(QStringView line) {
 }
 
 TStatusBoard::TStatusBoard(TMonitorCore &core, QObject *parent) : QObject(parent), FCore(core) {
-    FDay = DayCount::wholeDays(UtcNow());
+    FStartedAt = UtcNow();
+    FDay = DayCount::wholeDays(FStartedAt);
+    markLoadedMinutes(FDay);
     connect(&core, &TMonitorCore::OnLineBytes, this, &TStatusBoard::lineReceived);
     connect(&core, &TMonitorCore::OnLine, this, [this](ReceiverLines::LineKind kind, const QString &line) {
         using ReceiverLines::LineKind;
@@ -135,6 +141,34 @@ void TStatusBoard::startDay(int day) {
     FDay = day;
     FMinutes.reset();
     FEvents.clear();
+    markLoadedMinutes(day);
+}
+
+void TStatusBoard::markLoadedMinutes(int day) {
+    // A restart on the same day continues its file: the minutes it already covers count.
+    if (FCore.dayLog().logDay() == day)
+        FMinutes |= timeLineMinutes(FCore.dayLog().lines().blocks());
+}
+
+std::bitset<1440> timeLineMinutes(const QList<QByteArray> &blocks) {
+    std::bitset<1440> minutes;
+    const QByteArray label = ReceiverLines::LabelTime.toLatin1();
+    for (const QByteArray &block : blocks) {
+        for (qsizetype at = block.indexOf(label); at >= 0; at = block.indexOf(label, at + 1)) {
+            // Only at a line's start, with the time's columns as a receiver writes them.
+            if (at > 0 && block[at - 1] != '\n' && block[at - 1] != '\r')
+                continue;
+            const qsizetype end = block.indexOf('\r', at);
+            const QString line = QString::fromLatin1(block.mid(at, end < 0 ? -1 : end - at));
+            if (!ReceiverLines::hasTimeLayout(line))
+                continue;
+            const ReceiverLines::TimeFields t = ReceiverLines::timeFields(line);
+            const int hour = t.hour.toInt(), minute = t.minute.toInt();
+            if (hour < 24 && minute < 60)
+                minutes.set(size_t(hour * 60 + minute));
+        }
+    }
+    return minutes;
 }
 
 void TStatusBoard::lineReceived() {
@@ -159,6 +193,8 @@ TStatusFacts TStatusBoard::facts(double now) const {
     f.lastLineAt = FLastLineAt;
     f.retries = FCore.RetryCount();
     f.retryReason = FCore.retryReason();
+    f.lastRetryAt = FCore.lastRetryAt();
+    f.startedAt = FStartedAt;
     f.fixMode = FFixMode;
     f.fixSeen = FFixSeen;
     f.pdop = FPdop;
@@ -188,26 +224,49 @@ QByteArray metricsText(const TStatusFacts &f) {
     w.metric("cardwyn_receiving", "gauge",
              "1 while lines arrive, 0 while the receiver is silent or the port lost.",
              f.link.state == TLinkState::Receiving ? 1 : 0);
+    // One series per state, 1 for the state the link is in: an alert can name the case.
+    w.family("cardwyn_link_state", "gauge",
+             "What the link does: 1 for the current state (receiving, silent, nothing-received, port-lost, "
+             "waiting, awaiting, stopped, starting), 0 for the others.");
+    for (const TLinkState state : AllLinkStates)
+        w.sample("cardwyn_link_state", f.link.state == state ? 1 : 0,
+                 QStringLiteral("state=\"%1\"").arg(linkStateName(state)));
+    w.metric("cardwyn_logging", "gauge",
+             "1 while received lines reach the day log; 0 while writes fail, Log to disk is off, or the "
+             "folder cannot be written or is held by another monitor.",
+             notLoggingText(f).isEmpty() ? 1 : 0);
     w.metric("cardwyn_port_retries_total", "counter",
              "Port restarts and reopen attempts the monitor made by itself.", f.retries);
-    w.metric("cardwyn_fix_3d", "gauge", "1 when the last fix-and-mode line holds 3D.",
-             holds3d(f.fixMode) ? 1 : 0);
-    w.metric("cardwyn_lock_fine", "gauge", "1 when the last fix-and-mode line holds Fine or Control.",
-             holdsFine(f.fixMode) ? 1 : 0);
-    if (f.pdop) {
-        w.metric("cardwyn_pdop", "gauge", "The last readable PDOP below 11.", *f.pdop);
-    }
-    w.metric("cardwyn_satellites_listed", "gauge",
-             "Satellites in the last satellite lists (PRN other than 00).", f.view.shown);
-    w.metric("cardwyn_satellites_good", "gauge", "Listed satellites with a signal level of 4 or more.",
-             f.view.good);
-    w.family("cardwyn_signal_level", "gauge", "Signal level of each receiver channel and the PRN it tracks.");
-    for (int i = 0; i < SatSlots; ++i) {
-        if (f.channelPrn[size_t(i)].isEmpty())
-            continue; // no satellite list yet
-        w.sample(
-            "cardwyn_signal_level", f.channelLevel[size_t(i)],
-            QStringLiteral("channel=\"%1\",prn=\"%2\"").arg(i + 1).arg(labelValue(f.channelPrn[size_t(i)])));
+    // The receiver's state is current only while lines arrive: absent otherwise, so that
+    // an outage shows as a gap rather than as the last values drawn on.
+    if (f.link.state == TLinkState::Receiving) {
+        if (f.fixSeen) {
+            w.metric("cardwyn_fix_3d", "gauge", "1 when the last fix-and-mode line holds 3D.",
+                     holds3d(f.fixMode) ? 1 : 0);
+            w.metric("cardwyn_lock_fine", "gauge", "1 when the last fix-and-mode line holds Fine or Control.",
+                     holdsFine(f.fixMode) ? 1 : 0);
+        }
+        if (f.pdop)
+            w.metric("cardwyn_pdop", "gauge", "The last readable PDOP below 11.", *f.pdop);
+        if (f.viewSeen) {
+            w.metric("cardwyn_satellites_listed", "gauge",
+                     "Satellites in the last satellite lists (PRN other than 00).", f.view.shown);
+            w.metric("cardwyn_satellites_good", "gauge",
+                     "Listed satellites with a signal level of 4 or more.", f.view.good);
+            w.family("cardwyn_signal_level", "gauge",
+                     "Signal level of each tracked satellite by its PRN, as the receiver reports it: 0 no "
+                     "signal, 1 to 3 weak, 4 or more good; the bars are 3 pixels per level.");
+            QStringList seen;
+            for (int i = 0; i < f.view.shown && i < SatSlots; ++i) {
+                const QString &prn = f.view.labels[size_t(i)];
+                // A PRN listed twice would make two series of one name and labels.
+                if (prn.isEmpty() || seen.contains(prn))
+                    continue;
+                seen << prn;
+                w.sample("cardwyn_signal_level", f.view.levels[size_t(i)],
+                         QStringLiteral("prn=\"%1\"").arg(labelValue(prn)));
+            }
+        }
     }
     w.metric("cardwyn_daylog_bytes", "gauge", "Size of today's day log file in bytes.",
              double(QFileInfo(f.logging.logPath).size()));
@@ -240,6 +299,22 @@ QByteArray metricsText(const TStatusFacts &f) {
              "Lines written to rescue files because the day log could not be written.",
              double(d.linesRescued));
     w.metric("cardwyn_daylog_rescue_files_total", "counter", "Rescue files written.", double(d.rescueFiles));
+    w.metric("cardwyn_daylog_seal_records_total", "counter", "Seal records written, one per day log write.",
+             double(d.sealRecords));
+    w.metric("cardwyn_daylog_seal_failures_total", "counter",
+             "Seal records that could not be written (the day log's write stands).", double(d.sealFailures));
+    if (f.logging.sealed.valid()) {
+        const TSealHead &h = f.logging.sealed;
+        w.family(
+            "cardwyn_daylog_sealed_info", "gauge",
+            "The last closed day's seal: its day log, the SHA-256 of its content and of its last record.");
+        w.sample("cardwyn_daylog_sealed_info", 1,
+                 QStringLiteral("file=\"%1\",sha256=\"%2\",chain=\"%3\"")
+                     .arg(labelValue(h.fileName), labelValue(QString::fromLatin1(h.sha256)),
+                          labelValue(QString::fromLatin1(h.chain))));
+        w.metric("cardwyn_daylog_sealed_bytes", "gauge", "Length of the last closed day's log as sealed.",
+                 double(h.bytes));
+    }
     w.metric("cardwyn_lines_cut_total", "counter",
              "Lines cut at the line length bound or by a port closing mid-line.", double(f.logging.linesCut));
     w.metric("cardwyn_serve_clients", "gauge", "Clients of the line stream (--serve).", f.serveClients);
@@ -247,6 +322,48 @@ QByteArray metricsText(const TStatusFacts &f) {
     w.sample("cardwyn_build_info", 1,
              QStringLiteral("version=\"%1\"").arg(labelValue(QStringLiteral(APP_VERSION))));
     return w.bytes();
+}
+
+QString notLoggingText(const TStatusFacts &f) {
+    const TLoggingLine line = loggingLine(f.logging);
+    return line.warning ? line.text : QString();
+}
+
+QString lastLineText(const TStatusFacts &f) {
+    if (f.lastLineAt <= 0)
+        return QStringLiteral("no line received yet");
+    return QStringLiteral("last line %1, %2 ago")
+        .arg(clockText(f.lastLineAt), elapsedText(f.lastLineAt, f.now));
+}
+
+QString retriesText(const TStatusFacts &f) {
+    if (f.retries == 0)
+        return QStringLiteral("none");
+    QString text = QStringLiteral("%1, the last at %2").arg(f.retries).arg(clockText(f.lastRetryAt));
+    if (!f.retryReason.isEmpty())
+        text += QStringLiteral(" (") + f.retryReason + QLatin1Char(')');
+    // What became of it: receiving again, or the trouble of now.
+    if (f.link.state == TLinkState::Receiving && f.link.since >= f.lastRetryAt)
+        text += QStringLiteral("; receiving since ") + clockText(f.link.since);
+    else if (const QString now = linkStatusText(f.link, f.now); !now.isEmpty())
+        text += QStringLiteral("; now: ") + now;
+    return text;
+}
+
+QString coverageText(const TStatusFacts &f) {
+    const int minutes = minuteOfDay(f.now) + 1;
+    const int percent = int(std::lround(100.0 * f.minutesWithLines / minutes));
+    QString text = QStringLiteral("%1 of %2 minutes (%3%) hold a line")
+                       .arg(f.minutesWithLines)
+                       .arg(minutes)
+                       .arg(percent);
+    if (f.startedAt > 0)
+        text +=
+            QStringLiteral("; the monitor runs since ") +
+            (DayCount::wholeDays(f.startedAt) == DayCount::wholeDays(f.now)
+                 ? clockText(f.startedAt)
+                 : isoTime(f.startedAt).replace(QLatin1Char('T'), QLatin1Char(' ')) + QStringLiteral(" UTC"));
+    return text;
 }
 
 QJsonObject statusJson(const TStatusFacts &f) {
@@ -258,6 +375,14 @@ QJsonObject statusJson(const TStatusFacts &f) {
     o[QLatin1String("state")] = linkStateName(link.state);
     const QString text = linkStatusText(link, f.now);
     o[QLatin1String("stateText")] = text.isEmpty() ? QStringLiteral("Receiving") : text;
+    // The page's first line: not logging outweighs everything, as on the window.
+    const QString notLogging = notLoggingText(f);
+    o[QLatin1String("logging")] = notLogging.isEmpty();
+    o[QLatin1String("notLogging")] = notLogging.isEmpty() ? QJsonValue() : QJsonValue(notLogging);
+    o[QLatin1String("headline")] = notLogging.isEmpty() ? o.value(QLatin1String("stateText")) : notLogging;
+    // The fix, PDOP and bars are the last received, not the receiver's state now.
+    o[QLatin1String("stale")] = linkStale(link) || f.lastLineAt <= 0;
+    o[QLatin1String("lastLineText")] = lastLineText(f);
     o[QLatin1String("since")] = link.since > 0 ? QJsonValue(isoTime(link.since)) : QJsonValue();
     o[QLatin1String("reason")] = link.reason;
     o[QLatin1String("receiving")] = link.state == TLinkState::Receiving;
@@ -266,6 +391,8 @@ QJsonObject statusJson(const TStatusFacts &f) {
     o[QLatin1String("lastLineTimestamp")] = unixSeconds(f.lastLineAt);
     o[QLatin1String("portRetries")] = f.retries;
     o[QLatin1String("retryReason")] = f.retryReason;
+    o[QLatin1String("lastRetry")] = f.lastRetryAt > 0 ? QJsonValue(isoTime(f.lastRetryAt)) : QJsonValue();
+    o[QLatin1String("retriesText")] = retriesText(f);
     o[QLatin1String("fixMode")] = f.fixSeen ? QJsonValue(f.fixMode) : QJsonValue();
     o[QLatin1String("fix3d")] = holds3d(f.fixMode);
     o[QLatin1String("lockFine")] = holdsFine(f.fixMode);
@@ -299,10 +426,21 @@ QJsonObject statusJson(const TStatusFacts &f) {
     day[QLatin1String("unsavedLines")] = double(facts.unsaved);
     day[QLatin1String("logging")] = loggingLine(facts).text;
     o[QLatin1String("dayLog")] = day;
+    if (facts.sealed.valid())
+        o[QLatin1String("sealed")] =
+            QJsonObject{{QLatin1String("file"), facts.sealed.fileName},
+                        {QLatin1String("bytes"), double(facts.sealed.bytes)},
+                        {QLatin1String("sha256"), QString::fromLatin1(facts.sealed.sha256)},
+                        {QLatin1String("chain"), QString::fromLatin1(facts.sealed.chain)},
+                        {QLatin1String("time"), QString::fromLatin1(facts.sealed.time)}};
+    else
+        o[QLatin1String("sealed")] = QJsonValue();
     o[QLatin1String("linesToday")] = double(facts.linesToday);
     o[QLatin1String("linesCut")] = double(f.logging.linesCut);
     o[QLatin1String("minutesWithLines")] = f.minutesWithLines;
     o[QLatin1String("minutesSinceMidnight")] = minuteOfDay(f.now) + 1;
+    o[QLatin1String("runningSince")] = f.startedAt > 0 ? QJsonValue(isoTime(f.startedAt)) : QJsonValue();
+    o[QLatin1String("coverageText")] = coverageText(f);
     o[QLatin1String("serveClients")] = f.serveClients;
 
     QJsonArray events;

@@ -39,6 +39,7 @@ struct TStatusFacts {
     double lastLineAt = 0;
     int retries = 0;
     QString retryReason;
+    double lastRetryAt = 0; // day count of the last retry; 0 before any
     QString fixMode;
     bool fixSeen = false;
     std::optional<int> pdop;
@@ -48,14 +49,28 @@ struct TStatusFacts {
     bool viewSeen = false;
     TLoggingFacts logging;
     QString logName;
+    // Minutes of today's day log that hold a line, those loaded at start included.
     int minutesWithLines = 0;
+    double startedAt = 0; // day count: when the monitor started
     int serveClients = 0;
     QList<TStatusEvent> events;         // today's
     std::optional<QJsonObject> onEvent; // none without --on-event
 };
 
-// The Prometheus text format 0.0.4.
+// The Prometheus text format 0.0.4. The receiver's gauges (fix, lock, PDOP, satellites,
+// signal levels) are left out while no lines arrive: they are not current then.
 QByteArray metricsText(const TStatusFacts &facts);
+// "NOT LOGGING: reason" while received lines do not reach the disk; empty otherwise.
+QString notLoggingText(const TStatusFacts &facts);
+// How old the receiver's state is: "last line 17:20:31 UTC, 4 min ago", or "no line received yet".
+QString lastLineText(const TStatusFacts &facts);
+// The retries and what became of them: "3, the last at 10:23:19 UTC (Receiver silent since
+// 10:23:17 UTC); receiving since 10:24:02 UTC", or "none".
+QString retriesText(const TStatusFacts &facts);
+// "412 of 1020 minutes (40%) hold a line; the monitor runs since 05:12:03 UTC".
+QString coverageText(const TStatusFacts &facts);
+// The minutes of the day that hold a time line among a day log's bytes (CR LF ended lines).
+std::bitset<1440> timeLineMinutes(const QList<QByteArray> &blocks);
 // The status page's data.
 QJsonObject statusJson(const TStatusFacts &facts);
 
@@ -86,6 +101,8 @@ public:
 private:
     void lineReceived();
     void startDay(int day);
+    // The minutes of the time lines the day log held when it was opened for `day`.
+    void markLoadedMinutes(int day);
 
     TMonitorCore &FCore;
     std::function<int()> FServeClients;
@@ -100,6 +117,7 @@ private:
     // The UTC day the coverage and events below are of, and the minutes of it with a line.
     int FDay = 0;
     std::bitset<1440> FMinutes;
+    double FStartedAt = 0;
     QList<TStatusEvent> FEvents;
 };
 

@@ -14,6 +14,11 @@ h1{font-size:1.3em;margin:0 0 8px}
 .box{background:#fff;border-radius:6px;padding:10px;margin-bottom:10px;box-shadow:0 1px 2px #0002}
 .state{font-weight:bold;font-size:1.1em}
 .ok{color:#176b17}.bad{color:#a11}
+#headline{font-weight:bold;font-size:1.2em;padding:10px;border-radius:6px;margin-bottom:10px;background:#a11;color:#fff}
+#headline.hidden{display:none}
+.stale,.stale .bar div,.stale .bar.good div{color:#999;background-color:transparent}
+.stale .bar div,.stale .bar.good div{background:#bbb}
+#age{font-size:.9em;color:#a11}
 table{border-collapse:collapse;width:100%}td{padding:2px 4px;vertical-align:top}td:first-child{color:#555;width:40%}
 #bars{display:flex;align-items:flex-end;gap:6px;height:130px;border-bottom:1px solid #888}
 .bar{flex:1;display:flex;flex-direction:column;justify-content:flex-end;align-items:center;height:100%}
@@ -24,10 +29,11 @@ ul{margin:0;padding-left:1.2em}
 </style></head>
 <body>
 <h1>Cardwyn <span id="port"></span></h1>
-<div class="box"><div id="state" class="state">Loading...</div><div id="fix"></div></div>
-<div class="box"><div id="bars"></div><div id="prns"></div><div id="sats"></div></div>
+<div id="headline" class="hidden"></div>
+<div class="box"><div id="state" class="state">Loading...</div><div id="age"></div><div id="fix"></div></div>
+<div class="box" id="receiver"><div id="bars"></div><div id="prns"></div><div id="sats"></div></div>
 <div class="box"><table>
-<tr><td>PDOP</td><td id="pdop"></td></tr>
+<tr id="pdoprow"><td>PDOP</td><td id="pdop"></td></tr>
 <tr><td>Lines today</td><td id="lines"></td></tr>
 <tr><td>Coverage today</td><td id="coverage"></td></tr>
 <tr><td>Day log</td><td id="daylog"></td></tr>
@@ -48,9 +54,14 @@ function size(n){return n<1024?n+" B":n<1048576?(n/1024).toFixed(1)+" KiB":(n/10
 function show(s){
   text("port",s.port);
   var st=$("state");
+  var hl=$("headline");
+  hl.textContent=s.notLogging||"";
+  hl.className=s.notLogging?"":"hidden";
   st.textContent=s.stateText;
   st.className="state "+(s.receiving?"ok":"bad");
+  text("age",s.stale?s.lastLineText:"");
   text("fix",s.fixMode===null?"No fix line yet":"Fix, mode: "+s.fixMode);
+  ["fix","receiver","pdoprow"].forEach(function(id){$(id).className=(id==="receiver"?"box":"")+(s.stale?" stale":"");});
   var bars=$("bars"),prns=$("prns");
   bars.textContent="";prns.textContent="";
   s.bars.forEach(function(b){
@@ -62,12 +73,11 @@ function show(s){
   text("sats",s.satellitesListed+" listed, "+s.satellitesWithSignal+" with signal, "+s.satellitesGood+" good");
   text("pdop",s.pdop===null?"none":String(s.pdop));
   text("lines",String(s.linesToday));
-  var pct=s.minutesSinceMidnight>0?Math.round(100*s.minutesWithLines/s.minutesSinceMidnight):0;
-  text("coverage",s.minutesWithLines+" of "+s.minutesSinceMidnight+" minutes ("+pct+"%)");
+  text("coverage",s.coverageText);
   text("daylog",s.dayLog.name+", "+size(s.dayLog.bytes));
   text("lastwrite",clock(s.dayLog.lastWrite)+(s.dayLog.failure?" - FAILING: "+s.dayLog.failure:""));
   text("failures",String(s.dayLog.writeFailures));
-  text("retries",s.portRetries+(s.retryReason?" ("+s.retryReason+")":""));
+  text("retries",s.retriesText);
   text("clients",String(s.serveClients));
   text("onevent",s.onEvent?(s.onEvent.program+(s.onEvent.lastFailure?" - "+s.onEvent.lastFailure:"")+
     (s.onEvent.dropped?", "+s.onEvent.dropped+" dropped":"")):"none");
@@ -87,7 +97,7 @@ function poll(){
   r.onerror=r.ontimeout=function(){fail("monitor not reachable");};
   r.send();
 }
-function fail(why){var st=$("state");st.textContent="No answer from the monitor ("+why+")";st.className="state bad";}
+function fail(why){var st=$("state");$("headline").className="hidden";st.textContent="No answer from the monitor ("+why+")";st.className="state bad";}
 poll();setInterval(poll,1000);
 </script></body></html>
 )html";

@@ -6,10 +6,11 @@
 #include "StatusBoard.h"
 #include "StatusPage.h"
 
-#include <QAbstractHttpServer>
+#include "StatusConnection.h"
+
 #include <QCoreApplication>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -22,57 +23,7 @@
 
 namespace Cardwyn {
 
-// Accepts a connection only while fewer than MaxConnections are open, and closes a
-// connection that stays idle.
-class TStatusListener : public QTcpServer {
-public:
-    using QTcpServer::QTcpServer;
-    std::atomic<int> open = 0;
-    std::atomic<quint64> refused = 0;
-
-protected:
-    void incomingConnection(qintptr descriptor) override {
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        if (open >= TStatusServer::MaxConnections) {
-            ++refused;
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        ++open;
-        connect(socket, &QObject::destroyed, this, [this] { --open; });
-        // The HTTP server deletes the socket once it is disconnected.
-        auto *idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        idle->setInterval(TStatusServer::IdleTimeoutMs);
-        connect(idle, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
-        connect(socket, &QTcpSocket::readyRead, idle, qOverload<>(&QTimer::start));
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        idle->start();
-        addPendingConnection(socket);
-    }
-};
-
 namespace {
-using TStatus = QHttpServerResponder::StatusCode;
-
-void respond(QHttpServerResponder &&responder, const QHttpServerRequest &request, const QByteArray &body,
-             const QByteArray &type, TStatus status = TStatus::Ok, const QByteArray &allow = QByteArray()) {
-    responder.writeStatusLine(status);
-    responder.writeHeader("Content-Type", type);
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    // Always the state of now: no cache in between keeps an old one.
-    responder.writeHeader("Cache-Control", "no-store");
-    if (!allow.isEmpty())
-        responder.writeHeader("Allow", allow);
-    // HEAD: the headers of GET without the body.
-    responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray() : body);
-}
-
 // Called in the server's thread: the board's facts, copied in the monitor's thread when its
 // event loop comes to it. None when the monitor does not get to it in time (it is stopping,
 // or stuck), so a request never hangs on it.
@@ -94,70 +45,160 @@ std::optional<TStatusFacts> fetchFacts(TStatusBoard &board) {
         return std::nullopt;
     return std::move(slot->facts);
 }
+
+QByteArray answer(const THttpRequestHead &request, int status, const QByteArray &body,
+                  const QByteArray &type) {
+    QByteArray head = TStatusConnection::statusLine(status) + "Content-Type: " + type +
+                      "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      // Always the state of now: no cache in between keeps an old one.
+                      "\r\nCache-Control: no-store\r\n";
+    if (request.closeAfter())
+        head += "Connection: close\r\n";
+    // HEAD: the headers of GET without the body.
+    return head + "\r\n" + (request.head() ? QByteArray() : body);
+}
 } // namespace
 
-// The HTTP server proper, created and run in the status server's thread.
-class TStatusHttp : public QAbstractHttpServer {
+// The server proper, made and run in the status server's thread. Each peer goes through a
+// TStatusConnection, which hands over only complete heads within bounds. When all places are
+// taken, a newcomer waits (its descriptor only, nothing read) until one frees; a connection
+// that has gone StallMs without an answer gives its place to a waiting one, so peers that hold
+// places without finishing requests, or without reading, cannot lock the page out.
+class TStatusHttp : public QTcpServer {
 public:
-    TStatusHttp(TStatusBoard &board, QObject *parent)
-        : QAbstractHttpServer(parent), FBoard(board), FListener(new TStatusListener(this)) {}
+    static constexpr int RejectNoteIntervalMs = 60000;
 
-    TStatusListener &listener() { return *FListener; }
+    TStatusHttp(TStatusBoard &board, const TStatusLimits &limits, std::FILE *report, QObject *parent)
+        : QTcpServer(parent), FBoard(board), FLimits(limits), FReport(report), FStallCheck(new QTimer(this)) {
+        FStallCheck->setInterval(qMax(10, FLimits.stallMs / 4));
+        connect(FStallCheck, &QTimer::timeout, this, &TStatusHttp::serveWaiting);
+    }
+
+    std::atomic<int> open = 0;
+    std::atomic<quint64> refused = 0;
     std::atomic<quint64> requests = 0;
+    std::atomic<quint64> rejected = 0;
 
     bool listenOn(const QString &addressPort, QString *error) {
         QString why;
         const auto where = TLineServer::parseListenAddress(addressPort, &why);
-        if (where && FListener->listen(where->address, where->port)) {
-            bind(FListener);
+        if (where && listen(where->address, where->port))
             return true;
-        }
-        *error = QStringLiteral("Cannot serve HTTP on %1: %2")
-                     .arg(addressPort, where ? FListener->errorString() : why);
+        *error = QStringLiteral("Cannot serve HTTP on %1: %2").arg(addressPort, where ? errorString() : why);
         return false;
     }
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override {
-        ++requests;
-        const QString path = request.url().path();
-        const bool known = path == QLatin1String("/metrics") || path == QLatin1String("/status.json") ||
-                           path == QLatin1String("/");
-        if (!known) {
-            missingHandler(request, socket);
-            return true;
+    void incomingConnection(qintptr descriptor) override {
+        if (FWaiting.size() >= TStatusServer::MaxWaiting) {
+            // The longest waiting goes: it has the least chance still to be wanted.
+            ++refused;
+            closeDescriptor(FWaiting.takeFirst());
         }
-        const auto method = request.method();
-        if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-            respond(makeResponder(request, socket), request, "Only GET and HEAD\n",
-                    "text/plain; charset=utf-8", TStatus::MethodNotAllowed, "GET, HEAD");
-            return true;
-        }
-        if (path == QLatin1String("/")) {
-            respond(makeResponder(request, socket), request, statusPageHtml(), "text/html; charset=utf-8");
-            return true;
-        }
-        const std::optional<TStatusFacts> facts = fetchFacts(FBoard);
-        if (!facts)
-            respond(makeResponder(request, socket), request, "The monitor did not answer in time\n",
-                    "text/plain; charset=utf-8", TStatus::ServiceUnavailable);
-        else if (path == QLatin1String("/metrics"))
-            respond(makeResponder(request, socket), request, metricsText(*facts),
-                    "text/plain; version=0.0.4; charset=utf-8");
-        else
-            respond(makeResponder(request, socket), request,
-                    QJsonDocument(statusJson(*facts)).toJson(QJsonDocument::Compact), "application/json");
-        return true;
-    }
-
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override {
-        respond(makeResponder(request, socket), request, "Not found\n", "text/plain; charset=utf-8",
-                TStatus::NotFound);
+        FWaiting.append(descriptor);
+        serveWaiting();
     }
 
 private:
+    // Counted each; said on the report stream at the first and then at most once a minute, so
+    // a peer that sends garbage cannot fill the journal.
+    void noteRejected(int status) {
+        const quint64 count = ++rejected;
+        if (!FReport || (FLastNote.isValid() && FLastNote.elapsed() < RejectNoteIntervalMs))
+            return;
+        FLastNote.start();
+        EventReport::say(FReport, EventReport::TPriority::Notice,
+                         QStringLiteral("status server: %1 requests refused for their form or size so far "
+                                        "(the last with %2); each such peer is answered and closed")
+                             .arg(count)
+                             .arg(status));
+    }
+
+    static void closeDescriptor(qintptr descriptor) {
+        QTcpSocket socket;
+        if (socket.setSocketDescriptor(descriptor))
+            socket.abort();
+    }
+
+    // Gives free places, and places of stalled connections, to those waiting, in order.
+    void serveWaiting() {
+        while (!FWaiting.isEmpty()) {
+            if (FConnections.size() >= TStatusServer::MaxConnections && !dropStalled())
+                break;
+            serve(FWaiting.takeFirst());
+        }
+        if (FWaiting.isEmpty())
+            FStallCheck->stop();
+        else if (!FStallCheck->isActive())
+            FStallCheck->start();
+    }
+
+    // Closes the connection longest without an answer, if that is StallMs or more.
+    bool dropStalled() {
+        const auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
+                                             [](const TStatusConnection *a, const TStatusConnection *b) {
+                                                 return a->lastProgress() < b->lastProgress();
+                                             });
+        if (oldest == FConnections.end() ||
+            QDeadlineTimer::current().deadline() - (*oldest)->lastProgress() < FLimits.stallMs)
+            return false;
+        ++refused;
+        TStatusConnection *out = *oldest;
+        FConnections.erase(oldest);
+        open = int(FConnections.size());
+        out->disconnect(this);
+        out->drop();
+        return true;
+    }
+
+    void serve(qintptr descriptor) {
+        auto *socket = new QTcpSocket;
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        auto *connection = new TStatusConnection(
+            socket, FLimits, [this](const THttpRequestHead &head) { return answerTo(head); }, this);
+        FConnections.push_back(connection);
+        open = int(FConnections.size());
+        connect(connection, &TStatusConnection::OnRejected, this, &TStatusHttp::noteRejected);
+        connect(connection, &TStatusConnection::OnClosed, this, [this, connection] {
+            FConnections.removeOne(connection);
+            open = int(FConnections.size());
+            serveWaiting();
+        });
+    }
+
+    QByteArray answerTo(const THttpRequestHead &request) {
+        ++requests;
+        const QByteArray &path = request.path();
+        const bool known = path == "/metrics" || path == "/status.json" || path == "/";
+        if (!known)
+            return answer(request, 404, "Not found\n", "text/plain; charset=utf-8");
+        if (request.method() != "GET" && request.method() != "HEAD")
+            return TStatusConnection::plainAnswer(405, "Only GET and HEAD\n", request.closeAfter(),
+                                                  "GET, HEAD");
+        // Nothing here takes a body; it is not read, and the connection ends after this.
+        if (request.body())
+            return TStatusConnection::plainAnswer(413, "No request here takes a body\n", true);
+        if (path == "/")
+            return answer(request, 200, statusPageHtml(), "text/html; charset=utf-8");
+        const std::optional<TStatusFacts> facts = fetchFacts(FBoard);
+        if (!facts)
+            return answer(request, 503, "The monitor did not answer in time\n", "text/plain; charset=utf-8");
+        if (path == "/metrics")
+            return answer(request, 200, metricsText(*facts), "text/plain; version=0.0.4; charset=utf-8");
+        return answer(request, 200, QJsonDocument(statusJson(*facts)).toJson(QJsonDocument::Compact),
+                      "application/json");
+    }
+
     TStatusBoard &FBoard;
-    TStatusListener *FListener;
+    TStatusLimits FLimits;
+    std::FILE *FReport;
+    QElapsedTimer FLastNote;
+    QTimer *FStallCheck;
+    QList<TStatusConnection *> FConnections;
+    QList<qintptr> FWaiting;
 };
 
 TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent) : QObject(parent), FBoard(board) {
@@ -191,20 +232,21 @@ bool TStatusServer::listen(const QString &addressPort, QString *error) {
         connect(&FThread, &QThread::finished, home, &QObject::deleteLater);
         FThread.start();
         QMetaObject::invokeMethod(
-            home, [&] { FHttp = new TStatusHttp(FBoard, home); }, Qt::BlockingQueuedConnection);
+            home, [&] { FHttp = new TStatusHttp(FBoard, FLimits, FReport, home); },
+            Qt::BlockingQueuedConnection);
     }
     bool listening = false;
     QString why;
     QMetaObject::invokeMethod(
         FHttp,
         [&] {
-            if (FHttp->listener().isListening()) {
+            if (FHttp->isListening()) {
                 why = QStringLiteral("Cannot serve HTTP on %1: already serving").arg(addressPort);
                 return;
             }
             listening = FHttp->listenOn(addressPort, &why);
-            FAddress = FHttp->listener().serverAddress();
-            FPort = FHttp->listener().serverPort();
+            FAddress = FHttp->serverAddress();
+            FPort = FHttp->serverPort();
         },
         Qt::BlockingQueuedConnection);
     if (!listening && error)
@@ -213,18 +255,30 @@ bool TStatusServer::listen(const QString &addressPort, QString *error) {
 }
 
 int TStatusServer::connections() const {
-    return FHttp ? FHttp->listener().open.load() : 0;
+    return FHttp ? FHttp->open.load() : 0;
 }
 
 quint64 TStatusServer::refused() const {
-    return FHttp ? FHttp->listener().refused.load() : 0;
+    return FHttp ? FHttp->refused.load() : 0;
 }
 
 quint64 TStatusServer::requests() const {
     return FHttp ? FHttp->requests.load() : 0;
 }
 
+quint64 TStatusServer::rejected() const {
+    return FHttp ? FHttp->rejected.load() : 0;
+}
+
 bool startStatusServer(TStatusServer &server, const QString &addressPort, std::FILE *report, QString *error) {
+    // For tests only: a shorter header deadline, so a suite need not wait out the real one.
+    if (const int deadlineMs = qEnvironmentVariableIntValue("CARDWYN_TEST_HTTP_HEADER_DEADLINE_MS");
+        deadlineMs > 0) {
+        TStatusLimits limits;
+        limits.headerDeadlineMs = deadlineMs;
+        server.setLimits(limits);
+    }
+    server.setReport(report);
     if (!server.listen(addressPort, error))
         return false;
     if (report)

@@ -4,9 +4,13 @@
 #include "CommandLine.h"
 #include "ErrorBox.h"
 #include "EventReport.h"
+#include "LogFolderChoice.h"
 #include "MonitorServices.h"
 #include "RegistryVariables.h"
 #include "TerminationSignals.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Cardwyn::TCommandLine &options) {
     TApplication app(argc, argv);
@@ -18,6 +22,15 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
     Cardwyn::TFormOptions formOptions;
     formOptions.port = options.port;
     formOptions.logFolder = options.logDir;
+    formOptions.timings = Cardwyn::monitorTimings(options);
+#ifdef Q_OS_WIN
+    // Started from Program Files, say: the user's Documents\Cardwyn instead, said on the logging line.
+    const Cardwyn::TLogFolderChoice choice =
+        Cardwyn::chooseLogFolder(options.logDir, QDir::currentPath(),
+                                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    formOptions.logFolder = choice.folder;
+    formOptions.logFolderNote = choice.note;
+#endif
     Cardwyn::TFormMain form(formOptions);
     Cardwyn::TMonitorServices services(form.core(), options, nullptr);
     if (QString error; !services.start(&error)) {
@@ -26,9 +39,7 @@ extern "C" Q_DECL_EXPORT int cardwynWindowMain(int argc, char *argv[], const Car
     }
     // The events show in the status line too.
     QObject::connect(&services.alerts().watch(), &Cardwyn::TEventWatch::OnEvent, &form,
-                     [&form](const Cardwyn::TStatusEvent &event) {
-                         form.noteEvent(Cardwyn::eventText(event), Cardwyn::eventIsTrouble(event.name));
-                     });
+                     [&form](const Cardwyn::TStatusEvent &event) { form.noteEvent(event); });
     // Ctrl+C or SIGTERM closes the window as Close would, so the lines since the last
     // minute mark reach the day log; a failed last write does not keep it waiting.
     TerminationSignals::onSignal([&form] { form.terminate(); });

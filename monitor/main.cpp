@@ -1,6 +1,7 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
 #include "CommandLine.h"
 #include "CommandLineExit.h"
+#include "DisplayCheck.h"
 #include "EventReport.h"
 #include "HeadlessLogger.h"
 #include "MonitorServices.h"
@@ -8,10 +9,15 @@
 #include "RegistryVariables.h"
 #include "TerminationSignals.h"
 #include "WindowModule.h"
+#include "WindowsService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace {
+// How long the end waits for the event program: well within a service manager's stop time.
+constexpr int DrainMs = 10000;
+
 void describeApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Cardwyn"));
     QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
@@ -22,10 +28,12 @@ void describeApplication() {
 int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
     Cardwyn::THeadlessApplication app(argc, argv);
     describeApplication();
+    EventReport::routeQtMessages();
     RegistryVariables::initialise();
     Cardwyn::TMonitorOptions monitorOptions;
     monitorOptions.port = options.port;
     monitorOptions.logFolder = options.logDir;
+    monitorOptions.timings = Cardwyn::monitorTimings(options);
     Cardwyn::THeadlessLogger logger(monitorOptions);
     Cardwyn::TMonitorServices services(logger.core(), options, stderr);
     if (QString error; !services.start(&error)) {
@@ -33,7 +41,14 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
         return 2;
     }
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
-    TerminationSignals::onSignal([&logger] { QCoreApplication::exit(logger.stop()); });
+    TerminationSignals::onSignal([&logger, &services] {
+        const int status = logger.stop();
+        // The closed day's "sealed" event reaches --on-event before the end, or its digest
+        // would go nowhere.
+        if (Cardwyn::TEventRunner *runner = services.alerts().runner())
+            runner->drain(DrainMs);
+        QCoreApplication::exit(status);
+    });
     // Another monitor writes this folder's day logs: status 3, as the usage errors have 2.
     if (!logger.start())
         return 3;
@@ -62,7 +77,35 @@ int main(int argc, char **argv) {
 
     if (options.headless)
         return runHeadless(options, argc, argv);
+#ifdef Q_OS_WIN
+    if (options.installService || options.removeService) {
+        QCoreApplication app(argc, argv);
+        describeApplication();
+        return options.installService
+                   ? Cardwyn::WindowsService::install(
+                         *options.installService,
+                         Cardwyn::WindowsService::serviceArguments(QCoreApplication::arguments()))
+                   : Cardwyn::WindowsService::remove(*options.removeService);
+    }
+    if (options.service) {
+        // Not the working folder (System32) but one of the machine's own, per port.
+        Cardwyn::TCommandLine serviceOptions = options;
+        if (serviceOptions.logDir.isEmpty()) {
+            serviceOptions.logDir = QDir::fromNativeSeparators(Cardwyn::WindowsService::logFolder(
+                qEnvironmentVariable("ProgramData", QStringLiteral("C:/ProgramData")),
+                options.port.value_or(QStringLiteral("stored-port"))));
+            QDir().mkpath(serviceOptions.logDir);
+        }
+        Cardwyn::WindowsService::reportToEventLog();
+        return Cardwyn::WindowsService::run(
+            Cardwyn::WindowsService::serviceName(options.port.value_or(QStringLiteral("stored-port"))),
+            [&] { return runHeadless(serviceOptions, argc, argv); });
+    }
+#endif
 
+    if (const int status = DisplayCheck::refuseWithoutDisplay(argc, argv, QStringLiteral("Cardwyn"),
+                                                              QStringLiteral("Cardwyn --headless")))
+        return status;
     // The window comes from a module beside the program (or in <libdir>/velkor-suite/cardwyn when installed).
     using TWindowMain = int (*)(int, char *[], const Cardwyn::TCommandLine &);
     const auto windowMain = reinterpret_cast<TWindowMain>(WindowModule::load(

@@ -43,7 +43,8 @@ if cat <(files_of "$logger") <(files_of "$desktop") | grep -E '/(tst_|bench_)|/a
 fi
 
 logger_depends=$(dpkg-deb -f "$logger" Depends)
-for lib in libqt6core6 libqt6serialport6 libqt6network6 libqt6httpserver6 libc6; do
+# The status page is served by the monitor's own gate and server on Qt Network.
+for lib in libqt6core6 libqt6serialport6 libqt6network6 libc6; do
     grep -q "\b$lib\b" <<<"$logger_depends" || fail "the logger's Depends lack $lib: $logger_depends"
 done
 if grep -qE 'libqt6(gui|widgets|printsupport|opengl)|qcustomplot|libgl|libx11|libxcb' <<<"$logger_depends"; then

@@ -23,6 +23,7 @@ TLinkSession::TLinkSession(const TLinkDesign &design, int retryFirstMs, int retr
     FTimerRetry = new TTimer(retryFirstMs, this);
     connect(FTimerRetry, &TTimer::OnTimer, this, &TLinkSession::TimerRetryTimer);
     connect(FPort, &TComPort::OnRxBuf, this, &TLinkSession::OnBytes);
+    connect(FPort, &TComPort::OnRxBuf, this, [this] { FSilentSinceReopen = false; });
     connect(FPort, &TComPort::OnAfterOpen, this, [this] { Q_EMIT OnOpened(FPort->Port()); });
     connect(FPort, &TComPort::OnAfterClose, this, [this] {
         Q_EMIT OnClosed();
@@ -142,8 +143,10 @@ void TLinkSession::setup(const std::function<bool(TComPort &)> &dialog) {
 void TLinkSession::retryLater() {
     if (!FRetryWanted) {
         FRetryWanted = true;
-        FRetries = 0;
-        FRetry.reset();
+        if (!std::exchange(FSilentSinceReopen, false)) {
+            FRetries = 0;
+            FRetry.reset();
+        }
     }
     FRestartPending = false;
     if (!FInSetup)
@@ -172,6 +175,7 @@ void TLinkSession::armRetry(int waitMs) {
 
 void TLinkSession::cancelRetries() {
     FRetryWanted = false;
+    FSilentSinceReopen = false;
     FRestartPending = false;
     FTimerRetry->setEnabled(false);
 }
@@ -195,6 +199,7 @@ void TLinkSession::TimerRetryTimer() {
         failure = open();
     if (!failure) {
         FRetryWanted = false;
+        FSilentSinceReopen = true;
         Q_EMIT OnReopened(FPort->Port());
         return;
     }

@@ -126,4 +126,8 @@ private:
     bool FRetryWanted = false;    // retrying, possibly held by Setup
     bool FRestartPending = false; // the pending try is a restart's reopen
     bool FInSetup = false;
+    // Reopened by a retry and silent since: lost again, it is the same lost port (a driver whose
+    // every wait fails opens fine and is lost at once), so the retries go on counting and
+    // waiting longer instead of starting over.
+    bool FSilentSinceReopen = false;
 };

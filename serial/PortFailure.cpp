@@ -1,16 +1,9 @@
 #include "PortFailure.h"
 
 QString describeOpenFailure(const QString &message, const TPortFailure &failure) {
+    // The reason carries its own hint (the device's group, another program holding it), so
+    // that the status line and the journal give it as the error box does.
     if (failure.reason.isEmpty())
         return message;
-    QString text = message + QStringLiteral(". ") + failure.reason;
-    if (failure.permission) {
-#ifdef Q_OS_WIN
-        text += QStringLiteral(". Another program may hold the port");
-#else
-        text += QStringLiteral(". Serial devices belong to the dialout group: join it with "
-                               "\"sudo usermod -aG dialout $USER\" and log in again");
-#endif
-    }
-    return text;
+    return message + QStringLiteral(". ") + failure.reason;
 }

@@ -11,6 +11,5 @@ struct TPortFailure {
     bool permission = false;
 };
 
-// The port component's message followed by the reason and, for missing rights, the hint
-// to join the group that owns serial devices.
+// The port component's message followed by the reason (which holds any hint).
 QString describeOpenFailure(const QString &message, const TPortFailure &failure);

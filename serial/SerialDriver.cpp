@@ -1,5 +1,7 @@
 #include "SerialDriver.h"
 
+#include "PortRefusal.h"
+
 namespace {
 
 QSerialPort::DataBits toQt(TDataBits bits) {
@@ -98,7 +100,16 @@ bool TSerialDriver::open(const TStreamSettings &settings, QString &reason, bool 
     }
     if (!FSerial.open(QIODevice::ReadWrite)) {
         reason = FSerial.errorString();
-        permissionDenied = FSerial.error() == QSerialPort::PermissionError;
+        permissionDenied = false;
+        // The component says "permission" both for missing rights and for a device that
+        // another program holds (busy, or its lock file taken).
+        if (FSerial.error() == QSerialPort::PermissionError) {
+            const QString name = FSerial.portName();
+            const TPortRefusal why = explainPortRefusal(
+                name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name, reason);
+            reason = why.reason;
+            permissionDenied = why.permission;
+        }
         return false;
     }
     // Some devices (pseudo-terminals) have no modem lines; the port works all the same.

@@ -98,6 +98,8 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             bad(QStringLiteral("unexpected argument \"%1\"").arg(option));
         if (option == u"-h")
             option = QStringLiteral("--help");
+        else if (option == u"-v")
+            option = QStringLiteral("--version");
         static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("--version"),
                                           QStringLiteral("--control-mode"), QStringLiteral("--sidereal")};
         static const QStringList withValue = {
@@ -204,7 +206,7 @@ QString usageText() {
         "  --weaken PRN@TIME[/N],... that satellite's level is written as 0 from TIME (UTC, as\n"
         "                            --start) for the duration N (as --duration), or to the end\n"
         "  -h, --help                show this text\n"
-        "      --version             show the version\n"
+        "  -v, --version             show the version\n"
         "\n"
         "Exit codes: 0 done, 1 a file could not be written, 2 bad arguments.\n");
 }

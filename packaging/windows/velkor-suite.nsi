@@ -55,8 +55,36 @@ Section "Programs"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; A running program keeps its files, and Cardwyn would lose the lines since its last minute mark:
+; each program is asked to close as its Close button would (taskkill without /F: Cardwyn writes
+; its day log), and waited for until its file can be opened for writing, which Windows refuses
+; while the program runs. One still running after 20 s (a service, or a question it waits on)
+; stops the uninstall with the reason before anything is removed.
+!macro STOP_PROGRAM EXE
+  nsExec::Exec 'taskkill /IM ${EXE}'
+  Pop $0
+  StrCpy $1 0
+  stop_${EXE}:
+    ClearErrors
+    FileOpen $2 "$INSTDIR\${EXE}" a
+    IfErrors +3 0
+    FileClose $2
+    Goto stopped_${EXE}
+    IntOp $1 $1 + 1
+    IntCmp $1 40 0 0 refuse_${EXE}
+    Sleep 500
+    Goto stop_${EXE}
+  refuse_${EXE}:
+    MessageBox MB_OK|MB_ICONSTOP "${EXE} is still running (as a program or as a service: see Cardwyn --remove-service). Close it, then uninstall again." /SD IDOK
+    Abort "${EXE} is still running; nothing was removed."
+  stopped_${EXE}:
+!macroend
+
 Section "Uninstall"
   SetShellVarContext all
+  !insertmacro STOP_PROGRAM Cardwyn.exe
+  !insertmacro STOP_PROGRAM Tessmoor.exe
+  !insertmacro STOP_PROGRAM Corvaine.exe
   !define UNINSTALL
   !include "${FILES}"
   Delete "$INSTDIR\Cardwyn.ico"

@@ -10,6 +10,7 @@
 #include "TextFiles.h"
 #include "TextReader.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -205,7 +206,7 @@ private Q_SLOTS:
                     {good, bad, good}, [&](TParsedPiece &piece) { seen.append(piece.fileIndex); }, 64);
                 QFAIL("no error");
             } catch (const EFileError &e) {
-                QVERIFY2(e.message().contains(bad), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QDir::toNativeSeparators(bad)), qPrintable(e.message()));
             }
             // Every piece of the file before it was folded, none after it.
             QVERIFY(seen.size() > 10);

@@ -182,8 +182,9 @@ private Q_SLOTS:
         const bool gap = silence > 8 * 60;
         QCOMPARE(c.longestSilence, qint64(silence));
         QCOMPARE(c.gapCount, gap ? 1 : 0);
-        QVERIFY2(coverageText(c).endsWith(gap ? QStringLiteral("(1 gap, longest 0:08)")
-                                              : QStringLiteral("(no gap)")),
+        // Every 4-minute step between time lines is a short silence, named after the gaps.
+        QVERIFY2(coverageText(c).contains(gap ? QStringLiteral("(1 gap, longest 0:08; ")
+                                              : QStringLiteral("(no gap; ")),
                  qPrintable(coverageText(c)));
         // Only a silence between two time lines is an event of its own.
         const QList<TEvent> events = r.timeLines.gaps();
@@ -787,6 +788,29 @@ private Q_SLOTS:
         // After the late log the state machine is mid-minute, so 12:00:01 already closes one.
         const double a = late.x(14, 1, 1), b0 = early.x(12, 0, 1), b1 = early.x(12, 1, 1);
         QCOMPARE(points(r, SeriesFix), (TPoints{{b0, 1.6}, {b1, 1.6}, {a, 0}, {a, 1.6}}));
+    }
+
+    void timesJumpingBetweenTwoDaysEveryBurst() {
+        // A clock that steps back and forth a day and more on every burst: each minute is
+        // logged once however often the time comes back to it, both dates read right, the
+        // points and the events in ascending order.
+        TLogFixture log;
+        const QDateTime morning = log.at(10, 0, 0), evening = log.at(22, 0, 0).addDays(1);
+        for (int s = 0; s < 5 * 60; ++s)
+            log.burst(morning.addSecs(s)).burst(evening.addSecs(s));
+        const TAnalysisResult r = analyse(log);
+        QCOMPARE(r.timeLines.loggedMinutes, qint64(10));
+        QCOMPARE(r.timeLines.validTimeLines, qint64(600));
+        QCOMPARE(r.firstDay, std::trunc(log.x(10, 0, 0)));
+        QCOMPARE(r.lastDay, std::trunc(log.x(22, 0, 0, 1)));
+        for (int s = 0; s < SeriesCount; ++s) {
+            const QList<double> x = xs(r, TSeriesIndex(s));
+            QVERIFY(std::is_sorted(x.begin(), x.end()));
+            QVERIFY(!x.isEmpty() && x.constFirst() >= log.x(10, 0, 0) && x.constLast() <= log.x(22, 5, 0, 1));
+        }
+        // Every step forward is a gap: one from each morning second to its evening second.
+        QCOMPARE(r.timeLines.gaps().size(), qsizetype(5 * 60));
+        QVERIFY(std::is_sorted(r.timeLines.events.begin(), r.timeLines.events.end(), eventOrder));
     }
 };
 

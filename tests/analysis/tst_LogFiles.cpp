@@ -1,6 +1,7 @@
 // Which files a load reads, in which order, and how their bytes become lines.
 #include "DayStep.h"
 #include "Errors.h"
+#include "LogAnalysis.h"
 #include "LogFiles.h"
 #include "TextFile.h"
 #include "TextFiles.h"
@@ -70,12 +71,12 @@ private Q_SLOTS:
 
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped_data() {
         // Garbage without line breaks must not be held whole: the reader hands on the
-        // line's first LongestLine characters and skips to its break.
+        // line's first 65,536 characters (64 KiB) and skips to its break.
+        constexpr qsizetype longest = 65536;
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        const QByteArray lng = QByteArray("F").repeated(TextReader::LongestLine) +
-                               QByteArray("x").repeated(3 * TextReader::LongestLine);
-        const QString cut = QString(TextReader::LongestLine, u'F');
+        const QByteArray lng = QByteArray("F").repeated(longest) + QByteArray("x").repeated(3 * longest);
+        const QString cut = QString(longest, u'F');
         QTest::newRow("no line break at all") << lng << QStringList{cut};
         QTest::newRow("ended by CR LF") << "a\r\n" + lng + "\r\nb\r\n" << QStringList{"a", cut, "b"};
         QTest::newRow("ended by a lone CR") << lng + "\rb\r\nc" << QStringList{cut, "b", "c"};
@@ -83,10 +84,9 @@ private Q_SLOTS:
         QTest::newRow("ended by a CR at the end") << lng + "\r" << QStringList{cut};
         QTest::newRow("a NUL in the skipped rest") << lng + QByteArray("\0\r\nb", 4) << QStringList{cut, "b"};
         QTest::newRow("one character over")
-            << "a\n" + QByteArray("F").repeated(TextReader::LongestLine) + "y\r\nb"
-            << QStringList{"a", cut, "b"};
+            << "a\n" + QByteArray("F").repeated(longest) + "y\r\nb" << QStringList{"a", cut, "b"};
         QTest::newRow("exactly the longest")
-            << QByteArray("F").repeated(TextReader::LongestLine) + "\r\nb" << QStringList{cut, "b"};
+            << QByteArray("F").repeated(longest) + "\r\nb" << QStringList{cut, "b"};
     }
     void aLineLongerThanTheLongestIsCutAndItsRestSkipped() {
         QFETCH(QByteArray, bytes);
@@ -115,7 +115,8 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const EFileError &e) {
             QCOMPARE(e.path(), path);
-            QVERIFY2(e.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path))),
                      qPrintable(e.message()));
         }
     }
@@ -138,18 +139,27 @@ private Q_SLOTS:
 
     void byteOrderMarksDecideTheEncoding_data() {
         QTest::addColumn<QByteArray>("bytes");
-        const QString text = QStringLiteral("Position  : 52\u00b030' N\r\nUTC Time  : 12:00:00 07/03/16\r\n");
-        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::addColumn<QString>("first"); // the first line; the second is the time line
+        const QString position = QStringLiteral("Position  : 52\u00b030' N");
+        const QString text = position + QStringLiteral("\r\nUTC Time  : 12:00:00 07/03/16\r\n");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << position;
         QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + QByteArray(le(text));
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + QByteArray(be(text));
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + QByteArray(le(text)) << position;
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + QByteArray(be(text)) << position;
+        // Line noise that looks like a mark, before 8-bit lines: kept as the bytes they are.
+        QTest::newRow("FF FE noise before 8-bit lines")
+            << QByteArray("\xFF\xFE") + text.toLatin1() << QStringLiteral("\u00FF\u00FE") + position;
+        QTest::newRow("FE FF noise before 8-bit lines")
+            << QByteArray("\xFE\xFF") + text.toLatin1() << QStringLiteral("\u00FE\u00FF") + position;
     }
     void byteOrderMarksDecideTheEncoding() {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, first);
         const QString path = write(bytes);
         for (qsizetype block : {qsizetype(4), LogFiles::BlockBytes})
-            QCOMPARE(walk(path, block), (QStringList{QStringLiteral("Position  : 52\u00b030' N"),
-                                                     "UTC Time  : 12:00:00 07/03/16"}));
+            QCOMPARE(walk(path, block), (QStringList{first, "UTC Time  : 12:00:00 07/03/16"}));
+        // The whole analysis counts the time line behind the noise.
+        QCOMPARE(analyseLogs({path}, QString()).timeLines.validTimeLines, 1);
     }
 
     void aNulIsAnOrdinaryCharacter_data() {

@@ -5,6 +5,7 @@
 #include "LineNoise.h"
 #include "LogAnalysis.h"
 #include "LogFixture.h"
+#include "NoisyTimeLines.h"
 #include "ReceiverLines.h"
 #include "ReceiverOutput.h"
 #include "ReportCommand.h"
@@ -13,6 +14,7 @@
 #include "TextReader.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -135,6 +137,7 @@ class TestSatelliteMinutes : public QObject {
 
     QString save(const QString &name, const QStringList &lines) {
         const QString path = FDir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         TestFiles::saveLines(path, lines);
         return path;
     }
@@ -464,14 +467,55 @@ private Q_SLOTS:
         err.open(QIODevice::WriteOnly);
         QCOMPARE(runCommand({QStringLiteral("--satellites"), path1, path2}, out, err), 0);
         QCOMPARE(out.data(), satellitesCsv(clean.rows));
+        // Bad time lines are those the charts leave out of their coverage.
+        QCOMPARE(r.timeLines.badTimeLines, charts.badTimeLines);
         QByteArray want;
-        for (const QString &text : readWarningTexts(r.warnings))
+        const QString noise = timeLineNoise(r.timeLines.badTimeLines, r.warnings).details;
+        for (const QString &text : noise.isEmpty() ? QStringList() : noise.split(u'\n'))
             want += "Tessmoor: " + text.toUtf8() + '\n';
         QCOMPARE(err.data(), want);
         if (count > 0)
             QVERIFY2(err.data().contains(
                          QStringLiteral("(the first: line %1 of %2)").arg(At + 1).arg(names[file]).toUtf8()),
                      err.data());
+    }
+
+    // A time line that noise has cut or padded counts nowhere: `--satellites` gives the rows,
+    // minutes and gaps of the same day without it (a cut year once dated a minute 0020, a
+    // blank in the hour made a gap of ten hours).
+    void noisyTimeLinesLeaveTheSatellitesAsTheDayWithoutThem_data() { NoisyTimeLines::addRows(); }
+    void noisyTimeLinesLeaveTheSatellitesAsTheDayWithoutThem() {
+        QFETCH(QString, clean);
+        QFETCH(QString, noisy);
+        const NoisyTimeLines::TDays days = NoisyTimeLines::days(clean, noisy);
+        QVERIFY(!days.noisy.isEmpty());
+        const QString noisyPath = save(QStringLiteral("noisy/2016-03-08_rx_data.txt"), days.noisy);
+        const QString referencePath =
+            save(QStringLiteral("reference/2016-03-08_rx_data.txt"), days.reference);
+
+        QBuffer out, err, referenceOut, referenceErr;
+        for (QBuffer *b : {&out, &err, &referenceOut, &referenceErr})
+            b->open(QIODevice::WriteOnly);
+        QCOMPARE(runCommand({QStringLiteral("--satellites"), noisyPath}, out, err), 0);
+        QCOMPARE(runCommand({QStringLiteral("--satellites"), referencePath}, referenceOut, referenceErr), 0);
+        QCOMPARE(out.data(), referenceOut.data());
+        QVERIFY2(err.data().startsWith("Tessmoor: 1 time line is not written as hh:nn:ss dd/mm/yy"),
+                 err.data());
+
+        const TSatelliteResult r = analyseSatellites({noisyPath}, QString());
+        const TSatelliteResult reference = analyseSatellites({referencePath}, QString());
+        QCOMPARE(r.minutes, reference.minutes);
+        QCOMPARE(r.timeLines.gaps(), reference.timeLines.gaps());
+        QCOMPARE(reference.timeLines.gaps().size(), 1);
+        QCOMPARE(r.timeLines.loggedMinutes, reference.timeLines.loggedMinutes);
+        QCOMPARE(r.timeLines.badTimeLines, 1);
+        // The charts leave out the same line.
+        QCOMPARE(analyseLogs({noisyPath}, QString()).timeLines.gaps(), r.timeLines.gaps());
+        if (NoisyTimeLines::midMinute(clean)) {
+            const QString whole =
+                save(QStringLiteral("whole/2016-03-08_rx_data.txt"), NoisyTimeLines::gappedDay2());
+            QCOMPARE(r.minutes, analyseSatellites({whole}, QString()).minutes);
+        }
     }
 
     void theReportsPipelineKeepsNoChannels() {

@@ -141,7 +141,7 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const EFileError &e) {
             QCOMPARE(e.path(), path);
-            QVERIFY(e.message().contains(path));
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(path)));
             QVERIFY2(e.message().contains(missingFileText()), qPrintable(e.message()));
         }
     }
@@ -241,6 +241,43 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), QByteArray("onetwo"));
         QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::createNew(path, {QByteArray("three")}));
         QCOMPARE(readAll(path), QByteArray("onetwo"));
+    }
+
+    // A file the program owns by name (a day log's seal) is never reached through a link: each
+    // way in refuses it, a dangling one included, and the file it leads to stays as it was.
+    void anOwnFileIsNeverReachedThroughALink_data() {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to a file") << false;
+        QTest::newRow("dangling link") << true;
+    }
+    void anOwnFileIsNeverReachedThroughALink() {
+        QFETCH(bool, dangling);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
+        const QString name = dir.filePath(QStringLiteral("own.seal"));
+        if (!dangling)
+            TextFile::saveBytes(target, "theirs\n");
+        QVERIFY(QFile::link(target, name));
+        QCOMPARE(TextFile::notOwnFileReason(name), QStringLiteral("it is a link"));
+        QFile file;
+        QString reason;
+        QVERIFY(!TextFile::openOwnFile(file, name, QIODevice::ReadWrite, reason));
+        QCOMPARE(reason, QStringLiteral("it is a link"));
+        QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::appendRecord(name, "mine\n"));
+        QVERIFY(!TextFile::readTail(name, 100).has_value());
+        QVERIFY(!TextFile::cutTo(name, 0));
+        QCOMPARE(QFileInfo::exists(target), !dangling);
+        if (!dangling)
+            QCOMPARE(TestFiles::readBytes(target), QByteArray("theirs\n"));
+        // A folder under the name is no file of its own either; a plain file is.
+        const QString folder = dir.filePath(QStringLiteral("folder.seal"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!TextFile::openOwnFile(file, folder, QIODevice::ReadOnly, reason));
+        QCOMPARE(reason, QStringLiteral("it is no regular file"));
+        const QString plain = dir.filePath(QStringLiteral("plain.seal"));
+        TextFile::appendRecord(plain, "one\n");
+        TextFile::appendRecord(plain, "two\n");
+        QCOMPARE(TextFile::readTail(plain, 100), std::optional<QByteArray>("one\ntwo\n"));
     }
 };
 

@@ -157,10 +157,27 @@ private Q_SLOTS:
         QTest::addColumn<qsizetype>("length");
         QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBFUTC") << int(TextReader::TEncoding::Utf8)
                                << qsizetype(3);
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFEU\0") << int(TextReader::TEncoding::Utf16LE)
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFEU\0", 4) << int(TextReader::TEncoding::Utf16LE)
                                    << qsizetype(2);
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0U") << int(TextReader::TEncoding::Utf16BE)
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0U", 4) << int(TextReader::TEncoding::Utf16BE)
                                    << qsizetype(2);
+        QTest::newRow("UTF-16 LE lines") << QByteArray("\xFF\xFEU\0\r\0\n\0T\0", 10)
+                                         << int(TextReader::TEncoding::Utf16LE) << qsizetype(2);
+        QTest::newRow("UTF-16 BE lines") << QByteArray("\xFE\xFF\0U\0\r\0\n\0T", 10)
+                                         << int(TextReader::TEncoding::Utf16BE) << qsizetype(2);
+        // Line noise before an 8-bit day log: its line ends are single bytes.
+        QTest::newRow("FF FE noise before 8-bit lines")
+            << QByteArray("\xFF\xFEUTC Time  : 12:00:00 07/03/16\r\nPDOP      :  3\r\n")
+            << int(TextReader::TEncoding::Ansi) << qsizetype(0);
+        QTest::newRow("FE FF noise before 8-bit lines")
+            << QByteArray("\xFE\xFFUTC Time  : 12:00:00 07/03/16\r\nPDOP      :  3\r\n")
+            << int(TextReader::TEncoding::Ansi) << qsizetype(0);
+        QTest::newRow("FF FE noise before an empty line")
+            << QByteArray("\xFF\xFE\r\nUTC") << int(TextReader::TEncoding::Ansi) << qsizetype(0);
+        QTest::newRow("FF FE noise before 8-bit text without a line end")
+            << QByteArray("\xFF\xFEUTC Time  : 12:0") << int(TextReader::TEncoding::Ansi) << qsizetype(0);
+        QTest::newRow("FF FE alone") << QByteArray("\xFF\xFE") << int(TextReader::TEncoding::Ansi)
+                                     << qsizetype(0);
         QTest::newRow("none") << QByteArray("UTC Time") << int(TextReader::TEncoding::Ansi) << qsizetype(0);
         QTest::newRow("half a UTF-8 mark")
             << QByteArray("\xEF\xBB") << int(TextReader::TEncoding::Ansi) << qsizetype(0);

@@ -2,6 +2,7 @@
 // status 2 and one line on standard error, the reason and a pointer to --help; --version and
 // --help print on standard output with status 0. No display is needed for any of it.
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,14 +91,19 @@ private Q_SLOTS:
     }
     void versionAndHelpAnswerOnStandardOutput() {
         QFETCH(QString, program);
-        const TRun version = run(executable(program), {QStringLiteral("--version")});
-        QCOMPARE(version.status, 0);
-        QCOMPARE(version.out, QStringLiteral("%1 %2\n").arg(program, QStringLiteral(APP_VERSION)));
-        QCOMPARE(version.err, QString());
+        // -v means --version in every program, and -h --help.
+        for (const char *option : {"--version", "-v"}) {
+            const TRun version = run(executable(program), {QString::fromLatin1(option)});
+            QCOMPARE(version.status, 0);
+            QCOMPARE(version.out, QStringLiteral("%1 %2\n").arg(program, QStringLiteral(APP_VERSION)));
+            QCOMPARE(version.err, QString());
+        }
         const TRun help = run(executable(program), {QStringLiteral("--help")});
         QCOMPARE(help.status, 0);
-        QVERIFY2(help.out.contains(QLatin1String("--version")), qPrintable(help.out));
+        QVERIFY2(help.out.contains(QRegularExpression(QStringLiteral("-v, +--version"))),
+                 qPrintable(help.out));
         QCOMPARE(help.err, QString());
+        QCOMPARE(run(executable(program), {QStringLiteral("-h")}).out, help.out);
     }
 };
 

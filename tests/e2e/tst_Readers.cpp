@@ -67,6 +67,12 @@ private Q_SLOTS:
         QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
         QTest::newRow("UTF-16 LE mark") << "\xFF\xFE" + QByteArray(le(text)) << marked;
         QTest::newRow("UTF-16 BE mark") << "\xFE\xFF" + QByteArray(be(text)) << marked;
+        // Two bytes of line noise that look like a mark, before 8-bit lines: read as they are.
+        const QString noise = QStringLiteral("\u00FF\u00FE"), reversed = QStringLiteral("\u00FE\u00FF");
+        QTest::newRow("FF FE noise at the start")
+            << "\xFF\xFE" + text.toLatin1() << QStringList{noise + pdop(5), pdop(7), pdop(8)};
+        QTest::newRow("FE FF noise at the start")
+            << "\xFE\xFF" + text.toLatin1() << QStringList{reversed + pdop(5), pdop(7), pdop(8)};
         QTest::newRow("a line over the longest") << "PDOP      :  1\r\n" + lng + "\r\nPDOP      :  7\r\n"
                                                  << QStringList{pdop(1), QString::fromLatin1(lng), pdop(7)};
         QTest::newRow("a last line over the longest, without end")

@@ -39,6 +39,8 @@ void TestCommandLine::withoutOptionsTheProgramRunsAsDesigned() {
     QVERIFY(!c.options.port.has_value());
     QVERIFY(!c.options.sendAtStart);
     QCOMPARE(c.options.tickMs, 1000);
+    QCOMPARE(c.options.retryFirstMs, 1000);
+    QCOMPARE(c.options.retryMaxMs, 30000);
 }
 
 void TestCommandLine::optionsSetTheRun() {
@@ -49,6 +51,9 @@ void TestCommandLine::optionsSetTheRun() {
     QVERIFY(c.options.sendAtStart);
     QCOMPARE(c.options.replayFile, QStringLiteral("cap.txt"));
     QCOMPARE(c.options.tickMs, 25);
+    // A lost port is retried after 1 s, up to 30 s, of those seconds.
+    QCOMPARE(c.options.retryFirstMs, 25);
+    QCOMPARE(c.options.retryMaxMs, 750);
 }
 
 void TestCommandLine::helpAndVersionAreRecognised() {

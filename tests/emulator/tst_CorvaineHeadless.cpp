@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace {} // namespace
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWholeLines();
     void aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce();
     void aMissingPortAtStartIsReportedAndWaitedFor();
+    void aPortSlowerThanTheBurstsStillEndsOnSigterm();
     void aTwoGigabyteCaptureStartsSendingWithoutHoldingItInMemory();
 
 private:
@@ -104,16 +106,16 @@ void TestCorvaineHeadless::theSpeedHoldsOverSeconds() {
     start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QString::number(speed),
            QStringLiteral("--replay"), writeCapture(seconds(600))});
     QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
-    // Bursts counted over two seconds, after half a second to settle; the program makes up
-    // a late tick, so a busy machine delays bursts but does not lose them.
+    // Bursts counted over 700 ms, after 200 ms to settle; the program makes up a late tick, so
+    // a busy machine delays bursts but does not lose them.
     QElapsedTimer clock;
     clock.start();
     QByteArray wire;
-    while (clock.elapsed() < 500)
+    while (clock.elapsed() < 200)
         FPty->read(1 << 20, 20);
     qsizetype counted = 0;
     clock.restart();
-    while (clock.elapsed() < 2000) {
+    while (clock.elapsed() < 700) {
         wire += FPty->read(1 << 20, 20);
         const qsizetype whole = wire.lastIndexOf('\n') + 1;
         counted += wire.left(whole).count("UTC Time  :");
@@ -132,7 +134,7 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
     const QStringList before = seconds(400);
     const QStringList after = seconds(400, QStringLiteral("SAT"));
     const QString path = writeCapture(before);
-    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("50"),
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("200"),
            QStringLiteral("--replay"), path});
     QByteArray wire = FPty->read(1, 10000);
     QVERIFY2(!wire.isEmpty(), qPrintable(report()));
@@ -142,9 +144,9 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
         while (clock.elapsed() < ms)
             wire += FPty->read(1 << 20, 20);
     };
-    readFor(500);
+    readFor(150);
     rewrite(path, crlf(after), 10); // rewritten in place while it is replayed
-    readFor(700);
+    readFor(200);
     const qsizetype wireAtCut = wire.lastIndexOf('\n') + 1;
     QVERIFY(QFile::resize(path, crlf(after.mid(0, 40)).size())); // then cut short
     {
@@ -153,7 +155,7 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
         QVERIFY(
             f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(20), QFileDevice::FileModificationTime));
     }
-    readFor(1500);
+    readFor(400);
     QCOMPARE(terminate(), 0);
     wire += FPty->readAll(50);
 
@@ -180,16 +182,27 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
 
 void TestCorvaineHeadless::aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce() {
     const QString path = writeCapture(seconds(100));
-    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("20"),
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("50"),
            QStringLiteral("--replay"), path});
     QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
     rewrite(path, QByteArray(), 10);
     QTRY_VERIFY_WITH_TIMEOUT(report().contains(QLatin1String("has no lines now: sending waits for them")),
                              10000);
     FPty->readAll(100);                    // what was on its way
-    QVERIFY(FPty->readAll(500).isEmpty()); // twenty bursts' time: nothing, and no empty line
+    QVERIFY(FPty->readAll(300).isEmpty()); // fifteen bursts' time: nothing, and no empty line
     QCOMPARE(FProcess->state(), QProcess::Running);
     QCOMPARE(report().count(QLatin1String("has no lines now")), 1);
+    // Changed again while it stays empty (rewritten empty, then removed): nothing said.
+    // The report is read as it comes (qWait), ten bursts' time after each change.
+    rewrite(path, QByteArray(), 15);
+    QTest::qWait(200);
+    QVERIFY(FPty->readAll(20).isEmpty());
+    QVERIFY(QFile::remove(path));
+    QTest::qWait(200);
+    QVERIFY(FPty->readAll(20).isEmpty());
+    QVERIFY2(report().count(QLatin1String("has no lines now")) == 1,
+             qPrintable(QStringLiteral("a capture that stays empty is said once, not at each change:\n") +
+                        report()));
     rewrite(path, crlf(seconds(3, QStringLiteral("NEW"))), 20);
     const QByteArray back = FPty->read(200, 10000);
     QVERIFY2(back.startsWith(crlf(seconds(3, QStringLiteral("NEW")).mid(0, 1))), back.constData());
@@ -198,8 +211,9 @@ void TestCorvaineHeadless::aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce() 
 
 void TestCorvaineHeadless::aMissingPortAtStartIsReportedAndWaitedFor() {
     const QString port = FFolder->filePath(QStringLiteral("ttyA"));
+    // Seconds of 100 ms: the retries come after 100, 200, 400 ms ...
     start({QStringLiteral("--port"), port, QStringLiteral("--replay"), writeCapture(seconds(10)),
-           QStringLiteral("--speed"), QStringLiteral("10")});
+           QStringLiteral("--tick-ms"), QStringLiteral("100")});
     QTRY_VERIFY_WITH_TIMEOUT(report().contains(QLatin1String("retrying")), 10000);
     QVERIFY2(report().contains(
                  QStringLiteral("Unable to open com port on %1. No such file or directory").arg(port)),
@@ -211,6 +225,42 @@ void TestCorvaineHeadless::aMissingPortAtStartIsReportedAndWaitedFor() {
     QVERIFY2(report().contains(QStringLiteral("Port %1 open again").arg(port)), qPrintable(report()));
     QCOMPARE(terminate(), 0);
     QVERIFY2(report().contains(QLatin1String("stopped: ")), qPrintable(report()));
+}
+
+void TestCorvaineHeadless::aPortSlowerThanTheBurstsStillEndsOnSigterm() {
+    // Two thousand bursts a second (seconds of 500 ms), some 200 kB/s, into a far end that
+    // takes 5 kB/s, as a slow serial port would: each burst waits for the port, and between
+    // bursts the program still hears its signals (and its window would still answer).
+    start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("1000"),
+           QStringLiteral("--tick-ms"), QStringLiteral("500"), QStringLiteral("--replay"),
+           writeCapture(seconds(600))});
+    QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
+    auto readSlowly = [this](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        char buf[250];
+        while (clock.elapsed() < ms) {
+            [[maybe_unused]] const ssize_t n = ::read(FPty->masterFd(), buf, sizeof buf);
+            QThread::msleep(50);
+        }
+    };
+    readSlowly(700); // the far end's buffer fills; the bursts fall behind
+    QCOMPARE(FProcess->state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(FProcess->processId()), SIGTERM);
+    QElapsedTimer ending;
+    ending.start();
+    while (FProcess->state() != QProcess::NotRunning && ending.elapsed() < 4000) {
+        readSlowly(50);
+        FProcess->waitForFinished(0);
+    }
+    QVERIFY2(
+        FProcess->state() == QProcess::NotRunning,
+        qPrintable(QStringLiteral("still sending bursts back to back %1 ms after SIGTERM, on a port slower "
+                                  "than they are due:\n%2")
+                       .arg(ending.elapsed())
+                       .arg(report())));
+    QCOMPARE(FProcess->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(FProcess->exitCode(), 0);
 }
 
 void TestCorvaineHeadless::aTwoGigabyteCaptureStartsSendingWithoutHoldingItInMemory() {

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst_data();
     void aPortClosedFromTheFarEndAndReopenedGoesOnWithTheNextBurst();
     void aPortThatStaysAwayShowsWhyWhileItIsRetried();
+    void aSendWhoseOpenFailedSaysNotSendingAndStartsOnceThePortIsThere();
     void aLongRetryMessageStaysInsideTheWindowAndIsWholeInItsTooltip_data();
     void aLongRetryMessageStaysInsideTheWindowAndIsWholeInItsTooltip();
     void stopWhileThePortIsLostEndsTheRetriesAndSendStartsAgainAtTheFirstLine();
@@ -345,6 +346,37 @@ void TestCorvaineReplay::aPortThatStaysAwayShowsWhyWhileItIsRetried() {
     QVERIFY2(form->LabelSent->text().contains(QLatin1String("Unable to open com port on")),
              qPrintable(form->LabelSent->text()));
     QVERIFY(FMessages.isEmpty()); // no error box for a retry
+}
+
+void TestCorvaineReplay::aSendWhoseOpenFailedSaysNotSendingAndStartsOnceThePortIsThere() {
+    const QString link = FFolder->filePath(QStringLiteral("ttyLater"));
+    TCorvaineOptions options;
+    options.port = link;
+    options.tickMs = 3600 * 1000;
+    options.retryFirstMs = 10;
+    options.retryMaxMs = 80;
+    auto form = makeForm(options, seconds(5));
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    // A person pressed Send: the error box, and then the window says why it does not send.
+    QCOMPARE(FMessages.size(), 1);
+    const QString reason =
+        QStringLiteral("Unable to open com port on %1. No such file or directory").arg(link);
+    QCOMPARE(form->LabelSent->text(), QStringLiteral("Not sending: %1 \u2014 retrying").arg(reason));
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
+    QTRY_VERIFY(form->core().retrying());
+    QCOMPARE(form->LabelSent->text(), QStringLiteral("Not sending: %1 \u2014 retrying").arg(reason));
+    // The device comes: sending starts without another press, and the caption follows.
+    QVERIFY(QFile::link(FPty->slavePath(), link));
+    QTRY_COMPARE(form->ButtonSend->text(), QStringLiteral("Stop"));
+    QVERIFY(form->LabelSent->text().startsWith(QStringLiteral("Port %1 open again").arg(link)));
+    form->TimerSecondsTimer();
+    // The first tick ends at the first time line, which is the capture's first line.
+    QCOMPARE(FPty->readAll(), crlf(seconds(5).mid(0, 1)));
+    QCOMPARE(FMessages.size(), 1);
+    // Stop ends it as ever.
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    QVERIFY(!form->sending());
+    QCOMPARE(form->ButtonSend->text(), QStringLiteral("Send"));
 }
 
 void TestCorvaineReplay::aLongRetryMessageStaysInsideTheWindowAndIsWholeInItsTooltip_data() {

@@ -1,6 +1,7 @@
 // The command line of the real executable, on a machine without a display, and the parser's
 // results.
 #include "CommandLine.h"
+#include "WindowsService.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@ const char NoHttp[] = "--http: this Cardwyn was built without the HTTP server.";
 class TestCardwynCommandLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aPortsServiceHasOneNameFolderAndCommandLine_data();
+    void aPortsServiceHasOneNameFolderAndCommandLine();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void optionsAreParsed_data();
@@ -146,6 +149,13 @@ void TestCardwynCommandLine::answersWithoutADisplay_data() {
                                        << "--silent-after: '0' is not a number of seconds from 1 to 86400.";
     QTest::newRow("silent-after not a number") << QStringList{"--silent-after", "1m"} << 2 << ""
                                                << "--silent-after: '1m'";
+    QTest::newRow("tick of 0") << QStringList{"--tick-ms", "0"} << 2 << ""
+                               << "--tick-ms: '0' is not a number of milliseconds from 1 to 1000.";
+    QTest::newRow("tick longer than a second") << QStringList{"--tick-ms", "1001"} << 2 << ""
+                                               << "--tick-ms: '1001' is not a number of milliseconds";
+    QTest::newRow("help says the tick is for tests")
+        << QStringList{"--help"} << 0 << "For testing: a second of the watchdog"
+        << "";
 }
 
 void TestCardwynCommandLine::answersWithoutADisplay() {
@@ -252,6 +262,46 @@ void TestCardwynCommandLine::optionsAreParsed() {
     QCOMPARE(options.port.value_or(QString()), port);
     QCOMPARE(options.logDir, logDir);
     QCOMPARE(options.headless, headless);
+}
+
+void TestCardwynCommandLine::aPortsServiceHasOneNameFolderAndCommandLine_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QStringList>("install"); // the install's own command line
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("command");
+    const QString exe = QStringLiteral("C:/Program Files/Velkor TX90M/Cardwyn.exe");
+    const QString quotedExe = QStringLiteral("\"") + QDir::toNativeSeparators(exe) + QStringLiteral("\"");
+    const QString data = QDir::toNativeSeparators(QStringLiteral("C:/ProgramData/Velkor/Cardwyn/"));
+    QTest::newRow("a COM port") << "COM3" << QStringList{exe, "--install-service", "COM3"} << "Cardwyn-COM3"
+                                << data + "COM3" << quotedExe + " --service --port COM3";
+    QTest::newRow("its own options kept, the port and the install dropped")
+        << "COM3" << QStringList{exe,      "--http", "0.0.0.0:9120", "--install-service=COM3",
+                                 "--port", "COM9",   "--serve=4001"}
+        << "Cardwyn-COM3" << data + "COM3"
+        << quotedExe + " --service --port COM3 --http 0.0.0.0:9120 --serve=4001";
+    QTest::newRow("a network port: no slash or colon in the names")
+        << "tcp://box:4001" << QStringList{exe, "--install-service", "tcp://box:4001"}
+        << "Cardwyn-tcp___box_4001" << data + "tcp___box_4001"
+        << quotedExe + " --service --port tcp://box:4001";
+    QTest::newRow("spaces, quotes and backslashes quoted as Windows reads them")
+        << "COM4" << QStringList{exe, "--log-dir", "D:\\day logs\\", "--on-event", "say \"hi\".cmd"}
+        << "Cardwyn-COM4" << data + "COM4"
+        << quotedExe +
+               " --service --port COM4 --log-dir \"D:\\day logs\\\\\" --on-event \"say \\\"hi\\\".cmd\"";
+}
+
+void TestCardwynCommandLine::aPortsServiceHasOneNameFolderAndCommandLine() {
+    QFETCH(QString, port);
+    QFETCH(QStringList, install);
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QFETCH(QString, command);
+    QCOMPARE(Cardwyn::WindowsService::serviceName(port), name);
+    QCOMPARE(Cardwyn::WindowsService::logFolder(QStringLiteral("C:/ProgramData"), port), folder);
+    QCOMPARE(Cardwyn::WindowsService::commandLine(install.front(), port,
+                                                  Cardwyn::WindowsService::serviceArguments(install)),
+             command);
 }
 
 QTEST_GUILESS_MAIN(TestCardwynCommandLine)

@@ -27,6 +27,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace Cardwyn;
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void failingMinuteMarkShowsOnTheCheckBoxAndReceptionGoesOn();
     void failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen();
     void aFolderTakenByAnotherMonitorIsSaidAndNotWritten();
+    void aFolderThatCannotBeWrittenIsSaidAtStart();
 
 private:
     std::unique_ptr<TFormMain> makeForm();
@@ -533,6 +535,29 @@ void TestCardwynForm::aFolderTakenByAnotherMonitorIsSaidAndNotWritten() {
     QVERIFY(form->close());
     QVERIFY(!QFile::exists(todaysLog()));
     QCOMPARE(FErrors.size(), 1);
+}
+
+void TestCardwynForm::aFolderThatCannotBeWrittenIsSaidAtStart() {
+    // A read-only file system binds root too, unlike permission bits.
+    if (geteuid() != 0)
+        QSKIP("mounting a read-only tmpfs needs root");
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("ro,size=16k"), QStringLiteral("tmpfs"), FLogs}) != 0)
+        QSKIP("no tmpfs could be mounted here");
+    struct TUnmount {
+        QString path;
+        ~TUnmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{FLogs};
+
+    auto form = makeForm();
+    // Before any line or minute mark: the error box, the red box and the loud logging line.
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors[0].contains(QStringLiteral("cannot be written: Read-only file system")),
+             qPrintable(FErrors[0]));
+    QCOMPARE(form->CheckBoxLogToDisk->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY2(form->LabelLogging->text().startsWith(QStringLiteral("NOT LOGGING: The folder ")),
+             qPrintable(form->LabelLogging->text()));
 }
 
 QTEST_MAIN(TestCardwynForm)

@@ -28,6 +28,9 @@ namespace {
 // Root is not bound by permission bits: a run that must meet a refused write runs as nobody.
 constexpr uid_t Nobody = 65534;
 
+// The program's seconds of a tenth: its watchdog fires after 180 ms, its retries start after 200 ms.
+const QStringList TestTimings{QStringLiteral("--tick-ms"), QStringLiteral("100")};
+
 bool chmodPath(const QString &path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
@@ -52,6 +55,11 @@ private Q_SLOTS:
     void headlessRescueOutlivesAPrivateTemporaryFolder();
 
     void aSecondMonitorOnTheSameFolderWritesNothingThereAndExits3();
+    void aLockThatCannotBeHadIsLoudAndExits3_data();
+    void aLockThatCannotBeHadIsLoudAndExits3();
+    void aFolderMadeAgainUnderARunningMonitorIsLeftToTheNextOne();
+    void aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone_data();
+    void aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone();
     void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data();
     void everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark();
     void aBrokenPipeEndsNothing();
@@ -67,10 +75,11 @@ private:
     // Starts Cardwyn with the arguments; headless runs have no display at all.
     void start(const QStringList &arguments, bool headless, bool unprivileged = false);
     // Starts the headless monitor on `port` into the test's log folder; true once it says the
-    // port opened.
-    bool startHeadless(const QString &port) {
-        start({QStringLiteral("--headless"), QStringLiteral("--port"), port, QStringLiteral("--log-dir"),
-               FLogs},
+    // port opened; `more` are further arguments (TestTimings).
+    bool startHeadless(const QString &port, const QStringList &more = {}) {
+        start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), port,
+                          QStringLiteral("--log-dir"), FLogs} +
+                  more,
               true);
         return waitForError(QStringLiteral("opened"));
     }
@@ -220,18 +229,21 @@ void TestCardwynHeadless::headlessRunLogsTheBytesReceivedAndEndsOnSigterm() {
 void TestCardwynHeadless::headlessRunReportsAPortThatAppearsLater() {
     const QString link = FTemp.filePath(QStringLiteral("ttyLater"));
     QFile::remove(link);
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), link, QStringLiteral("--log-dir"), FLogs},
+    start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), link,
+                      QStringLiteral("--log-dir"), FLogs} +
+              TestTimings,
           true);
     QVERIFY2(waitForError(QStringLiteral("Port %1 cannot be opened: No such file or directory").arg(link)),
+             qPrintable(FError));
+    // Retried by itself (the first retry comes 2 s, here 200 ms, after the failure) until the
+    // device comes.
+    QVERIFY2(waitForError(
+                 QStringLiteral("retry 1: Port %1 cannot be opened: No such file or directory").arg(link)),
              qPrintable(FError));
     TPtyPair pty;
     QVERIFY(pty.isValid());
     QVERIFY(QFile::link(pty.slavePath(), link));
-    // Retried by itself (the first retry comes 2 s after the failure).
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link), 8000), qPrintable(FError));
-    QVERIFY2(FError.contains(
-                 QStringLiteral("retry 1: Port %1 cannot be opened: No such file or directory").arg(link)),
-             qPrintable(FError));
     QVERIFY(send(pty, "Position  : late\r\n"));
     QCOMPARE(terminate(), 0);
     QCOMPARE(fileBytes(FLogs + QLatin1Char('/') + todaysLogName()), QByteArray("Position  : late\r\n"));
@@ -324,11 +336,12 @@ void TestCardwynHeadless::headlessSaysWhereItLogsAndThatTheWindowsLogToDiskIsOff
 void TestCardwynHeadless::headlessReportsAPortThatOpensButNeverSends() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
-           QStringLiteral("--log-dir"), FLogs},
+    start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+                      QStringLiteral("--log-dir"), FLogs} +
+              TestTimings,
           true);
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(pty.slavePath())), qPrintable(FError));
-    // After the watchdog's 1.8 s: said once, then restarted as a silence, at growing intervals.
+    // After the watchdog's 1.8 s (180 ms here): said once, then restarted as a silence, at growing intervals.
     const QRegularExpression nothing(
         QStringLiteral(
             "Nothing received from %1 since \\d\\d:\\d\\d:\\d\\d: check the baud rate, cable and device")
@@ -467,6 +480,144 @@ void TestCardwynHeadless::aSecondMonitorOnTheSameFolderWritesNothingThereAndExit
     QCOMPARE(fileBytes(log), first + more + last);
 }
 
+// Anything under the lock's name that is not a lock this monitor can take: it says so and
+// does not run, rather than write without one.
+void TestCardwynHeadless::aLockThatCannotBeHadIsLoudAndExits3_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("it is a folder");
+    QTest::newRow("dangling link") << QStringLiteral("link") << QStringLiteral("it is a link");
+    QTest::newRow("another user's file") << QStringLiteral("foreign") << QStringLiteral("Permission denied");
+}
+
+void TestCardwynHeadless::aLockThatCannotBeHadIsLoudAndExits3() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString lock = FLogs + QStringLiteral("/Cardwyn.lock");
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(lock));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(FTemp.filePath(QStringLiteral("nowhere/lock")), lock));
+    else if (geteuid() != 0)
+        QSKIP("another user's file needs root to make it");
+    else
+        QVERIFY(writeFile(lock, "1 elsewhere\n"));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    start({QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+           QStringLiteral("--log-dir"), FLogs},
+          true, kind == QLatin1String("foreign"));
+    QVERIFY(FProcess.waitForFinished(10000));
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    QCOMPARE(FProcess.exitCode(), 3);
+    QVERIFY2(FError.contains(
+                 QStringLiteral("NOT LOGGING: The lock file \"%1\" cannot be used (%2)").arg(lock, reason)),
+             qPrintable(FError));
+    QVERIFY(QDir(FLogs).entryList({QStringLiteral("*_rx_data.txt")}, QDir::Files).isEmpty());
+}
+
+// The folder removed and made again while a monitor runs: it stops writing there, loudly, and
+// a monitor started on the new folder keeps every line of its own.
+void TestCardwynHeadless::aFolderMadeAgainUnderARunningMonitorIsLeftToTheNextOne() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+    const QByteArray first = "Position  : first\r\nUTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, first));
+    QTRY_COMPARE(fileBytes(FLogs + QLatin1Char('/') + todaysLogName()), first);
+    const QString old = FLogs + QStringLiteral("-old");
+    QVERIFY(QDir().rename(FLogs, old));
+    QVERIFY(QDir().mkpath(FLogs));
+    QVERIFY(chmodPath(FLogs, 0777));
+
+    // A second monitor takes the new folder.
+    TPtyPair otherPty;
+    QVERIFY(otherPty.isValid());
+    QProcess second;
+    second.setProcessEnvironment(FProcess.processEnvironment());
+    second.start(QStringLiteral(CARDWYN_EXE), {QStringLiteral("--headless"), QStringLiteral("--port"),
+                                               otherPty.slavePath(), QStringLiteral("--log-dir"), FLogs});
+    QVERIFY(second.waitForStarted());
+    const QByteArray theirs = "Position  : theirs\r\nUTC Time  : 12:02:00 07.03.16\r\n";
+    QTRY_VERIFY(QFile::exists(FLogs + QStringLiteral("/Cardwyn.lock")));
+    QVERIFY(otherPty.write(theirs));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    QTRY_COMPARE(fileBytes(log), theirs);
+
+    // The first one's next write finds its folder gone.
+    const QByteArray mine = "Position  : mine\r\nUTC Time  : 12:03:00 07.03.16\r\n";
+    QVERIFY(send(pty, mine));
+    QVERIFY2(waitForError(QStringLiteral("was removed or replaced while this monitor ran")),
+             qPrintable(FError));
+    QCOMPARE(terminate(), 3);
+    QVERIFY2(FError.contains(QStringLiteral("NOT LOGGING: The folder")), qPrintable(FError));
+    // Its lines went to a rescue file, not into the other one's folder.
+    QVERIFY2(FError.contains(QStringLiteral("the unsaved lines are in ") + FData), qPrintable(FError));
+    QCOMPARE(fileBytes(log), theirs);
+    QCOMPARE(fileBytes(old + QLatin1Char('/') + todaysLogName()), first);
+
+    ::kill(pid_t(second.processId()), SIGTERM);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(fileBytes(log), theirs);
+}
+
+// Something other than the day log's own file under today's name, planted before the start
+// or between two writes: it is moved aside loudly, nothing is read or written through it, and
+// the day log holds this run's lines.
+void TestCardwynHeadless::aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link before the start")
+        << QStringLiteral("link") << false << QStringLiteral("it is a link");
+    QTest::newRow("link between writes") << QStringLiteral("link") << true << QStringLiteral("it is a link");
+    QTest::newRow("dangling link between writes")
+        << QStringLiteral("dangling") << true << QStringLiteral("it is a link");
+    QTest::newRow("pipe before the start")
+        << QStringLiteral("pipe") << false << QStringLiteral("it is no regular file");
+}
+
+void TestCardwynHeadless::aLinkUnderTodaysNameIsMovedAsideAndItsTargetLeftAlone() {
+    QFETCH(QString, kind);
+    QFETCH(bool, whileRunning);
+    QFETCH(QString, reason);
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    const QString target = FTemp.filePath(QStringLiteral("outside-%1.txt").arg(QTest::currentDataTag()));
+    const QByteArray targetBytes = "Position  : not the receiver's\r\n";
+    QVERIFY(writeFile(target, targetBytes));
+    auto plant = [&] {
+        QFile::remove(log);
+        if (kind == QLatin1String("link"))
+            return QFile::link(target, log);
+        if (kind == QLatin1String("dangling"))
+            return QFile::link(target + QStringLiteral(".missing"), log);
+        return ::mkfifo(QFile::encodeName(log).constData(), 0666) == 0;
+    };
+    if (!whileRunning)
+        QVERIFY(plant());
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+    const QByteArray first = "Position  : first\r\nUTC Time  : 12:01:00 07.03.16\r\n";
+    QVERIFY(send(pty, first));
+    if (whileRunning) {
+        QTRY_COMPARE(fileBytes(log), first);
+        QVERIFY(plant());
+    }
+    const QByteArray more = "Position  : more\r\nUTC Time  : 12:02:00 07.03.16\r\n";
+    QVERIFY(send(pty, more));
+    QVERIFY2(waitForError(QStringLiteral("could not be continued (%1)").arg(reason)), qPrintable(FError));
+    QCOMPARE(terminate(), 0);
+    QCOMPARE(fileBytes(target), targetBytes);
+    QVERIFY(!QFileInfo(log).isSymLink());
+    QVERIFY(QFileInfo(log).isFile());
+    QCOMPARE(fileBytes(log), first + more);
+    // The planted name kept as it was, beside.
+    const QFileInfo aside(log + QStringLiteral(".unreadable-1"));
+    QCOMPARE(aside.isSymLink(), kind != QLatin1String("pipe"));
+}
+
 void TestCardwynHeadless::everyEndingSignalKeepsTheLinesAfterTheLastMinuteMark_data() {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGINT") << int(SIGINT);
@@ -564,7 +715,7 @@ void TestCardwynHeadless::aContinuedLogKeepsItsBytesAcrossRestarts() {
 void TestCardwynHeadless::linesBeforeSilenceAreOnDiskBeforeAKill() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+    QVERIFY2(startHeadless(pty.slavePath(), TestTimings), qPrintable(FError));
     const QString log = FLogs + QLatin1Char('/') + todaysLogName();
     // A burst without a minute mark, then the cable is pulled: the receiver falls silent.
     const QByteArray burst =
@@ -590,11 +741,13 @@ qint64 memoryKb(qint64 pid, const char *field) {
 } // namespace
 
 void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
-    // A serial device server on a slow link: one byte every 100 ms, lines of about three seconds.
+    // A serial device server on a slow link, in seconds of 300 ms: a byte every 30 ms (0.1 s),
+    // lines of 0.6-0.9 s (2-3 s), longer than the watchdog's 540 ms (1.8 s).
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     start({QStringLiteral("--headless"), QStringLiteral("--port"),
-           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs},
+           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs,
+           QStringLiteral("--tick-ms"), QStringLiteral("300")},
           true);
     QVERIFY(server.waitForNewConnection(10000));
     QTcpSocket *peer = server.nextPendingConnection();
@@ -602,7 +755,7 @@ void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
     for (const char c : lines) {
         peer->write(&c, 1);
         peer->waitForBytesWritten(1000);
-        QThread::msleep(100);
+        QThread::msleep(30);
     }
     QCOMPARE(terminate(), 0);
     QVERIFY2(!FError.contains(QStringLiteral("retry")), qPrintable(FError));
@@ -612,8 +765,10 @@ void TestCardwynHeadless::aSlowButLivePeerIsNeverRestarted() {
 void TestCardwynHeadless::aPeerThatClosesMidLineLeavesThatLineUnjoined() {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    start({QStringLiteral("--headless"), QStringLiteral("--port"),
-           QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("--log-dir"), FLogs},
+    start(QStringList{QStringLiteral("--headless"), QStringLiteral("--port"),
+                      QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()),
+                      QStringLiteral("--log-dir"), FLogs} +
+              TestTimings,
           true);
     QVERIFY(server.waitForNewConnection(10000));
     QTcpSocket *first = server.nextPendingConnection();
@@ -659,7 +814,13 @@ void TestCardwynHeadless::aPeerSendingNoLineEndKeepsMemoryFlat() {
     const qint64 peak = memoryKb(FProcess.processId(), "VmHWM:");
     QCOMPARE(terminate(), 0);
     qInfo("resident memory: %lld kB before, %lld kB at the peak", before, peak);
-    QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(peak)));
+    // A bounded read-ahead grows it by 1-1.4 MiB; reading all that comes, by 6 MiB and more.
+    QVERIFY2(
+        peak - before < 4 * 1024,
+        qPrintable(QStringLiteral("a peer flooding without line ends grew the monitor from %1 kB to %2 kB: "
+                                  "its read-ahead is not bounded")
+                       .arg(before)
+                       .arg(peak)));
     const QByteArray logged = fileBytes(FLogs + QLatin1Char('/') + todaysLogName());
     QVERIFY(logged.endsWith("\r\nPosition  : after the flood\r\n"));
     QVERIFY(!FError.contains(QStringLiteral("retry")));

@@ -27,12 +27,19 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+// Seconds of 200 ms for the program's watchdog (360 ms), retries (from 400 ms) and
+// --silent-after, so the troubles come and go in a fraction of the time.
+const QStringList TestTimings{QStringLiteral("--tick-ms"), QStringLiteral("200")};
+
 struct THttpReply {
     int status = 0;
     QByteArray body;
@@ -40,6 +47,48 @@ struct THttpReply {
     QByteArray contentLength;
     QByteArray allow;
 };
+
+// A blocking loopback connection to `port` whose reads give up after `timeoutMs`; -1 when none.
+int rawConnection(quint16 port, int timeoutMs = 3000) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the peer sends until it closes or `timeoutMs` pass; `closed` says which.
+QByteArray readToClose(int fd, bool *closed, int timeoutMs = 3000) {
+    QByteArray got;
+    QDeadlineTimer deadline(timeoutMs);
+    *closed = false;
+    while (!deadline.hasExpired()) {
+        pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+            break;
+        char buffer[65536];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            *closed = true;
+            break;
+        }
+        got.append(buffer, n);
+    }
+    return got;
+}
+
+// The status code of the first answer in `bytes`, 0 without one.
+int firstStatus(const QByteArray &bytes) {
+    return bytes.startsWith("HTTP/1.1 ") ? bytes.mid(9, 3).toInt() : 0;
+}
 
 const QByteArray Burst = "UTC Time  : 12:00:01 07.03.16\r\n"
                          "PDOP      :  3\r\n"
@@ -56,6 +105,9 @@ private Q_SLOTS:
 
     void metricsFollowTheLinesAndPassPromtool();
     void statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack();
+    void aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data();
+    void aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics();
+    void coverageCountsTheMinutesOfTodaysLogAndSaysSinceWhenItRuns();
     void onlyTheThreePathsAndGetOrHeadAreServed_data();
     void onlyTheThreePathsAndGetOrHeadAreServed();
     void manyConnectionsOpenedAndDroppedLeaveMemoryFlat();
@@ -64,6 +116,10 @@ private Q_SLOTS:
     void thePageShowsThePrnsAndTheStateInABrowser();
     void eachTroubleRunsTheProgramOnceAndItsEndOnce();
     void aHangingProgramKeepsNoLineWaiting();
+    void anEventProgramCanWriteToNoDescriptorButItsOwnThree();
+    void anUnreadStandardErrorNeverStopsTheLines();
+    void eachAttackIsBoundedAndThePollerStillAnswered_data();
+    void eachAttackIsBoundedAndThePollerStillAnswered();
 
 private:
     // Starts a headless Cardwyn on `port` with --http on a free loopback port.
@@ -76,9 +132,12 @@ private:
     THttpReply request(const QString &path, const QByteArray &method = "GET");
     QJsonObject status();
     qint64 residentKiB() const;
+    // Ends the program as a service is ended: its exit status, or -1.
+    int terminate();
 
     QTemporaryDir FTemp;
     QString FLogs;
+    QString FMounted;
     QProcess FProcess;
     QString FError;
     quint16 FHttpPort = 0;
@@ -88,7 +147,11 @@ private:
 void TestCardwynHttp::init() {
     QVERIFY(FTemp.isValid());
     ::chmod(QFile::encodeName(FTemp.path()).constData(), 0777);
-    FLogs = FTemp.filePath(QLatin1String(QTest::currentTestFunction()));
+    // A folder per function and row: rows must not share a day log.
+    FLogs =
+        FTemp.filePath(QLatin1String(QTest::currentTestFunction()) + QLatin1Char('-') +
+                       QString::fromLatin1(QTest::currentDataTag())
+                           .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_")));
     QVERIFY(QDir().mkpath(FLogs));
     ::chmod(QFile::encodeName(FLogs).constData(), 0777);
     FError.clear();
@@ -105,6 +168,17 @@ void TestCardwynHttp::cleanup() {
             FProcess.waitForFinished(5000);
         }
     }
+    if (!FMounted.isEmpty())
+        QProcess::execute(QStringLiteral("umount"), {FMounted});
+    FMounted.clear();
+}
+
+int TestCardwynHttp::terminate() {
+    ::kill(pid_t(FProcess.processId()), SIGTERM);
+    if (!FProcess.waitForFinished(10000))
+        return -1;
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
 }
 
 bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool unprivileged) {
@@ -114,6 +188,8 @@ bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool u
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("JOURNAL_STREAM"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
+    // Rescue files land here, never in the user's own data folder.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FLogs + QStringLiteral("-data"));
     FProcess.setProcessEnvironment(env);
     // Permission bits do not bind root: a run that must meet a refused write runs as nobody.
     if (unprivileged && geteuid() == 0)
@@ -165,7 +241,8 @@ bool TestCardwynHttp::send(TPtyPair &pty, const QByteArray &bytes) {
 
 THttpReply TestCardwynHttp::request(const QString &path, const QByteArray &method) {
     QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(FHttpPort).arg(path)));
-    QNetworkReply *reply = FNetwork.sendCustomRequest(req, method);
+    // HEAD as such: as a custom verb the client would wait for the body that HEAD never has.
+    QNetworkReply *reply = method == "HEAD" ? FNetwork.head(req) : FNetwork.sendCustomRequest(req, method);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -197,14 +274,16 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
     QVERIFY(pty.isValid());
     QVERIFY2(start(pty.slavePath()), qPrintable(FError));
 
-    // Before any line: no PDOP, no channels, the last line at 0.
+    // Before any line: no receiver gauges at all, the last line at 0, the link awaiting.
     THttpReply before = request(QStringLiteral("/metrics"));
     QCOMPARE(before.status, 200);
     QVERIFY(before.contentType.startsWith("text/plain; version=0.0.4"));
     QVERIFY(before.body.contains("\ncardwyn_lines_received_total 0\n"));
     QVERIFY(before.body.contains("\ncardwyn_last_line_timestamp_seconds 0\n"));
-    QVERIFY(!before.body.contains("\ncardwyn_pdop "));
-    QVERIFY(!before.body.contains("cardwyn_signal_level{"));
+    QVERIFY(before.body.contains("\ncardwyn_link_state{state=\"awaiting\"} 1\n"));
+    for (const char *absent : {"\ncardwyn_pdop ", "cardwyn_signal_level", "\ncardwyn_fix_3d ",
+                               "\ncardwyn_lock_fine ", "\ncardwyn_satellites_listed "})
+        QVERIFY2(!before.body.contains(absent), absent);
 
     // An unreadable PDOP after a readable one keeps the readable one; 11 or more is none.
     QVERIFY(send(pty, Burst + "PDOP      : 1.\r\nPDOP      : 12\r\n"));
@@ -214,9 +293,9 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
     for (const char *expected :
          {"\ncardwyn_receiving 1\n", "\ncardwyn_fix_3d 1\n", "\ncardwyn_lock_fine 1\n", "\ncardwyn_pdop 3\n",
           "\ncardwyn_satellites_listed 2\n", "\ncardwyn_satellites_good 1\n",
-          "\ncardwyn_signal_level{channel=\"1\",prn=\"12\"} 7\n",
-          "\ncardwyn_signal_level{channel=\"2\",prn=\"00\"} 0\n",
-          "\ncardwyn_signal_level{channel=\"3\",prn=\"05\"} 3\n", "\ncardwyn_daylog_write_failures_total 0\n",
+          "\ncardwyn_signal_level{prn=\"12\"} 7\n", "\ncardwyn_signal_level{prn=\"05\"} 3\n",
+          "\ncardwyn_link_state{state=\"receiving\"} 1\n", "\ncardwyn_link_state{state=\"silent\"} 0\n",
+          "\ncardwyn_logging 1\n", "\ncardwyn_daylog_write_failures_total 0\n",
           "\ncardwyn_daylog_changed_outside_total 0\n", "\ncardwyn_daylog_lines_not_logged_total 0\n",
           "\ncardwyn_daylog_rescue_files_total 0\n", "\ncardwyn_lines_cut_total 0\n",
           "\ncardwyn_serve_clients 0\n", "\ncardwyn_port_retries_total 0\n",
@@ -226,6 +305,9 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
                           .match(QString::fromLatin1(m));
     QVERIFY(last.hasMatch());
     QVERIFY(qAbs(last.captured(1).toDouble() - double(sentAt)) < 5);
+    // Channels without a satellite have no series.
+    QVERIFY(!m.contains("prn=\"00\""));
+    QCOMPARE(m.count("\ncardwyn_signal_level{"), 2);
     // Every sample has its HELP and TYPE.
     for (const QByteArray &line : m.split('\n')) {
         if (line.isEmpty() || line.startsWith('#'))
@@ -257,7 +339,7 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     auto pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QVERIFY2(start(link), qPrintable(FError));
+    QVERIFY2(start(link, TestTimings), qPrintable(FError));
     QTRY_COMPARE(status().value(QLatin1String("port")).toString(), link);
     QJsonObject s = status();
     QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 0);
@@ -298,6 +380,22 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     QVERIFY2(s.value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Silent for ")),
              qPrintable(s.value(QLatin1String("stateText")).toString()));
     QVERIFY(s.value(QLatin1String("portRetries")).toInt() >= 1);
+    // The receiver's values are greyed with their age; the page's first line is the state.
+    QVERIFY(s.value(QLatin1String("stale")).toBool());
+    QVERIFY2(s.value(QLatin1String("lastLineText")).toString().startsWith(QStringLiteral("last line ")),
+             qPrintable(s.value(QLatin1String("lastLineText")).toString()));
+    QVERIFY(s.value(QLatin1String("lastLineText")).toString().contains(QStringLiteral(" UTC, ")));
+    QCOMPARE(s.value(QLatin1String("headline")).toString(), s.value(QLatin1String("stateText")).toString());
+    QVERIFY2(s.value(QLatin1String("retriesText")).toString().contains(QStringLiteral("; now: Silent for ")),
+             qPrintable(s.value(QLatin1String("retriesText")).toString()));
+    // The metrics draw no healthy line across the silence: the receiver's gauges are gone.
+    QByteArray m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"silent\"} 1\n"));
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 0\n"));
+    for (const char *absent :
+         {"\ncardwyn_pdop ", "cardwyn_signal_level", "\ncardwyn_fix_3d ", "\ncardwyn_lock_fine ",
+          "\ncardwyn_satellites_listed ", "\ncardwyn_satellites_good "})
+        QVERIFY2(!m.contains(absent), absent);
 
     // The port goes away: lost, with the system's reason; back under the same name.
     pty.reset();
@@ -306,6 +404,10 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
                               15000);
     QVERIFY(!status().value(QLatin1String("reason")).toString().isEmpty());
     QVERIFY(status().value(QLatin1String("stateText")).toString().startsWith(QStringLiteral("Port ")));
+    QVERIFY(status().value(QLatin1String("stale")).toBool());
+    m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"port-lost\"} 1\n"));
+    QVERIFY(!m.contains("\ncardwyn_fix_3d "));
     pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     QVERIFY(QFile::link(pty->slavePath(), link));
@@ -316,6 +418,103 @@ void TestCardwynHttp::statusJsonFollowsFixLevelsSilenceAndThePortLostAndBack() {
     QCOMPARE(s.value(QLatin1String("linesReceived")).toInt(), 6);
     QVERIFY(!s.value(QLatin1String("fix3d")).toBool());
     QVERIFY(!s.value(QLatin1String("lockFine")).toBool());
+    QVERIFY(!s.value(QLatin1String("stale")).toBool());
+    // The retries say what became of them: receiving again since the last line's return.
+    QVERIFY2(s.value(QLatin1String("retriesText")).toString().contains(QStringLiteral("; receiving since ")),
+             qPrintable(s.value(QLatin1String("retriesText")).toString()));
+    m = request(QStringLiteral("/metrics")).body;
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 1\n"));
+    QVERIFY(m.contains("\ncardwyn_fix_3d 0\n"));
+}
+
+void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("headline");
+    // A full disk: the minute mark's write fails; the lines are kept.
+    QTest::newRow("full disk") << true << QStringLiteral("NOT LOGGING: the write failed, ");
+    // A folder its user may not write: said at start, before any line, exit 3.
+    QTest::newRow("folder not writable") << false << QStringLiteral("NOT LOGGING: The folder ");
+}
+
+void TestCardwynHttp::aBoxThatDoesNotLogSaysSoFirstAndInItsMetrics() {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, headline);
+    if (geteuid() != 0)
+        QSKIP("mounting a small tmpfs and running as another user need root");
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    if (fullDisk) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), FLogs}) != 0)
+            QSKIP("no tmpfs could be mounted here");
+        FMounted = FLogs;
+        // Filled to the last block: the lock file and the day log's name fit, no byte more.
+        QFile fill(FLogs + QStringLiteral("/fill"));
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        fill.close();
+        QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+        QVERIFY(send(pty, Burst + "UTC Time  : 12:01:00 07.03.16\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!status().value(QLatin1String("logging")).toBool(), 10000);
+    } else {
+        ::chmod(QFile::encodeName(FLogs).constData(), 0555);
+        ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0666);
+        // Said at start, before any line, and the run ends: a headless box that cannot log must
+        // not look alive. Nothing received, nothing unsaved: nothing rescued.
+        start(pty.slavePath(), {}, true);
+        QVERIFY(FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(10000));
+        FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+        QCOMPARE(FProcess.exitCode(), 3);
+        QVERIFY2(FError.contains(headline + FLogs + QStringLiteral(" cannot be written: Permission denied")),
+                 qPrintable(FError));
+        QVERIFY2(!FError.contains(QStringLiteral("rescue")), qPrintable(FError));
+        const QDir rescue(FLogs + QStringLiteral("-data/Cardwyn/rescue"));
+        QVERIFY2(!rescue.exists() || rescue.isEmpty(), qPrintable(rescue.entryList().join(QLatin1Char(' '))));
+        return;
+    }
+    const QJsonObject s = status();
+    QVERIFY2(s.value(QLatin1String("headline")).toString().startsWith(headline),
+             qPrintable(s.value(QLatin1String("headline")).toString()));
+    QCOMPARE(s.value(QLatin1String("notLogging")).toString(), s.value(QLatin1String("headline")).toString());
+    const QByteArray m = request(QStringLiteral("/metrics")).body;
+    QVERIFY2(m.contains("\ncardwyn_logging 0\n"), m.constData());
+    QVERIFY(!m.contains("\ncardwyn_daylog_write_failures_total 0\n"));
+    QVERIFY(m.contains("\ncardwyn_link_state{state=\"receiving\"} 1\n"));
+}
+
+void TestCardwynHttp::coverageCountsTheMinutesOfTodaysLogAndSaysSinceWhenItRuns() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 5 || minuteNow > 1430)
+        QSKIP("too close to UTC midnight for earlier minutes of the same day");
+    // An earlier run of today left three minutes, one of them with two time lines, and a
+    // time line cut short, which holds no time.
+    QByteArray earlier;
+    for (int m : {minuteNow - 4, minuteNow - 4, minuteNow - 3, minuteNow - 2})
+        earlier += QStringLiteral("UTC Time  : %1:%2:17 %3\r\nPDOP      :  3\r\n")
+                       .arg(m / 60, 2, 10, QLatin1Char('0'))
+                       .arg(m % 60, 2, 10, QLatin1Char('0'))
+                       .arg(now.toString(QStringLiteral("dd.MM.yy")))
+                       .toLatin1();
+    earlier += "UTC Time  : 1\r\n";
+    QVERIFY(writeFile(FLogs + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral("_rx_data.txt"),
+                      earlier));
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(start(pty.slavePath()), qPrintable(FError));
+    QJsonObject s = status();
+    QCOMPARE(s.value(QLatin1String("minutesWithLines")).toInt(), 3);
+    const QString text = s.value(QLatin1String("coverageText")).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("3 of ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("; the monitor runs since ")), qPrintable(text));
+    QVERIFY(!s.value(QLatin1String("runningSince")).toString().isEmpty());
+    // A line now adds the minute of now.
+    QVERIFY(send(pty, Burst));
+    QTRY_COMPARE(status().value(QLatin1String("minutesWithLines")).toInt(), 4);
 }
 
 void TestCardwynHttp::onlyTheThreePathsAndGetOrHeadAreServed_data() {
@@ -503,6 +702,9 @@ void TestCardwynHttp::thePageShowsThePrnsAndTheStateInABrowser() {
     QVERIFY2(dom.contains(QStringLiteral("<div id=\"prns\"><span>05</span><span>12</span></div>")),
              qPrintable(dom.right(3000)));
     QVERIFY2(dom.contains(QStringLiteral("Fix, mode: 3D , Fine")), qPrintable(dom.right(3000)));
+    // Logging works: no NOT LOGGING line above the state.
+    QVERIFY2(dom.contains(QStringLiteral("<div id=\"headline\" class=\"hidden\"></div>")),
+             qPrintable(dom.left(3000)));
     QVERIFY2(dom.contains(QStringLiteral("<span id=\"port\">") + pty.slavePath() + QStringLiteral("</span>")),
              qPrintable(dom.right(3000)));
     // The state: receiving, or silent once the watchdog's time has passed since the burst.
@@ -548,11 +750,12 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
     QVERIFY(pty->isValid());
     ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QVERIFY2(
-        start(link,
-              {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"), QStringLiteral("2")},
-              true),
-        qPrintable(FError));
+    QVERIFY2(start(link,
+                   QStringList{QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
+                               QStringLiteral("2")} +
+                       TestTimings,
+                   true),
+             qPrintable(FError));
     QVERIFY2(waitForError(QStringLiteral("port %1 opened").arg(link)), qPrintable(FError));
     auto events = [this] {
         QStringList names;
@@ -560,9 +763,10 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
             names << line.section(QLatin1Char('|'), 0, 0);
         return names;
     };
-    // Lines every 200 ms keep it from falling silent while the other troubles come and go.
+    // Lines every 100 ms keep it from falling silent (its watchdog: 360 ms) while the other
+    // troubles come and go.
     QTimer beat;
-    beat.setInterval(200);
+    beat.setInterval(100);
     connect(&beat, &QTimer::timeout, this, [&pty] { pty->write("Position  : beat\r\n"); });
     beat.start();
     QTest::qWait(500);
@@ -598,16 +802,21 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
     beat.stop();
     pty.reset();
     QVERIFY(QFile::remove(link));
-    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 6, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 6, 5000);
     // Which comes first depends on whether the loss is seen at once or at the watchdog's restart.
     QStringList lostAndSilent = events().mid(4);
     lostAndSilent.sort();
     QCOMPARE(lostAndSilent, (QStringList{QStringLiteral("port-lost"), QStringLiteral("silent")}));
+    // Away over two retries (after 400 and 800 ms): the loss is said once, not at each retry.
+    QTest::qWait(1400);
+    QVERIFY2(events().size() == 6, qPrintable(QStringLiteral("a trouble said again while it lasts: ") +
+                                              events().join(QLatin1Char(' '))));
     pty = std::make_unique<TPtyPair>();
     QVERIFY(pty->isValid());
     ::chmod(QFile::encodeName(pty->slavePath()).constData(), 0666);
     QVERIFY(QFile::link(pty->slavePath(), link));
-    QTRY_COMPARE_WITH_TIMEOUT(events().size(), 7, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 7, 10000);
+    QVERIFY2(events().size() == 7, qPrintable(events().join(QLatin1Char(' '))));
     QCOMPARE(events().last(), QStringLiteral("port-opened"));
     beat.start();
     QTRY_COMPARE(events().size(), 8);
@@ -623,8 +832,15 @@ void TestCardwynHttp::eachTroubleRunsTheProgramOnceAndItsEndOnce() {
         statusNames << e.toObject().value(QLatin1String("event")).toString();
     QCOMPARE(statusNames, events());
     QCOMPARE(status().value(QLatin1String("onEvent")).toObject().value(QLatin1String("failures")).toInt(), 0);
-    QVERIFY(waitForError(QStringLiteral("Event port-opened at ")));
-    QVERIFY(FError.contains(QStringLiteral("Event write-failed at ")));
+    // Each said once on standard error: in the log's own words where it has them, as an
+    // event line where it has none.
+    QVERIFY(waitForError(QStringLiteral("receiving again")));
+    QCOMPARE(FError.count(QStringLiteral("Event silent at ")), 2);
+    QCOMPARE(FError.count(QStringLiteral("day log write failed")), 1);
+    QCOMPARE(FError.count(QStringLiteral("day log written again")), 1);
+    for (const char *twice :
+         {"Event port-opened", "Event port-lost", "Event write-failed", "Event written", "Event receiving"})
+        QVERIFY2(!FError.contains(QLatin1String(twice)), twice);
 }
 
 void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
@@ -633,8 +849,9 @@ void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
     QVERIFY(!program.isEmpty());
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QVERIFY2(start(pty.slavePath(), {QStringLiteral("--on-event"), program, QStringLiteral("--silent-after"),
-                                     QStringLiteral("1")}),
+    QVERIFY2(start(pty.slavePath(), QStringList{QStringLiteral("--on-event"), program,
+                                                QStringLiteral("--silent-after"), QStringLiteral("1")} +
+                                        TestTimings),
              qPrintable(FError));
     QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 5000); // silent: the run now hangs
     // Lines are handled at once while it hangs: each burst is counted as soon as it is read.
@@ -649,6 +866,256 @@ void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
     const QJsonObject runner = status().value(QLatin1String("onEvent")).toObject();
     QCOMPARE(runner.value(QLatin1String("queued")).toInt(), 1);
     QCOMPARE(notedEvents().size(), 1);
+}
+
+// The program an event starts tries every descriptor it has: only standard input (the null
+// device), output and error are there, and the monitor runs on.
+void TestCardwynHttp::anEventProgramCanWriteToNoDescriptorButItsOwnThree() {
+    const QString program = FTemp.filePath(QStringLiteral("every-descriptor.sh"));
+    const QString found = FTemp.filePath(QStringLiteral("descriptors.txt"));
+    QVERIFY(writeFile(program, "#!/bin/bash\n"
+                               "ls -l /proc/$$/fd/ > '" +
+                                   QFile::encodeName(found) +
+                                   ".listing'\n"
+                                   "readlink /proc/$$/fd/0 > '" +
+                                   QFile::encodeName(found) +
+                                   ".stdin'\n"
+                                   "for fd in /proc/$$/fd/*; do\n"
+                                   "  n=${fd##*/}\n"
+                                   "  [ \"$n\" -gt 2 ] || continue\n"
+                                   "  if { printf x >&$n; } 2>/dev/null; then echo $n >> '" +
+                                   QFile::encodeName(found) +
+                                   "'; fi\n"
+                                   "done\n"
+                                   "echo checked >> '" +
+                                   QFile::encodeName(found) + "'\n"));
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    // With a stream client, so its sockets are open too when the program runs.
+    QVERIFY2(start(pty.slavePath(),
+                   {QStringLiteral("--on-event"), program, QStringLiteral("--serve"),
+                    QStringLiteral("127.0.0.1:0"), QStringLiteral("--silent-after"), QStringLiteral("1")}),
+             qPrintable(FError));
+    // A silence, then lines again: two runs.
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(found).endsWith("checked\n"), 5000);
+    QVERIFY(send(pty, Burst));
+    QTRY_COMPARE(fileBytes(found).count("checked\n"), 2);
+    QVERIFY2(fileBytes(found).replace("checked\n", "").isEmpty(),
+             fileBytes(found + QStringLiteral(".listing")).constData());
+    QCOMPARE(fileBytes(found + QStringLiteral(".stdin")), QByteArray("/dev/null\n"));
+    QCOMPARE(FProcess.state(), QProcess::Running);
+    QCOMPARE(status().value(QLatin1String("linesReceived")).toInt(), 5);
+}
+
+// Standard error in a pipe nobody reads, full from the start, while lines arrive and stream
+// clients come and go (each a report line): the stream never stops, and once the pipe is read
+// the report lines follow.
+void TestCardwynHttp::anUnreadStandardErrorNeverStopsTheLines() {
+    int pipe[2];
+    QVERIFY(::pipe2(pipe, O_CLOEXEC) == 0);
+    ::fcntl(pipe[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, 'f');
+    while (::write(pipe[1], filler.constData(), size_t(filler.size())) > 0) {
+    }
+    ::fcntl(pipe[1], F_SETFL, 0);
+    ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
+    quint16 servePort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        servePort = probe.serverPort();
+    }
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("JOURNAL_STREAM"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
+    QProcess monitor;
+    monitor.setProcessEnvironment(env);
+    monitor.setChildProcessModifier([fd = pipe[1]] { ::dup2(fd, 2); });
+    monitor.start(QStringLiteral(CARDWYN_EXE),
+                  {QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),
+                   QStringLiteral("--log-dir"), FLogs, QStringLiteral("--serve"),
+                   QStringLiteral("127.0.0.1:%1").arg(servePort)});
+    ::close(pipe[1]);
+    QTcpSocket client;
+    QDeadlineTimer listening(5000);
+    do {
+        client.abort();
+        client.connectToHost(QHostAddress::LocalHost, servePort);
+    } while (!client.waitForConnected(200) && !listening.hasExpired());
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+
+    QByteArray received;
+    qint64 longestGap = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    connect(&client, &QTcpSocket::readyRead, this, [&] {
+        received += client.readAll();
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    QByteArray sent;
+    std::vector<std::unique_ptr<QTcpSocket>> comers;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray line = QStringLiteral("Position  : line %1\r\n").arg(i).toLatin1();
+        QVERIFY(pty.write(line));
+        sent += line;
+        if (i % 4 == 0) {
+            comers.clear(); // one goes, one comes: a report line each
+            comers.push_back(std::make_unique<QTcpSocket>());
+            comers.back()->connectToHost(QHostAddress::LocalHost, servePort);
+        }
+        QTest::qWait(50);
+    }
+    comers.clear();
+    QTRY_COMPARE(received, sent);
+    qInfo("longest gap in the stream: %lld ms at a 50 ms cadence", longestGap);
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QCOMPARE(monitor.state(), QProcess::Running);
+
+    // Read at last: what it said comes, its end included.
+    ::kill(pid_t(monitor.processId()), SIGTERM);
+    QByteArray said;
+    QDeadlineTimer reading(10000);
+    while (!reading.hasExpired() && !said.contains("day log written")) {
+        char buffer[65536];
+        const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+        if (n > 0)
+            said.append(buffer, n);
+        else
+            QThread::msleep(20);
+    }
+    ::close(pipe[0]);
+    QVERIFY(monitor.waitForFinished(10000));
+    QCOMPARE(monitor.exitCode(), 0);
+    said.replace(filler, "");
+    QVERIFY2(said.contains("Cardwyn: sharing the received lines on 127.0.0.1:"), said.constData());
+    QVERIFY2(said.contains("Cardwyn: day log written: "), said.constData());
+}
+
+// Each attack from a peer, while a normal poller asks and lines arrive: the attack gets its
+// bounded outcome, the poller every answer, memory stays near its idle figure and the day log
+// holds what was sent.
+void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered_data() {
+    QTest::addColumn<QByteArray>("opening"); // what each attacker sends at once
+    QTest::addColumn<int>("attackers");
+    QTest::addColumn<QByteArray>("repeat"); // sent again and again while the attack lasts
+    QTest::addColumn<bool>("halfClose");    // no more from the attacker after its request
+    QTest::addColumn<int>("status");        // its first answer (0: none expected)
+    QTest::addColumn<bool>("closed");       // and the server closes it soon after
+    const QByteArray get = "GET /status.json HTTP/1.1\r\nHost: x\r\n";
+    QTest::newRow("body") << QByteArray(
+                                 "POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 500000000\r\n\r\n")
+                          << 4 << QByteArray(64 * 1024, 'b') << false << 405 << true;
+    QTest::newRow("body on GET") << QByteArray("GET /metrics HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                 << 4 << QByteArray("10000\r\n") + QByteArray(64 * 1024, 'b') << false << 413
+                                 << true;
+    QTest::newRow("huge header") << get + "X-Big: " << 4 << QByteArray(64 * 1024, 'h') << false << 431
+                                 << true;
+    QTest::newRow("many headers") << get << 4 << QByteArray("X-A: 1\r\n") << false << 431 << true;
+    QTest::newRow("pipelining non-reader") << QByteArray() << 16 << get + "\r\n" << false << 0 << false;
+    QTest::newRow("slowloris") << get << 16 << QByteArray() << false << 0 << true;
+    QTest::newRow("Connection: close") << get + "Connection: close\r\n\r\n"
+                                       << 4 << QByteArray() << false << 200 << true;
+    QTest::newRow("32 at once") << get + "Connection: close\r\n\r\n"
+                                << 32 << QByteArray() << false << 200 << true;
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << 4 << QByteArray() << false
+                              << 200 << true;
+    QTest::newRow("half-close") << get + "\r\n" << 4 << QByteArray() << true << 200 << true;
+}
+
+void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
+    QFETCH(QByteArray, opening);
+    QFETCH(int, attackers);
+    QFETCH(QByteArray, repeat);
+    QFETCH(bool, halfClose);
+    QFETCH(int, status);
+    QFETCH(bool, closed);
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    // A short header deadline, so a slow head ends within the test.
+    qputenv("CARDWYN_TEST_HTTP_HEADER_DEADLINE_MS", "1500");
+    const bool started = start(pty.slavePath());
+    qunsetenv("CARDWYN_TEST_HTTP_HEADER_DEADLINE_MS");
+    QVERIFY2(started, qPrintable(FError));
+    QCOMPARE(request(QStringLiteral("/status.json")).status, 200);
+    const qint64 idle = residentKiB();
+
+    std::vector<int> peers;
+    for (int i = 0; i < attackers; ++i) {
+        const int fd = rawConnection(FHttpPort);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, opening.constData(), size_t(opening.size()), MSG_NOSIGNAL),
+                 ssize_t(opening.size()));
+        if (halfClose)
+            ::shutdown(fd, SHUT_WR);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        peers.push_back(fd);
+    }
+    QByteArray sent;
+    int answered = 0;
+    qint64 peak = idle;
+    QElapsedTimer attack;
+    attack.start();
+    // At least a second of attack (a holder gives its place only after one) and eight polls.
+    for (int round = 0; attack.elapsed() < 1000 || round < 8; ++round) {
+        // Each attacker pushes on as far as the system lets it.
+        for (const int fd : peers)
+            for (int i = 0; i < 64 && !repeat.isEmpty(); ++i)
+                if (::send(fd, repeat.constData(), size_t(repeat.size()), MSG_NOSIGNAL) <= 0)
+                    break;
+        const QByteArray line = QStringLiteral("UTC Time  : 12:%1:%2 07.03.16\r\n")
+                                    .arg(round / 60 % 60, 2, 10, QLatin1Char('0'))
+                                    .arg(round % 60, 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        QVERIFY(pty.write(line));
+        sent += line;
+        const int poller = rawConnection(FHttpPort);
+        QVERIFY(poller >= 0);
+        const QByteArray ask = "GET /status.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        ::send(poller, ask.constData(), size_t(ask.size()), MSG_NOSIGNAL);
+        bool pollerClosed = false;
+        const QByteArray answer = readToClose(poller, &pollerClosed);
+        ::close(poller);
+        QVERIFY2(firstStatus(answer) == 200 && pollerClosed, answer.left(200).constData());
+        ++answered;
+        peak = qMax(peak, residentKiB());
+        QTest::qWait(100);
+    }
+    QVERIFY(answered >= 8);
+    for (const int fd : peers) {
+        bool peerClosed = false;
+        const QByteArray got = readToClose(fd, &peerClosed, closed || status != 0 ? 3000 : 100);
+        if (status != 0)
+            QCOMPARE(firstStatus(got), status);
+        if (status != 200 && status != 0)
+            QVERIFY(got.contains("\r\nConnection: close\r\n"));
+        if (closed)
+            QVERIFY2(peerClosed, got.left(200).constData());
+        ::close(fd);
+    }
+    QVERIFY2(peak - idle < 20 * 1024,
+             qPrintable(QStringLiteral("%1 KiB idle, %2 KiB at the peak").arg(idle).arg(peak)));
+    qInfo("%s: %lld KiB idle, %lld KiB at the peak, all %d polls answered", QTest::currentDataTag(), idle,
+          peak, answered);
+
+    // Every line that was sent is in the day log, once and unchanged.
+    QVERIFY(send(pty, QByteArray()));
+    ::kill(pid_t(FProcess.processId()), SIGTERM);
+    QVERIFY(FProcess.waitForFinished(10000));
+    QCOMPARE(FProcess.exitCode(), 0);
+    // Heads refused for their size are counted, and said once, not once each.
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    QCOMPARE(FError.count(QStringLiteral("requests refused for their form or size so far")),
+             status == 431 ? 1 : 0);
+    const QStringList logs = QDir(FLogs).entryList({QStringLiteral("*_rx_data.txt")}, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    const QByteArray logged = fileBytes(QDir(FLogs).filePath(logs.front()));
+    QCOMPARE(logged.size(), sent.size());
+    QCOMPARE(logged, sent);
 }
 
 QTEST_GUILESS_MAIN(TestCardwynHttp)

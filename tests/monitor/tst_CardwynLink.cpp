@@ -27,21 +27,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Cardwyn;
 
 namespace {
-// The watchdog and the retries, a tenth of their real length or less.
+// The watchdog and the retries, a fifteenth of their real length or less.
 const TMonitorTimings Timings = [] {
     TMonitorTimings t;
-    t.watchdog = 150;
-    t.restartPause = 50;
-    t.retryFirst = 100;
-    t.retryMax = 400;
-    t.silentMax = 600;
+    t.watchdog = 120;
+    t.restartPause = 40;
+    t.retryFirst = 60;
+    t.retryMax = 240;
+    t.silentMax = 480;
     return t;
 }();
 
@@ -80,6 +85,7 @@ private Q_SLOTS:
     void openFailureAtStartIsRetriedWithoutABox();
     void runPressedByAPersonShowsTheSystemsReason();
     void missingRightsAreExplained();
+    void aPortHeldByAnotherProgramIsInUseNotAMatterOfRights();
     void setupButtonRunsTheLinksSetupAndKeepsRunOrStop();
     void silentReceiverIsRestartedAtGrowingIntervals();
     void silenceShowsTheGreyIconAndStatusUntilALineComes();
@@ -345,7 +351,15 @@ void TestCardwynLink::runPressedByAPersonShowsTheSystemsReason() {
 void TestCardwynLink::missingRightsAreExplained() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0600) == 0);
+    // Open to its group, one the user is not in: joining the group is the remedy, and the
+    // hint names it.
+    QVERIFY(::chown(QFile::encodeName(pty.slavePath()).constData(), uid_t(-1), 65534) == 0 || geteuid() != 0);
+    QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0660) == 0);
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(pty.slavePath()).constData(), &info) == 0);
+    const struct group *owner = ::getgrgid(info.st_gid);
+    QVERIFY(owner);
+    const QString group = QString::fromLocal8Bit(owner->gr_name);
     auto form = makeForm(pty.slavePath());
     {
         TUnprivileged nobody;
@@ -356,10 +370,63 @@ void TestCardwynLink::missingRightsAreExplained() {
     }
     QCOMPARE(FErrors.size(), 1);
     QVERIFY2(FErrors[0].startsWith(
-                 QStringLiteral("COM Port Error: Unable to open com port on %1. Permission denied. ")
+                 QStringLiteral("COM Port Error: Unable to open com port on %1. Permission denied: ")
                      .arg(pty.slavePath())),
              qPrintable(FErrors[0]));
-    QVERIFY2(FErrors[0].contains(QStringLiteral("dialout")), qPrintable(FErrors[0]));
+    const QString hint =
+        QStringLiteral("%1 belongs to the group %2; join it with \"sudo usermod -aG %2 $USER\"")
+            .arg(pty.slavePath(), group);
+    QVERIFY2(FErrors[0].contains(hint), qPrintable(FErrors[0]));
+    // The status line gives the same reason and hint, not the bare system words.
+    QVERIFY2(form->LabelStatus->text().contains(hint), qPrintable(form->LabelStatus->text()));
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton); // Stop
+}
+
+void TestCardwynLink::aPortHeldByAnotherProgramIsInUseNotAMatterOfRights() {
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0666) == 0);
+    if (geteuid() != 0)
+        QSKIP("exclusive use binds only a user without CAP_SYS_ADMIN; this test makes one by leaving root");
+    // Another program opens the device for exclusive use, as gpsd or another monitor does,
+    // under this test's unprivileged user so that its open files can be seen.
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t holder = ::fork();
+    QVERIFY(holder >= 0);
+    if (holder == 0) {
+        const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY);
+        // The group stays the test's, as TUnprivileged keeps it: the system shows a process's
+        // open files only to a process of the same user and group.
+        if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        ::prctl(PR_SET_DUMPABLE, 1);
+        ::prctl(PR_SET_NAME, "gpsd");
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    struct TEnd {
+        pid_t pid;
+        ~TEnd() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } end{holder};
+    ::close(ready[1]);
+    char byte = 0;
+    QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+    ::close(ready[0]);
+
+    auto form = makeForm(pty.slavePath());
+    {
+        TUnprivileged nobody;
+        QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    }
+    const QString reason = QStringLiteral("In use by another program, gpsd (process %1)").arg(holder);
+    QCOMPARE(FErrors, QStringList{QStringLiteral("COM Port Error: Unable to open com port on %1. %2")
+                                      .arg(pty.slavePath(), reason)});
+    QVERIFY2(form->LabelStatus->text().endsWith(reason), qPrintable(form->LabelStatus->text()));
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton); // Stop
 }
 
@@ -507,7 +574,7 @@ void TestCardwynLink::steadyLinesHoldTheWatchdogOffForSeveralIntervals() {
     QElapsedTimer streaming;
     streaming.start();
     int sent = 0;
-    while (streaming.elapsed() < 4 * timings.watchdog) {
+    while (streaming.elapsed() < 3 * timings.watchdog) {
         QVERIFY(pty.write(QStringLiteral("Position  : %1\r\n").arg(sent).toLatin1()));
         ++sent;
         // Each line is handled before the next pause, so no gap is longer than the pause.

@@ -65,7 +65,7 @@ private Q_SLOTS:
     void failingWritesChangeTheIconAndTheLoggingLineUntilFixed();
     void aDayLogMovedAsideIsSaidInTheStatusAndTheLoggingLine();
     void theWindowGrowsWhileTheDesignedControlsKeepTheirPlaces();
-    void theLastEventIsSaidWhileNothingMoreUrgentIs();
+    void aTroubleIsSaidWhileItLastsThenItsSpan();
 
 private:
     std::unique_ptr<TFormMain> makeForm(const QString &port);
@@ -377,7 +377,7 @@ void TestCardwynStatus::theWindowGrowsWhileTheDesignedControlsKeepTheirPlaces() 
     QTRY_VERIFY(form->LabelLogIcon->toolTip().contains(QStringLiteral("pale green: coarse lock")));
 }
 
-void TestCardwynStatus::theLastEventIsSaidWhileNothingMoreUrgentIs() {
+void TestCardwynStatus::aTroubleIsSaidWhileItLastsThenItsSpan() {
     TPtyPair pty;
     QVERIFY(pty.isValid());
     setNow(10, 23, 19);
@@ -387,24 +387,31 @@ void TestCardwynStatus::theLastEventIsSaidWhileNothingMoreUrgentIs() {
     TEventTimings timings;
     timings.fixMs = 200;
     TEventWatch watch(form->core(), timings);
-    connect(&watch, &TEventWatch::OnEvent, form.get(), [&form](const TStatusEvent &event) {
-        form->noteEvent(eventText(event), eventIsTrouble(event.name));
-    });
+    connect(&watch, &TEventWatch::OnEvent, form.get(),
+            [&form](const TStatusEvent &event) { form->noteEvent(event); });
     // Lines keep coming, faster than the watchdog's time: without 3D, then with it.
     QByteArray line = "Fix, Mode : 2D , Fine\r\n";
     QTimer beat;
     beat.setInterval(40);
     connect(&beat, &QTimer::timeout, this, [&] { pty.write(line); });
     beat.start();
-    const QString lost = QStringLiteral("Event no-3d at 10:23:19 UTC: Fix, Mode : 2D , Fine");
-    QTRY_COMPARE(form->LabelStatus->text(), lost);
+    // While it lasts: the trouble and for how long, in the warning colour.
+    QTRY_COMPARE(form->LabelStatus->text(),
+                 QStringLiteral("no-3d since 10:23:19 UTC (0 s): Fix, Mode : 2D , Fine"));
     QVERIFY(form->LabelStatus->isVisible());
     QCOMPARE(form->LabelStatus->palette().color(QPalette::WindowText), QColor(0x80, 0x00, 0x00));
-    // Its end, said plainly.
-    line = "Fix, Mode : 3D , Fine\r\n";
+    setNow(10, 25, 49);
     QTRY_COMPARE(form->LabelStatus->text(),
-                 QStringLiteral("Event 3d at 10:23:19 UTC: Fix, Mode : 3D , Fine"));
+                 QStringLiteral("no-3d since 10:23:19 UTC (2 min): Fix, Mode : 2D , Fine"));
+    // Its end: the span of the trouble, not the end's own event, and no warning colour.
+    line = "Fix, Mode : 3D , Fine\r\n";
+    const QString span =
+        QStringLiteral("Last trouble: no-3d from 10:23:19 to 10:25:49 UTC (2 min): Fix, Mode : 2D , Fine");
+    QTRY_COMPARE(form->LabelStatus->text(), span);
     QVERIFY(form->LabelStatus->palette().color(QPalette::WindowText) != QColor(0x80, 0x00, 0x00));
+    // Half an hour on, it still says what the last trouble was and when, no more.
+    setNow(10, 55, 0);
+    QTRY_COMPARE(form->LabelStatus->text(), span);
     beat.stop();
     // Silence says more than the last event.
     QTRY_VERIFY2(form->LabelStatus->text().startsWith(QStringLiteral("Silent for ")),

@@ -239,6 +239,13 @@ void TestDayLog::byteOrderMarkedLogIsContinuedOrMovedAside_data() {
                                                            "\0A\0\r\0\n\0\xE9",
                                                            10)
                                              << QByteArray("A\r\n\xE9\r\n");
+    // Line noise that looks like a mark, before 8-bit lines: continued byte for byte.
+    QTest::newRow("FF FE noise before 8-bit lines")
+        << QByteArray("\xFF\xFEUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3\r\n")
+        << QByteArray("\xFF\xFEUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3\r\n");
+    QTest::newRow("FE FF noise before 8-bit lines, last without terminator")
+        << QByteArray("\xFE\xFFUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3")
+        << QByteArray("\xFE\xFFUTC Time  : 12:00:59 07.03.16\r\nPDOP      :  3\r\n");
 #ifndef Q_OS_WIN
     // Not in Latin-1; in Windows' western code page 1252 it is, and is continued there.
     QTest::newRow("UTF-8, a euro sign")
@@ -281,7 +288,8 @@ void TestDayLog::byteOrderMarkedLogIsContinuedOrMovedAside() {
     QCOMPARE(log.stats().movedAside, 1);
     // Said, with where the old file went and why.
     QCOMPARE(moved.size(), 1);
-    QVERIFY2(moved[0].contains(QFileInfo(aside).absoluteFilePath()), qPrintable(moved[0]));
+    QVERIFY2(moved[0].contains(QDir::toNativeSeparators(QFileInfo(aside).absoluteFilePath())),
+             qPrintable(moved[0]));
     QVERIFY2(moved[0].contains(QStringLiteral("characters the ANSI code page cannot write")),
              qPrintable(moved[0]));
     QCOMPARE(log.movedAside(), QStringLiteral("earlier file moved to %1").arg(QFileInfo(aside).fileName()));
@@ -534,7 +542,7 @@ void TestDayLog::defaultFolderIsTheCurrentWorkingFolder() {
     log.append(QStringLiteral("here"));
     log.close(true);
     QCOMPARE(fileBytes(path(today())), QByteArray("here\r\n"));
-    QCOMPARE(log.logFilePath(), QFileInfo(path(today())).absoluteFilePath());
+    QCOMPARE(log.logFilePath(), QDir::toNativeSeparators(QFileInfo(path(today())).absoluteFilePath()));
 }
 
 void TestDayLog::onlyTheTimeLineOfSecondZeroWrites_data() {
@@ -862,7 +870,8 @@ void TestDayLog::failedWriteLeavesTheFileWholeAndIsReported() {
     } else {
         message = log.failure();
     }
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path(today()))),
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("Cannot create file \"%1\"").arg(QDir::toNativeSeparators(path(today())))),
              qPrintable(message));
     QVERIFY2(message.contains(syncFails ? "Input/output error" : "No space left on device"),
              qPrintable(message));
@@ -1034,7 +1043,7 @@ void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
     TextFile::setWriteLimit(-1);
 
     const QString rescue = log.writeRescue();
-    QCOMPARE(rescue, path("2016-03-08_rx_data.txt.rescue-1"));
+    QCOMPARE(rescue, QDir::toNativeSeparators(path("2016-03-08_rx_data.txt.rescue-1")));
     QCOMPARE(fileBytes(rescue),
              QByteArray("old \xE9\r\nfirst of the day\r\nUTC Time  : 00:01:00 08.03.16\r\n"));
     QCOMPARE(log.stats().linesRescued, 3);
@@ -1042,7 +1051,7 @@ void TestDayLog::rescueFileHoldsEveryLineNotOnDisk() {
     // The day logs are untouched, and a second rescue never overwrites the first.
     QCOMPARE(fileBytes(path("2016-03-07_rx_data.txt")), QByteArray("A\r\nUTC Time  : 23:59:00 07.03.16\r\n"));
     QVERIFY(!QFile::exists(path("2016-03-08_rx_data.txt")));
-    QCOMPARE(log.writeRescue(), path("2016-03-08_rx_data.txt.rescue-2"));
+    QCOMPARE(log.writeRescue(), QDir::toNativeSeparators(path("2016-03-08_rx_data.txt.rescue-2")));
     QCOMPARE(fileBytes(path("2016-03-08_rx_data.txt.rescue-2")), fileBytes(rescue));
 
     // A day log changed by someone else is not known to hold its lines: all of them are rescued.
@@ -1101,7 +1110,7 @@ void TestDayLog::rescueThatCannotBeWrittenThrows() {
     } catch (const EFileError &e) {
         message = e.message();
     }
-    QVERIFY2(message.contains(path(today()) + ".rescue-1"), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(path(today()) + ".rescue-1")), qPrintable(message));
     QVERIFY2(message.contains("No space left on device"), qPrintable(message));
     // Nothing half written is left beside the log.
     QCOMPARE(QDir(FFolder).entryList(QDir::Files), QStringList());

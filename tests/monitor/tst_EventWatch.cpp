@@ -1,12 +1,16 @@
 // The events and the runs of --on-event without the executable: the fix and lock rules with a
 // short fix time, and the runner's queue, time limit and failures with real programs.
 #include "DayCount.h"
+#include "EventAlerts.h"
 #include "EventRunner.h"
 #include "EventWatch.h"
 #include "MonitorCore.h"
 #include "RegistryVariables.h"
+#include "StatusBoard.h"
 #include "TestSupport.h"
+#include "TroubleNote.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -27,6 +31,10 @@ private Q_SLOTS:
     void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce_data();
     void aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce();
     void aShortLossIsNoEvent();
+    void aClosedDayIsSealedWithItsDigests();
+    void aReceivedLineReachesTheReportAsOneVisibleLine();
+    void theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan_data();
+    void theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan();
     void runsGoOneAtATimeInOrderWithTheirEnvironment();
     void aFullQueueDropsAndCounts();
     void aHangingRunIsEndedAtTheLimitWithWhatItStarted();
@@ -123,6 +131,75 @@ void TestEventWatch::aLostFixOrLockIsSaidOnceAfterTheFixTimeAndItsReturnOnce() {
     QVERIFY(names(spy).indexOf(back) > names(spy).indexOf(lost));
 }
 
+// The lost fix's event names the last fix line as received: a line feed and an escape
+// sequence in it are shown, not obeyed, so no received line forges a report line of its own.
+void TestEventWatch::aReceivedLineReachesTheReportAsOneVisibleLine() {
+    auto core = makeCore();
+    TStatusBoard board(*core);
+    TEventTimings timings;
+    timings.silentMs = 600000;
+    timings.fixMs = 100;
+    const QString reportPath = FTemp.filePath(QStringLiteral("report.txt"));
+    std::FILE *report = std::fopen(QFile::encodeName(reportPath).constData(), "w");
+    QVERIFY(report);
+    {
+        TEventAlerts alerts(*core, board, timings, std::nullopt, report);
+        QSignalSpy spy(&alerts.watch(), &TEventWatch::OnEvent);
+        core->receiveText(QStringLiteral("Fix, Mode : 3D , Fine"));
+        core->receiveText(
+            QStringLiteral("Fix, Mode : No Fix\nCardwyn: day log written: FORGED ENTRY\x1b[2J\r"));
+        QTRY_VERIFY(names(spy).contains(QStringLiteral("no-3d")));
+    }
+    std::fclose(report);
+    const QByteArray text = fileBytes(reportPath);
+    QVERIFY2(text.contains("Fix, Mode : No Fix\\nCardwyn: day log written: FORGED ENTRY\\x1b[2J\\r\n"),
+             text.constData());
+    QVERIFY(!text.contains('\x1b'));
+    for (const QByteArray &line : text.split('\n'))
+        QVERIFY2(!line.startsWith("Cardwyn:"), line.constData());
+}
+
+namespace {
+double at(int h, int m, int s) {
+    return DayCount::fromDateTime(QDateTime(QDate(2016, 3, 7), QTime(h, m, s), Qt::UTC));
+}
+} // namespace
+
+// Events as "name@hh:mm:ss", in order; the status line's text at 11:00:00.
+void TestEventWatch::theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan_data() {
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing yet") << QStringList{} << QString();
+    QTest::newRow("a new day is no trouble") << QStringList{"new-day@10:00:00"} << QString();
+    QTest::newRow("lasting") << QStringList{"no-3d@10:50:00"} << "no-3d since 10:50:00 UTC (10 min): why";
+    QTest::newRow("said again keeps its start")
+        << QStringList{"silent@10:40:00", "silent@10:50:00"} << "silent since 10:40:00 UTC (20 min): why";
+    QTest::newRow("ended") << QStringList{"silent@10:20:31", "receiving@10:24:10"}
+                           << "Last trouble: silent from 10:20:31 to 10:24:10 UTC (3 min): why";
+    QTest::newRow("an end without its start") << QStringList{"3d@10:00:00"} << QString();
+    QTest::newRow("the wrong end") << QStringList{"no-3d@10:00:00", "receiving@10:10:00"}
+                                   << "no-3d since 10:00:00 UTC (1 h 0 min): why";
+    QTest::newRow("one ended, one lasts")
+        << QStringList{"write-failed@10:00:00", "no-3d@10:30:00", "written@10:45:00"}
+        << "no-3d since 10:30:00 UTC (30 min): why";
+    QTest::newRow("both ended: the later end")
+        << QStringList{"port-lost@10:00:00", "not-fine@10:05:00", "port-opened@10:10:00", "fine@10:20:00"}
+        << "Last trouble: not-fine from 10:05:00 to 10:20:00 UTC (15 min): why";
+}
+
+void TestEventWatch::theStatusLineSaysTheLastingTroubleElseTheLastOnesSpan() {
+    QFETCH(QStringList, events);
+    QFETCH(QString, text);
+    TTroubleNote note;
+    for (const QString &e : events) {
+        const QTime t = QTime::fromString(e.section(QLatin1Char('@'), 1), QStringLiteral("HH:mm:ss"));
+        note.note(
+            {at(t.hour(), t.minute(), t.second()), e.section(QLatin1Char('@'), 0, 0), QStringLiteral("why")});
+    }
+    QCOMPARE(note.text(at(11, 0, 0)), text);
+    QCOMPARE(note.ongoing(), text.contains(QLatin1String(" since ")));
+}
+
 void TestEventWatch::aShortLossIsNoEvent() {
     auto core = makeCore();
     TEventTimings timings;
@@ -137,6 +214,34 @@ void TestEventWatch::aShortLossIsNoEvent() {
     }
     QTest::qWait(200);
     QCOMPARE(spy.count(), 0);
+}
+
+void TestEventWatch::aClosedDayIsSealedWithItsDigests() {
+    QDateTime now(QDate(2026, 12, 15), QTime(23, 59, 58), Qt::UTC);
+    Clock::setSource([&now] { return now; });
+    auto core = makeCore();
+    TEventWatch watch(*core);
+    QSignalSpy spy(&watch, &TEventWatch::OnEvent);
+    core->receiveText(QStringLiteral("UTC Time  : 23:59:59 15/12/26"));
+    core->receiveText(QStringLiteral("UTC Time  : 00:00:00 16/12/26"));
+    now = now.addSecs(3); // the next line comes after midnight
+    core->receiveText(QStringLiteral("UTC Time  : 00:00:01 16/12/26"));
+    Clock::setSource({});
+    QCOMPARE(names(spy).count(QStringLiteral("sealed")), 1);
+    const auto event = spy.at(names(spy).indexOf(QStringLiteral("sealed"))).at(0).value<TStatusEvent>();
+    // The day log's name, length, digest and its seal's last record, as written on disk.
+    const QByteArray log = fileBytes(QDir(FLogs).filePath(QStringLiteral("2026-12-15_rx_data.txt")));
+    const QList<QByteArray> records =
+        fileBytes(QDir(FLogs).filePath(QStringLiteral("2026-12-15_rx_data.seal"))).trimmed().split('\n');
+    QCOMPARE(
+        event.detail,
+        QStringLiteral("2026-12-15_rx_data.txt: %1 bytes, sha256 %2, chain %3")
+            .arg(log.size())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(log, QCryptographicHash::Sha256).toHex()),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(records.last() + '\n', QCryptographicHash::Sha256).toHex())));
+    QCOMPARE(core->loggingFacts().sealed.fileName, QStringLiteral("2026-12-15_rx_data.txt"));
+    QVERIFY(names(spy).indexOf(QStringLiteral("sealed")) < names(spy).indexOf(QStringLiteral("new-day")));
 }
 
 void TestEventWatch::runsGoOneAtATimeInOrderWithTheirEnvironment() {

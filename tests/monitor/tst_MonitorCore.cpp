@@ -5,6 +5,7 @@
 #include "DayCount.h"
 #include "MemoryCable.h"
 #include "MonitorCore.h"
+#include "MonitorServices.h"
 #include "RegistryVariables.h"
 #include "TestSupport.h"
 #include "Timer.h"
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void linesReachTheDiskWhenTheReceiverFallsSilent();
     void bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart();
     void bytesThatNeverMakeALineAreNothingReceivedWithoutARestart();
+    void aTestsTickShortensTheLinksTimersButNotTheDisplays_data();
+    void aTestsTickShortensTheLinksTimersButNotTheDisplays();
 
 private:
     std::unique_ptr<TMonitorCore> makeCore() {
@@ -341,6 +344,31 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     cable.send("\r\nUTC Time  : 12:00:01\r\n");
     QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);
     core.closePort();
+}
+
+void TestMonitorCore::aTestsTickShortensTheLinksTimersButNotTheDisplays_data() {
+    QTest::addColumn<QStringList>("arguments");
+    // watchdog, restart pause, first and last retry, silence ceiling, save, fix mode, rx
+    QTest::addColumn<QList<int>>("timings");
+    QTest::newRow("as designed") << QStringList{}
+                                 << QList<int>{1800, 1800, 2000, 30000, 60000, 60000, 50, 140};
+    QTest::newRow("a second of 1000 ms")
+        << QStringList{"--tick-ms", "1000"} << QList<int>{1800, 1800, 2000, 30000, 60000, 60000, 50, 140};
+    QTest::newRow("a second of 100 ms")
+        << QStringList{"--tick-ms", "100"} << QList<int>{180, 180, 200, 3000, 6000, 6000, 50, 140};
+    QTest::newRow("a second of 1 ms")
+        << QStringList{"--tick-ms", "1"} << QList<int>{1, 1, 2, 30, 60, 60, 50, 140};
+}
+
+void TestMonitorCore::aTestsTickShortensTheLinksTimersButNotTheDisplays() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, timings);
+    const TCommandLine options = parseCommandLine(QStringList{QStringLiteral("Cardwyn")} + arguments);
+    QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+    const TMonitorTimings t = monitorTimings(options);
+    QCOMPARE((QList<int>{t.watchdog, t.restartPause, t.retryFirst, t.retryMax, t.silentMax, t.save, t.fixMode,
+                         t.rx}),
+             timings);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorCore)

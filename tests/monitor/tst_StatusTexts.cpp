@@ -5,8 +5,11 @@
 #include "DisplayHints.h"
 #include "FixState.h"
 #include "LinkStatus.h"
+#include "LogFolderChoice.h"
 #include "LoggingLine.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Cardwyn;
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void loggingLineIsLoudWhenNothingReachesTheDisk_data();
     void loggingLineIsLoudWhenNothingReachesTheDisk();
     void loggingLineSaysWhereAnEarlierFileWent();
+    void aWorkingFolderThatCannotBeWrittenSendsTheLogsToDocuments_data();
+    void aWorkingFolderThatCannotBeWrittenSendsTheLogsToDocuments();
     void loggingTooltipCountsWhatThisRunDidWithTheDayLogs_data();
     void loggingTooltipCountsWhatThisRunDidWithTheDayLogs();
     void tooltipsExplainTheIconAndTheBars();
@@ -223,6 +228,63 @@ void TestStatusTexts::loggingLineSaysWhereAnEarlierFileWent() {
         qPrintable(line.text));
     QVERIFY(!line.warning);
     QVERIFY(line.toolTip.contains(f.movedAside));
+}
+
+void TestStatusTexts::aWorkingFolderThatCannotBeWrittenSendsTheLogsToDocuments_data() {
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("working"); // under the temporary folder
+    QTest::addColumn<bool>("documentsKnown");
+    QTest::addColumn<bool>("toDocuments");
+    QTest::newRow("a writable working folder") << ""
+                                               << "work" << true << false;
+    // Root may write anywhere: a file standing where the folder would be cannot be written into.
+    QTest::newRow("a working folder that cannot be written") << ""
+                                                             << "a-file" << true << true;
+    QTest::newRow("a missing working folder") << ""
+                                              << "gone" << true << true;
+    QTest::newRow("--log-dir wins") << "named"
+                                    << "a-file" << true << false;
+    QTest::newRow("no Documents folder known") << ""
+                                               << "a-file" << false << false;
+}
+
+void TestStatusTexts::aWorkingFolderThatCannotBeWrittenSendsTheLogsToDocuments() {
+    QFETCH(QString, named);
+    QFETCH(QString, working);
+    QFETCH(bool, documentsKnown);
+    QFETCH(bool, toDocuments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work")));
+    QFile file(dir.filePath(QStringLiteral("a-file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString documents = documentsKnown ? dir.filePath(QStringLiteral("Documents")) : QString();
+    const QString workingPath = dir.filePath(working);
+
+    const TLogFolderChoice choice = chooseLogFolder(named, workingPath, documents);
+    const QString expectedFolder = QDir(documents).filePath(QStringLiteral("Cardwyn"));
+    QCOMPARE(choice.folder, toDocuments ? expectedFolder : named);
+    QCOMPARE(QFileInfo(expectedFolder).isDir(), toDocuments); // made at once, and only then
+    QCOMPARE(folderIsWritable(workingPath), working == u"work");
+    QVERIFY(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).contains(QStringLiteral("a-file")));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("work")))
+                 .entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList()); // the probe leaves nothing behind
+    if (!toDocuments) {
+        QCOMPARE(choice.note, QString());
+        return;
+    }
+    QCOMPARE(choice.note,
+             QStringLiteral("in %1: %2 cannot be written")
+                 .arg(QDir::toNativeSeparators(expectedFolder), QDir::toNativeSeparators(workingPath)));
+    // Said on the logging line, which names the file only.
+    TLoggingFacts f = facts();
+    f.folderNote = choice.note;
+    const TLoggingLine line = loggingLine(f);
+    QVERIFY2(line.text.endsWith(QStringLiteral(" (") + choice.note + QLatin1Char(')')),
+             qPrintable(line.text));
+    QVERIFY(!line.warning);
 }
 
 void TestStatusTexts::loggingTooltipCountsWhatThisRunDidWithTheDayLogs_data() {

@@ -46,6 +46,24 @@ status=0
 "$prefix/bin/Cardwyn" --headless --serve >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a usage error gave exit status $status, not 2"
 
+# Each manual page has the sections a user looks for, and its options as --help gives them.
+if command -v help2man >/dev/null; then
+    for program in Cardwyn Tessmoor Corvaine rxgen; do
+        page=$prefix/share/man/man1/$program.1.gz
+        if [ ! -f "$page" ]; then
+            fail "share/man/man1/$program.1.gz is missing"
+            continue
+        fi
+        for section in FILES '"EXIT STATUS"' EXAMPLES '"SEE ALSO"'; do
+            zcat "$page" | grep -qx ".SH $section" || fail "$program.1 has no section $section"
+        done
+        zcat "$page" | grep -qF '\fB\-v\fR, \fB\-\-version\fR' ||
+            fail "$program.1 does not give -v, --version"
+    done
+    zcat "$prefix/share/man/man1/Tessmoor.1.gz" | grep -q 'unreadable_time_lines,invalid_dates,unreadable_pdop' ||
+        fail "Tessmoor.1 does not give the --days header as --days prints it"
+fi
+
 sample=$prefix/share/velkor-suite/VELKORTX90L5B.txt
 [ -s "$sample" ] || fail "the sample capture is missing"
 grep -q '^UTC' "$sample" || fail "the sample capture holds no UTC line"

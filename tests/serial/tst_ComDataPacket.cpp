@@ -142,11 +142,13 @@ private Q_SLOTS:
             QVERIFY(sendChunks(pty, port, {garbage}));
         QVERIFY(sendChunks(pty, port, {"UTC Time  : 12:00:00\r\nPDOP      : 1.8\r\n"}));
 
+        // A received line is kept up to 64 KiB, its last 65,536 bytes.
+        constexpr qsizetype longest = 65536;
         QVERIFY(largest > 0);
-        QVERIFY(largest <= TComDataPacket::DefaultMaxBufferSize + 1);
+        QVERIFY(largest <= longest + 1);
         QCOMPARE(spy.size(), 2);
         const QString runaway = spy.at(0).at(0).toString();
-        QCOMPARE(runaway.size(), TComDataPacket::DefaultMaxBufferSize);
+        QCOMPARE(runaway.size(), longest);
         QVERIFY(runaway.endsWith(QLatin1String("\x55UTC Time  : 12:00:00")));
         QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("PDOP      : 1.8"));
         QCOMPARE(packet.bufferedSize(), 0);

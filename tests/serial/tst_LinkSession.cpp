@@ -52,6 +52,7 @@ private Q_SLOTS:
     void aFailedOpenGivesTheSystemsReason();
     void aPortClosedFromTheFarEndIsReportedLostWithItsReason();
     void aLostPortIsRetriedAtAGrowingIntervalUntilItOpens();
+    void aPortLostAgainBeforeItsFirstByteIsTheSameLossAndWaitsLonger();
     void retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt();
     void closingEndsTheRetries();
     void aRestartReopensAfterItsPauseAndAFailedReopenIsRetried();
@@ -304,6 +305,63 @@ void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
     QVERIFY(!session.retrying());
     session.write("back\r\n");
     QCOMPARE(cable.received(), QByteArray("back\r\n"));
+    // The port is back for good only once it has given a byte: a port lost again before that is
+    // the same outage.
+    QSignalSpy bytes(&session, &TLinkSession::OnBytes);
+    cable.send("$");
+    QTRY_COMPARE(bytes.count(), 1);
+
+    // Lost again after working: its retries start again from the first wait and the first
+    // count, not from where the last outage left them.
+    const int triesBefore = counts.size();
+    cable.pull();
+    QTRY_COMPARE(lost.count(), 2);
+    session.retryLater();
+    QVERIFY2(
+        session.retryWaitMs() == 10,
+        qPrintable(QStringLiteral("the second outage's first retry waits %1 ms, not the first wait of 10 ms")
+                       .arg(session.retryWaitMs())));
+    QTRY_VERIFY(counts.size() > triesBefore);
+    QCOMPARE(counts.at(triesBefore), 1);
+    QCOMPARE(waitsEnded.at(triesBefore), 10);
+}
+
+void TestLinkSession::aPortLostAgainBeforeItsFirstByteIsTheSameLossAndWaitsLonger() {
+    // A driver whose every wait fails (wine's on a pseudo-terminal: error 995) opens fine and is
+    // lost at once: that must not start the retries over each time, a reopen every second.
+    TMemoryCable cable;
+    TLinkSession session(testDesign(QStringLiteral("/dev/ttyDESIGNED"), cable.drivers()), 10, 80);
+    QCOMPARE(session.open(), std::nullopt);
+    QList<int> counts;
+    connect(&session, &TLinkSession::OnRetrying, this, [&](int retries) { counts << retries; });
+    QSignalSpy lost(&session, &TLinkSession::OnLost);
+    QSignalSpy reopened(&session, &TLinkSession::OnReopened);
+    QList<int> waits; // the first wait of each loss's retries
+    const auto loseAndReopen = [&](int losses) {
+        cable.pull();
+        QTRY_COMPARE(lost.count(), losses);
+        session.retryLater();
+        waits << session.retryWaitMs();
+        cable.plugIn();
+        QTRY_COMPARE(reopened.count(), losses);
+    };
+    // Silent since each reopen: the same loss, waiting longer each time.
+    for (int losses = 1; losses <= 3; ++losses)
+        loseAndReopen(losses);
+    QCOMPARE(waits, (QList<int>{10, 20, 40}));
+    QCOMPARE(counts, (QList<int>{1, 2, 3}));
+    // Once a byte came, the port worked: the next loss starts from the first wait again.
+    QSignalSpy bytes(&session, &TLinkSession::OnBytes);
+    cable.send("$GPGGA\r\n");
+    QTRY_VERIFY(bytes.count() >= 1);
+    loseAndReopen(4);
+    QCOMPARE(waits.last(), 10);
+    QCOMPARE(counts, (QList<int>{1, 2, 3, 1}));
+    // A close by hand ends the series too.
+    session.close();
+    QCOMPARE(session.open(), std::nullopt);
+    loseAndReopen(5);
+    QCOMPARE(waits.last(), 10);
 }
 
 void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {

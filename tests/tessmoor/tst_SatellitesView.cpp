@@ -4,6 +4,7 @@
 #include "Charts.h"
 #include "GapBands.h"
 #include "LineNoise.h"
+#include "NoisyTimeLines.h"
 #include "QCustomPlot.h"
 #include "SatellitesView.h"
 #include "SiderealFixture.h"
@@ -199,6 +200,51 @@ private Q_SLOTS:
         QVERIFY(view->LabelStatus->text().contains(u"no day log 2016-03-07_rx_data.txt"));
     }
 
+    // A time line that noise has cut or padded counts nowhere: the view on the noisy day
+    // shows the minutes, gap bands and day before of the same day without that line.
+    void noisyTimeLinesLeaveTheViewAsTheDayWithoutThem_data() { NoisyTimeLines::addRows(); }
+    void noisyTimeLinesLeaveTheViewAsTheDayWithoutThem() {
+        QFETCH(QString, clean);
+        QFETCH(QString, noisy);
+        const NoisyTimeLines::TDays days = NoisyTimeLines::days(clean, noisy);
+        QVERIFY(!days.noisy.isEmpty());
+        struct TShown {
+            QList<qint64> minutes;
+            QList<std::pair<double, double>> bands, chartBands;
+            QStringList status;
+            QList<qint32> prns;
+        };
+        auto show = [this](const QStringList &day2Lines) {
+            QTemporaryDir dir;
+            TShown shown;
+            TestFiles::saveLines(dir.filePath(QStringLiteral("2016-03-07_rx_data.txt")), day1());
+            TestFiles::saveLines(dir.filePath(QStringLiteral("2016-03-08_rx_data.txt")), day2Lines);
+            TFormMain form({dir.path()});
+            TFormSatellites *view = openOnDay2(form);
+            if (!view)
+                return shown;
+            shown.minutes = view->map().minutes();
+            shown.bands = GapBands::shown(view->ChartSatellites);
+            shown.chartBands = GapBands::shown(form.ChartStrength);
+            shown.status = view->LabelStatus->text().split(u'\n');
+            shown.prns = view->rowPrns();
+            return shown;
+        };
+        const TShown shown = show(days.noisy);
+        const TShown reference = show(days.reference);
+        QVERIFY(!reference.minutes.isEmpty());
+        QCOMPARE(shown.minutes, reference.minutes);
+        QCOMPARE(reference.bands.size(), 1);
+        QCOMPARE(shown.bands, reference.bands);
+        QCOMPARE(shown.bands, shown.chartBands);
+        QCOMPARE(shown.prns, reference.prns);
+        QCOMPARE(shown.status.size(), 2);
+        QCOMPARE(shown.status[0], reference.status.value(0));
+        QVERIFY2(shown.status[0].contains(u"the day before from 2016-03-07_rx_data.txt"),
+                 qPrintable(shown.status[0]));
+        QCOMPARE(shown.status[1], QStringLiteral("1 bad time line"));
+    }
+
     // What the view could not read is said as the main window says it: briefly on a line of
     // the status, in full with the first line's place in its tooltip; a clean log says nothing.
     void theViewSaysWhatItCouldNotRead() {
@@ -217,9 +263,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
         const QStringList status = view.LabelStatus->text().split(u'\n');
         QCOMPARE(status.size(), 2);
-        QCOMPARE(status[1], QStringLiteral("1 unreadable time line, 1 invalid date, 2 cut lines"));
+        QCOMPARE(status[1], QStringLiteral("2 bad time lines, 2 cut lines"));
+        const TLineNoise charts = lineNoise(analyseLogs({name}, dir.path() + u'/'));
+        QCOMPARE(status[1], charts.brief);
         const QString tip = view.LabelStatus->toolTip();
-        QCOMPARE(tip, readWarningNoise(analyseSatellites({dir.filePath(name)}, QString()).warnings).details);
+        QCOMPARE(tip, charts.details);
         for (const QString &first : {QStringLiteral("line 11 of %1"), QStringLiteral("line 21 of %1"),
                                      QStringLiteral("line 31 of %1")})
             QVERIFY2(tip.contains(first.arg(name)), qPrintable(tip));

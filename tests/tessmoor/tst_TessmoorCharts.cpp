@@ -352,7 +352,7 @@ private Q_SLOTS:
         const double gapX = chart->xAxis->coordToPixel(Charts::toChartTime((GapStart + GapEnd) / 2));
         int bandColumns = 0;
         for (int x = int(gapX) - 3; x <= int(gapX) + 3; ++x)
-            bandColumns += picture.pixelColor(x, plot.top() + 3) == QColor(226, 226, 226);
+            bandColumns += picture.pixelColor(x, plot.top() + 3) == GapBands::GapColour;
         QVERIFY2(bandColumns >= 2, qPrintable(QString::number(bandColumns)));
 
         // Zoomed in to a day, every point of it is drawn.

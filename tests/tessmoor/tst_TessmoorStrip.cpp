@@ -53,6 +53,21 @@ class TestTessmoorStrip : public QObject {
         form.TimerRunTimer();
         QCOMPARE(form.dataFolder(), folderOf(FDir));
     }
+    // Drags the files onto the window and drops them; whether both were accepted.
+    static bool dropFiles(TFormMain &form, const QStringList &paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    }
     static int linesIn(const TFormMain &form) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("(\\d+) lines")).match(form.notesCaption());
@@ -291,6 +306,70 @@ private Q_SLOTS:
         QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
     }
 
+    // Reading the picker's day again where it stands, when that day has no log, leaves an
+    // opened or dropped period as it is; a step onto another day without a log says so.
+    void aRereadOfADayWithoutALogKeepsTheOpenedPeriod_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("dropped"); // dropped on the window, else opened
+        QTest::addColumn<bool>("onToday"); // the picker on today's day, else on yesterday's
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("F5 after a drop") << "F5" << true << false << true;
+        QTest::newRow("F5 after files were opened") << "F5" << false << false << true;
+        QTest::newRow("auto refresh after a drop") << "refresh" << true << false << true;
+        QTest::newRow("back onto no log, not moving") << "prev" << false << false << true;
+        QTest::newRow("next at the current UTC day") << "next" << true << true << true;
+        QTest::newRow("next onto today, which has no log") << "next" << true << false << false;
+    }
+    void aRereadOfADayWithoutALogKeepsTheOpenedPeriod() {
+        QFETCH(QString, action);
+        QFETCH(bool, dropped);
+        QFETCH(bool, onToday);
+        QFETCH(bool, kept);
+        QTemporaryDir elsewhere;
+        const QString other = TestLogs::writeDayLog(elsewhere.path(), FToday.addDays(-4));
+        TFormMain form({FDir.path()}); // no log of its own
+        start(form);
+        if (onToday)
+            form.ButtonToday->click();
+        QVERIFY(!form.LabelNoLog->isHidden());
+        const QDate picked = form.DateTimePicker->date();
+        if (dropped) {
+            QVERIFY(dropFiles(form, {other}));
+        } else {
+            form.openFiles({other});
+        }
+        QCOMPARE(form.fileList(), QStringList{other});
+        const QString notes = form.notesCaption();
+        QVERIFY(notes.startsWith(QStringLiteral("2024-Mar-06")));
+        QVERIFY(form.LabelNoLog->isHidden());
+        const int points = form.Series3->dataCount();
+        QVERIFY(points > 0);
+
+        if (action == u"F5") {
+            QTest::keyClick(form.BitBtnPrev, Qt::Key_F5);
+        } else if (action == u"refresh") {
+            form.CheckBoxAutoRefresh->click();
+            FNow = FNow.addSecs(60);
+            form.TimerAutoRefreshTimer();
+            form.TimerRefreshDelayTimer();
+        } else {
+            QTest::mouseClick(action == u"next" ? form.BitBtnNext : form.BitBtnPrev, Qt::LeftButton);
+        }
+        if (kept) {
+            QCOMPARE(form.DateTimePicker->date(), picked);
+            QCOMPARE(form.fileList(), QStringList{other});
+            QCOMPARE(form.notesCaption(), notes);
+            QCOMPARE(form.Series3->dataCount(), points);
+            QVERIFY(form.LabelNoLog->isHidden());
+        } else {
+            QCOMPARE(form.DateTimePicker->date(), FToday);
+            QCOMPARE(form.fileList(), QStringList{"2024-03-10_rx_data.txt"});
+            QCOMPARE(form.notesCaption(), QStringLiteral("Notes"));
+            QCOMPARE(form.Series3->dataCount(), 0);
+            QVERIFY(!form.LabelNoLog->isHidden());
+        }
+    }
+
     void autoRefresh_data() {
         QTest::addColumn<QTime>("checkedAt");
         QTest::addColumn<int>("quietTicks");
@@ -354,16 +433,7 @@ private Q_SLOTS:
         start(form);
         const QDate picked = form.DateTimePicker->date();
 
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
-        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(&form, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(300, 200), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
-                        Qt::NoModifier);
-        QApplication::sendEvent(&form, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(dropFiles(form, {second, first}));
 
         QCOMPARE(form.fileList(), (QStringList{second, first}));
         QVERIFY(form.notesCaption().startsWith(QStringLiteral("2024-Mar-06 from 10:00 to 10:04")));
@@ -425,7 +495,10 @@ private Q_SLOTS:
             QVERIFY(lines[2].startsWith(QStringLiteral("Average PDOP: 3.00")));
             expected += QLatin1Char(' ') + lines[2];
         }
-        QCOMPARE(row, expected + QLatin1Char('\t') + form.notesCaption() + QStringLiteral("\r\n"));
+        // Then the coverage of yesterday's 10:00 to 10:04: 5 minutes of 1440, silent before and
+        // after (the longer 10:04:59 to 24:00), no short silence.
+        QCOMPARE(row, expected + QLatin1Char('\t') + form.notesCaption() +
+                          QStringLiteral("\t5\t1440\t2\t835\t0\t0\r\n"));
     }
 
     void theDayStepButtonsExplainTheKeys() {

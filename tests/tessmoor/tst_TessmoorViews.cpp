@@ -6,17 +6,22 @@
 #include "DayCount.h"
 #include "DaysView.h"
 #include "Errors.h"
+#include "EventList.h"
 #include "EventsView.h"
 #include "GapBands.h"
+#include "MinuteTable.h"
 #include "PngExport.h"
+#include "ProofReport.h"
 #include "QCustomPlot.h"
 #include "ReportCommand.h"
+#include "SealRecord.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
 #include "TextFile.h"
 #include "TextFiles.h"
 #include "Timer.h"
 
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -91,17 +96,69 @@ private Q_SLOTS:
         // The notes and the summary stay as they were.
         QVERIFY(form.notesCaption().endsWith(QStringLiteral(", %1 lines").arg(2 * 5 * 60 * 5)));
 
-        // The picture shows the band in light grey between the pieces.
+        // The picture shows the band in its colour between the pieces.
         form.redrawCharts();
         const QImage picture = form.ChartPDOP->toPixmap().toImage();
         const QRect plot = form.ChartPDOP->axisRect()->rect();
         const int x = int(form.ChartPDOP->xAxis->coordToPixel(Charts::toChartTime(at(10, 12, 0))));
-        QCOMPARE(picture.pixelColor(x, plot.top() + plot.height() / 4), QColor(226, 226, 226));
+        QCOMPARE(picture.pixelColor(x, plot.top() + plot.height() / 4), GapBands::GapColour);
 
         // A day without a gap takes the bands away.
         form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
         for (QCustomPlot *chart : chartsOf(form))
             QVERIFY(GapBands::shown(chart).isEmpty());
+    }
+
+    void anAlteredLogSaysAlteredInTheCoverageAndTheDaysSealColumn() {
+        QTemporaryDir dir;
+        const QString path = TestLogs::writeDayLog(dir.path(), Day);
+        // A seal of one record for the log as written, then one byte changed.
+        QByteArray content = TestFiles::readBytes(path);
+        Seal::TRecord record;
+        record.time = "2024-03-10T23:59:00.000Z";
+        record.at = "stop";
+        record.bytes = content.size();
+        record.sha256 = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+        record.prev = Seal::NoPrevious;
+        record.after = Seal::NoPrevious;
+        const QString seal = dir.filePath(Seal::sealNameFor(QFileInfo(path).fileName()));
+        TextFile::saveBytes(seal, Seal::formatRecord(record) + '\n');
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.LoadLogs({path});
+        QVERIFY2(!form.LabelCoverage->text().contains(QStringLiteral("ALTERED")),
+                 qPrintable(form.LabelCoverage->text()));
+        content[content.size() / 2] = content[content.size() / 2] == '5' ? '6' : '5';
+        TextFile::saveBytes(path, content);
+        form.LoadLogs({path});
+        QVERIFY2(form.LabelCoverage->text().startsWith(QStringLiteral("ALTERED: Logged ")),
+                 qPrintable(form.LabelCoverage->text()));
+        QVERIFY(form.LabelCoverage->toolTip().contains(QStringLiteral("altered: the content differs")));
+
+        TFormDays view;
+        view.showFiles({path});
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        const int sealColumn = view.GridDays->columnCount() - 1;
+        QCOMPARE(view.GridDays->item(0, sealColumn)->text(), QStringLiteral("altered"));
+        QVERIFY(view.GridDays->item(0, sealColumn)->toolTip().contains(QStringLiteral("differs")));
+        QVERIFY(view.LabelStatus->text().contains(QStringLiteral("1 whose seal does not hold")));
+    }
+
+    void theContextMenuSavesAProofReportOfTheShownLogs() {
+        QTemporaryDir dir;
+        const QString path = TestLogs::writeDayLog(dir.path(), Day);
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.TimerRunTimer();
+        form.DateTimePicker->setDate(Day);
+        QVERIFY(form.PopupMenu->actions().contains(form.PopupSaveProof));
+        QCOMPARE(form.PopupSaveProof->text(), QStringLiteral("Save proof report..."));
+        QCOMPARE(form.shownPaths(), QStringList{QFileInfo(path).absoluteFilePath()});
+        const QString pdf = dir.filePath(QStringLiteral("proof.pdf"));
+        writeProofReport(form.shownPaths(), pdf, QString(), UtcNow());
+        const QByteArray bytes = TestFiles::readBytes(pdf);
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.contains("/Title"));
     }
 
     void badTimeLinesFakeNoGapAndTheCoverageCountsThem() {
@@ -147,8 +204,9 @@ private Q_SLOTS:
         for (const QAction *action : form.PopupMenu->actions())
             if (!action->isSeparator())
                 items.append(action->text());
-        QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Save as PNG...", "Events...",
-                                     "Days...", "Satellites...", "Keyboard shortcuts"}));
+        QCOMPARE(items, (QStringList{"Open...", "Copy", "Export CSV...", "Export minutes CSV...",
+                                     "Save as PNG...", "Save proof report...", "Events...", "Days...",
+                                     "Calendar...", "Satellites...", "Keyboard shortcuts"}));
 
         // Files open as one period, as a drop; Export CSV writes what --csv gives for them.
         form.openFiles({second, first});
@@ -159,6 +217,12 @@ private Q_SLOTS:
         form.exportCsv(csv);
         QCOMPARE(TestFiles::readBytes(csv), seriesCsv(analyseLogs({first, second}, QString())));
         QVERIFY_THROWS_EXCEPTION(EFileError, form.exportCsv(dir.filePath("none/x.csv")));
+        // And the minutes as --minutes gives them.
+        QCOMPARE(form.suggestedMinutesName(), QDir(dir.path()).filePath("2024-03-10_rx_data_minutes.csv"));
+        const QString minutes = dir.filePath("minutes.csv");
+        form.exportMinutes(minutes);
+        QCOMPARE(TestFiles::readBytes(minutes), minutesCsv(analyseLogs({first, second}, QString())));
+        QVERIFY(TestFiles::readBytes(minutes).count('\n') > 2);
 
         // A folder opens on the picker's day.
         QTemporaryDir other;
@@ -185,14 +249,21 @@ private Q_SLOTS:
                 lines[i].startsWith(u"UTC Time  : 10:03:1") || lines[i].startsWith(u"UTC Time  : 10:03:2"))
                 lines[i + 4] = QStringLiteral("Fix, Mode : 2D , Fine");
         form.LoadLogs({TestLogs::writeLines(FDir.filePath("events_rx_data.txt"), lines)});
+        const QCPRange loaded = form.ChartStrength->xAxis->range();
         form.PopupEvents->trigger();
         TFormEvents *view = form.eventsView();
         QVERIFY(view && view->isVisible());
+        view->activateWindow();
+        view->GridEvents->setFocus();
+        QCoreApplication::processEvents();
+        // Opening the view, and the focus it takes, move nothing.
+        QCOMPARE(form.ChartStrength->xAxis->range(), loaded);
         QCOMPARE(view->GridEvents->rowCount(), 2);
-        QCOMPARE(view->GridEvents->item(0, 0)->text(), QStringLiteral("no-3d"));
-        QCOMPARE(view->GridEvents->item(0, 1)->text(), QStringLiteral("2024-03-10T10:02:00"));
-        QCOMPARE(view->GridEvents->item(0, 2)->text(), QStringLiteral("2024-03-10T10:03:30"));
-        QCOMPARE(view->GridEvents->item(1, 0)->text(), QStringLiteral("gap"));
+        QCOMPARE(view->GridEvents->horizontalHeaderItem(1)->text(), QStringLiteral("Start (UTC)"));
+        QCOMPARE(view->GridEvents->item(0, 0)->text(), QStringLiteral("No 3D fix"));
+        QCOMPARE(view->GridEvents->item(0, 1)->text(), QStringLiteral("2024-Mar-10 10:02:00"));
+        QCOMPARE(view->GridEvents->item(0, 2)->text(), QStringLiteral("2024-Mar-10 10:03:30"));
+        QCOMPARE(view->GridEvents->item(1, 0)->text(), QStringLiteral("Gap"));
         QCOMPARE(view->GridEvents->item(1, 3)->text(), QStringLiteral("15"));
 
         const QRect row = view->GridEvents->visualItemRect(view->GridEvents->item(1, 1));
@@ -214,6 +285,57 @@ private Q_SLOTS:
         form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day)});
         for (QCustomPlot *chart : chartsOf(form))
             QVERIFY(!GapBands::chosen(chart));
+    }
+
+    void theEventsSortFilterExportAndStepWithNAndP() {
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        QStringList lines = linesWithAGap();
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(u"UTC Time  : 10:02:") || lines[i].startsWith(u"UTC Time  : 10:03:0") ||
+                lines[i].startsWith(u"UTC Time  : 10:03:1") || lines[i].startsWith(u"UTC Time  : 10:03:2"))
+                lines[i + 4] = QStringLiteral("Fix, Mode : 2D , Fine");
+        form.LoadLogs({TestLogs::writeLines(FDir.filePath("events_rx_data.txt"), lines)});
+        QCOMPARE(form.events().size(), 2);
+        form.PopupEvents->trigger();
+        TFormEvents *view = form.eventsView();
+
+        // By minutes, longest first: the gap, then the loss of fix.
+        view->GridEvents->sortByColumn(3, Qt::DescendingOrder);
+        QCOMPARE(view->GridEvents->item(0, 0)->text(), QStringLiteral("Gap"));
+        QCOMPARE(view->GridEvents->item(1, 0)->text(), QStringLiteral("No 3D fix"));
+        // Exported in --events' order whatever the sort, then filtered to gaps.
+        const QString all = FDir.filePath("events.csv");
+        view->exportCsv(all);
+        QCOMPARE(TestFiles::readBytes(all), eventsCsv(form.events()));
+        view->ComboKind->setCurrentIndex(view->ComboKind->findText(QStringLiteral("Gap")));
+        QCOMPARE(view->GridEvents->rowCount(), 1);
+        QVERIFY(view->LabelCount->text().startsWith(QStringLiteral("1 of 2 events")));
+        view->exportCsv(all);
+        QCOMPARE(TestFiles::readBytes(all), eventsCsv({form.events()[1]}));
+        view->ComboKind->setCurrentIndex(0);
+
+        // N and P in the main window, with nothing chosen: from the middle of the span shown
+        // (09:15, before both events) P finds none, N the first; then N the next, P back.
+        view->hide();
+        form.zoomCharts(at(9, 0, 0), at(9, 30, 0));
+        QTest::keyClick(&form, Qt::Key_P);
+        QVERIFY(!GapBands::chosen(form.ChartMode));
+        QTest::keyClick(&form, Qt::Key_N);
+        QCOMPARE(GapBands::chosen(form.ChartMode)->first, eventDayCount(form.events()[0].start));
+        QTest::keyClick(&form, Qt::Key_N);
+        QCOMPARE(GapBands::chosen(form.ChartMode)->first, eventDayCount(form.events()[1].start));
+        QTest::keyClick(&form, Qt::Key_N); // no event after the last: the choice stays
+        QCOMPARE(GapBands::chosen(form.ChartMode)->first, eventDayCount(form.events()[1].start));
+        QTest::keyClick(&form, Qt::Key_P);
+        QCOMPARE(GapBands::chosen(form.ChartMode)->first, eventDayCount(form.events()[0].start));
+        // The view, opened again, has that event's row selected.
+        form.PopupEvents->trigger();
+        QCOMPARE(view->GridEvents->selectedItems().value(0)->row(),
+                 int(view->listedEvents().indexOf(form.events()[0])));
+        // And N in the view steps its rows.
+        QTest::keyClick(view, Qt::Key_N);
+        QCOMPARE(GapBands::chosen(form.ChartMode)->first, eventDayCount(view->listedEvents()[1].start));
     }
 
     void aSlowLoadRunsOffTheWindowsThreadAndIsAppliedInOneStep() {
@@ -330,8 +452,10 @@ private Q_SLOTS:
             columns.append(view->GridDays->horizontalHeaderItem(c)->toolTip());
         }
         QCOMPARE(headers, TFormDays::columnTitles());
-        QCOMPARE(columns, dayColumns());
+        // The --days columns, then the seal as --verify says it (these logs have none).
+        QCOMPARE(columns, dayColumns() << QStringLiteral("seal (Tessmoor --verify)"));
         QCOMPARE(headers.size(), columns.size());
+        QCOMPARE(view->GridDays->item(0, columns.size() - 1)->text(), QStringLiteral("unsealed"));
         QCOMPARE(view->GridDays->item(0, 0)->text(), QStringLiteral("2024-03-08_rx_data.txt"));
         QCOMPARE(view->GridDays->item(1, 8)->data(Qt::DisplayRole).toInt(), 5 * 60); // control
         QCOMPARE(view->GridDays->item(1, 7)->data(Qt::DisplayRole).toInt(), 0);

@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(picture.size(), QSize(772, 556));
         // The PDOP line is drawn in its colour somewhere in the middle chart.
         bool purple = false;
-        for (int y = 166; y < 324 && !purple; ++y)
+        for (int y = 556 / 3; y < 556 * 2 / 3 && !purple; ++y)
             for (int x = 8; x < 766 && !purple; ++x)
                 purple = picture.pixelColor(x, y) == QColor(128, 0, 128);
         QVERIFY(purple);
@@ -287,7 +287,7 @@ private Q_SLOTS:
     void theExecutableWritesThePngWithoutADisplay() {
         const QString logPath = log(Day.addDays(5));
         const QString inProcess = FDir.filePath("in-process.png");
-        renderLogsPng({logPath}, inProcess);
+        renderLogsPng({logPath}, inProcess, QSize(1000, 700));
 
         QProcess tessmoor;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -301,9 +301,10 @@ private Q_SLOTS:
 #endif
         tessmoor.setProcessEnvironment(env);
         const QString out = FDir.filePath("command.png");
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, logPath});
+        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, "--size", "1000x700", logPath});
         QVERIFY(tessmoor.waitForFinished(30000));
         QCOMPARE(tessmoor.exitCode(), 0);
+        QCOMPARE(QImage(out).size(), QSize(1000, 700));
         QCOMPARE(QImage(out), QImage(inProcess));
 
         tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, FDir.filePath("missing_rx_data.txt")});

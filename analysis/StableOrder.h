@@ -1,0 +1,91 @@
+#pragma once
+// Stable sorting in linear time for the analysis' long lists (points, events, minutes):
+// the order std::stable_sort gives with the same keys, by least significant digit first
+// over only the bits in which the keys differ. Times that jump back and forth on every
+// line then cost a few passes over the list, not n·log n comparisons on one core.
+#include <QList>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace Tessmoor {
+
+// Codes that compare, as unsigned numbers, as the values do.
+inline quint64 orderKey(qint64 value) {
+    return quint64(value) ^ (quint64(1) << 63);
+}
+inline quint64 orderKey(double value) {
+    if (value == 0)
+        value = 0; // -0 and +0 are equal, as `<` has them
+    const quint64 bits = std::bit_cast<quint64>(value);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+namespace StableOrder {
+
+// Below this many items a comparison sort is as quick.
+inline constexpr qsizetype SmallList = 512;
+inline constexpr int DigitBits = 11;
+
+template <typename T, typename Key>
+void sortByDigits(std::vector<T> &from, std::vector<T> &to, const Key &key) {
+    quint64 low = ~quint64(0), high = 0;
+    for (const T &item : from) {
+        const quint64 k = key(item);
+        low = std::min(low, k);
+        high = std::max(high, k);
+    }
+    const int bits = 64 - std::countl_zero(high - low);
+    for (int shift = 0; shift < bits; shift += DigitBits) {
+        std::array<size_t, (1u << DigitBits) + 1> start{};
+        const quint64 mask = (quint64(1) << DigitBits) - 1;
+        for (const T &item : from)
+            ++start[size_t(((key(item) - low) >> shift) & mask) + 1];
+        for (size_t d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        for (const T &item : from)
+            to[start[size_t(((key(item) - low) >> shift) & mask)]++] = item;
+        from.swap(to);
+    }
+}
+
+} // namespace StableOrder
+
+// Sorts `items` stably by the keys, the first the most significant; each key maps an item
+// to a quint64 (orderKey) compared as unsigned. A list already in order is only read.
+template <typename T, typename... Keys> void stableSortByKeys(QList<T> &items, const Keys &...keys) {
+    auto less = [&](const T &a, const T &b) {
+        bool decided = false, result = false;
+        (..., (decided ? void() : [&] {
+             const quint64 x = keys(a), y = keys(b);
+             if (x != y) {
+                 decided = true;
+                 result = x < y;
+             }
+         }()));
+        return result;
+    };
+    if (std::is_sorted(items.cbegin(), items.cend(), less))
+        return;
+    if (items.size() < StableOrder::SmallList) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<T> from(items.cbegin(), items.cend());
+    std::vector<T> to(from.size());
+    // Least significant key first: each pass keeps the order the earlier ones made.
+    const auto pass = [&](const auto &key) { StableOrder::sortByDigits(from, to, key); };
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        const auto all = std::forward_as_tuple(keys...);
+        (pass(std::get<sizeof...(Keys) - 1 - I>(all)), ...);
+    }
+    (std::index_sequence_for<Keys...>{});
+    std::copy(from.begin(), from.end(), items.begin());
+}
+
+} // namespace Tessmoor

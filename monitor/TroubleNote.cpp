@@ -1,0 +1,65 @@
+#include "TroubleNote.h"
+
+#include "DayCount.h"
+#include "LinkStatus.h"
+
+namespace Cardwyn {
+
+namespace {
+QString clockOf(double dayCount) {
+    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString withDetail(QString text, const QString &detail) {
+    return detail.isEmpty() ? text : text + QStringLiteral(": ") + detail;
+}
+} // namespace
+
+QString TTroubleNote::endOf(const QString &trouble) {
+    static const QList<std::pair<QString, QString>> pairs{
+        {QStringLiteral("silent"), QStringLiteral("receiving")},
+        {QStringLiteral("port-lost"), QStringLiteral("port-opened")},
+        {QStringLiteral("no-3d"), QStringLiteral("3d")},
+        {QStringLiteral("not-fine"), QStringLiteral("fine")},
+        {QStringLiteral("write-failed"), QStringLiteral("written")}};
+    for (const auto &[start, end] : pairs)
+        if (start == trouble)
+            return end;
+    return QString();
+}
+
+void TTroubleNote::note(const TStatusEvent &event) {
+    if (!endOf(event.name).isEmpty()) {
+        // The same trouble said again keeps its start.
+        for (const TTrouble &t : FOngoing)
+            if (t.name == event.name)
+                return;
+        FOngoing.append({event.name, event.detail, event.time, 0});
+        return;
+    }
+    for (qsizetype i = 0; i < FOngoing.size(); ++i) {
+        if (endOf(FOngoing[i].name) != event.name)
+            continue;
+        TTrouble ended = FOngoing.takeAt(i);
+        ended.end = event.time;
+        FLast = ended;
+        return;
+    }
+}
+
+QString TTroubleNote::text(double now) const {
+    if (!FOngoing.isEmpty()) {
+        const TTrouble &t = FOngoing.last();
+        return withDetail(
+            QStringLiteral("%1 since %2 UTC (%3)").arg(t.name, clockOf(t.start), elapsedText(t.start, now)),
+            t.detail);
+    }
+    if (FLast)
+        return withDetail(QStringLiteral("Last trouble: %1 from %2 to %3 UTC (%4)")
+                              .arg(FLast->name, clockOf(FLast->start), clockOf(FLast->end),
+                                   elapsedText(FLast->start, FLast->end)),
+                          FLast->detail);
+    return QString();
+}
+
+} // namespace Cardwyn
