@@ -200,7 +200,8 @@ bool replaceFile(const QString &from, const QString &to, QString &reason) {
     }
     // The new name is durable once the folder is; a folder that cannot be synced (some file
     // systems refuse) still holds the renamed file.
-    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

@@ -53,8 +53,7 @@ void describe(QCommandLineParser &parser) {
                            QStringLiteral("Serve the monitor's state over HTTP on [address:]port (127.0.0.1 "
                                           "when no address is given): a status page at /, /status.json and "
                                           "Prometheus metrics at /metrics. Read-only and unauthenticated: "
-                                          "anyone who can connect sees it.") +
-                               (CARDWYN_HTTP ? QString() : QStringLiteral(" Not in this build.")),
+                                          "anyone who can connect sees it."),
                            QStringLiteral("[address:]port")));
     parser.addOption(QCommandLineOption(
         OnEventOption,
@@ -165,9 +164,7 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         // The last one holds, as for --serve.
         const QString http = parser.values(HttpOption).back();
         QString why;
-        if (!CARDWYN_HTTP)
-            result.error = QStringLiteral("--http: this Cardwyn was built without the HTTP server.");
-        else if (!TLineServer::parseListenAddress(http, &why))
+        if (!TLineServer::parseListenAddress(http, &why))
             result.error = QStringLiteral("--http: ") + why;
         else
             result.http = http;

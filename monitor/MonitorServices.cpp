@@ -53,14 +53,12 @@ bool TMonitorServices::start(QString *error) {
             warnings);
         FServeRetry->start();
     }
-#if CARDWYN_HTTP
     if (FOptions.http) {
         FHttpRetry = std::make_unique<TListenRetry>(
             [this](QString *why) { return startStatusServer(FStatusServer, *FOptions.http, FReport, why); },
             warnings);
         FHttpRetry->start();
     }
-#endif // the command line refuses --http in a build without the server
     return true;
 }
 

@@ -7,9 +7,7 @@
 #include "LineServer.h"
 #include "ListenRetry.h"
 #include "StatusBoard.h"
-#if CARDWYN_HTTP
 #include "StatusServer.h"
-#endif
 
 #include <cstdio>
 #include <memory>
@@ -43,9 +41,7 @@ private:
     TLineServer FLineServer;
     TStatusBoard FBoard;
     TEventAlerts FAlerts;
-#if CARDWYN_HTTP
     TStatusServer FStatusServer{FBoard};
-#endif
     std::unique_ptr<TListenRetry> FServeRetry;
     std::unique_ptr<TListenRetry> FHttpRetry;
 };

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -65,8 +66,10 @@ QByteArray answer(const THttpRequestHead &request, int status, const QByteArray 
 // places without finishing requests, or without reading, cannot lock the page out.
 class TStatusHttp : public QTcpServer {
 public:
-    TStatusHttp(TStatusBoard &board, const TStatusLimits &limits, QObject *parent)
-        : QTcpServer(parent), FBoard(board), FLimits(limits), FStallCheck(new QTimer(this)) {
+    static constexpr int RejectNoteIntervalMs = 60000;
+
+    TStatusHttp(TStatusBoard &board, const TStatusLimits &limits, std::FILE *report, QObject *parent)
+        : QTcpServer(parent), FBoard(board), FLimits(limits), FReport(report), FStallCheck(new QTimer(this)) {
         FStallCheck->setInterval(qMax(10, FLimits.stallMs / 4));
         connect(FStallCheck, &QTimer::timeout, this, &TStatusHttp::serveWaiting);
     }
@@ -97,6 +100,20 @@ protected:
     }
 
 private:
+    // Counted each; said on the report stream at the first and then at most once a minute, so
+    // a peer that sends garbage cannot fill the journal.
+    void noteRejected(int status) {
+        const quint64 count = ++rejected;
+        if (!FReport || (FLastNote.isValid() && FLastNote.elapsed() < RejectNoteIntervalMs))
+            return;
+        FLastNote.start();
+        EventReport::say(FReport, EventReport::TPriority::Notice,
+                         QStringLiteral("status server: %1 requests refused for their form or size so far "
+                                        "(the last with %2); each such peer is answered and closed")
+                             .arg(count)
+                             .arg(status));
+    }
+
     static void closeDescriptor(qintptr descriptor) {
         QTcpSocket socket;
         if (socket.setSocketDescriptor(descriptor))
@@ -144,7 +161,7 @@ private:
             socket, FLimits, [this](const THttpRequestHead &head) { return answerTo(head); }, this);
         FConnections.push_back(connection);
         open = int(FConnections.size());
-        connect(connection, &TStatusConnection::OnRejected, this, [this] { ++rejected; });
+        connect(connection, &TStatusConnection::OnRejected, this, &TStatusHttp::noteRejected);
         connect(connection, &TStatusConnection::OnClosed, this, [this, connection] {
             FConnections.removeOne(connection);
             open = int(FConnections.size());
@@ -177,6 +194,8 @@ private:
 
     TStatusBoard &FBoard;
     TStatusLimits FLimits;
+    std::FILE *FReport;
+    QElapsedTimer FLastNote;
     QTimer *FStallCheck;
     QList<TStatusConnection *> FConnections;
     QList<qintptr> FWaiting;
@@ -213,7 +232,8 @@ bool TStatusServer::listen(const QString &addressPort, QString *error) {
         connect(&FThread, &QThread::finished, home, &QObject::deleteLater);
         FThread.start();
         QMetaObject::invokeMethod(
-            home, [&] { FHttp = new TStatusHttp(FBoard, FLimits, home); }, Qt::BlockingQueuedConnection);
+            home, [&] { FHttp = new TStatusHttp(FBoard, FLimits, FReport, home); },
+            Qt::BlockingQueuedConnection);
     }
     bool listening = false;
     QString why;
@@ -258,6 +278,7 @@ bool startStatusServer(TStatusServer &server, const QString &addressPort, std::F
         limits.headerDeadlineMs = deadlineMs;
         server.setLimits(limits);
     }
+    server.setReport(report);
     if (!server.listen(addressPort, error))
         return false;
     if (report)

@@ -41,12 +41,16 @@ public:
 
     // Before listen(): shorter deadlines for tests.
     void setLimits(const TStatusLimits &limits) { FLimits = limits; }
+    // Before listen(): where refused requests are noted (at most once a minute).
+    void setReport(std::FILE *report) { FReport = report; }
 
     // Listens on "[ADDRESS:]PORT"; false with `error` set when it cannot.
     bool listen(const QString &addressPort, QString *error);
     QHostAddress serverAddress() const { return FAddress; }
     quint16 serverPort() const { return FPort; }
     int connections() const;
+    // Connections closed to make room: stalled ones given up for one that waits, and waiting
+    // ones past MaxWaiting.
     quint64 refused() const;
     quint64 requests() const;
     // Heads refused for their form or size (400, 414, 431).
@@ -58,6 +62,7 @@ private:
     // Lives in FThread; null until listen().
     TStatusHttp *FHttp = nullptr;
     TStatusLimits FLimits;
+    std::FILE *FReport = nullptr;
     QHostAddress FAddress;
     quint16 FPort = 0;
 };

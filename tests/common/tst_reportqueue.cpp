@@ -47,13 +47,16 @@ void TestReportQueue::aFullPipeNeverHoldsTheWriterAndTheDroppedAreSaid() {
     qsizetype filled = 0;
     while (::write(pipe[1], filler.constData(), size_t(filler.size())) > 0)
         filled += filler.size();
+    // To the last byte, so the writer's first line waits for the reader.
+    while (::write(pipe[1], ".", 1) > 0)
+        ++filled;
     ::fcntl(pipe[1], F_SETFL, 0); // the queue's writes block, as on a real standard error
     ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
     {
         TReportQueue queue(pipe[1], notice, 1000);
         QElapsedTimer clock;
         clock.start();
-        // 100 bytes each: one is taken by the (stuck) writer, ten more fit. The pushes never
+        // 100 bytes each: ten fit, and one more once the (stuck) writer has taken its line. The pushes never
         // wait for the pipe (a blocking write would hang here).
         for (int i = 0; i < 50; ++i)
             queue.push(QByteArray::number(i).rightJustified(99, '-') + '\n');
@@ -64,10 +67,13 @@ void TestReportQueue::aFullPipeNeverHoldsTheWriterAndTheDroppedAreSaid() {
         const QByteArray got = readUntil(pipe[0], notice(dropped));
         QCOMPARE(got.left(filled), QByteArray(filled, '.'));
         const QList<QByteArray> lines = got.mid(filled).split('\n');
-        // In order, then the count once.
+        // In order, then the count once. The first ten always fit; the writer may take its line
+        // only after later ones were dropped, and then one later line fits too.
         QCOMPARE(lines.size(), int(50 - dropped) + 2);
-        for (int i = 0; i < int(50 - dropped); ++i)
+        for (int i = 0; i < 10; ++i)
             QCOMPARE(lines[i], QByteArray::number(i).rightJustified(99, '-'));
+        for (int i = 10; i < int(50 - dropped); ++i)
+            QVERIFY2(lines[i - 1] < lines[i], lines[i].constData());
         QCOMPARE(lines[lines.size() - 2], "dropped " + QByteArray::number(dropped));
         QVERIFY(queue.drain(1000));
         queue.push("after\n");

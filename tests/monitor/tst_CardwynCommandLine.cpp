@@ -9,9 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-const char NoHttp[] = "--http: this Cardwyn was built without the HTTP server.";
-}
+namespace {}
 
 class TestCardwynCommandLine : public QObject {
     Q_OBJECT
@@ -139,7 +137,7 @@ void TestCardwynCommandLine::answersWithoutADisplay_data() {
     QTest::newRow("help names the events") << QStringList{"--help"} << 0 << "--on-event <program>"
                                            << "";
     QTest::newRow("http on a host name") << QStringList{"--http", "box:9120"} << 2 << ""
-                                         << (CARDWYN_HTTP ? "--http: 'box' is not an IP address." : NoHttp);
+                                         << "--http: 'box' is not an IP address.";
     QTest::newRow("on-event without a program file")
         << QStringList{"--on-event", "/no/such/program"} << 2 << ""
         << "--on-event: /no/such/program is no executable file.";
@@ -220,16 +218,9 @@ void TestCardwynCommandLine::serveTakesAnAddressAndPort_data() {
 void TestCardwynCommandLine::httpAndEventsAreParsed() {
     Cardwyn::TCommandLine options =
         Cardwyn::parseCommandLine(QStringList{"Cardwyn", "--http", "9120", "--http", "0.0.0.0:9121"});
-#if CARDWYN_HTTP
     QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
     // The last --http holds, as for --serve.
     QCOMPARE(options.http.value_or(QString()), QStringLiteral("0.0.0.0:9121"));
-#else
-    // A build without the server (Windows) refuses --http rather than ignore it.
-    QCOMPARE(options.error, QString::fromLatin1(NoHttp));
-    QVERIFY(!options.http);
-    QVERIFY(Cardwyn::commandLineUsage().simplified().contains(QStringLiteral("Not in this build.")));
-#endif
     options =
         Cardwyn::parseCommandLine(QStringList{"Cardwyn", "--on-event", "notify-me", "--silent-after", "5"});
     QVERIFY2(options.error.isEmpty(), qPrintable(options.error));

@@ -1099,14 +1099,18 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
     }
     QVERIFY2(peak - idle < 20 * 1024,
              qPrintable(QStringLiteral("%1 KiB idle, %2 KiB at the peak").arg(idle).arg(peak)));
-    qInfo("%s: %lld KiB idle, %lld KiB at the peak, %d of %d polls answered", QTest::currentDataTag(), idle,
-          peak, answered, answered);
+    qInfo("%s: %lld KiB idle, %lld KiB at the peak, all %d polls answered", QTest::currentDataTag(), idle,
+          peak, answered);
 
     // Every line that was sent is in the day log, once and unchanged.
     QVERIFY(send(pty, QByteArray()));
     ::kill(pid_t(FProcess.processId()), SIGTERM);
     QVERIFY(FProcess.waitForFinished(10000));
     QCOMPARE(FProcess.exitCode(), 0);
+    // Heads refused for their size are counted, and said once, not once each.
+    FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
+    QCOMPARE(FError.count(QStringLiteral("requests refused for their form or size so far")),
+             status == 431 ? 1 : 0);
     const QStringList logs = QDir(FLogs).entryList({QStringLiteral("*_rx_data.txt")}, QDir::Files);
     QCOMPARE(logs.size(), 1);
     const QByteArray logged = fileBytes(QDir(FLogs).filePath(logs.front()));

@@ -305,9 +305,14 @@ void TestLinkSession::aLostPortIsRetriedAtAGrowingIntervalUntilItOpens() {
     QVERIFY(!session.retrying());
     session.write("back\r\n");
     QCOMPARE(cable.received(), QByteArray("back\r\n"));
+    // The port is back for good only once it has given a byte: a port lost again before that is
+    // the same outage.
+    QSignalSpy bytes(&session, &TLinkSession::OnBytes);
+    cable.send("$");
+    QTRY_COMPARE(bytes.count(), 1);
 
-    // Lost again: its retries start again from the first wait and the first count, not from
-    // where the last outage left them.
+    // Lost again after working: its retries start again from the first wait and the first
+    // count, not from where the last outage left them.
     const int triesBefore = counts.size();
     cable.pull();
     QTRY_COMPARE(lost.count(), 2);
