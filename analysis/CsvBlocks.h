@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <array>
 #include <functional>
 
 namespace Tessmoor {
@@ -45,9 +46,14 @@ public:
     void append(QByteArray &to, qint64 seconds);
 
 private:
-    qint64 FDay = 0;
-    char FDate[32];
-    int FDateSize = 0;
+    // The last two dates printed, the latest first: an event's start and end, or times
+    // jumping back and forth, often fall on two days.
+    struct TDate {
+        qint64 day = 0;
+        char text[32];
+        int size = 0; // 0: none yet
+    };
+    std::array<TDate, 2> FDates;
 };
 
 } // namespace Tessmoor

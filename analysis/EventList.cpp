@@ -21,13 +21,16 @@ QString eventTimeText(qint64 seconds) {
 void TSecondsText::append(QByteArray &to, qint64 seconds) {
     const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
     const qint64 s = seconds - days * 86400;
-    if (days != FDay || FDateSize == 0) {
-        const QDate date = DayCount::epoch().addDays(days);
-        FDateSize =
-            std::snprintf(FDate, sizeof FDate, "%04d-%02d-%02dT", date.year(), date.month(), date.day());
-        FDay = days;
+    if (FDates[0].size == 0 || days != FDates[0].day) {
+        std::swap(FDates[0], FDates[1]);
+        if (FDates[0].size == 0 || days != FDates[0].day) {
+            const QDate date = DayCount::epoch().addDays(days);
+            FDates[0].size = std::snprintf(FDates[0].text, sizeof FDates[0].text, "%04d-%02d-%02dT",
+                                           date.year(), date.month(), date.day());
+            FDates[0].day = days;
+        }
     }
-    to.append(FDate, FDateSize);
+    to.append(FDates[0].text, FDates[0].size);
     const int parts[3] = {int(s / 3600), int(s / 60 % 60), int(s % 60)};
     char time[8] = {char('0' + parts[0] / 10), char('0' + parts[0] % 10), ':',
                     char('0' + parts[1] / 10), char('0' + parts[1] % 10), ':',

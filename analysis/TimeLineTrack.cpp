@@ -152,12 +152,16 @@ void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
     const qint64 minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
     if (FFacts.validTimeLines == 1 || minute != FLastMinute) {
         FLastMinute = minute;
-        if (!FRecentDays[0].minutes || day != FRecentDays[0].day) {
+        if (!FRecentDays[0].any || day != FRecentDays[0].day) {
             std::swap(FRecentDays[0], FRecentDays[1]);
-            if (!FRecentDays[0].minutes || day != FRecentDays[0].day)
-                FRecentDays[0] = {day, &FLoggedDays[day]};
+            if (!FRecentDays[0].any || day != FRecentDays[0].day) {
+                const auto [at, added] = FDayIndex.try_emplace(day, FLoggedDays.size());
+                if (added)
+                    FLoggedDays.emplace_back();
+                FRecentDays[0] = {day, at->second, true};
+            }
         }
-        TDayMinutes &minutes = *FRecentDays[0].minutes;
+        TDayMinutes &minutes = FLoggedDays[FRecentDays[0].index];
         const size_t ofDay = size_t(minute - day * 1440);
         if (!minutes.test(ofDay)) {
             minutes.set(ofDay);
@@ -198,6 +202,7 @@ TTimeLineFacts TTimeLineTrack::finish() {
         FFacts.events, [](const TEvent &e) { return orderKey(e.start); },
         [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
     FLoggedDays = {};
+    FDayIndex = {};
     FRecentDays = {};
     return std::move(FFacts);
 }

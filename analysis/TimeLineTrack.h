@@ -12,6 +12,7 @@
 #include <bitset>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace Tessmoor {
 
@@ -107,12 +108,14 @@ private:
     // The minutes logged, a bit for each minute of each day met, so that a minute the time
     // comes back to counts once, with no list to sort however the time jumps.
     using TDayMinutes = std::bitset<1440>;
-    std::unordered_map<qint64, TDayMinutes> FLoggedDays;
+    std::vector<TDayMinutes> FLoggedDays;
+    std::unordered_map<qint64, size_t> FDayIndex; // into FLoggedDays
     // The last two days met, the latest first, so that a time jumping back and forth
     // between two days seldom looks a day up.
     struct TDaySeen {
         qint64 day = 0;
-        TDayMinutes *minutes = nullptr;
+        size_t index = 0;
+        bool any = false;
     };
     std::array<TDaySeen, 2> FRecentDays;
     qint64 FLastMinute = 0;

@@ -380,20 +380,21 @@ int modesMode(const QString &folder, const QString &other) {
         }
     }
     const QStringList month = pathsOf(folder, dayNames(Days));
-    std::printf("%d days as %d files, best of %d rounds:\n", Days, Days, Rounds);
-    for (int p = 0; p < programs.size(); ++p) {
-        std::map<QString, TProcessRun> best;
-        for (int round = 0; round < Rounds; ++round)
-            for (const char *mode : {"--report", "--csv", "--satellites"}) {
+    std::printf("%d days as %d files, best of %d rounds, programs taken in turn:\n", Days, Days, Rounds);
+    const char *monthModes[] = {"--report", "--csv", "--satellites"};
+    std::map<std::pair<int, int>, TProcessRun> best;
+    for (int round = 0; round < Rounds; ++round)
+        for (int m = 0; m < 3; ++m)
+            for (int p = 0; p < programs.size(); ++p) {
                 const TProcessRun run =
-                    runProcess(programs[p], QStringList{QString::fromLatin1(mode)} + month);
-                TProcessRun &b = best[QString::fromLatin1(mode)];
+                    runProcess(programs[p], QStringList{QString::fromLatin1(monthModes[m])} + month);
+                TProcessRun &b = best[{p, m}];
                 if (round == 0 || run.ms < b.ms)
                     b.ms = run.ms;
                 b.peakMb = std::max(b.peakMb, run.peakMb);
             }
-        const TProcessRun report = best[QStringLiteral("--report")], csv = best[QStringLiteral("--csv")],
-                          sats = best[QStringLiteral("--satellites")];
+    for (int p = 0; p < programs.size(); ++p) {
+        const TProcessRun report = best[{p, 0}], csv = best[{p, 1}], sats = best[{p, 2}];
         std::printf("  %-6s --report %7.1f ms %6.1f MB   --csv %7.1f ms %6.1f MB (%.2fx --report)   "
                     "--satellites %7.1f ms %6.1f MB\n",
                     p == 0 ? "this" : "other", report.ms, report.peakMb, csv.ms, csv.peakMb,
