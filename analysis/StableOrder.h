@@ -32,26 +32,28 @@ namespace StableOrder {
 inline constexpr qsizetype SmallList = 512;
 inline constexpr int DigitBits = 11;
 
-template <typename T, typename Key>
-void sortByDigits(std::vector<T> &from, std::vector<T> &to, const Key &key) {
+// One key's passes from `from` to `to` and back, `n` items; returns where the items
+// ended up (one of the two).
+template <typename T, typename Key> T *sortByDigits(T *from, T *to, qsizetype n, const Key &key) {
     quint64 low = ~quint64(0), high = 0;
-    for (const T &item : from) {
-        const quint64 k = key(item);
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint64 k = key(from[i]);
         low = std::min(low, k);
         high = std::max(high, k);
     }
     const int bits = 64 - std::countl_zero(high - low);
     for (int shift = 0; shift < bits; shift += DigitBits) {
-        std::array<size_t, (1u << DigitBits) + 1> start{};
+        std::array<qsizetype, (1u << DigitBits) + 1> start{};
         const quint64 mask = (quint64(1) << DigitBits) - 1;
-        for (const T &item : from)
-            ++start[size_t(((key(item) - low) >> shift) & mask) + 1];
+        for (qsizetype i = 0; i < n; ++i)
+            ++start[size_t(((key(from[i]) - low) >> shift) & mask) + 1];
         for (size_t d = 1; d < start.size(); ++d)
             start[d] += start[d - 1];
-        for (const T &item : from)
-            to[start[size_t(((key(item) - low) >> shift) & mask)]++] = item;
-        from.swap(to);
+        for (qsizetype i = 0; i < n; ++i)
+            to[start[size_t(((key(from[i]) - low) >> shift) & mask)]++] = from[i];
+        std::swap(from, to);
     }
+    return from;
 }
 
 } // namespace StableOrder
@@ -76,16 +78,21 @@ template <typename T, typename... Keys> void stableSortByKeys(QList<T> &items, c
         std::stable_sort(items.begin(), items.end(), less);
         return;
     }
-    std::vector<T> from(items.cbegin(), items.cend());
-    std::vector<T> to(from.size());
+    // One list beside the items: the passes go back and forth between the two.
+    T *const own = items.data();
+    std::vector<T> spare(size_t(items.size()));
+    T *at = own;
+    const auto pass = [&](const auto &key) {
+        at = StableOrder::sortByDigits(at, at == own ? spare.data() : own, items.size(), key);
+    };
     // Least significant key first: each pass keeps the order the earlier ones made.
-    const auto pass = [&](const auto &key) { StableOrder::sortByDigits(from, to, key); };
     [&]<size_t... I>(std::index_sequence<I...>) {
         const auto all = std::forward_as_tuple(keys...);
         (pass(std::get<sizeof...(Keys) - 1 - I>(all)), ...);
     }
     (std::index_sequence_for<Keys...>{});
-    std::copy(from.begin(), from.end(), items.begin());
+    if (at != own)
+        std::copy(spare.begin(), spare.end(), own);
 }
 
 } // namespace Tessmoor

@@ -152,13 +152,15 @@ void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
     const qint64 minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
     if (FFacts.validTimeLines == 1 || minute != FLastMinute) {
         FLastMinute = minute;
-        if (!FLastDayMinutes || day != FLastDay) {
-            FLastDayMinutes = &FLoggedDays[day];
-            FLastDay = day;
+        if (!FRecentDays[0].minutes || day != FRecentDays[0].day) {
+            std::swap(FRecentDays[0], FRecentDays[1]);
+            if (!FRecentDays[0].minutes || day != FRecentDays[0].day)
+                FRecentDays[0] = {day, &FLoggedDays[day]};
         }
+        TDayMinutes &minutes = *FRecentDays[0].minutes;
         const size_t ofDay = size_t(minute - day * 1440);
-        if (!FLastDayMinutes->test(ofDay)) {
-            FLastDayMinutes->set(ofDay);
+        if (!minutes.test(ofDay)) {
+            minutes.set(ofDay);
             ++FFacts.loggedMinutes;
         }
     }
@@ -196,7 +198,7 @@ TTimeLineFacts TTimeLineTrack::finish() {
         FFacts.events, [](const TEvent &e) { return orderKey(e.start); },
         [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
     FLoggedDays = {};
-    FLastDayMinutes = nullptr;
+    FRecentDays = {};
     return std::move(FFacts);
 }
 

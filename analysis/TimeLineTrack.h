@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <array>
 #include <bitset>
 #include <optional>
 #include <unordered_map>
@@ -107,8 +108,13 @@ private:
     // comes back to counts once, with no list to sort however the time jumps.
     using TDayMinutes = std::bitset<1440>;
     std::unordered_map<qint64, TDayMinutes> FLoggedDays;
-    TDayMinutes *FLastDayMinutes = nullptr; // of FLastDay
-    qint64 FLastDay = 0;
+    // The last two days met, the latest first, so that a time jumping back and forth
+    // between two days seldom looks a day up.
+    struct TDaySeen {
+        qint64 day = 0;
+        TDayMinutes *minutes = nullptr;
+    };
+    std::array<TDaySeen, 2> FRecentDays;
     qint64 FLastMinute = 0;
 };
 

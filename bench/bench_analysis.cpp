@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
 using namespace Tessmoor;
 
@@ -276,6 +277,133 @@ void report(const char *what, const QString &folder, const QStringList &names, i
                 peakKb * 1024.0 / double(bytes));
 }
 
+struct TProcessRun {
+    double ms = 0;
+    double peakMb = 0; // the child's highest resident memory
+};
+
+// A whole process, its output thrown away: wall time and peak memory, as a user sees them.
+// GNU time gives the peak: a child spawned from this process would carry this process's
+// own peak into its figure.
+TProcessRun runProcess(const QString &program, const QStringList &arguments) {
+    QTemporaryDir dir;
+    const QString peakFile = dir.filePath(QStringLiteral("peak"));
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    process.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-f"), QStringLiteral("%M"),
+                                                               QStringLiteral("-o"), peakFile, program} +
+                                                       arguments);
+    process.waitForFinished(-1);
+    TProcessRun run;
+    run.ms = t.nsecsElapsed() / 1e6;
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly))
+        run.peakMb = peak.readAll().trimmed().split('\n').constLast().toDouble() / 1024.0;
+    if (process.exitCode() != 0)
+        std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(arguments.value(0)));
+    return run;
+}
+
+// The bursts of `from` (each begins at its time line) with the first and second halves
+// taken in turn, burst by burst: the time jumps half the period back and forth every second.
+void writeJumping(const QString &from, const QString &to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray all = in.readAll();
+    QList<qsizetype> starts;
+    for (qsizetype at = all.indexOf("UTC Time"); at >= 0; at = all.indexOf("UTC Time", at + 1))
+        starts.append(at);
+    starts.append(all.size());
+    out.write(all.left(starts[0]));
+    const qsizetype bursts = starts.size() - 1, half = bursts / 2;
+    auto burst = [&](qsizetype i) { out.write(all.mid(starts[i], starts[i + 1] - starts[i])); };
+    for (qsizetype i = 0; i < half; ++i) {
+        burst(i);
+        burst(half + i);
+    }
+    for (qsizetype i = 2 * half; i < bursts; ++i)
+        burst(i);
+}
+
+void joinFiles(const QStringList &paths, const QString &to) {
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    for (const QString &path : paths) {
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly))
+            out.write(in.readAll());
+    }
+}
+
+int modesMode(const QString &folder, const QString &other) {
+    QStringList programs{QStringLiteral(TESSMOOR_EXE)};
+    if (!other.isEmpty())
+        programs.append(other);
+    const QStringList week = pathsOf(folder, dayNames(7));
+    QStringList reversed = week;
+    std::reverse(reversed.begin(), reversed.end());
+    const QString inOrder = folder + QStringLiteral("bench-in-order.txt");
+    joinFiles(week, inOrder);
+    writeJumping(inOrder, folder + QStringLiteral("bench-jumping.txt"));
+    joinFiles(reversed, folder + QStringLiteral("bench-reversed.txt"));
+    const QStringList sets{QStringLiteral("in-order"), QStringLiteral("jumping"), QStringLiteral("reversed")};
+    const char *modes[] = {"--report", "--csv", "--days", "--events", "--satellites", "--minutes"};
+    constexpr int Rounds = 5;
+    std::printf("a week (%.0f MB) as one file, best of %d rounds, programs and sets taken in turn:\n",
+                QFileInfo(inOrder).size() / 1e6, Rounds);
+    std::printf("  %-13s %-10s %10s %10s %10s %8s %8s %9s\n", "mode", "program", "in order", "jumping",
+                "reversed", "jump/in", "rev/in", "peak MB");
+    for (const char *mode : modes) {
+        std::map<std::pair<int, int>, TProcessRun> best;
+        for (int round = 0; round < Rounds; ++round)
+            for (int set = 0; set < sets.size(); ++set)
+                for (int p = 0; p < programs.size(); ++p) {
+                    const TProcessRun run =
+                        runProcess(programs[p], {QString::fromLatin1(mode),
+                                                 folder + QStringLiteral("bench-%1.txt").arg(sets[set])});
+                    TProcessRun &b = best[{p, set}];
+                    if (round == 0 || run.ms < b.ms)
+                        b.ms = run.ms;
+                    b.peakMb = std::max(b.peakMb, run.peakMb);
+                }
+        for (int p = 0; p < programs.size(); ++p) {
+            const double in = best[{p, 0}].ms, jump = best[{p, 1}].ms, rev = best[{p, 2}].ms;
+            std::printf("  %-13s %-10s %8.1f ms %7.1f ms %7.1f ms %7.2fx %7.2fx %9.1f\n", mode,
+                        p == 0 ? "this" : "other", in, jump, rev, jump / in, rev / in,
+                        std::max({best[{p, 0}].peakMb, best[{p, 1}].peakMb, best[{p, 2}].peakMb}));
+        }
+    }
+    const QStringList month = pathsOf(folder, dayNames(Days));
+    std::printf("%d days as %d files, best of %d rounds:\n", Days, Days, Rounds);
+    for (int p = 0; p < programs.size(); ++p) {
+        std::map<QString, TProcessRun> best;
+        for (int round = 0; round < Rounds; ++round)
+            for (const char *mode : {"--report", "--csv", "--satellites"}) {
+                const TProcessRun run =
+                    runProcess(programs[p], QStringList{QString::fromLatin1(mode)} + month);
+                TProcessRun &b = best[QString::fromLatin1(mode)];
+                if (round == 0 || run.ms < b.ms)
+                    b.ms = run.ms;
+                b.peakMb = std::max(b.peakMb, run.peakMb);
+            }
+        const TProcessRun report = best[QStringLiteral("--report")], csv = best[QStringLiteral("--csv")],
+                          sats = best[QStringLiteral("--satellites")];
+        std::printf("  %-6s --report %7.1f ms %6.1f MB   --csv %7.1f ms %6.1f MB (%.2fx --report)   "
+                    "--satellites %7.1f ms %6.1f MB\n",
+                    p == 0 ? "this" : "other", report.ms, report.peakMb, csv.ms, csv.peakMb,
+                    csv.ms / report.ms, sats.ms, sats.peakMb);
+    }
+    for (const QString &set : sets)
+        QFile::remove(folder + QStringLiteral("bench-%1.txt").arg(set));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -283,9 +411,12 @@ int main(int argc, char *argv[]) {
     const QStringList args = QCoreApplication::arguments();
     if (args.value(1) == QStringLiteral("--peak"))
         return peakMode(args.value(2), args.value(3).toInt());
+    const bool modes = args.value(1) == QStringLiteral("--modes");
 
     QTemporaryDir temporary;
-    const QString folder = QDir(args.size() > 1 ? args[1] : temporary.path()).absolutePath() + u'/';
+    const QString folderArgument = args.value(modes ? 2 : 1);
+    const QString folder =
+        QDir(!folderArgument.isEmpty() ? folderArgument : temporary.path()).absolutePath() + u'/';
     if (!QFileInfo::exists(folder + dayNames(Days).constLast())) {
         std::printf("Generating %d days of logs in %s ...\n", Days, qPrintable(folder));
         std::fflush(stdout);
@@ -302,6 +433,8 @@ int main(int argc, char *argv[]) {
             return 1;
         }
     }
+    if (modes)
+        return modesMode(folder, args.value(3));
     report("one day", folder, dayNames(1), 9);
     report("31 days", folder, dayNames(Days), 3);
     reportCommands("one day", folder, dayNames(1), 9);

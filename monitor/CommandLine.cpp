@@ -68,8 +68,8 @@ void describe(QCommandLineParser &parser) {
     parser.addOption(QCommandLineOption(
         TickOption,
         QStringLiteral("For testing: a second of the watchdog (1.8 s), its restarts, the port's retries, "
-                       "the timed save, --silent-after and the fix events lasts <ms> milliseconds (1 to %1) "
-                       "instead of 1000.")
+                       "the timed save, --silent-after, the fix events and the end's wait for the event "
+                       "program lasts <ms> milliseconds (1 to %1) instead of 1000.")
             .arg(MaxTickMs),
         QStringLiteral("ms")));
 #ifdef Q_OS_WIN

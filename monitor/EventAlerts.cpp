@@ -9,7 +9,8 @@ namespace {
 bool saidByTheLog(const QString &event) {
     static const QStringList said{QStringLiteral("port-lost"), QStringLiteral("port-opened"),
                                   QStringLiteral("receiving"), QStringLiteral("write-failed"),
-                                  QStringLiteral("written"),   QStringLiteral("new-day")};
+                                  QStringLiteral("written"),   QStringLiteral("new-day"),
+                                  QStringLiteral("sealed")};
     return said.contains(event);
 }
 } // namespace
@@ -27,7 +28,7 @@ TEventAlerts::TEventAlerts(TMonitorCore &core, TStatusBoard &board, TEventTiming
     connect(FWatch, &TEventWatch::OnEvent, this, [this, &core, &board, report](const TStatusEvent &event) {
         board.addEvent(event);
         // The headless log says these in its own words already (port, receiving, writes, new
-        // day): each once, not again as an event.
+        // day, the sealed day): each once, not again as an event.
         if (report && !saidByTheLog(event.name))
             EventReport::say(report,
                              eventIsTrouble(event.name) ? EventReport::TPriority::Warning

@@ -7,12 +7,11 @@
 
 namespace Cardwyn {
 
-namespace {
-// `ms` of the design, in the command line's seconds.
 int inTicks(qint64 ms, const TCommandLine &options) {
     return int(qMax<qint64>(1, ms * options.tickMs / 1000));
 }
 
+namespace {
 TEventTimings eventTimings(const TCommandLine &options) {
     TEventTimings timings;
     timings.silentMs = inTicks(qint64(options.silentAfterSeconds) * 1000, options);

@@ -20,6 +20,8 @@ struct TMonitorTimings;
 // The core's timings as the command line has them: the design's, or with --tick-ms the
 // seconds of the link's timers shortened for a test (the display's own timers keep theirs).
 TMonitorTimings monitorTimings(const TCommandLine &options);
+// `ms` of the design in the command line's seconds (--tick-ms).
+int inTicks(qint64 ms, const TCommandLine &options);
 
 class TMonitorServices {
 public:

@@ -41,12 +41,13 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
         return 2;
     }
     // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
-    TerminationSignals::onSignal([&logger, &services] {
+    const int drainMs = Cardwyn::inTicks(DrainMs, options);
+    TerminationSignals::onSignal([&logger, &services, drainMs] {
         const int status = logger.stop();
         // The closed day's "sealed" event reaches --on-event before the end, or its digest
         // would go nowhere.
         if (Cardwyn::TEventRunner *runner = services.alerts().runner())
-            runner->drain(DrainMs);
+            runner->drain(drainMs);
         QCoreApplication::exit(status);
     });
     // Another monitor writes this folder's day logs: status 3, as the usage errors have 2.

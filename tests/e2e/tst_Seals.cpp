@@ -244,6 +244,9 @@ void TestSeals::everyWriteOfTheMonitorGivesOneRecordThatSha256sumConfirms() {
                                 QStringLiteral(" bytes, sha256 ") + QString::fromLatin1(last->sha256) +
                                 QStringLiteral(", chain ") + QString::fromLatin1(prev)),
              qPrintable(FStopLine));
+    // Said once: in the journal's own words, not again as an event line.
+    QCOMPARE(FStopLine.count(QStringLiteral("sealed %1: ").arg(name)), 1);
+    QVERIFY2(!FStopLine.contains(QStringLiteral("Event sealed")), qPrintable(FStopLine));
     // The same text reached the event program before the monitor ended.
     const QByteArray sent = readAll(FEvents);
     const qsizetype at = FStopLine.indexOf(QStringLiteral("sealed ")) + 7;

@@ -348,16 +348,17 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
 
 void TestMonitorCore::aTestsTickShortensTheLinksTimersButNotTheDisplays_data() {
     QTest::addColumn<QStringList>("arguments");
-    // watchdog, restart pause, first and last retry, silence ceiling, save, fix mode, rx
+    // watchdog, restart pause, first and last retry, silence ceiling, save, fix mode, rx, and
+    // the end's 10 s wait for the event program
     QTest::addColumn<QList<int>>("timings");
     QTest::newRow("as designed") << QStringList{}
-                                 << QList<int>{1800, 1800, 2000, 30000, 60000, 60000, 50, 140};
-    QTest::newRow("a second of 1000 ms")
-        << QStringList{"--tick-ms", "1000"} << QList<int>{1800, 1800, 2000, 30000, 60000, 60000, 50, 140};
+                                 << QList<int>{1800, 1800, 2000, 30000, 60000, 60000, 50, 140, 10000};
+    QTest::newRow("a second of 1000 ms") << QStringList{"--tick-ms", "1000"}
+                                         << QList<int>{1800, 1800, 2000, 30000, 60000, 60000, 50, 140, 10000};
     QTest::newRow("a second of 100 ms")
-        << QStringList{"--tick-ms", "100"} << QList<int>{180, 180, 200, 3000, 6000, 6000, 50, 140};
+        << QStringList{"--tick-ms", "100"} << QList<int>{180, 180, 200, 3000, 6000, 6000, 50, 140, 1000};
     QTest::newRow("a second of 1 ms")
-        << QStringList{"--tick-ms", "1"} << QList<int>{1, 1, 2, 30, 60, 60, 50, 140};
+        << QStringList{"--tick-ms", "1"} << QList<int>{1, 1, 2, 30, 60, 60, 50, 140, 10};
 }
 
 void TestMonitorCore::aTestsTickShortensTheLinksTimersButNotTheDisplays() {
@@ -367,7 +368,7 @@ void TestMonitorCore::aTestsTickShortensTheLinksTimersButNotTheDisplays() {
     QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
     const TMonitorTimings t = monitorTimings(options);
     QCOMPARE((QList<int>{t.watchdog, t.restartPause, t.retryFirst, t.retryMax, t.silentMax, t.save, t.fixMode,
-                         t.rx}),
+                         t.rx, inTicks(10000, options)}),
              timings);
 }
 
