@@ -33,7 +33,9 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QThread>
 #include <QtTest>
@@ -264,10 +266,12 @@ private Q_SLOTS:
         };
         const qreal actionsLeft = rectOf(0, 1).left();
         for (int row = 0; row < table->rows(); ++row) {
-            QCOMPARE(table->cellAt(row, 0).firstCursorPosition().block().text(), shortcuts[row].Keys);
+            const QTextBlock keys = table->cellAt(row, 0).firstCursorPosition().block();
+            QCOMPARE(keys.text().replace(QChar::Nbsp, u' '), shortcuts[row].Keys);
             QCOMPARE(rectOf(row, 1).left(), actionsLeft);
-            const qreal keysRight =
-                rectOf(row, 0).left() + QFontMetricsF(box.font()).horizontalAdvance(shortcuts[row].Keys);
+            // The keys stay on one line, and end before the actions begin.
+            QCOMPARE(keys.layout()->lineCount(), 1);
+            const qreal keysRight = rectOf(row, 0).left() + keys.layout()->lineAt(0).naturalTextWidth();
             QVERIFY2(keysRight < actionsLeft, qPrintable(shortcuts[row].Keys));
         }
     }
