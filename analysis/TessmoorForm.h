@@ -146,6 +146,12 @@ public:
     void exportMinutes(const QString &path) const;
     // The name "Export minutes CSV..." offers: the first shown log's name with "_minutes.csv".
     QString suggestedMinutesName() const;
+    struct TShortcut {
+        QString Keys;
+        QString Action;
+    };
+    static QList<TShortcut> shortcuts();
+    // The shortcuts as a two-column table: the keys, then what they do.
     static QString shortcutsText();
     QMessageBox *shortcutsBox() const { return FShortcutsBox; }
 

@@ -117,26 +117,42 @@ void TFormMain::PopupExportCsvClick() {
         exportCsv(withSuffix(path, u".csv"));
 }
 
+QList<TFormMain::TShortcut> TFormMain::shortcuts() {
+    return {
+        {QStringLiteral("Today, Yesterday, the date picker"), QStringLiteral("choose the day")},
+        {QStringLiteral(", or <"), QStringLiteral("the day before (when its log exists)")},
+        {QStringLiteral(". or >"), QStringLiteral("the day after (up to today)")},
+        {QStringLiteral("F5"), QStringLiteral("read the shown day again")},
+        {QStringLiteral("Mouse wheel"), QStringLiteral("zoom the time axis about the cursor")},
+        {QStringLiteral("Drag"), QStringLiteral("move the time axis")},
+        {QStringLiteral("Home, double-click"), QStringLiteral("the loaded days again")},
+        {QStringLiteral("F, double-click at home"), QStringLiteral("fit the time axis to the data")},
+        {QStringLiteral("N, P"),
+         QStringLiteral("the next or previous event (gap, silence, loss of fix or lock)")},
+        {QStringLiteral("Ctrl+O, Ctrl+C"), QStringLiteral("Open... and Copy")},
+        {QStringLiteral("Right-click"),
+         QStringLiteral("this menu: Open..., Copy, Export CSV..., Export minutes CSV...,\n"
+                        "Save as PNG..., Events..., Days..., Calendar..., Satellites...")},
+        {QStringLiteral("Drop day logs"), QStringLiteral("show them as one period")},
+    };
+}
+
 QString TFormMain::shortcutsText() {
-    return QStringLiteral("Today, Yesterday, the date picker: choose the day\n"
-                          ", or <\tthe day before (when its log exists)\n"
-                          ". or >\tthe day after (up to today)\n"
-                          "F5\tread the shown day again\n"
-                          "Mouse wheel\tzoom the time axis about the cursor\n"
-                          "Drag\tmove the time axis\n"
-                          "Home, double-click\tthe loaded days again\n"
-                          "F, double-click at home\tfit the time axis to the data\n"
-                          "N, P\tthe next or previous event (gap, silence, loss of fix or lock)\n"
-                          "Ctrl+O, Ctrl+C\tOpen... and Copy\n"
-                          "Right-click\tthis menu: Open..., Copy, Export CSV..., Export minutes CSV...,\n"
-                          "\tSave as PNG..., Events..., Days..., Calendar..., Satellites...\n"
-                          "Drop day logs\tshow them as one period");
+    // A table, since tab stops in a proportional font leave the second column ragged.
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
+    for (const TShortcut &shortcut : shortcuts())
+        html += QStringLiteral("<tr style=\"white-space:nowrap\"><td "
+                               "style=\"padding-right:12px\"><b>%1</b></td><td>%2</td></tr>")
+                    .arg(shortcut.Keys.toHtmlEscaped(),
+                         shortcut.Action.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+    return html + QStringLiteral("</table>");
 }
 
 void TFormMain::PopupShortcutsClick() {
     if (!FShortcutsBox) {
         FShortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Keyboard shortcuts"),
                                         shortcutsText(), QMessageBox::Close, this);
+        FShortcutsBox->setTextFormat(Qt::RichText);
         FShortcutsBox->setObjectName(QStringLiteral("BoxShortcuts"));
         FShortcutsBox->setModal(false);
     }

@@ -21,6 +21,7 @@
 #include "TextFiles.h"
 #include "Timer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -32,6 +33,10 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QThread>
 #include <QtTest>
 
@@ -237,6 +242,38 @@ private Q_SLOTS:
         QVERIFY(form.shortcutsBox() && form.shortcutsBox()->isVisible());
         QVERIFY(!form.shortcutsBox()->isModal());
         QVERIFY(form.shortcutsBox()->text().contains(QStringLiteral("F5")));
+        QCOMPARE(form.shortcutsBox()->textFormat(), Qt::RichText);
+    }
+
+    void theShortcutsListHasItsKeysInOneColumnAndTheirActionsInTheNext() {
+        // Laid out in the box's own font, every action starts at one x, to the right of every key.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Keyboard shortcuts"),
+                        TFormMain::shortcutsText());
+        QTextDocument document;
+        document.setDefaultFont(box.font());
+        document.setHtml(TFormMain::shortcutsText());
+        QTextTable *table = nullptr;
+        for (QTextFrame *frame : document.rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable *>(frame)))
+                break;
+        QVERIFY(table);
+        const QList<TFormMain::TShortcut> shortcuts = TFormMain::shortcuts();
+        QCOMPARE(table->rows(), shortcuts.size());
+        QCOMPARE(table->columns(), 2);
+        const auto rectOf = [&](int row, int column) {
+            return document.documentLayout()->blockBoundingRect(
+                table->cellAt(row, column).firstCursorPosition().block());
+        };
+        const qreal actionsLeft = rectOf(0, 1).left();
+        for (int row = 0; row < table->rows(); ++row) {
+            const QTextBlock keys = table->cellAt(row, 0).firstCursorPosition().block();
+            QCOMPARE(keys.text().replace(QChar::Nbsp, u' '), shortcuts[row].Keys);
+            QCOMPARE(rectOf(row, 1).left(), actionsLeft);
+            // The keys stay on one line, and end before the actions begin.
+            QCOMPARE(keys.layout()->lineCount(), 1);
+            const qreal keysRight = rectOf(row, 0).left() + keys.layout()->lineAt(0).naturalTextWidth();
+            QVERIFY2(keysRight < actionsLeft, qPrintable(shortcuts[row].Keys));
+        }
     }
 
     void choosingAnEventZoomsAllThreeCharts() {
