@@ -1,5 +1,6 @@
 ; The Windows installer of the three programs, made by scripts/windows-package with makensis:
-;   makensis -DVERSION=x.y.z -DSTAGE=<staged programs> -DICONS=<.ico folder> -DFILES=<list> -DOUTFILE=<setup.exe>
+;   makensis -DVERSION=x.y.z -DSTAGE=<staged programs> -DICONS=<.ico folder> -DFILES=<list>
+;            -DLICENCE=<licences summary> -DOUTFILE=<setup.exe>
 ; FILES is an include that scripts/windows-package writes from the staged folder: the same list
 ; installs and uninstalls, so the uninstaller removes only what the installer put there.
 ; A 64-bit installer for 64-bit programs: no 32-bit layer needed, nor registry redirection.
@@ -17,6 +18,11 @@ RequestExecutionLevel admin
 ShowInstDetails show
 ShowUninstDetails show
 
+; The suite's terms and the bundled libraries' licences, before anything is installed; the
+; full texts are installed in the "licences" folder.
+LicenseData "${LICENCE}"
+LicenseText "The suite's terms and the licences of the libraries it brings along (their full texts are installed in the licences folder)." "I Agree"
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -96,6 +102,7 @@ Section "Uninstall"
   RMDir "$INSTDIR\platforms"
   RMDir "$INSTDIR\styles"
   RMDir "$INSTDIR\imageformats"
+  RMDir "$INSTDIR\licences"
   RMDir "$INSTDIR"
   Delete "${MENU}\Cardwyn - Signal Monitor.lnk"
   Delete "${MENU}\Tessmoor - Signal Quality Analysis.lnk"

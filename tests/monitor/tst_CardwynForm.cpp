@@ -538,6 +538,9 @@ void TestCardwynForm::aFolderTakenByAnotherMonitorIsSaidAndNotWritten() {
 }
 
 void TestCardwynForm::aFolderThatCannotBeWrittenIsSaidAtStart() {
+#ifdef Q_OS_WIN
+    QSKIP("mounting a read-only tmpfs needs a POSIX system");
+#else
     // A read-only file system binds root too, unlike permission bits.
     if (geteuid() != 0)
         QSKIP("mounting a read-only tmpfs needs root");
@@ -558,6 +561,7 @@ void TestCardwynForm::aFolderThatCannotBeWrittenIsSaidAtStart() {
     QCOMPARE(form->CheckBoxLogToDisk->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY2(form->LabelLogging->text().startsWith(QStringLiteral("NOT LOGGING: The folder ")),
              qPrintable(form->LabelLogging->text()));
+#endif
 }
 
 QTEST_MAIN(TestCardwynForm)
