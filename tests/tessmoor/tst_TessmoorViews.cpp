@@ -445,6 +445,57 @@ private Q_SLOTS:
         QCOMPARE(labels[0]->color(), QColor(0, 128, 0));
     }
 
+    void theRightAxisLabelsStandApartAtTheSmallestSize_data() {
+        QTest::addColumn<bool>("controlMode");
+        QTest::addColumn<QStringList>("strengthLabels");
+        QTest::addColumn<QStringList>("modeLabels");
+        QTest::newRow("fine and coarse")
+            << false << QStringList{"No fix", "2D", "3D"} << QStringList{"Inactive", "Coarse", "Fine"};
+        QTest::newRow("control") << true << QStringList{"No fix", "2D", "3D"}
+                                 << QStringList{"Inactive", "Control"};
+    }
+
+    void theRightAxisLabelsStandApartAtTheSmallestSize() {
+        QFETCH(bool, controlMode);
+        QFETCH(QStringList, strengthLabels);
+        QFETCH(QStringList, modeLabels);
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        TLogShape shape;
+        shape.controlMode = controlMode;
+        form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day, shape)});
+        form.resize(form.minimumSize());
+        QTest::qWait(20);
+        QCOMPARE(form.size(), form.minimumSize());
+        form.redrawCharts();
+        const QList<std::pair<QCustomPlot *, QStringList>> charts{
+            {form.ChartStrength, strengthLabels}, {form.ChartPDOP, {}}, {form.ChartMode, modeLabels}};
+        for (const auto &[chart, expected] : charts) {
+            chart->replot();
+            // Where the axis has labels of its own words, it does not draw them itself as well.
+            QVERIFY2(expected.isEmpty() || !chart->yAxis2->tickLabels(), qPrintable(chart->objectName()));
+            // The drawn labels in the chart's pixels, from the bottom up.
+            QStringList texts;
+            QList<QRectF> boxes;
+            for (int i = 0; i < chart->itemCount(); ++i)
+                if (auto *text = qobject_cast<QCPItemText *>(chart->item(i));
+                    text && text->position->pixelPosition().x() > chart->axisRect()->rect().right()) {
+                    texts.append(text->text().trimmed());
+                    // The ink of the text, centred on its position as the label draws it.
+                    const QFontMetricsF metrics(text->font());
+                    const QPointF at = text->position->pixelPosition();
+                    const QPointF baseline(at.x(), at.y() - metrics.height() / 2 + metrics.ascent());
+                    boxes.append(metrics.tightBoundingRect(text->text()).translated(baseline));
+                }
+            QCOMPARE(texts, expected);
+            for (int i = 0; i < boxes.size(); ++i) {
+                QVERIFY2(QRectF(chart->rect()).contains(boxes[i]), qPrintable(texts[i]));
+                for (int j = i + 1; j < boxes.size(); ++j)
+                    QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(texts[i] + u'/' + texts[j]));
+            }
+        }
+    }
+
     void theMinimumSizeKeepsTheStripClearOfItself() {
         TFormMain form(QStringList{});
         showQuietly(form);
