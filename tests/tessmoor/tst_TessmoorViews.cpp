@@ -558,6 +558,23 @@ private Q_SLOTS:
             QCOMPARE(view->ChartDays->graph(g)->dataCount(), 3);
         QCOMPARE(view->ChartDays->graph(0)->data()->at(0)->value, 100.0);
         QCOMPARE(view->ChartDays->graph(2)->data()->at(2)->value, 100.0 * 9 / 1440);
+        // The legend hides no point: it names all three, and none is drawn under it.
+        view->ChartDays->replot(QCustomPlot::rpImmediateRefresh);
+        QCOMPARE(view->ChartDays->legend->itemCount(), 3);
+        const QRect legend = view->ChartDays->legend->outerRect();
+        QVERIFY(legend.isValid());
+        // Outside the plot, where a point of any day could lie, and inside the chart.
+        QVERIFY(!legend.intersects(view->ChartDays->axisRect()->rect()));
+        QVERIFY(view->ChartDays->rect().contains(legend));
+        for (int g = 0; g < 3; ++g) {
+            const QCPGraph *graph = view->ChartDays->graph(g);
+            for (auto point = graph->data()->constBegin(); point != graph->data()->constEnd(); ++point) {
+                const QPointF at = graph->coordsToPixels(point->key, point->value);
+                QVERIFY2(view->ChartDays->axisRect()->rect().adjusted(-3, -3, 3, 3).contains(at.toPoint()),
+                         qPrintable(graph->name()));
+                QVERIFY2(!legend.adjusted(-3, -3, 3, 3).contains(at.toPoint()), qPrintable(graph->name()));
+            }
+        }
 
         // Export CSV gives what --days gives for the same files.
         const QString csv = dir.filePath("days.csv");
