@@ -54,6 +54,8 @@ TChartSet::TChartSet(QWidget *parent) {
     mode->yAxis->setRange(0, 100);
     mode->yAxis2->setRange(0, 100);
     mode->yAxis2->setTickLengthIn(0);
+    // "Inactive", "Coarse" and "Fine" lie a tenth of the height apart: too close in a short chart.
+    SpacedLabels::attach(mode->yAxis2);
 
     FCharts = {strength, pdop, mode};
 }

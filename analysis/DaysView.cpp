@@ -99,7 +99,14 @@ TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJo
         graph->setPen(QPen(colour, 1.5));
         graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 5));
     }
+    // The legend in a row of its own under the plot: inside, a 100 % day's points would sit beneath it.
     ChartDays->legend->setVisible(true);
+    ChartDays->axisRect()->insetLayout()->take(ChartDays->legend);
+    ChartDays->plotLayout()->addElement(2, 0, ChartDays->legend);
+    ChartDays->plotLayout()->setRowStretchFactor(2, 0.001);
+    ChartDays->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    ChartDays->legend->setMargins(QMargins(4, 2, 4, 2));
+    ChartDays->legend->setBorderPen(Qt::NoPen);
     ChartDays->yAxis->setRange(0, 100);
     ChartDays->xAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
 

@@ -445,6 +445,57 @@ private Q_SLOTS:
         QCOMPARE(labels[0]->color(), QColor(0, 128, 0));
     }
 
+    void theRightAxisLabelsStandApartAtTheSmallestSize_data() {
+        QTest::addColumn<bool>("controlMode");
+        QTest::addColumn<QStringList>("strengthLabels");
+        QTest::addColumn<QStringList>("modeLabels");
+        QTest::newRow("fine and coarse")
+            << false << QStringList{"No fix", "2D", "3D"} << QStringList{"Inactive", "Coarse", "Fine"};
+        QTest::newRow("control") << true << QStringList{"No fix", "2D", "3D"}
+                                 << QStringList{"Inactive", "Control"};
+    }
+
+    void theRightAxisLabelsStandApartAtTheSmallestSize() {
+        QFETCH(bool, controlMode);
+        QFETCH(QStringList, strengthLabels);
+        QFETCH(QStringList, modeLabels);
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        TLogShape shape;
+        shape.controlMode = controlMode;
+        form.LoadLogs({TestLogs::writeDayLog(FDir.path(), Day, shape)});
+        form.resize(form.minimumSize());
+        QTest::qWait(20);
+        QCOMPARE(form.size(), form.minimumSize());
+        form.redrawCharts();
+        const QList<std::pair<QCustomPlot *, QStringList>> charts{
+            {form.ChartStrength, strengthLabels}, {form.ChartPDOP, {}}, {form.ChartMode, modeLabels}};
+        for (const auto &[chart, expected] : charts) {
+            chart->replot();
+            // Where the axis has labels of its own words, it does not draw them itself as well.
+            QVERIFY2(expected.isEmpty() || !chart->yAxis2->tickLabels(), qPrintable(chart->objectName()));
+            // The drawn labels in the chart's pixels, from the bottom up.
+            QStringList texts;
+            QList<QRectF> boxes;
+            for (int i = 0; i < chart->itemCount(); ++i)
+                if (auto *text = qobject_cast<QCPItemText *>(chart->item(i));
+                    text && text->position->pixelPosition().x() > chart->axisRect()->rect().right()) {
+                    texts.append(text->text().trimmed());
+                    // The ink of the text, centred on its position as the label draws it.
+                    const QFontMetricsF metrics(text->font());
+                    const QPointF at = text->position->pixelPosition();
+                    const QPointF baseline(at.x(), at.y() - metrics.height() / 2 + metrics.ascent());
+                    boxes.append(metrics.tightBoundingRect(text->text()).translated(baseline));
+                }
+            QCOMPARE(texts, expected);
+            for (int i = 0; i < boxes.size(); ++i) {
+                QVERIFY2(QRectF(chart->rect()).contains(boxes[i]), qPrintable(texts[i]));
+                for (int j = i + 1; j < boxes.size(); ++j)
+                    QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(texts[i] + u'/' + texts[j]));
+            }
+        }
+    }
+
     void theMinimumSizeKeepsTheStripClearOfItself() {
         TFormMain form(QStringList{});
         showQuietly(form);
@@ -507,6 +558,23 @@ private Q_SLOTS:
             QCOMPARE(view->ChartDays->graph(g)->dataCount(), 3);
         QCOMPARE(view->ChartDays->graph(0)->data()->at(0)->value, 100.0);
         QCOMPARE(view->ChartDays->graph(2)->data()->at(2)->value, 100.0 * 9 / 1440);
+        // The legend hides no point: it names all three, and none is drawn under it.
+        view->ChartDays->replot(QCustomPlot::rpImmediateRefresh);
+        QCOMPARE(view->ChartDays->legend->itemCount(), 3);
+        const QRect legend = view->ChartDays->legend->outerRect();
+        QVERIFY(legend.isValid());
+        // Outside the plot, where a point of any day could lie, and inside the chart.
+        QVERIFY(!legend.intersects(view->ChartDays->axisRect()->rect()));
+        QVERIFY(view->ChartDays->rect().contains(legend));
+        for (int g = 0; g < 3; ++g) {
+            const QCPGraph *graph = view->ChartDays->graph(g);
+            for (auto point = graph->data()->constBegin(); point != graph->data()->constEnd(); ++point) {
+                const QPointF at = graph->coordsToPixels(point->key, point->value);
+                QVERIFY2(view->ChartDays->axisRect()->rect().adjusted(-3, -3, 3, 3).contains(at.toPoint()),
+                         qPrintable(graph->name()));
+                QVERIFY2(!legend.adjusted(-3, -3, 3, 3).contains(at.toPoint()), qPrintable(graph->name()));
+            }
+        }
 
         // Export CSV gives what --days gives for the same files.
         const QString csv = dir.filePath("days.csv");

@@ -142,12 +142,18 @@ private Q_SLOTS:
         QCOMPARE(Charts::customLabels(form.ChartStrength->yAxis2), fixLabels);
 
         // Only labels within the axis range are drawn.
+        const auto drawn = [&form] {
+            QStringList texts;
+            for (int i = 0; i < form.ChartMode->itemCount(); ++i)
+                if (const auto *text = qobject_cast<QCPItemText *>(form.ChartMode->item(i)))
+                    texts.append(text->text());
+            return texts;
+        };
         form.redrawCharts();
-        QCOMPARE(form.ChartMode->yAxis2->tickVectorLabels(),
-                 (QVector<QString>{"  Inactive", "  Coarse", "  Fine"}));
+        QCOMPARE(drawn(), (QStringList{"  Inactive", "  Coarse", "  Fine"}));
         form.ChartMode->yAxis2->setRange(5, 100);
         form.ChartMode->replot(QCustomPlot::rpImmediateRefresh);
-        QCOMPARE(form.ChartMode->yAxis2->tickVectorLabels(), (QVector<QString>{"  Coarse", "  Fine"}));
+        QCOMPARE(drawn(), (QStringList{"  Coarse", "  Fine"}));
     }
 
     void beforeAnyLoadTheTimeAxesReadAsTimesOfDay() {
