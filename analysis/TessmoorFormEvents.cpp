@@ -44,7 +44,7 @@ void TFormMain::setPickerDate(const QDate &date) {
 
 void TFormMain::loadPickerDay(bool reread) {
     TLoadRequest request{
-        {DayCount::dayLogName(DayCount::fromDate(DateTimePicker->date()))}, FDataFolder, true};
+        {DayCount::dayLogName(DayCount::fromDate(DateTimePicker->date()))}, FDataFolder, true, {}};
     if (reread && FDropped)
         request.keptFiles = FFileList;
     FFileList = request.names;

@@ -29,7 +29,7 @@
 namespace Tessmoor {
 
 void TFormMain::LoadLogs(const QStringList &names) {
-    startLoad({names, FDataFolder, false});
+    startLoad({names, FDataFolder, false, {}});
 }
 
 void TFormMain::startLoad(const TLoadRequest &request) {
