@@ -251,6 +251,9 @@ private Q_SLOTS:
         QTest::newRow("dangling link") << true;
     }
     void anOwnFileIsNeverReachedThroughALink() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut file on Windows, which no open follows");
+#endif
         QFETCH(bool, dangling);
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
