@@ -8,10 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace Tessmoor {
@@ -321,20 +322,26 @@ QList<TSealVerdict> verifyPaths(const QStringList &paths) {
         for (const QString &name : sorted)
             logs << dir.filePath(name);
     }
-    QList<TSealVerdict> verdicts(logs.size());
-    // SHA-256 costs more than the reading: the days are checked side by side.
+    // SHA-256 costs more than the reading: the days are checked side by side, on threads of
+    // Qt's own (a thread Qt did not start is adopted at its first Qt call, which on Windows
+    // means a watcher thread and its clean-up at the thread's end). The workers only read the
+    // names and write their own slots.
+    const QStringList &names = logs;
+    std::vector<TSealVerdict> verdicts(size_t(names.size()));
     std::atomic<qsizetype> nextLog{0};
-    const unsigned workers =
-        std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(logs.size())));
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            for (qsizetype i; (i = nextLog++) < logs.size();)
-                verdicts[i] = verifyDayLog(logs[i]);
-        });
-    for (std::thread &t : threads)
-        t.join();
-    return verdicts;
+    const int workers = std::max(1, std::min(QThread::idealThreadCount(), int(names.size())));
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back(QThread::create([&] {
+            for (qsizetype i; (i = nextLog++) < names.size();)
+                verdicts[size_t(i)] = verifyDayLog(names.at(i));
+        }));
+        threads.back()->start();
+    }
+    for (const auto &t : threads)
+        t->wait();
+    return QList<TSealVerdict>(std::make_move_iterator(verdicts.begin()),
+                               std::make_move_iterator(verdicts.end()));
 }
 
 TSealAlarm sealAlarm(const QList<TSealVerdict> &verdicts) {
