@@ -41,6 +41,20 @@ bool toJournal(std::FILE *stream) {
     static const bool journal = isJournal(stderr);
     return stream == stderr ? journal : isJournal(stream);
 }
+
+// One character as shown: CR, LF and TAB by name, a `hex` one as \xHH, any other as it is.
+void appendVisible(QString &out, char16_t u, bool hex) {
+    if (u == '\r')
+        out += QLatin1String("\\r");
+    else if (u == '\n')
+        out += QLatin1String("\\n");
+    else if (u == '\t')
+        out += QLatin1String("\\t");
+    else if (hex)
+        out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+    else
+        out += QChar(u);
+}
 } // namespace
 
 QString visible(const QString &text) {
@@ -48,16 +62,7 @@ QString visible(const QString &text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == '\r')
-            out += QLatin1String("\\r");
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
+        appendVisible(out, u, u < 0x20 || (u >= 0x7f && u < 0xa0));
     }
     return out;
 }
@@ -67,16 +72,7 @@ QString visible(QByteArrayView bytes) {
     out.reserve(bytes.size());
     for (const char b : bytes) {
         const auto u = uchar(b);
-        if (u == '\r')
-            out += QLatin1String("\\r");
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u < 0x20 || u >= 0x7f || u == '\\')
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        else
-            out += QLatin1Char(char(u));
+        appendVisible(out, u, u < 0x20 || u >= 0x7f || u == '\\');
     }
     return out;
 }
