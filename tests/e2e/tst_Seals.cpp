@@ -3,6 +3,7 @@
 // `Tessmoor --verify`, then altered in every way a person with an editor could.
 #include "DayCount.h"
 #include "DayLog.h"
+#include "ProgramOutput.h"
 #include "PtyPair.h"
 #include "SealRecord.h"
 
@@ -18,7 +19,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -151,31 +151,14 @@ bool TestSeals::startMonitor(TPtyPair &pty, const QString &folder, const QString
 }
 
 bool TestSeals::waitForError(const QString &text, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        FError += QString::fromLocal8Bit(FMonitor.readAllStandardError());
-        if (FError.contains(text))
-            return true;
-        if (deadline.hasExpired() || FMonitor.state() == QProcess::NotRunning)
-            return false;
-        FMonitor.waitForReadyRead(50);
-    }
+    return waitForStandardError(FMonitor, FError, text, timeoutMs);
 }
 
 bool TestSeals::send(TPtyPair &pty, const QByteArray &bytes) {
-    if (!pty.write(bytes))
+    if (!pty.write(bytes) || !pty.waitUntilRead())
         return false;
-    // Read once the device's input queue is empty.
-    const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    QDeadlineTimer deadline(5000);
-    int waiting = 1;
-    while (!deadline.hasExpired() && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
-        QThread::msleep(5);
-    ::close(fd);
-    QThread::msleep(100);
-    return waiting == 0;
+    QThread::msleep(100); // and handled
+    return true;
 }
 
 int TestSeals::stopMonitor(int signal) {

@@ -1,9 +1,9 @@
 // "Cardwyn --headless --http --serve" on addresses another program holds at the start: the
 // real executable logs on, says so, and serves both once the addresses are let go.
+#include "ProgramOutput.h"
 #include "PtyPair.h"
 #include "TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,15 +57,7 @@ private:
 };
 
 bool TestCardwynBusyAddress::waitForError(const QString &text, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
-        if (FError.contains(text))
-            return true;
-        if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning)
-            return false;
-        FProcess.waitForReadyRead(50);
-    }
+    return waitForStandardError(FProcess, FError, text, timeoutMs);
 }
 
 QString TestCardwynBusyAddress::dayLogPath() const {

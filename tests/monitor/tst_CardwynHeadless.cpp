@@ -2,6 +2,7 @@
 // out when its last write fails and nobody answers the error box: bytes in through a
 // pseudo-terminal, day logs and rescue files out, ended by SIGTERM.
 #include "DayCount.h"
+#include "ProgramOutput.h"
 #include "PtyPair.h"
 #include "TestSupport.h"
 
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,32 +158,16 @@ void TestCardwynHeadless::start(const QStringList &arguments, bool headless, boo
 }
 
 bool TestCardwynHeadless::waitForError(const QString &text, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
-        if (FError.contains(text))
-            return true;
-        if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning)
-            return false;
-        FProcess.waitForReadyRead(50);
-    }
+    return waitForStandardError(FProcess, FError, text, timeoutMs);
 }
 
 bool TestCardwynHeadless::send(TPtyPair &pty, const QByteArray &bytes, int timeoutMs) {
-    if (!pty.write(bytes))
+    // Each read is handled whole before the program looks at anything else (a signal
+    // included); a moment more for the handling itself.
+    if (!pty.write(bytes) || !pty.waitUntilRead(timeoutMs))
         return false;
-    // The bytes are read once the device's input queue is empty; each read is handled
-    // whole before the program looks at anything else (a signal included).
-    const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    QDeadlineTimer deadline(timeoutMs);
-    int waiting = 1;
-    while (!deadline.hasExpired() && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
-        QThread::msleep(5);
-    ::close(fd);
     QThread::msleep(50);
-    return waiting == 0;
+    return true;
 }
 
 int TestCardwynHeadless::terminate() {

@@ -1,6 +1,7 @@
 // "Cardwyn --headless --http --on-event": the real executable fed over a pseudo-terminal,
 // asked over HTTP as a browser, curl or Prometheus would ask it, and running a script for
 // each event.
+#include "ProgramOutput.h"
 #include "PtyPair.h"
 #include "TestSupport.h"
 
@@ -29,7 +30,6 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -213,30 +213,11 @@ bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool u
 }
 
 bool TestCardwynHttp::waitForError(const QString &text, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
-        if (FError.contains(text))
-            return true;
-        if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning)
-            return false;
-        FProcess.waitForReadyRead(50);
-    }
+    return waitForStandardError(FProcess, FError, text, timeoutMs);
 }
 
 bool TestCardwynHttp::send(TPtyPair &pty, const QByteArray &bytes) {
-    if (!pty.write(bytes))
-        return false;
-    // Read by the program once the device's input queue is empty.
-    const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    QDeadlineTimer deadline(5000);
-    int waiting = 1;
-    while (!deadline.hasExpired() && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
-        QThread::msleep(5);
-    ::close(fd);
-    return waiting == 0;
+    return pty.write(bytes) && pty.waitUntilRead();
 }
 
 THttpReply TestCardwynHttp::request(const QString &path, const QByteArray &method) {

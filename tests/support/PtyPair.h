@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -99,6 +100,16 @@ public:
             }
         }
         return out;
+    }
+
+    // Waits until the program under test has read everything written (the device's input
+    // queue, which the slave kept open here shares, is empty) or the time is up.
+    bool waitUntilRead(int timeoutMs = 5000) const {
+        QDeadlineTimer deadline(timeoutMs);
+        int waiting = 1;
+        while (::ioctl(FSlave, FIONREAD, &waiting) == 0 && waiting > 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+        return waiting == 0;
     }
 
     // The far end's descriptor, non-blocking.
