@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "NetworkPortName.h"
+#include "PortArgument.h"
 #include "TextReader.h"
 #include "WindowSystemOptions.h"
 
@@ -56,10 +56,6 @@ std::optional<QTime> parseTimeOfDay(const QString &text) {
 
 QString timeOfDayText(QTime time) {
     return time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString portName(const QString &argument) {
-    return commandLinePortName(argument);
 }
 
 QString replayFileProblem(const QString &path) {
@@ -169,14 +165,13 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         return result;
     }
     TCorvaineOptions &o = result.options;
-    if (parser.isSet(portOption)) {
-        o.port = portName(parser.value(portOption));
-        if (o.port->isEmpty()) {
-            result.action = TCommandLine::Fail;
-            result.error = QStringLiteral("The port name must not be empty.");
-            return result;
-        }
+    const auto port = PortArgument::read(parser.values(portOption));
+    if (!port.error.isEmpty()) {
+        result.action = TCommandLine::Fail;
+        result.error = port.error;
+        return result;
     }
+    o.port = port.port;
     if (parser.isSet(replayOption)) {
         o.replayFile = parser.value(replayOption);
         o.replayFileGiven = true;

@@ -39,10 +39,6 @@ struct TCommandLine {
     QString error; // for Fail: what was wrong, one line
 };
 
-// The port an argument names: a relative path (with a slash) is taken from the working
-// folder; a bare name such as "ttyUSB0" or "COM3" stays as the port knows it.
-QString portName(const QString &argument);
-
 // A time of day written hh:nn:ss (00:00:00 to 23:59:59); nothing for any other text.
 std::optional<QTime> parseTimeOfDay(const QString &text);
 // The same written out, as parseTimeOfDay reads it.
