@@ -3,7 +3,7 @@
 // clock, starting and stopping, the serial link (one TLinkSession: designed settings, stored
 // settings, the run-only port, Setup, retries), the pause while the port is lost, and a
 // capture that changed on disk. The window and the headless run bind to its signals.
-#include "CommandLine.h"
+#include "CorvaineOptions.h"
 #include "LineReplay.h"
 #include "TickSchedule.h"
 
