@@ -62,9 +62,11 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         "(or as fast as --speed says), optionally restamped and with injected faults."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Use serial port <name> for this run (not stored)."),
-                                        QStringLiteral("name"));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Use port <name> for this run (not stored): a serial device, or tcp://HOST:PORT for a "
+                       "serial device server."),
+        QStringLiteral("name"));
     const QCommandLineOption sendOption(QStringLiteral("send"),
                                         QStringLiteral("Start sending at once, as a press of Send would."));
     const QCommandLineOption headlessOption(
