@@ -40,7 +40,8 @@ TLinkDesign design(const TComPort::TDriverFactory &drivers) {
 } // namespace
 
 TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
-    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
+    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder),
+      FSilence(FOptions.timings.watchdog, qMax(FOptions.timings.silentMax, FOptions.timings.watchdog)) {
     FSession = new TLinkSession(design(FOptions.drivers), FOptions.timings.retryFirst,
                                 qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst), this);
     FPacket = new TComDataPacket(nullptr, this);
@@ -63,7 +64,7 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
         // Bytes, but no line since the port opened, for the watchdog's time: a wrong baud rate
         // or the wrong device. The bytes keep the port from a restart, yet it is said.
         if (FLink.state == TLinkState::Awaiting &&
-            (UtcNow() - FLink.since) * DayCount::SecondsPerDay * 1000.0 >= FSilenceAllowed)
+            (UtcNow() - FLink.since) * DayCount::SecondsPerDay * 1000.0 >= FSilence.current())
             setLink(TLinkState::NothingReceived, FLink.since);
     });
     connect(FSession, &TLinkSession::OnLost, this, &TMonitorCore::portClosedByItself);
@@ -95,7 +96,7 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
     FDayLog.open();
     FRetryCount = 0;
     FShownFixState = 3;
-    FSilenceAllowed = FOptions.timings.watchdog;
+    FSilence.reset();
     FLink.port = FSession->portName();
 }
 
@@ -191,8 +192,8 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
 void TMonitorCore::leaveQuiet() {
     // The first line (after silence, a lost port, or since the port opened): back to the
     // normal display, and the next silence is judged by the watchdog's own interval again.
-    FSilenceAllowed = FOptions.timings.watchdog;
-    TimerWatchdog->setInterval(FSilenceAllowed);
+    FSilence.reset();
+    TimerWatchdog->setInterval(FSilence.current());
     setLink(TLinkState::Receiving, FLastLineAt);
 }
 

@@ -20,6 +20,7 @@
 #include "LinkStatus.h"
 #include "LoggingLine.h"
 #include "ReceiverLines.h"
+#include "RetryInterval.h"
 #include "SatelliteDisplay.h"
 
 #include <QByteArray>
@@ -159,6 +160,9 @@ public:
     // is old, and the fix state's with NotWritingSuffix while lines arrive but are not written.
     QString iconName() const;
     bool receiveLed() const { return FReceiveLed; }
+    // When the last line arrived (a day count; 0 before any): the one time the status board
+    // and the event watch read.
+    double lastLineAt() const { return FLastLineAt; }
     bool watchdogLed() const { return FWatchdogLed; }
 
 Q_SIGNALS:
@@ -232,9 +236,9 @@ private:
     int FRetryCount = 0;
     QString FRetryReason;
     double FRetryAt = 0;
-    // The silence allowed before the next restart: the watchdog's interval, doubled by each
-    // restart that brought no line.
-    int FSilenceAllowed = 0;
+    // The silence allowed before the next restart (current()): the watchdog's interval,
+    // doubled by each restart that brought no line.
+    TRetryInterval FSilence;
     double FLastLineAt = 0;
     // A line has arrived since the program started: the window shows received data.
     bool FLinesSeen = false;

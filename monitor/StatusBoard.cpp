@@ -176,9 +176,9 @@ std::bitset<1440> timeLineMinutes(const QList<QByteArrayView> &blocks) {
 
 void TStatusBoard::lineReceived() {
     ++FLinesReceived;
-    FLastLineAt = UtcNow();
-    startDay(DayCount::wholeDays(FLastLineAt));
-    FMinutes.set(size_t(minuteOfDay(FLastLineAt)));
+    const double at = FCore.lastLineAt();
+    startDay(DayCount::wholeDays(at));
+    FMinutes.set(size_t(minuteOfDay(at)));
 }
 
 void TStatusBoard::addEvent(const TStatusEvent &event) {
@@ -193,7 +193,7 @@ TStatusFacts TStatusBoard::facts(double now) const {
     f.now = now;
     f.link = FCore.linkStatus();
     f.linesReceived = FLinesReceived;
-    f.lastLineAt = FLastLineAt;
+    f.lastLineAt = FCore.lastLineAt();
     f.retries = FCore.RetryCount();
     f.retryReason = FCore.retryReason();
     f.lastRetryAt = FCore.lastRetryAt();

@@ -108,7 +108,6 @@ private:
     std::function<int()> FServeClients;
     std::function<QJsonObject()> FEventRunner;
     qint64 FLinesReceived = 0;
-    double FLastLineAt = 0;
     QString FFixMode;
     bool FFixSeen = false;
     std::optional<int> FPdop;
