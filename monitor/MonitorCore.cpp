@@ -7,6 +7,7 @@
 #include "ComDataPacket.h"
 #include "ComPort.h"
 #include "DayCount.h"
+#include "Errors.h"
 #include "LineServer.h"
 #include "RegistryVariables.h"
 #include "TextFile.h"
@@ -305,13 +306,34 @@ void TMonitorCore::closeDayLog() {
     FDayLog.close(FLogging);
 }
 
-QString TMonitorCore::writeRescue() {
-    return FDayLog.writeRescue();
+TRunEnd TMonitorCore::endRun() {
+    closePort();
+    TRunEnd end;
+    if (const QString &lockedBy = FDayLog.lockedBy(); !lockedBy.isEmpty()) {
+        end.result = TRunEnd::TResult::NotLogging;
+        end.reason = lockedBy;
+        end.unsaved = FDayLog.unsavedLines();
+        return end;
+    }
+    try {
+        closeDayLog();
+    } catch (const EError &e) {
+        end.result = TRunEnd::TResult::WriteFailed;
+        end.reason = e.message();
+        end.unsaved = FDayLog.unsavedLines();
+    }
+    return end;
 }
 
-void TMonitorCore::reportUnsaved(std::FILE *to) const {
-    // The last way out: each unsaved line, one to a report line, so a journal keeps what no
-    // file could.
+QString TMonitorCore::rescueUnsaved(std::FILE *to) {
+    try {
+        return FDayLog.writeRescue();
+    } catch (const EError &e) {
+        EventReport::say(
+            to, EventReport::TPriority::Error,
+            QStringLiteral("the unsaved lines could not be rescued: %1; they follow here").arg(e.message()));
+    }
+    // Each unsaved line, one to a report line, so a journal keeps what no file could.
     const QByteArray bytes = FDayLog.unsavedBytes();
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -324,6 +346,7 @@ void TMonitorCore::reportUnsaved(std::FILE *to) const {
                              EventReport::visible(QByteArrayView(bytes).sliced(start, end - start)));
         start = end + 2;
     }
+    return QString();
 }
 
 } // namespace Cardwyn

@@ -55,6 +55,20 @@ struct TMonitorTimings {
     int save = 60000;
 };
 
+// How the end of a run went: the port closed and the day log written a last time.
+struct TRunEnd {
+    enum class TResult {
+        Written,    // every line is on disk
+        NotLogging, // this monitor stopped writing during the run (TDayLog::lockedBy)
+        WriteFailed // the last write failed; the lines are kept
+    };
+    TResult result = TResult::Written;
+    // NotLogging: why; WriteFailed: the write's error.
+    QString reason;
+    // Lines received that are not on disk.
+    qsizetype unsaved = 0;
+};
+
 struct TMonitorOptions {
     // Port for this run only: used instead of the stored one and never stored.
     std::optional<QString> port;
@@ -115,10 +129,13 @@ public:
     // Writes the day log a last time (when logging is on). Throws EFileError when it fails;
     // the lines are kept, so calling again retries.
     void closeDayLog();
-    // Every line not yet on disk, into a rescue file; returns its path (empty if none written).
-    QString writeRescue();
-    // When no rescue file can be written: every line not yet on disk to `to`, one a line.
-    void reportUnsaved(std::FILE *to) const;
+    // The end of a run without a window to ask: the port closed, the day log written a last
+    // time (not when this monitor stopped writing), never throwing.
+    TRunEnd endRun();
+    // The last way out for the lines not yet on disk: a rescue file, whose path it returns;
+    // when none can be written, `to` says why and then holds every such line, one a line
+    // (and the path is empty).
+    QString rescueUnsaved(std::FILE *to);
 
     void TimerFixModeTimer();
     void TimerRXTimer();
