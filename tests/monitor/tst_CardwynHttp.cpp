@@ -1061,7 +1061,9 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
         bool pollerClosed = false;
         const QByteArray answer = readToClose(poller, &pollerClosed);
         ::close(poller);
-        QVERIFY2(firstStatus(answer) == 200 && pollerClosed, answer.left(200).constData());
+        QVERIFY2(firstStatus(answer) == 200 && pollerClosed,
+                 qPrintable(QStringLiteral("round %1 at %2 ms: ").arg(round).arg(attack.elapsed()) +
+                            QString::fromLatin1(answer.left(200))));
         ++answered;
         peak = qMax(peak, residentKiB());
         QTest::qWait(100);
