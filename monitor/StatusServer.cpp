@@ -12,38 +12,21 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace Cardwyn {
 
 namespace {
-// Called in the server's thread: the board's facts, copied in the monitor's thread when its
-// event loop comes to it. None when the monitor does not get to it in time (it is stopping,
-// or stuck), so a request never hangs on it.
-std::optional<TStatusFacts> fetchFacts(TStatusBoard &board) {
-    struct TSlot {
-        QSemaphore ready;
-        TStatusFacts facts;
-    };
-    // Shared: a request that gave up leaves the slot to the late copy.
-    auto slot = std::make_shared<TSlot>();
-    QMetaObject::invokeMethod(
-        &board,
-        [slot, &board] {
-            slot->facts = board.facts(UtcNow());
-            slot->ready.release();
-        },
-        Qt::QueuedConnection);
-    if (!slot->ready.tryAcquire(1, TStatusServer::FactsTimeoutMs))
-        return std::nullopt;
-    return std::move(slot->facts);
+// Called in the server's thread: the board's last published facts, unless the monitor has
+// published none for FactsTimeoutMs (it is stuck), so a request never waits on it.
+std::shared_ptr<const TStatusFacts> currentFacts(const TStatusBoard &board) {
+    const TStatusSnapshot::TRead read = board.snapshot().latest();
+    return read.ageMs <= TStatusServer::FactsTimeoutMs ? read.facts : nullptr;
 }
 
 QByteArray answer(const THttpRequestHead &request, int status, const QByteArray &body,
@@ -183,7 +166,7 @@ private:
             return TStatusConnection::plainAnswer(413, "No request here takes a body\n", true);
         if (path == "/")
             return answer(request, 200, statusPageHtml(), "text/html; charset=utf-8");
-        const std::optional<TStatusFacts> facts = fetchFacts(FBoard);
+        const std::shared_ptr<const TStatusFacts> facts = currentFacts(FBoard);
         if (!facts)
             return answer(request, 503, "The monitor did not answer in time\n", "text/plain; charset=utf-8");
         if (path == "/metrics")
@@ -203,6 +186,7 @@ private:
 
 TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent) : QObject(parent), FBoard(board) {
     FThread.setObjectName(QStringLiteral("status server"));
+    board.startPublishing();
 }
 
 TStatusServer::~TStatusServer() {
@@ -217,10 +201,7 @@ TStatusServer::~TStatusServer() {
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    // That request may be waiting for the board's facts: give them here, so stopping never
-    // waits out FactsTimeoutMs.
-    while (!FThread.wait(10))
-        QCoreApplication::sendPostedEvents(&FBoard, QEvent::MetaCall);
+    FThread.wait();
 }
 
 bool TStatusServer::listen(const QString &addressPort, QString *error) {
