@@ -124,7 +124,6 @@ void TStatusConnection::pump() {
             return;
         if (FInput.isEmpty()) {
             FInput = FSocket->read(ChunkBytes);
-            FInputReadNs = QDeadlineTimer::current().deadlineNSecs();
             if (FInput.isEmpty())
                 return;
         }
@@ -141,7 +140,7 @@ void TStatusConnection::pump() {
             close();
             return;
         }
-        FSocket->write(FAnswer(FHead, FInputReadNs));
+        FSocket->write(FAnswer(FHead));
         // Out now as far as the system takes it: a peer that half-closed after its request
         // still gets the answer.
         FSocket->flush();

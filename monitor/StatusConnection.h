@@ -31,9 +31,8 @@ struct TStatusLimits {
 class TStatusConnection : public QObject {
     Q_OBJECT
 public:
-    // The whole answer (status line, headers and body) to a complete, accepted head, whose
-    // last bytes were taken from the socket at `receivedNs` (monotonic nanoseconds).
-    using TAnswer = std::function<QByteArray(const THttpRequestHead &, qint64 receivedNs)>;
+    // The whole answer (status line, headers and body) to a complete, accepted head.
+    using TAnswer = std::function<QByteArray(const THttpRequestHead &)>;
 
     TStatusConnection(QTcpSocket *socket, const TStatusLimits &limits, TAnswer answer, QObject *parent);
 
@@ -67,7 +66,6 @@ private:
     TAnswer FAnswer;
     THttpRequestHead FHead;
     QByteArray FInput;
-    qint64 FInputReadNs = 0; // when FInput was taken from the socket
     QTimer *FHeaderDeadline;
     QTimer *FIdle;
     qint64 FHeldSince = 0;

@@ -12,38 +12,21 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace Cardwyn {
 
 namespace {
-// Called in the server's thread: the board's facts, copied in the monitor's thread when its
-// event loop comes to it. None when the monitor does not get to it in time (it is stopping,
-// or stuck), so a request never hangs on it.
-std::optional<TStatusFacts> fetchFacts(TStatusBoard &board) {
-    struct TSlot {
-        QSemaphore ready;
-        TStatusFacts facts;
-    };
-    // Shared: a request that gave up leaves the slot to the late copy.
-    auto slot = std::make_shared<TSlot>();
-    QMetaObject::invokeMethod(
-        &board,
-        [slot, &board] {
-            slot->facts = board.facts(UtcNow());
-            slot->ready.release();
-        },
-        Qt::QueuedConnection);
-    if (!slot->ready.tryAcquire(1, TStatusServer::FactsTimeoutMs))
-        return std::nullopt;
-    return std::move(slot->facts);
+// Called in the server's thread: the board's last published facts, unless the monitor has
+// published none for FactsTimeoutMs (it is stuck), so a request never waits on it.
+std::shared_ptr<const TStatusFacts> currentFacts(const TStatusBoard &board) {
+    const TStatusSnapshot::TRead read = board.snapshot().latest();
+    return read.ageMs <= TStatusServer::FactsTimeoutMs ? read.facts : nullptr;
 }
 
 QByteArray answer(const THttpRequestHead &request, int status, const QByteArray &body,
@@ -170,8 +153,7 @@ private:
         }
         auto *connection = new TStatusConnection(
             socket, FLimits,
-            [this](const THttpRequestHead &head, qint64 receivedNs) { return answerTo(head, receivedNs); },
-            this);
+            [this](const THttpRequestHead &head) { return answerTo(head); }, this);
         FConnections.push_back(connection);
         open = int(FConnections.size());
         connect(connection, &TStatusConnection::OnRejected, this, &TStatusHttp::noteRejected);
@@ -192,19 +174,7 @@ private:
             connection, [socket] { socket->waitForReadyRead(0); }, Qt::QueuedConnection);
     }
 
-    // The monitor's facts as they were at `receivedNs` or later; false when the monitor did
-    // not give them in time. Requests that had come when the last copy was asked for share
-    // it, and its answers (or its 503): a peer that pipelines many costs the monitor's thread
-    // one copy, and a stuck monitor one wait, not one each.
-    bool factsSince(qint64 receivedNs) {
-        if (FSnapshot.askedNs < receivedNs) {
-            const qint64 asked = QDeadlineTimer::current().deadlineNSecs();
-            FSnapshot = TSnapshot{asked, fetchFacts(FBoard), QByteArray(), QByteArray()};
-        }
-        return FSnapshot.facts.has_value();
-    }
-
-    QByteArray answerTo(const THttpRequestHead &request, qint64 receivedNs) {
+    QByteArray answerTo(const THttpRequestHead &request) {
         ++requests;
         const QByteArray &path = request.path();
         const bool known = path == "/metrics" || path == "/status.json" || path == "/";
@@ -218,8 +188,13 @@ private:
             return TStatusConnection::plainAnswer(413, "No request here takes a body\n", true);
         if (path == "/")
             return answer(request, 200, statusPageHtml(), "text/html; charset=utf-8");
-        if (!factsSince(receivedNs))
+        const std::shared_ptr<const TStatusFacts> facts = currentFacts(FBoard);
+        if (!facts)
             return answer(request, 503, "The monitor did not answer in time\n", "text/plain; charset=utf-8");
+        // The bodies are made once per published state: a peer that pipelines many requests
+        // costs one rendering, not one each.
+        if (FSnapshot.facts != facts)
+            FSnapshot = TSnapshot{facts, QByteArray(), QByteArray()};
         if (path == "/metrics") {
             if (FSnapshot.metrics.isEmpty())
                 FSnapshot.metrics = metricsText(*FSnapshot.facts);
@@ -236,9 +211,8 @@ private:
     QElapsedTimer FLastNote;
     QTimer *FStallCheck;
     struct TSnapshot {
-        qint64 askedNs = -1;               // monotonic; the facts are of this moment or later
-        std::optional<TStatusFacts> facts; // none: the monitor did not give them in time
-        QByteArray metrics;                // the answers' bodies made from them, once asked for
+        std::shared_ptr<const TStatusFacts> facts; // the board's state the bodies were made from
+        QByteArray metrics;                        // made once asked for
         QByteArray json;
     };
     TSnapshot FSnapshot;
@@ -252,6 +226,7 @@ private:
 
 TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent) : QObject(parent), FBoard(board) {
     FThread.setObjectName(QStringLiteral("status server"));
+    board.startPublishing();
 }
 
 TStatusServer::~TStatusServer() {
@@ -266,10 +241,7 @@ TStatusServer::~TStatusServer() {
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    // That request may be waiting for the board's facts: give them here, so stopping never
-    // waits out FactsTimeoutMs.
-    while (!FThread.wait(10))
-        QCoreApplication::sendPostedEvents(&FBoard, QEvent::MetaCall);
+    FThread.wait();
 }
 
 bool TStatusServer::listen(const QString &addressPort, QString *error) {

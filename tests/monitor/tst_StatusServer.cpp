@@ -48,7 +48,8 @@ private Q_SLOTS:
     void init();
     void aBusyMonitorStillGetsThePageAndSaysSoForItsState();
     void stoppingAnswersTheRequestThatWaitsForTheFacts();
-    void pipelinedRequestsShareOneWaitForAStuckMonitor();
+    void theBoardPublishesItsStateAfterEachChangeAndEveryQuarterSecond();
+    void pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce();
     void peersKeptAnsweredYieldAPlaceToOneThatWaits();
     void aRequestHeadIsReadWithinItsBounds_data();
     void aRequestHeadIsReadWithinItsBounds();
@@ -86,21 +87,41 @@ void TestStatusServer::aBusyMonitorStillGetsThePageAndSaysSoForItsState() {
     TStatusServer server(*FBoard);
     QString error;
     QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
-    // This thread runs no event loop from here on: the monitor is stuck.
+    // This thread runs no event loop from here on: the monitor is busy, and then stuck.
+    QElapsedTimer busy;
+    busy.start();
     QCOMPARE(getLater(server.serverPort(), "/").get(), 200);
+    // Its state of a moment ago is answered at once: no request waits for the monitor.
     QElapsedTimer waited;
     waited.start();
+    QCOMPARE(getLater(server.serverPort(), "/metrics").get(), 200);
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+    // Nothing published for its 2 s: stuck, and said so at once, well within a scraper's
+    // usual 10 s timeout.
+    QThread::msleep(ulong(qMax<qint64>(0, TStatusServer::FactsTimeoutMs + 200 - busy.elapsed())));
+    waited.restart();
     QCOMPARE(getLater(server.serverPort(), "/metrics").get(), 503);
-    // After the monitor's 2 s, well within a scraper's usual 10 s timeout.
-    const qint64 answeredMs = waited.elapsed();
-    QVERIFY2(
-        answeredMs >= 1900 && answeredMs < 5000,
-        qPrintable(QStringLiteral("a stuck monitor was answered 503 after %1 ms, not after its 2 s limit")
-                       .arg(answeredMs)));
+    QCOMPARE(getLater(server.serverPort(), "/status.json").get(), 503);
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(getLater(server.serverPort(), "/").get(), 200);
     // Once the monitor runs again, the state is there.
-    auto metrics = getLater(server.serverPort(), "/status.json");
-    QTRY_VERIFY(metrics.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    QCOMPARE(metrics.get(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(getLater(server.serverPort(), "/status.json").get(), 200, 5000);
+}
+
+void TestStatusServer::theBoardPublishesItsStateAfterEachChangeAndEveryQuarterSecond() {
+    QVERIFY(!FBoard->snapshot().latest().facts);
+    FBoard->startPublishing();
+    TStatusSnapshot::TRead read = FBoard->snapshot().latest();
+    QVERIFY(read.facts);
+    QCOMPARE(read.facts->linesReceived, 0);
+    FCore->feed("UTC Time  : 12:00:01 07.03.16\r\nFix, Mode : 3D , Fine\r\n");
+    // Published once the event loop comes round, not at each line.
+    QCOMPARE(FBoard->snapshot().latest().facts->linesReceived, 0);
+    QTRY_COMPARE(FBoard->snapshot().latest().facts->linesReceived, 2);
+    QCOMPARE(FBoard->snapshot().latest().facts->fixMode, QStringLiteral("3D , Fine"));
+    // Without changes, again every quarter of a second: its age says the monitor runs.
+    QTest::qWait(3 * TStatusBoard::PublishIntervalMs);
+    QVERIFY(FBoard->snapshot().latest().ageMs < 2 * TStatusBoard::PublishIntervalMs);
 }
 
 void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
@@ -118,13 +139,14 @@ void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
     QCOMPARE(answer.get(), 200);
 }
 
-void TestStatusServer::pipelinedRequestsShareOneWaitForAStuckMonitor() {
+void TestStatusServer::pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce() {
     TStatusServer server(*FBoard);
     QString error;
     QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
     constexpr int Requests = 8;
-    // Eight requests in one write, while this thread (the monitor) runs no event loop: one
-    // wait of the monitor's 2 s answers all of them, not 2 s each.
+    // This thread (the monitor) runs no event loop from here on: once it has published nothing
+    // for its 2 s it is stuck, and eight requests in one write are all told so at once.
+    QThread::msleep(TStatusServer::FactsTimeoutMs + 200);
     auto answers = std::async(std::launch::async, [port = server.serverPort()] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -145,7 +167,7 @@ void TestStatusServer::pipelinedRequestsShareOneWaitForAStuckMonitor() {
     const QByteArray got = answers.get();
     const qint64 answeredMs = waited.elapsed();
     QCOMPARE(got.count("HTTP/1.1 503 "), Requests);
-    QVERIFY2(answeredMs < 6000,
+    QVERIFY2(answeredMs < 2000,
              qPrintable(QStringLiteral("%1 pipelined requests to a stuck monitor took %2 ms")
                             .arg(Requests)
                             .arg(answeredMs)));
