@@ -1,12 +1,12 @@
 #include "TessmoorForm.h"
 
-#include "BackgroundJobs.h"
 #include "ChartSet.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "DesignedFont.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "LatestLoad.h"
 #include "Timer.h"
 
 #include "QCustomPlot.h"
@@ -51,7 +51,7 @@ QString caption(const QLabel *label) {
 TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     : QWidget(parent), FArguments(arguments),
       FLoader([](const QStringList &names, const QString &folder) { return analyseLogs(names, folder); }),
-      FJobs(new TBackgroundJobs(this)) {
+      FLoads(new TLatestLoad(this, [this] { placeStripLabels(); })) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Velkor TX90M - Signal Quality Analysis - from Ostwyn"));
     QFont tahoma = DesignedFont::sans(QStringLiteral("Tahoma"));
