@@ -62,6 +62,7 @@ public:
     ~TFormMain() override;
 
     // The charts, series and controls, as on a designed form.
+    QList<QCustomPlot *> charts() const; // top to bottom
     QCustomPlot *ChartStrength;
     QCustomPlot *ChartPDOP;
     QCustomPlot *ChartMode;

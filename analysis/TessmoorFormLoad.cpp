@@ -139,7 +139,7 @@ void TFormMain::chooseEvent(const TEvent &event) {
     const double length = eventDayCount(event.end) - eventDayCount(event.start);
     const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
     zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+    for (QCustomPlot *chart : FCharts->charts())
         GapBands::showChosen(chart, event);
 }
 

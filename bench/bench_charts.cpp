@@ -84,7 +84,7 @@ int main(int argc, char *argv[]) {
     TFormMain form(QStringList{});
     form.show();
     form.TimerRun->setEnabled(false);
-    const QList<QCustomPlot *> charts{form.ChartStrength, form.ChartPDOP, form.ChartMode};
+    const QList<QCustomPlot *> charts = form.charts();
     QCoreApplication::processEvents();
 
     // Dropped files: read and analysed, applied in one step and drawn.
