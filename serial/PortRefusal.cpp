@@ -50,6 +50,7 @@ TPortRefusal explainPortRefusal(const QString &path, const QString &systemReason
     // Windows says "access denied" for a port another program has open.
     return {systemReason + QStringLiteral(". Another program may hold the port"), true};
 #else
+    Q_UNUSED(systemReason);
     const QByteArray native = QFile::encodeName(path);
     // The rights of this process's own user, as the open used them.
     if (::faccessat(AT_FDCWD, native.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES) {
