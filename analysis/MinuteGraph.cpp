@@ -103,9 +103,15 @@ void TMinuteGraph::drawColumns(QCPPainter *painter, double left, const std::vect
     const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
     painter->setAntialiasing(false);
     if (raster) {
+        // At the target's own resolution, so that it is copied, never scaled (a scaled copy
+        // costs as much as the rectangles).
+        const qreal ratio = std::max<qreal>(1, painter->device()->devicePixelRatio());
+        const auto device = [ratio](int logical) { return qRound(logical * ratio); };
         const QRect clip = clipRect();
-        if (FBandImage.size() != QSize(columns, clip.height()))
-            FBandImage = QImage(columns, std::max(1, clip.height()), QImage::Format_ARGB32_Premultiplied);
+        const QSize size(std::max(1, device(columns)), std::max(1, device(clip.height())));
+        if (FBandImage.size() != size)
+            FBandImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        FBandImage.setDevicePixelRatio(ratio);
         FBandImage.fill(Qt::transparent);
         const QRgb colour = qPremultiply(band.rgba());
         const qsizetype stride = FBandImage.bytesPerLine() / qsizetype(sizeof(QRgb));
@@ -114,10 +120,11 @@ void TMinuteGraph::drawColumns(QCPPainter *painter, double left, const std::vect
             if (cells[size_t(c)].count == 0)
                 continue;
             const auto [y0, y1] = rows(cells[size_t(c)]);
-            const int from = std::max(y0 - clip.top(), 0),
-                      to = std::min(y1 - clip.top(), FBandImage.height());
+            const int from = std::max(device(y0 - clip.top()), 0),
+                      to = std::min(device(y1 - clip.top()), size.height());
             for (int y = from; y < to; ++y)
-                pixels[y * stride + c] = colour;
+                for (int x = device(c), end = device(c + 1); x < end; ++x)
+                    pixels[y * stride + x] = colour;
         }
         painter->drawImage(QPoint(x0, clip.top()), FBandImage);
     } else {
@@ -132,13 +139,15 @@ void TMinuteGraph::drawColumns(QCPPainter *painter, double left, const std::vect
     painter->setAntialiasing(antialiased);
     painter->setPen(pen());
     painter->setBrush(Qt::NoBrush);
-    QPolygonF line;
+    QVector<QPointF> line;
     qsizetype drawn = 0;
+    // As the chart draws its own lines: segment by segment where it may (a long zigzag
+    // stroked as one costs many times more, with a wider pen on a high-density screen).
     auto flush = [&] {
         if (line.size() == 1)
             painter->drawPoint(line.first());
         else if (line.size() > 1)
-            painter->drawPolyline(line);
+            drawPolyline(painter, line);
         drawn += line.size();
         line.clear();
     };

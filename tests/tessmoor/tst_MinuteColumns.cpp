@@ -178,10 +178,28 @@ private Q_SLOTS:
         QVERIFY(series->columnsOf(first, first, 10)[0].count == 0); // an empty span has no points
     }
 
+    void theBandsFillTheSamePixelsInTheWindowAndInAPicture_data() {
+        QTest::addColumn<int>("ratio");
+        QTest::newRow("a screen") << 1;
+        QTest::newRow("a high-density screen") << 2;
+    }
     void theBandsFillTheSamePixelsInTheWindowAndInAPicture() {
+        QFETCH(int, ratio);
         const TSeries s = minutes(20000, 7);
+        // Drawn straight into an image (the window's buffers), and recorded as a picture
+        // (the exports), then played into an image of the same size.
+        auto target = [ratio] {
+            QImage image(400 * ratio, 150 * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            return image;
+        };
         TBandChart raster(s);
-        const QImage drawn = raster.chart.toPixmap(400, 150).toImage().convertToFormat(QImage::Format_RGB32);
+        QImage drawn = target();
+        {
+            QCPPainter painter(&drawn);
+            raster.chart.toPainter(&painter, 400, 150);
+        }
         QVERIFY(raster.series->drewColumns());
 
         TBandChart vector(s);
@@ -191,8 +209,7 @@ private Q_SLOTS:
             vector.chart.toPainter(&recorder, 400, 150);
         }
         QVERIFY(vector.series->drewColumns());
-        QImage played(400, 150, QImage::Format_RGB32);
-        played.fill(Qt::white);
+        QImage played = target();
         {
             QPainter painter(&played);
             painter.drawPicture(0, 0, picture);
@@ -214,7 +231,7 @@ private Q_SLOTS:
         for (int c = 0; c < columns; ++c) {
             const int x = plot.left() + c;
             if (cells[size_t(c)].count == 0) {
-                QCOMPARE(drawn.pixel(x, plot.center().y()), qRgb(255, 255, 255));
+                QCOMPARE(drawn.pixel(x * ratio, plot.center().y() * ratio), qRgb(255, 255, 255));
                 continue;
             }
             const int top = qRound(raster.chart.yAxis->coordToPixel(cells[size_t(c)].highest));
@@ -223,7 +240,7 @@ private Q_SLOTS:
                 // The chart's own clip lies a row above its plot rectangle: its edge rows are left out.
                 const bool edge = y == plot.top() - 1 || y == plot.top() || y == plot.bottom();
                 const bool in = y >= top && y < bottom && plot.contains(x, y);
-                const QRgb p = drawn.pixel(x, y);
+                const QRgb p = drawn.pixel(x * ratio, y * ratio);
                 QVERIFY2(edge ||
                              (in ? qAbs(qRed(p) - qRed(inside)) <= 1 && qAbs(qBlue(p) - qBlue(inside)) <= 1
                                  : p == qRgb(255, 255, 255)),
@@ -233,8 +250,8 @@ private Q_SLOTS:
         }
         QVERIFY(banded > columns / 2);
         for (int y = 0; y < 150; ++y) {
-            QCOMPARE(drawn.pixel(plot.left() - 1, y), qRgb(255, 255, 255));
-            QCOMPARE(drawn.pixel(plot.right() + 1, y), qRgb(255, 255, 255));
+            QCOMPARE(drawn.pixel(plot.left() * ratio - 1, y * ratio), qRgb(255, 255, 255));
+            QCOMPARE(drawn.pixel((plot.right() + 1) * ratio, y * ratio), qRgb(255, 255, 255));
         }
     }
 };
