@@ -14,7 +14,7 @@ void TMinuteGraph::setMinutes(const QVector<double> &keys, const QVector<double>
                               std::vector<qsizetype> baseline) {
     setData(keys, values, true);
     FBaseline = std::move(baseline);
-    FPyramid = TColumnPyramid(std::vector<double>(values.cbegin(), values.cend()), FBaseline);
+    FPyramid = TColumnPyramid(values.size(), FBaseline, [&values](qsizetype i) { return values[i]; });
 }
 
 bool TMinuteGraph::isBaselinePoint(qsizetype index) const {
@@ -54,7 +54,9 @@ std::vector<TMinuteGraph::TColumn> TMinuteGraph::columnsOf(double lower, double 
             }
             to = lo;
         }
-        if (const TColumnPyramid::TSummary s = FPyramid.over(from, to); s.count > 0)
+        if (const TColumnPyramid::TSummary s =
+                FPyramid.over(from, to, [begin](qsizetype i) { return begin[i].value; });
+            s.count > 0)
             result[size_t(c)] = {s.sum / double(s.count), s.lowest, s.highest, s.count};
         from = to;
     }

@@ -123,11 +123,12 @@ private Q_SLOTS:
         std::vector<double> values;
         for (int i = 0; i < count; ++i)
             values.push_back(std::fmod(i * 7.3, 11.0) - 3);
-        const TColumnPyramid pyramid(values, skipped);
+        auto value = [&values](qsizetype i) { return values[size_t(i)]; };
+        const TColumnPyramid pyramid(count, skipped, value);
         QCOMPARE(pyramid.size(), count);
         for (qsizetype b = 0; b <= count; ++b)
             for (qsizetype e = b; e <= count; ++e) {
-                const TSummary got = pyramid.over(b, e), want = walked(values, skipped, b, e);
+                const TSummary got = pyramid.over(b, e, value), want = walked(values, skipped, b, e);
                 QCOMPARE(got.count, want.count);
                 if (want.count == 0)
                     continue;
@@ -137,7 +138,7 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1..%2").arg(b).arg(e)));
             }
         // Ends beyond the series are clipped.
-        QCOMPARE(pyramid.over(-5, count + 5).count, walked(values, skipped, 0, count).count);
+        QCOMPARE(pyramid.over(-5, count + 5, value).count, walked(values, skipped, 0, count).count);
     }
 
     void aSeriesColumnsHoldThePointsAWalkPutsThere_data() {
