@@ -82,7 +82,8 @@ struct TUnit {
     std::exception_ptr error; // the log could not be opened
 };
 
-struct TSlot {
+// A cache line of its own: threads fill neighbouring slots side by side.
+struct alignas(64) TSlot {
     TUnit unit;
     TParsedPiece piece;
     std::exception_ptr error; // the chunk could not be read

@@ -399,6 +399,17 @@ inline qsizetype nextLineEnd(const uchar *p, qsizetype i, qsizetype n) {
     return i;
 #endif
 }
+// The records of a chunk go to memory that the core folding them read last: asked for
+// with intent to write ahead of the stores, they do not each wait for it in turn (a third
+// of the parsing time on three cores). A hint only: it never faults, and processors without
+// it take it as no operation.
+inline void prefetchForWriting(quintptr p) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    __asm__ volatile("prefetchw (%0)" ::"r"(p));
+#else
+    Q_UNUSED(p);
+#endif
+}
 } // namespace
 
 // One loop over a chunk's lines with the parsing inlined: a line found, its record made,
@@ -411,6 +422,8 @@ TESSMOOR_FLATTEN qsizetype TLineParser::addLinesInPlace(const uchar *text, qsize
         const qsizetype end = nextLineEnd(text, at, size - 1);
         if (end >= size - 1 || end - at > longest)
             break;
+        // A record a line at most: this many lines ahead, the memory is asked for.
+        prefetchForWriting(quintptr(records.data() + records.size()) + 48 * sizeof(TLineRecord));
         addLine(text + at, end - at, records);
         at = end + (text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
