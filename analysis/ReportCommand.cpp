@@ -116,7 +116,7 @@ bool isCommandOption(const QString &argument) {
 
 TCommandLine parseCommandLine(const QStringList &arguments) {
     TCommandLine c;
-    auto fail = [&c](const QString &why) {
+    auto fail = [](const QString &why) {
         TCommandLine failed;
         failed.mode = TCommandLine::Error;
         failed.error = why;

@@ -48,7 +48,6 @@ private:
     TEventTimings FTimings;
     QTimer *FSilence;
     bool FSilent = false;
-    double FLastLineAt = 0;
     bool FPortLost = false;
     bool FWriteFailed = false;
     QString FFixLine;
