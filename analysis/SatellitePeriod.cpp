@@ -42,7 +42,7 @@ TSatellitePeriod readSatellitePeriod(const QStringList &names, const QString &da
     QString beforeName;
     std::optional<TSatelliteResult> before = readDayBefore(period, names, dataFolder, beforeName);
     TSatellitePeriod p;
-    p.noise = timeLineNoise(period.timeLines.badTimeLines, period.warnings);
+    p.noise = readWarningNoise(period.warnings);
     const bool hasBefore = before.has_value();
     p.map.setPeriod(std::move(period), std::move(before));
     p.status = QStringLiteral("%1 satellites, %2 minutes")

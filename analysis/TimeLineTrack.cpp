@@ -127,8 +127,6 @@ QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
 void TTimeLineTrack::timeLine(const TLineRecord &r) {
     if (isCountedTimeLine(r))
         validTimeLine(countedSeconds(r), r.flags & TLineRecord::LastDayQualifies);
-    else if (isBadTimeLine(r))
-        ++FFacts.badTimeLines;
 }
 
 void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
