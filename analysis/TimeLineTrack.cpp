@@ -1,6 +1,7 @@
 #include "TimeLineTrack.h"
 
 #include "CountedTimeLines.h"
+#include "ReceiverLines.h"
 #include "StableOrder.h"
 
 #include <algorithm>
@@ -13,9 +14,9 @@ QString eventKindText(TEvent::TKind kind) {
     case TEvent::Gap:
         return QStringLiteral("gap");
     case TEvent::No3D:
-        return QStringLiteral("no-3d");
+        return ReceiverLines::EventNo3D.toString();
     case TEvent::NotFine:
-        return QStringLiteral("not-fine");
+        return ReceiverLines::EventNotFine.toString();
     case TEvent::Silence:
         return QStringLiteral("silence");
     }

@@ -5,6 +5,7 @@
 // as time lines carry whole seconds. The valid time lines are those that count
 // (CountedTimeLines.h).
 #include "LineRecords.h"
+#include "ReceiverLines.h"
 
 #include <QList>
 #include <QString>
@@ -18,10 +19,10 @@ namespace Tessmoor {
 
 // Two consecutive valid time lines further apart than this leave a gap.
 inline constexpr qint64 GapSeconds = 480;
-// A loss of 3D fix or of fine lock is listed when it lasts at least this long; so is a
-// silence (at least this many whole seconds without a valid time line, but no gap): a port
-// lost for a minute or two that the charts' gap rule joins over.
-inline constexpr qint64 EventSeconds = 60;
+// A loss of 3D fix or of fine lock is listed when it lasts at least this long, as the
+// monitor says it; so is a silence (at least this many whole seconds without a valid time
+// line, but no gap): a port lost for a minute or two that the charts' gap rule joins over.
+inline constexpr qint64 EventSeconds = ReceiverLines::QualityLossSeconds;
 
 struct TEvent {
     // In the order rows with the same start and end are listed.

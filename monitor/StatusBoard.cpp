@@ -2,6 +2,7 @@
 
 #include "DayCount.h"
 #include "MonitorCore.h"
+#include "ReceiverLines.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,14 +20,6 @@ int minuteOfDay(double dayCount) {
 
 QString clockText(double dayCount) {
     return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
-}
-
-bool holds3d(const QString &fixMode) {
-    return fixMode.contains(QLatin1String("3D"));
-}
-
-bool holdsFine(const QString &fixMode) {
-    return fixMode.contains(QLatin1String("Fine")) || fixMode.contains(QLatin1String("Control"));
 }
 
 // Prometheus wants a label value with \, " and line ends escaped.
@@ -101,14 +94,9 @@ QString linkStateName(TLinkState state) {
 }
 
 std::optional<int> TStatusBoard::readPdop(QStringView line) {
-    // A whole number right-aligned in columns 13-14: two digits, or a blank and a digit.
-    if (line.size() < 14)
-        return std::nullopt;
-    const QChar a = line[12], b = line[13];
-    if (!b.isDigit() || b.unicode() > '9' || !(a == QLatin1Char(' ') || (a >= u'0' && a <= u'9')))
-        return std::nullopt;
-    const int value = (a == QLatin1Char(' ') ? 0 : (a.unicode() - '0') * 10) + (b.unicode() - '0');
-    if (value >= 11)
+    // The board shows PDOP values from 0 to 10; 11 and more, or below 0, say none.
+    const std::optional<int> value = ReceiverLines::pdopValue(line);
+    if (!value || *value < 0 || *value >= 11)
         return std::nullopt;
     return value;
 }
@@ -242,9 +230,9 @@ QByteArray metricsText(const TStatusFacts &f) {
     if (f.link.state == TLinkState::Receiving) {
         if (f.fixSeen) {
             w.metric("cardwyn_fix_3d", "gauge", "1 when the last fix-and-mode line holds 3D.",
-                     holds3d(f.fixMode) ? 1 : 0);
+                     ReceiverLines::holds3DFix(f.fixMode) ? 1 : 0);
             w.metric("cardwyn_lock_fine", "gauge", "1 when the last fix-and-mode line holds Fine or Control.",
-                     holdsFine(f.fixMode) ? 1 : 0);
+                     ReceiverLines::holdsFineLock(f.fixMode) ? 1 : 0);
         }
         if (f.pdop)
             w.metric("cardwyn_pdop", "gauge", "The last readable PDOP below 11.", *f.pdop);
@@ -394,8 +382,8 @@ QJsonObject statusJson(const TStatusFacts &f) {
     o[QLatin1String("lastRetry")] = f.lastRetryAt > 0 ? QJsonValue(isoTime(f.lastRetryAt)) : QJsonValue();
     o[QLatin1String("retriesText")] = retriesText(f);
     o[QLatin1String("fixMode")] = f.fixSeen ? QJsonValue(f.fixMode) : QJsonValue();
-    o[QLatin1String("fix3d")] = holds3d(f.fixMode);
-    o[QLatin1String("lockFine")] = holdsFine(f.fixMode);
+    o[QLatin1String("fix3d")] = ReceiverLines::holds3DFix(f.fixMode);
+    o[QLatin1String("lockFine")] = ReceiverLines::holdsFineLock(f.fixMode);
     o[QLatin1String("pdop")] = f.pdop ? QJsonValue(*f.pdop) : QJsonValue();
 
     QJsonArray channels;
