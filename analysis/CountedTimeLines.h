@@ -8,6 +8,7 @@
 // Only the six series, the notes and the summary take every time line whose numbers read,
 // as they always have. The time lines that do not count, the bad ones, are counted by why
 // among the read warnings (ReadWarnings.h).
+#include "DayCount.h"
 #include "LineRecords.h"
 
 namespace Tessmoor {
@@ -18,7 +19,7 @@ inline bool isCountedTimeLine(const TLineRecord &r) {
 
 // A counted time line's time in whole seconds since 1899-12-30.
 inline qint64 countedSeconds(const TLineRecord &r) {
-    return qint64(r.c) * 86400 + r.b;
+    return qint64(r.c) * DayCount::WholeSecondsPerDay + r.b;
 }
 
 } // namespace Tessmoor

@@ -59,9 +59,11 @@ TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
     const TTimeLineFacts &t = result.timeLines;
     row.loggedMinutes = t.loggedMinutes;
     if (t.validTimeLines > 0) {
-        const qint64 dayStart = t.first / 86400 * 86400;
-        row.date = DayCount::toDate(double(t.first / 86400)).toString(QStringLiteral("yyyy-MM-dd"));
-        const TTimeLineFacts::TCoverage coverage = t.coverage(dayStart, dayStart + 86400);
+        const qint64 dayStart = t.first / DayCount::WholeSecondsPerDay * DayCount::WholeSecondsPerDay;
+        row.date = DayCount::toDate(double(t.first / DayCount::WholeSecondsPerDay))
+                       .toString(QStringLiteral("yyyy-MM-dd"));
+        const TTimeLineFacts::TCoverage coverage =
+            t.coverage(dayStart, dayStart + DayCount::WholeSecondsPerDay);
         row.longestGapMinutes = coverage.longestSilence / 60;
         row.shortSilences = coverage.shortSilences;
         row.shortSilenceMinutes = coverage.shortSilenceMinutes;

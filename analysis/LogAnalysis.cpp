@@ -355,7 +355,7 @@ QString notesNamingTheLastDate(const TAnalysisResult &result, const QLocale &loc
         return result.notes;
     // The "to" time is the last time line's less 5 seconds.
     const qint64 at = result.timeLines.last - 5;
-    const QDate last = DayCount::epoch().addDays(at >= 0 ? at / 86400 : (at - 86399) / 86400);
+    const QDate last = DayCount::epoch().addDays(DayCount::dayOfSeconds(at));
     QString shown = result.notes;
     shown.insert(to + 4, QStringLiteral("%1-%2-%3 ")
                              .arg(last.year(), 4, 10, QLatin1Char('0'))

@@ -18,7 +18,8 @@ std::optional<TSatelliteResult> readDayBefore(const TSatelliteResult &period, co
                                               const QString &dataFolder, QString &beforeName) {
     if (period.minutes.isEmpty() || names.isEmpty())
         return std::nullopt;
-    const qint64 firstDay = *std::min_element(period.minutes.cbegin(), period.minutes.cend()) / 86400;
+    const qint64 firstDay =
+        *std::min_element(period.minutes.cbegin(), period.minutes.cend()) / DayCount::WholeSecondsPerDay;
     const QString folder =
         QFileInfo(LogFiles::resolve(LogFiles::readingOrder(names).constFirst(), dataFolder)).absolutePath();
     beforeName = DayCount::dayLogName(double(firstDay - 1));

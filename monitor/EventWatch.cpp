@@ -9,7 +9,7 @@ namespace Cardwyn {
 
 namespace {
 QString clock(double dayCount) {
-    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
+    return DayCount::clockText(dayCount) + QStringLiteral(" UTC");
 }
 } // namespace
 

@@ -12,7 +12,7 @@ QString lastWriteText(double lastWrite) {
     if (lastWrite <= 0)
         return QStringLiteral("no write yet");
     return QStringLiteral("last write %1 UTC")
-        .arg(DayCount::toDateTime(lastWrite).toString(QStringLiteral("HH:mm:ss")));
+        .arg(DayCount::clockText(lastWrite));
 }
 
 QString linesText(qsizetype n) {

@@ -8,7 +8,7 @@ namespace Cardwyn {
 
 namespace {
 QString clockOf(double dayCount) {
-    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss"));
+    return DayCount::clockText(dayCount);
 }
 
 QString withDetail(QString text, const QString &detail) {
