@@ -352,6 +352,34 @@ private Q_SLOTS:
             << QByteArray("PDOP      :  3\n" + longLine) << qint64(2) << qint64(1);
         QTest::newRow("two") << QByteArray(longLine + "\n" + longLine + "\n") << qint64(2) << qint64(2);
     }
+    // A file's mark is its first bytes only: a second U+FEFF is a character of the first
+    // line, which is then of no kind, as the emulator and the monitor read it too.
+    void aSecondMarkIsACharacterOfTheFirstLine_data() {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE");
+    }
+    void aSecondMarkIsACharacterOfTheFirstLine() {
+        QFETCH(QByteArray, mark);
+        const QString body =
+            QStringLiteral("UTC Time  : 12:00:00 07/03/16\r\nUTC Time  : 12:00:05 07/03/16\r\n");
+        auto encoded = [&mark](const QString &text) {
+            if (mark.size() == 3)
+                return text.toUtf8();
+            return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QTemporaryDir dir;
+        TextFile::saveBytes(dir.filePath(QStringLiteral("one.txt")), mark + encoded(body));
+        TextFile::saveBytes(dir.filePath(QStringLiteral("two.txt")), mark + encoded(QChar(0xFEFF) + body));
+        const TAnalysisResult one = analyseLogs({QStringLiteral("one.txt")}, dir.path() + u'/', QLocale::c());
+        const TAnalysisResult two = analyseLogs({QStringLiteral("two.txt")}, dir.path() + u'/', QLocale::c());
+        QCOMPARE(one.lineCount, 2);
+        QCOMPARE(two.lineCount, 2);
+        QCOMPARE(one.timeLines.validTimeLines, 2);
+        QCOMPARE(two.timeLines.validTimeLines, 1);
+        QCOMPARE(two.timeLines.first, one.timeLines.last);
+    }
+
     void longLinesAreCountedAsCut() {
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, lines);
