@@ -221,11 +221,18 @@ bool replaceFile(const QString &from, const QString &to, QString &reason) {
 }
 
 // Writes every chunk and syncs; false with the reason at the first failure.
-bool writeChunks(QFileDevice &file, const QList<QByteArray> &chunks, QString &reason) {
-    for (const QByteArray &chunk : chunks)
-        if (!writeFully(file, chunk, reason))
-            return false;
-    return syncToDisk(file, reason);
+bool writeFrom(QFileDevice &file, const TPieceSource &source, QString &reason) {
+    const bool given = source([&](QByteArrayView piece) { return writeFully(file, piece, reason); }, reason);
+    return given && syncToDisk(file, reason);
+}
+
+TPieceSource piecesOf(const QList<QByteArray> &chunks) {
+    return [&chunks](const TPieceSink &sink, QString &) {
+        for (const QByteArray &chunk : chunks)
+            if (!sink(chunk))
+                return false;
+        return true;
+    };
 }
 } // namespace
 
@@ -324,6 +331,10 @@ bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QSt
 }
 
 TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool throughLink) {
+    return saveFrom(path, piecesOf(chunks), throughLink);
+}
+
+TFileStamp saveFrom(const QString &path, const TPieceSource &source, bool throughLink) {
     const QFileInfo info(path);
     // A link is kept (unless refused): the file it leads to is replaced.
     const QString target =
@@ -342,7 +353,7 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool
         temp.setPermissions(info.permissions());
     QString reason;
     TFileStamp stamp;
-    if (writeChunks(temp, chunks, reason)) {
+    if (writeFrom(temp, source, reason)) {
         temp.close();
         // Taken after the close: some systems set the modification time only then.
         stamp = fileStamp(temp.fileName());
@@ -425,11 +436,15 @@ bool cutTo(const QString &path, qint64 size) {
 }
 
 void createNew(const QString &path, const QList<QByteArray> &chunks) {
+    createNewFrom(path, piecesOf(chunks));
+}
+
+void createNewFrom(const QString &path, const TPieceSource &source) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         throwFileError("create", path, file.errorString());
     QString reason;
-    if (writeChunks(file, chunks, reason))
+    if (writeFrom(file, source, reason))
         return;
     file.remove();
     throwFileError("create", path, reason);

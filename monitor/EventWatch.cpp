@@ -35,9 +35,9 @@ TEventWatch::TEventWatch(TMonitorCore &core, TEventTimings timings, QObject *par
     FSilence->start();
     connect(FSilence, &QTimer::timeout, this, [this] {
         FSilent = true;
-        emitEvent(QStringLiteral("silent"), FLastLineAt > 0
-                                                ? QStringLiteral("no line since %1").arg(clock(FLastLineAt))
-                                                : QStringLiteral("no line received yet"));
+        const double last = FCore.lastLineAt();
+        emitEvent(QStringLiteral("silent"), last > 0 ? QStringLiteral("no line since %1").arg(clock(last))
+                                                     : QStringLiteral("no line received yet"));
     });
     connect(&core, &TMonitorCore::OnLineBytes, this, &TEventWatch::line);
     connect(&core, &TMonitorCore::OnLine, this, [this](ReceiverLines::LineKind kind, const QString &text) {
@@ -85,7 +85,6 @@ TEventWatch::TEventWatch(TMonitorCore &core, TEventTimings timings, QObject *par
 }
 
 void TEventWatch::line() {
-    FLastLineAt = UtcNow();
     FSilence->start();
     if (FSilent) {
         FSilent = false;

@@ -49,7 +49,6 @@ private:
     TEventTimings FTimings;
     QTimer *FSilence;
     bool FSilent = false;
-    double FLastLineAt = 0;
     bool FPortLost = false;
     bool FWriteFailed = false;
     QString FFixLine;

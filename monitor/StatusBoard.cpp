@@ -128,19 +128,22 @@ void TStatusBoard::startDay(int day) {
 void TStatusBoard::markLoadedMinutes(int day) {
     // A restart on the same day continues its file: the minutes it already covers count.
     if (FCore.dayLog().logDay() == day)
-        FMinutes |= timeLineMinutes(FCore.dayLog().lines().blocks());
+        FCore.dayLog().lines().forEachLineBlock([this](QByteArrayView block) {
+            FMinutes |= timeLineMinutes({block});
+            return true;
+        });
 }
 
-std::bitset<1440> timeLineMinutes(const QList<QByteArray> &blocks) {
+std::bitset<1440> timeLineMinutes(const QList<QByteArrayView> &blocks) {
     std::bitset<1440> minutes;
     const QByteArray label = ReceiverLines::LabelTime.toLatin1();
-    for (const QByteArray &block : blocks) {
+    for (const QByteArrayView block : blocks) {
         for (qsizetype at = block.indexOf(label); at >= 0; at = block.indexOf(label, at + 1)) {
             // Only at a line's start, with the time's columns as a receiver writes them.
             if (at > 0 && block[at - 1] != '\n' && block[at - 1] != '\r')
                 continue;
             const qsizetype end = block.indexOf('\r', at);
-            const QString line = QString::fromLatin1(block.mid(at, end < 0 ? -1 : end - at));
+            const QString line = QString::fromLatin1(end < 0 ? block.sliced(at) : block.sliced(at, end - at));
             if (!ReceiverLines::hasTimeLayout(line))
                 continue;
             const ReceiverLines::TimeFields t = ReceiverLines::timeFields(line);
@@ -154,9 +157,9 @@ std::bitset<1440> timeLineMinutes(const QList<QByteArray> &blocks) {
 
 void TStatusBoard::lineReceived() {
     ++FLinesReceived;
-    FLastLineAt = UtcNow();
-    startDay(DayCount::wholeDays(FLastLineAt));
-    FMinutes.set(size_t(minuteOfDay(FLastLineAt)));
+    const double at = FCore.lastLineAt();
+    startDay(DayCount::wholeDays(at));
+    FMinutes.set(size_t(minuteOfDay(at)));
 }
 
 void TStatusBoard::addEvent(const TStatusEvent &event) {
@@ -171,7 +174,7 @@ TStatusFacts TStatusBoard::facts(double now) const {
     f.now = now;
     f.link = FCore.linkStatus();
     f.linesReceived = FLinesReceived;
-    f.lastLineAt = FLastLineAt;
+    f.lastLineAt = FCore.lastLineAt();
     f.retries = FCore.RetryCount();
     f.retryReason = FCore.retryReason();
     f.lastRetryAt = FCore.lastRetryAt();

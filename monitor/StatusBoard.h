@@ -70,7 +70,7 @@ QString retriesText(const TStatusFacts &facts);
 // "412 of 1020 minutes (40%) hold a line; the monitor runs since 05:12:03 UTC".
 QString coverageText(const TStatusFacts &facts);
 // The minutes of the day that hold a time line among a day log's bytes (CR LF ended lines).
-std::bitset<1440> timeLineMinutes(const QList<QByteArray> &blocks);
+std::bitset<1440> timeLineMinutes(const QList<QByteArrayView> &blocks);
 // The status page's data.
 QJsonObject statusJson(const TStatusFacts &facts);
 
@@ -108,7 +108,6 @@ private:
     std::function<int()> FServeClients;
     std::function<QJsonObject()> FEventRunner;
     qint64 FLinesReceived = 0;
-    double FLastLineAt = 0;
     QString FFixMode;
     bool FFixSeen = false;
     std::optional<int> FPdop;
