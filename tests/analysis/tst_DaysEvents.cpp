@@ -236,6 +236,54 @@ private Q_SLOTS:
         QCOMPARE(events.out, QByteArray("kind,start,end,minutes\n"));
     }
 
+    // Every output gives one account of the same file: each bad time line of one kind, the
+    // kinds adding up to the bad time lines, the same counts in --days' columns as on the other
+    // modes' standard error (the satellites read no PDOP).
+    void everyOutputCountsTheSameLinesOnce() {
+        TDayLog log;
+        log.bursts("00:00:00", "01:00:00");
+        const struct {
+            const char *line;
+            int copies;
+        } noise[] = {{"UTC Time  : 1x:00:00 07/03/16", 2},
+                     {"UTC Time  : 00:20:00 31/02/16", 3},
+                     {"UTC Time  :  0:30:00 07/03/16", 4},
+                     {"PDOP      : 3.", 1}};
+        int at = 10;
+        for (const auto &n : noise)
+            for (int i = 0; i < n.copies; ++i, at += 37)
+                log.lines.insert(at, QString::fromLatin1(n.line));
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("2016-03-07_rx_data.txt");
+        TestFiles::saveLines(dir.filePath(name), log.lines);
+
+        const TRun days = runTessmoor({"--days", name}, dir.path());
+        QCOMPARE(days.status, 0);
+        const QList<QByteArray> fields = days.out.split('\n').value(1).split(',');
+        QCOMPARE(fields.size(), 21);
+        QCOMPARE(fields[13], QByteArray("9")); // bad_time_lines
+        QCOMPARE(fields[15] + ',' + fields[16] + ',' + fields[20], QByteArray("2,3,4"));
+        QCOMPARE(fields[17], QByteArray("1")); // unreadable_pdop
+
+        const QByteArray together =
+            "Tessmoor: 9 bad time lines (cut short or garbled on the serial line): left out "
+            "of the coverage, the gaps, the events and the satellites' minutes; 2 with no "
+            "readable time of day, 3 with no valid date, 4 not written with two digits in "
+            "every field.\n";
+        for (const char *mode : {"--report", "--csv", "--events", "--satellites", "--minutes"}) {
+            const TRun run = runTessmoor({mode, name}, dir.path());
+            QCOMPARE(run.status, 0);
+            QVERIFY2(run.err.startsWith(together), run.err.constData());
+            for (const char *each : {"Tessmoor: 2 time lines with no readable time of day",
+                                     "Tessmoor: 3 time lines with no valid date",
+                                     "Tessmoor: 4 time lines not written as hh:nn:ss dd/mm/yy"})
+                QVERIFY2(run.err.contains(each), run.err.constData());
+            QCOMPARE(run.err.contains("Tessmoor: 1 PDOP line with no readable value"),
+                     QByteArray(mode) != "--satellites");
+            QCOMPARE(run.err.count('\n'), QByteArray(mode) != "--satellites" ? 5 : 4);
+        }
+    }
+
     void aRealHoleInANoisyLogIsExactlyTheGapReported() {
         // Two days as a noisy serial line gives them, with two hours cut out of the second:
         // that hole is the only gap, and the noise is counted, not taken for silence.
