@@ -19,7 +19,7 @@ struct TLineRecord {
     enum : quint8 { DateValid = 1, LastDayQualifies = 2, Second00 = 4, Second01 = 8, Strict = 16 };
     // PDOP line flag: its value columns do not form a number (it counts as no PDOP).
     enum : quint8 { PdopUnreadable = 1 };
-    // Fix-and-mode values: flags = fix | mode << 2.
+    // Fix-and-mode values: flags = fix | mode << 2, as ReceiverLines::FixType and LockMode.
     enum : quint8 { NoFix = 0, Fix2D = 1, Fix3D = 2 };
     enum : quint8 { Inactive = 0, Coarse = 1, FineOrControl = 2 };
 
@@ -52,6 +52,16 @@ public:
     // char16_t for UTF-16 text, or uchar for Latin-1 bytes, each byte its character's
     // code: read as they stand, such bytes need no decoding.
     template <class Char> void addLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);
+
+    // For a parser made with readableAfter: adds the lines of text[from, size) that begin
+    // before `beginsBefore`, read where they stand, as long as each one's line end lies in
+    // the text with the byte after it (so that a CR's LF is known) and the line is at most
+    // `longest` long. Returns where it stopped: the start of the first line not taken, or
+    // the first line start at or after `beginsBefore`. The lines taken count as given.
+    qsizetype addLinesInPlace(const uchar *text, qsizetype from, qsizetype size, qsizetype beginsBefore,
+                              qsizetype longest, std::vector<TLineRecord> &records);
+    // Lines given so far.
+    qint32 linesGiven() const { return FLine; }
 
 private:
     template <class Char> void timeLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);

@@ -2,7 +2,7 @@
 // - per received line through the packetiser and the core's line handler, without a window
 //   (as the headless logger runs) and with the window bound to it, offscreen;
 // - the minute-mark write of a full day's list;
-// - the memory a full day's list holds against the size of its file;
+// - the memory a full day's unsaved list holds against the size of its file, and after its write;
 // - the seals' processor time per line against the monitor's own (logging on, no window).
 // Usage: bench_cardwyn (runs offscreen unless QT_QPA_PLATFORM names another platform)
 #include "CardwynForm.h"
@@ -157,7 +157,7 @@ int main(int argc, char **argv) {
             const QString folder = temp.filePath(QStringLiteral("seals-%1").arg(round));
             QDir().mkpath(folder);
             TDaySeal seal(QDir(folder), QStringLiteral("2016-03-07_rx_data.txt"));
-            TLogLines held;
+            TDayBytes held;
             double spent = 0;
             size_t start = 0;
             for (size_t end; (end = hour.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -209,8 +209,10 @@ int main(int argc, char **argv) {
             "minute-mark write of the full day: median %.1f ms, best %.1f ms, worst %.1f ms (7 writes)\n",
             ms[ms.size() / 2], ms.front(), ms.back());
         const qint64 size = QFileInfo(log.logFilePath()).size();
-        std::printf("file on disk: %lld bytes, list: %lld bytes\n", static_cast<long long>(size),
-                    static_cast<long long>(log.lines().byteSize()));
+        std::printf(
+            "file on disk: %lld bytes, list: %lld bytes, of them in memory after the write: %.2f MB\n",
+            static_cast<long long>(size), static_cast<long long>(log.lines().byteSize()),
+            log.lines().memoryHeld() / 1e6);
 
         // A restart late in the day continues that file.
         QElapsedTimer timer;

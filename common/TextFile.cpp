@@ -89,22 +89,32 @@ bool ansiRoundTrips(QByteArrayView bytes) {
 #endif
 }
 
+namespace {
+QStringDecoder decoderAfterMark(TextReader::TEncoding encoding, QStringDecoder::Flags flags) {
+    // Qt's decoders drop a mark at the start of what they decode; the file's own mark is
+    // already behind us, so what follows is kept as a character.
+    return QStringDecoder(encoding == TextReader::TEncoding::Utf16LE   ? QStringDecoder::Utf16LE
+                          : encoding == TextReader::TEncoding::Utf16BE ? QStringDecoder::Utf16BE
+                                                                       : QStringDecoder::Utf8,
+                          flags | QStringDecoder::Flag::ConvertInitialBom);
+}
+} // namespace
+
+QStringDecoder afterMarkDecoder(TextReader::TEncoding encoding) {
+    return decoderAfterMark(encoding, QStringDecoder::Flag::Default);
+}
+
+QString decodeAfterMark(TextReader::TEncoding encoding, QByteArrayView bytes) {
+    if (encoding == TextReader::TEncoding::Ansi)
+        return fromAnsi(bytes);
+    // All of it at once: a character cut at the end is a replacement character.
+    QStringDecoder decoder = decoderAfterMark(encoding, QStringDecoder::Flag::Stateless);
+    return decoder(bytes);
+}
+
 QString decode(QByteArrayView bytes) {
     const TextReader::TByteOrderMark mark = TextReader::byteOrderMark(bytes);
-    switch (mark.encoding) {
-    case TextReader::TEncoding::Utf8:
-        return QString::fromUtf8(bytes.sliced(mark.length));
-    case TextReader::TEncoding::Utf16LE:
-    case TextReader::TEncoding::Utf16BE: {
-        QStringDecoder d(mark.encoding == TextReader::TEncoding::Utf16LE ? QStringDecoder::Utf16LE
-                                                                         : QStringDecoder::Utf16BE,
-                         QStringDecoder::Flag::Stateless);
-        return d(bytes.sliced(mark.length));
-    }
-    case TextReader::TEncoding::Ansi:
-        break;
-    }
-    return fromAnsi(bytes);
+    return decodeAfterMark(mark.encoding, bytes.sliced(mark.length));
 }
 
 void throwFileError(const char *what, const QString &path, const QString &reason) {
@@ -211,11 +221,18 @@ bool replaceFile(const QString &from, const QString &to, QString &reason) {
 }
 
 // Writes every chunk and syncs; false with the reason at the first failure.
-bool writeChunks(QFileDevice &file, const QList<QByteArray> &chunks, QString &reason) {
-    for (const QByteArray &chunk : chunks)
-        if (!writeFully(file, chunk, reason))
-            return false;
-    return syncToDisk(file, reason);
+bool writeFrom(QFileDevice &file, const TPieceSource &source, QString &reason) {
+    const bool given = source([&](QByteArrayView piece) { return writeFully(file, piece, reason); }, reason);
+    return given && syncToDisk(file, reason);
+}
+
+TPieceSource piecesOf(const QList<QByteArray> &chunks) {
+    return [&chunks](const TPieceSink &sink, QString &) {
+        for (const QByteArray &chunk : chunks)
+            if (!sink(chunk))
+                return false;
+        return true;
+    };
 }
 } // namespace
 
@@ -314,6 +331,10 @@ bool openOwnFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QSt
 }
 
 TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool throughLink) {
+    return saveFrom(path, piecesOf(chunks), throughLink);
+}
+
+TFileStamp saveFrom(const QString &path, const TPieceSource &source, bool throughLink) {
     const QFileInfo info(path);
     // A link is kept (unless refused): the file it leads to is replaced.
     const QString target =
@@ -332,7 +353,7 @@ TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool
         temp.setPermissions(info.permissions());
     QString reason;
     TFileStamp stamp;
-    if (writeChunks(temp, chunks, reason)) {
+    if (writeFrom(temp, source, reason)) {
         temp.close();
         // Taken after the close: some systems set the modification time only then.
         stamp = fileStamp(temp.fileName());
@@ -415,11 +436,15 @@ bool cutTo(const QString &path, qint64 size) {
 }
 
 void createNew(const QString &path, const QList<QByteArray> &chunks) {
+    createNewFrom(path, piecesOf(chunks));
+}
+
+void createNewFrom(const QString &path, const TPieceSource &source) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         throwFileError("create", path, file.errorString());
     QString reason;
-    if (writeChunks(file, chunks, reason))
+    if (writeFrom(file, source, reason))
         return;
     file.remove();
     throwFileError("create", path, reason);

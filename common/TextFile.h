@@ -9,8 +9,10 @@
 #include <QFileDevice>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <optional>
 
 namespace TextFile {
@@ -28,6 +30,12 @@ bool ansiRoundTrips(QByteArrayView bytes);
 
 // Decodes a whole file's bytes by its byte-order mark, else as ANSI.
 QString decode(QByteArrayView bytes);
+// The text after a mark in the mark's encoding (ANSI for none). The mark lies before the
+// text: a U+FEFF at its start is a character of the text, as anywhere else.
+QString decodeAfterMark(TextReader::TEncoding encoding, QByteArrayView bytes);
+// A decoder of the same, for a text fed block after block (not for ANSI, whose lines are
+// split before they are decoded).
+QStringDecoder afterMarkDecoder(TextReader::TEncoding encoding);
 
 // The error for a file that cannot be opened, read or created ("open", "read", "create"):
 // the full path and the system's reason.
@@ -84,6 +92,12 @@ void saveBytes(const QString &path, const QByteArray &bytes);
 // Returns the new file's stamp. `throughLink`: a link under the name is kept and the file it
 // leads to replaced; otherwise the link itself is replaced by the new file.
 TFileStamp saveChunks(const QString &path, const QList<QByteArray> &chunks, bool throughLink = true);
+// Content given piece after piece (a day read back from disk): `source` hands each piece to its
+// sink, which returns false once a write failed; the source returns false when it stopped,
+// with `reason` set when it could not read its own bytes.
+using TPieceSink = std::function<bool(QByteArrayView)>;
+using TPieceSource = std::function<bool(const TPieceSink &sink, QString &reason)>;
+TFileStamp saveFrom(const QString &path, const TPieceSource &source, bool throughLink = true);
 
 // Appends `bytes` with one write, flushed to the disk, when the file is still exactly as
 // `stamp` says, and updates `stamp`. Returns false, writing nothing, when the file is not as
@@ -107,6 +121,7 @@ bool cutTo(const QString &path, qint64 size);
 // Creates a new file (never an existing one) and writes `chunks` to it, flushed to the disk.
 // A failure removes it again and throws EFileError.
 void createNew(const QString &path, const QList<QByteArray> &chunks);
+void createNewFrom(const QString &path, const TPieceSource &source);
 
 // For tests: every later write call may put only `bytes` more bytes on disk, as on a nearly
 // full disk; the next write beyond that fails with "No space left on device" after writing

@@ -4,11 +4,9 @@
 #include "EventReport.h"
 
 #include "ErrorBox.h"
-#include "Errors.h"
 #include "qvxCheckBox.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace Cardwyn {
 
@@ -34,16 +32,7 @@ void TFormMain::terminate() {
 
 void TFormMain::rescueAndQuit() {
     FCore->closePort();
-    QString path;
-    try {
-        path = FCore->writeRescue();
-    } catch (const EError &e) {
-        EventReport::say(
-            stderr, EventReport::TPriority::Error,
-            QStringLiteral("the unsaved lines could not be rescued: %1; they follow here").arg(e.message()));
-        FCore->reportUnsaved(stderr);
-    }
-    if (!path.isEmpty())
+    if (const QString path = FCore->rescueUnsaved(stderr); !path.isEmpty())
         EventReport::say(
             stderr, EventReport::TPriority::Warning,
             QStringLiteral("the day log could not be written; the unsaved lines are in %1").arg(path));

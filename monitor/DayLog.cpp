@@ -21,7 +21,7 @@ namespace Cardwyn {
 namespace {
 enum class TReadResult { Missing, Loaded, Unreadable, NotContinuable };
 
-// Read in pieces, so a large log costs little more than its lines.
+// Read in pieces, straight into the day's scratch copy: a large log costs no memory.
 constexpr qint64 ReadPiece = qint64(1) << 20;
 // No receiver line comes near the readers' longest line (the packetiser cuts there too); a
 // longer one means the file is not a day log of ours.
@@ -33,13 +33,12 @@ QString notContinuable(bool tooLong) {
 // A day log that begins with a byte-order mark, decoded by it: its lines in the ANSI code
 // page when every character has a place there; NotContinuable otherwise. The file then no
 // longer holds the bytes its lines make, so the next write replaces it whole.
-TReadResult readMarkedDayLog(QFile &file, TLogLines &lines, QString &why) {
+TReadResult readMarkedDayLog(QFile &file, TDayBytes &lines, QString &why) {
     if (!file.seek(0))
         return TReadResult::Unreadable;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return TReadResult::Unreadable;
-    TLogLines loaded;
     bool fits = true;
     TextFile::forEachLine(TextFile::decode(bytes), [&](QStringView line) {
         if (!fits)
@@ -47,14 +46,14 @@ TReadResult readMarkedDayLog(QFile &file, TLogLines &lines, QString &why) {
         const QByteArray ansi = TextFile::toAnsi(line);
         fits = ansi.size() <= TextReader::LongestLine && TextFile::fromAnsi(ansi) == line;
         if (fits)
-            loaded.append(QByteArrayView(ansi));
+            lines.append(QByteArrayView(ansi));
     });
     if (!fits) {
         why = QStringLiteral("it begins with a byte-order mark and holds characters the ANSI code page "
                              "cannot write");
         return TReadResult::NotContinuable;
     }
-    lines = std::move(loaded);
+    lines.settle();
     return TReadResult::Loaded;
 }
 
@@ -63,7 +62,8 @@ TReadResult readMarkedDayLog(QFile &file, TLogLines &lines, QString &why) {
 // in the file. `stamp` is the file's when nobody changed it while it was read, so that later
 // writes may append to it; invalid otherwise. A file that cannot be continued byte for byte
 // is NotContinuable, with the reason in `why`.
-TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileStamp &stamp, QString &why) {
+// `lines` starts empty and is of use only when Loaded.
+TReadResult readDayLog(const QString &path, TDayBytes &lines, TextFile::TFileStamp &stamp, QString &why) {
     stamp = TextFile::TFileStamp();
     why.clear();
     const QFileInfo info(path);
@@ -84,8 +84,7 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
         return TReadResult::NotContinuable;
     }
 
-    QByteArray raw;
-    raw.reserve(before.size);
+    qint64 read = 0;
     QByteArray piece(ReadPiece, Qt::Uninitialized);
     TextReader::TLineSplitter<uchar> splitter;
     auto take = [&](const TextReader::TLine<uchar> &line) {
@@ -105,19 +104,17 @@ TReadResult readDayLog(const QString &path, TLogLines &lines, TextFile::TFileSta
         const QByteArrayView data(piece.constData(), n);
         if (first && TextReader::byteOrderMark(data).length > 0)
             return readMarkedDayLog(file, lines, why);
-        raw.append(data);
         if (!splitter.feed(reinterpret_cast<const uchar *>(data.data()), n, take, n == 0))
             return TReadResult::NotContinuable;
+        lines.appendFile(data);
+        read += n;
         if (n == 0)
             break;
     }
-    const qsizetype count = splitter.lines();
+    lines.fileEnd(splitter.lines());
     // A file written by someone else while it was read is not known to hold these lines.
-    if (raw.size() == before.size && TextFile::fileStamp(file) == before)
+    if (read == before.size && TextFile::fileStamp(file) == before)
         stamp = before;
-    TLogLines loaded;
-    loaded.appendVerbatim(std::move(raw), count);
-    lines = std::move(loaded);
     return TReadResult::Loaded;
 }
 } // namespace
@@ -193,6 +190,22 @@ bool TDayLog::folderStillLocked() {
     return false;
 }
 
+QString TDayLog::scratchFolder() const {
+#ifdef Q_OS_WIN
+    // A file open there stays listed under its name: beside the day logs it would be seen.
+    if (!FRescueFolder.isEmpty() && QDir().mkpath(FRescueFolder))
+        return FRescueFolder;
+#endif
+    return FFolder.absolutePath();
+}
+
+TDayLog::TDay TDayLog::newDay(const QString &fileName) const {
+    TDay day;
+    day.fileName = fileName;
+    day.lines = TDayBytes(scratchFolder());
+    return day;
+}
+
 void TDayLog::append(QByteArrayView raw) {
     FCurrent.lines.append(raw);
     ++FCurrent.unwritten;
@@ -232,7 +245,7 @@ void TDayLog::checkDay(bool logging) {
     if (logging) {
         // The old day's lines go to the old day's file now, or stay pending until they can.
         FPending.append(std::move(FCurrent));
-        FCurrent = TDay();
+        FCurrent = newDay(QString());
         FOccasion = "day-change";
         writeReporting(false);
     } else {
@@ -279,8 +292,7 @@ qsizetype TDayLog::unsavedLines() const {
 void TDayLog::switchTo(int day) {
     FLogDay = day;
     FMovedAside.clear();
-    TDay next;
-    next.fileName = DayCount::dayLogName(day);
+    TDay next = newDay(DayCount::dayLogName(day));
     next.seal = TDaySeal(FFolder, next.fileName);
     // Back to a day whose lines are still waiting (the clock set back): continue those,
     // they already hold what its file held.
@@ -297,8 +309,10 @@ void TDayLog::switchTo(int day) {
 
 void TDayLog::load(TDay &day) {
     QString why;
-    switch (readDayLog(pathOf(day.fileName), day.lines, day.stamp, why)) {
+    TDayBytes loaded(scratchFolder());
+    switch (readDayLog(pathOf(day.fileName), loaded, day.stamp, why)) {
     case TReadResult::Loaded:
+        day.lines = std::move(loaded);
         FStats.linesLoaded += day.lines.count();
         if (day.stamp.valid) {
             // A CR LF added after a last line without end is not on disk yet.
@@ -330,13 +344,15 @@ void TDayLog::write(TDay &day) {
     if (day.setAside) {
         // The file could not be loaded when the day was opened. Its lines come first if it
         // can be loaded now; otherwise it is kept aside under a name of its own.
-        TLogLines earlier;
+        TDayBytes earlier(scratchFolder());
         TextFile::TFileStamp ignored;
         QString why;
         switch (readDayLog(path, earlier, ignored, why)) {
         case TReadResult::Loaded:
             FStats.linesLoaded += earlier.count();
-            day.lines.prepend(std::move(earlier));
+            if (!earlier.appendAll(day.lines))
+                TextFile::throwFileError("create", path, earlier.readError());
+            day.lines = std::move(earlier);
             day.seal.continueFrom(day.lines, -1);
             sealWarning(day, day.seal.warning());
             day.rewriteWhy =
@@ -371,7 +387,10 @@ void TDayLog::write(TDay &day) {
     }
     if (day.stamp.valid && day.savedBytes <= day.lines.byteSize()) {
         // Only what arrived since the last write, when the file is still what was written then.
-        const QByteArray tail = day.lines.bytesFrom(day.savedBytes);
+        const std::optional<QByteArray> read = day.lines.bytesFrom(day.savedBytes);
+        if (!read)
+            TextFile::throwFileError("create", path, day.lines.readError());
+        const QByteArray &tail = *read;
         if (TextFile::appendBytes(path, tail, day.stamp)) {
             if (!tail.isEmpty())
                 ++FStats.appends;
@@ -379,6 +398,7 @@ void TDayLog::write(TDay &day) {
             day.savedBytes = day.lines.byteSize();
             day.savedLines = day.lines.count();
             day.unwritten = 0;
+            day.lines.settle();
             // Nothing new is no write: the last record still holds.
             if (!tail.isEmpty() || !day.seal.head().valid() || day.seal.head().bytes != day.savedBytes)
                 seal(day, Seal::TWrite::Append, QString());
@@ -389,12 +409,22 @@ void TDayLog::write(TDay &day) {
     } else if (day.stamp.valid) {
         day.rewriteWhy = QStringLiteral("the file on disk was longer than the lines held");
     }
-    day.stamp = TextFile::saveChunks(path, day.lines.blocks(), false);
+    day.stamp = TextFile::saveFrom(
+        path,
+        [&day](const TextFile::TPieceSink &sink, QString &reason) {
+            if (day.lines.forEachPiece(0, day.lines.byteSize(), sink))
+                return true;
+            if (!day.lines.readError().isEmpty())
+                reason = day.lines.readError();
+            return false;
+        },
+        false);
     ++FStats.rewrites;
     FStats.bytesWritten += day.lines.byteSize();
     day.savedBytes = day.lines.byteSize();
     day.savedLines = day.lines.count();
     day.unwritten = 0;
+    day.lines.settle();
     const QString why = day.rewriteWhy.isEmpty() ? QStringLiteral("a new day log") : day.rewriteWhy;
     day.rewriteWhy.clear();
     seal(day, Seal::TWrite::Rewrite, why);
@@ -520,16 +550,25 @@ void TDayLog::setFailure(const QString &message) {
         OnStatusChange();
 }
 
-void TDayLog::appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetype &lines) const {
+void TDayLog::appendUnsaved(const TDay &day, QList<TUnsaved> &parts, qsizetype &lines) const {
     // The saved part counts only while the file is still exactly what was written.
     if (!day.setAside && day.stamp.valid && TextFile::fileStamp(pathOf(day.fileName)) == day.stamp) {
         if (day.savedBytes < day.lines.byteSize())
-            chunks.append(day.lines.bytesFrom(day.savedBytes));
+            parts.append({&day.lines, day.savedBytes});
         lines += day.lines.count() - day.savedLines;
         return;
     }
-    chunks.append(day.lines.blocks());
+    parts.append({&day.lines, 0});
     lines += day.lines.count();
+}
+
+QList<TDayLog::TUnsaved> TDayLog::unsaved(qsizetype &lines) const {
+    QList<TUnsaved> parts;
+    lines = 0;
+    for (const TDay &day : FPending)
+        appendUnsaved(day, parts, lines);
+    appendUnsaved(FCurrent, parts, lines);
+    return parts;
 }
 
 QString TDayLog::defaultRescueFolder() {
@@ -540,20 +579,29 @@ QString TDayLog::defaultRescueFolder() {
 }
 
 QByteArray TDayLog::unsavedBytes() const {
-    QList<QByteArray> chunks;
     qsizetype lines = 0;
-    for (const TDay &day : FPending)
-        appendUnsaved(day, chunks, lines);
-    appendUnsaved(FCurrent, chunks, lines);
-    return chunks.size() == 1 ? chunks.first() : chunks.join();
+    QByteArray bytes;
+    for (const TUnsaved &part : unsaved(lines))
+        part.bytes->forEachPiece(part.from, part.bytes->byteSize(), [&bytes](QByteArrayView piece) {
+            bytes.append(piece);
+            return true;
+        });
+    return bytes;
 }
 
 QString TDayLog::writeRescue() {
-    QList<QByteArray> chunks;
     qsizetype lines = 0;
-    for (const TDay &day : FPending)
-        appendUnsaved(day, chunks, lines);
-    appendUnsaved(FCurrent, chunks, lines);
+    const QList<TUnsaved> parts = unsaved(lines);
+    const TextFile::TPieceSource source = [&parts](const TextFile::TPieceSink &sink, QString &reason) {
+        for (const TUnsaved &part : parts) {
+            if (!part.bytes->forEachPiece(part.from, part.bytes->byteSize(), sink)) {
+                if (!part.bytes->readError().isEmpty())
+                    reason = part.bytes->readError();
+                return false;
+            }
+        }
+        return true;
+    };
 
     const QString name = FCurrent.fileName.isEmpty() ? QStringLiteral("rx_data.txt") : FCurrent.fileName;
     QStringList reasons;
@@ -575,7 +623,7 @@ QString TDayLog::writeRescue() {
             if (info.exists() || info.isSymLink())
                 continue;
             try {
-                TextFile::createNew(path, chunks);
+                TextFile::createNewFrom(path, source);
                 ++FStats.rescueFiles;
                 FStats.linesRescued += lines;
                 return QDir::toNativeSeparators(path);

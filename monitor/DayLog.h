@@ -1,7 +1,9 @@
 #pragma once
-// The day log: every received line of the current UTC day, kept in memory as the bytes
-// received and written to "yyyy-mm-dd_rx_data.txt" in the working folder at each minute mark
-// (while logging is on) and at close; continued at start, switched at the first line of a new day.
+// The day log: every received line of the current UTC day, as the bytes received, written to
+// "yyyy-mm-dd_rx_data.txt" in the working folder at each minute mark (while logging is on) and
+// at close; continued at start, switched at the first line of a new day. Only the lines not yet
+// on disk are held in memory; the rest of the day is read back from a scratch copy when a
+// whole rewrite, a seal or a rescue needs it (TDayBytes).
 //
 // Beyond the plain rewrite, no line is lost and no existing log is damaged:
 // - At a day change with logging on, the old day's lines are written to the old day's
@@ -31,9 +33,9 @@
 //   cannot be written is counted and said; the day log's write still stands.
 // - With lockFolder(), one monitor writes a folder's day logs: a monitor that finds the
 //   folder's lock held by another process writes nothing there for the rest of its run.
+#include "DayBytes.h"
 #include "DayLogLock.h"
 #include "DaySeal.h"
-#include "LogLines.h"
 #include "TextFile.h"
 
 #include <QByteArrayView>
@@ -110,7 +112,8 @@ public:
 
     int logDay() const { return FLogDay; }
     const QString &logFileName() const { return FCurrent.fileName; }
-    const TLogLines &lines() const { return FCurrent.lines; }
+    // The current day's lines, those on disk included.
+    const TDayBytes &lines() const { return FCurrent.lines; }
     // Full path of the current day log.
     QString logFilePath() const;
 
@@ -144,12 +147,12 @@ public:
 private:
     struct TDay {
         QString fileName;
-        TLogLines lines;
+        TDayBytes lines;
         // The file could not be loaded: it is read again, or moved aside, before the first write.
         bool setAside = false;
         QString setAsideWhy;
         // What of `lines` is on disk, and the file as it was then (invalid: unknown).
-        qsizetype savedBytes = 0;
+        qint64 savedBytes = 0;
         qsizetype savedLines = 0;
         TextFile::TFileStamp stamp;
         // Lines received since the last successful write.
@@ -176,8 +179,18 @@ private:
     void sealClosed(const TDay &day);
     void sealWarning(const TDay &day, const QString &message);
     QString pathOf(const QString &fileName) const;
-    // Adds the bytes of `day` not yet safely on disk to `chunks`, and their lines to `lines`.
-    void appendUnsaved(const TDay &day, QList<QByteArray> &chunks, qsizetype &lines) const;
+    // The bytes of a day from `from` on, which are not safely on disk.
+    struct TUnsaved {
+        const TDayBytes *bytes = nullptr;
+        qint64 from = 0;
+    };
+    // Adds the bytes of `day` not yet safely on disk to `parts`, and their lines to `lines`.
+    void appendUnsaved(const TDay &day, QList<TUnsaved> &parts, qsizetype &lines) const;
+    // Every day's unsaved bytes, pending days first; `lines` counts their lines.
+    QList<TUnsaved> unsaved(qsizetype &lines) const;
+    // Where the days' scratch copies go.
+    QString scratchFolder() const;
+    TDay newDay(const QString &fileName) const;
 
     QDir FFolder;
     QString FRescueFolder;

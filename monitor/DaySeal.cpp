@@ -59,13 +59,23 @@ TDaySeal::TDaySeal(const QDir &folder, const QString &dayLogName)
     : FFolder(folder), FDayLogName(dayLogName), FPath(folder.filePath(Seal::sealNameFor(dayLogName))),
       FHash(std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256)) {}
 
-void TDaySeal::hashUpTo(const TLogLines &lines, qsizetype size) {
-    for (QByteArrayView piece : lines.piecesBetween(FHashed, size))
-        FHash->addData(piece);
-    FHashed = std::max(FHashed, std::min(size, lines.byteSize()));
+bool TDaySeal::hashUpTo(const TDayBytes &lines, qint64 size) {
+    const qint64 to = std::min(size, lines.byteSize());
+    if (to <= FHashed)
+        return true;
+    if (!lines.forEachPiece(FHashed, to, [this](QByteArrayView piece) {
+            FHash->addData(piece);
+            return true;
+        })) {
+        FHash->reset();
+        FHashed = 0;
+        return false;
+    }
+    FHashed = to;
+    return true;
 }
 
-void TDaySeal::continueFrom(const TLogLines &lines, qint64 onDisk) {
+void TDaySeal::continueFrom(const TDayBytes &lines, qint64 onDisk) {
     FContinued = true;
     const auto last = lastLine(FPath);
     if (!last) {
@@ -89,8 +99,7 @@ void TDaySeal::continueFrom(const TLogLines &lines, qint64 onDisk) {
             QStringLiteral("the seal's last line was no record when the day log was continued");
         return;
     }
-    if (record->bytes <= lines.byteSize()) {
-        hashUpTo(lines, record->bytes);
+    if (record->bytes <= lines.byteSize() && hashUpTo(lines, record->bytes)) {
         if (FHash->result().toHex() == record->sha256) {
             if (onDisk > record->bytes)
                 FNote = QStringLiteral("%1 bytes after the last record were in the day log at start: the run "
@@ -117,7 +126,7 @@ void TDaySeal::startNew(const QString &why) {
     FHead = TSealHead();
 }
 
-void TDaySeal::record(const TLogLines &lines, Seal::TWrite write, const QByteArray &at, const QString &why,
+void TDaySeal::record(const TDayBytes &lines, Seal::TWrite write, const QByteArray &at, const QString &why,
                       double now) {
     if (!FHash)
         return;
@@ -125,7 +134,8 @@ void TDaySeal::record(const TLogLines &lines, Seal::TWrite write, const QByteArr
         // A day with no file yet: a seal left from before (its day log gone) is continued too.
         continueFrom(lines, -1);
     }
-    hashUpTo(lines, lines.byteSize());
+    if (!hashUpTo(lines, lines.byteSize()))
+        TextFile::throwFileError("create", FPath, lines.readError());
     Seal::TRecord r;
     r.time = Seal::recordTime(now);
     r.write = write;

@@ -1,9 +1,9 @@
 #pragma once
 // The seal of one day log (see SealRecord.h for its records): a running SHA-256 of the day
 // log as written, so each record costs only the bytes new since the last, and the digest of
-// the last record line, so the next one chains to it. The bytes hashed are the day's lines
-// in memory, never read back from the disk.
-#include "LogLines.h"
+// the last record line, so the next one chains to it. The bytes hashed are the day's as this
+// monitor holds them (TDayBytes), never the day log read back.
+#include "DayBytes.h"
 #include "SealRecord.h"
 
 #include <QByteArray>
@@ -37,7 +37,7 @@ public:
     // The day log was loaded into `lines`, its first `onDisk` bytes being the file (-1: not
     // known to be). Reads the seal's last record to continue its chain, and says in the next
     // record what it found when the day log and the seal do not agree.
-    void continueFrom(const TLogLines &lines, qint64 onDisk);
+    void continueFrom(const TDayBytes &lines, qint64 onDisk);
     // The day's lines no longer start as hashed (a file's lines put in front, a file moved
     // aside): hashing starts again from the first byte, and the next record says why.
     void restart(const QString &why);
@@ -46,7 +46,7 @@ public:
     // After a successful write that left `lines` on disk whole: appends one record. Throws
     // EFileError when the record cannot be written (the chain then goes on from the last
     // record on disk).
-    void record(const TLogLines &lines, Seal::TWrite write, const QByteArray &at, const QString &why,
+    void record(const TDayBytes &lines, Seal::TWrite write, const QByteArray &at, const QString &why,
                 double now);
 
     const QString &path() const { return FPath; }
@@ -60,14 +60,15 @@ public:
     static TSealHead latestBefore(const QDir &folder, const QDate &day);
 
 private:
-    void hashUpTo(const TLogLines &lines, qsizetype size);
+    // False when the bytes could not be read back: hashing then starts again from the first.
+    bool hashUpTo(const TDayBytes &lines, qint64 size);
 
     QDir FFolder;
     QString FDayLogName;
     QString FPath;
     // Shared, so a day can move between lists; a day has one seal.
     std::shared_ptr<QCryptographicHash> FHash;
-    qsizetype FHashed = 0;
+    qint64 FHashed = 0;
     // The chain: the digest of the last record line on disk; empty before the seal's first
     // record, which then follows the latest earlier seal in the folder.
     QByteArray FPrev;

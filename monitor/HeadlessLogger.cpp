@@ -119,19 +119,18 @@ int THeadlessLogger::stop() {
     if (FStopped)
         return FExitCode;
     FStopped = true;
-    FCore->closePort();
-    if (const QString lockedBy = FCore->dayLog().lockedBy(); !lockedBy.isEmpty()) {
+    const TRunEnd end = FCore->endRun();
+    switch (end.result) {
+    case TRunEnd::TResult::NotLogging:
         // It stopped writing during the run: no "day log written" for what it did not write,
         // and what it could not write goes to a rescue file (or here) rather than nowhere.
-        say(QStringLiteral("NOT LOGGING: ") + lockedBy, EventReport::TPriority::Error);
-        if (FCore->dayLog().unsavedLines() > 0)
+        say(QStringLiteral("NOT LOGGING: ") + end.reason, EventReport::TPriority::Error);
+        if (end.unsaved > 0)
             rescueUnsaved();
         FCore->closeDayLog();
         FExitCode = 3;
         return FExitCode;
-    }
-    try {
-        FCore->closeDayLog();
+    case TRunEnd::TResult::Written: {
         say(QStringLiteral("day log written: %1").arg(FCore->dayLog().logFilePath()));
         const TDayLogStats &stats = FCore->dayLog().stats();
         say(QStringLiteral(
@@ -142,12 +141,14 @@ int THeadlessLogger::stop() {
                 .arg(stats.writeFailures));
         FExitCode = 0;
         return FExitCode;
-    } catch (const EError &e) {
-        say(QStringLiteral("the last write of the day log failed: %1").arg(e.message()),
+    }
+    case TRunEnd::TResult::WriteFailed:
+        say(QStringLiteral("the last write of the day log failed: %1").arg(end.reason),
             EventReport::TPriority::Error);
+        break;
     }
     // Nothing received and nothing left unsaved: no line is lost, so no rescue file and no failure.
-    if (FCore->dayLog().unsavedLines() == 0) {
+    if (end.unsaved == 0) {
         say(QStringLiteral("no line was left unsaved"));
         FExitCode = 0;
         return FExitCode;
@@ -158,25 +159,8 @@ int THeadlessLogger::stop() {
 }
 
 void THeadlessLogger::rescueUnsaved() {
-    try {
-        say(QStringLiteral("the unsaved lines are in %1").arg(FCore->writeRescue()),
-            EventReport::TPriority::Warning);
-    } catch (const EError &e) {
-        say(QStringLiteral("the unsaved lines could not be rescued: %1; they follow here").arg(e.message()),
-            EventReport::TPriority::Error);
-        FCore->reportUnsaved(FReport);
-    }
-}
-
-bool THeadlessApplication::notify(QObject *receiver, QEvent *event) {
-    try {
-        return QCoreApplication::notify(receiver, event);
-    } catch (const EError &e) {
-        EventReport::say(stderr, EventReport::TPriority::Error, e.message());
-    } catch (const std::exception &e) {
-        EventReport::say(stderr, EventReport::TPriority::Error, QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    if (const QString path = FCore->rescueUnsaved(FReport); !path.isEmpty())
+        say(QStringLiteral("the unsaved lines are in %1").arg(path), EventReport::TPriority::Warning);
 }
 
 } // namespace Cardwyn

@@ -27,24 +27,16 @@ void TLogLines::append(QStringView line) {
     append(QByteArrayView(TextFile::toAnsi(line)));
 }
 
-void TLogLines::appendVerbatim(QByteArray bytes, qsizetype lines) {
-    if (bytes.isEmpty())
-        return;
-    if (!bytes.endsWith('\r') && !bytes.endsWith('\n'))
-        bytes.append("\r\n", 2);
-    FByteSize += bytes.size();
+void TLogLines::appendBlock(QByteArrayView bytes, qsizetype lines, bool verbatim) {
     FCount += lines;
-    FBlocks.append(std::move(bytes));
-    FVerbatim.append(true);
-}
-
-void TLogLines::prepend(TLogLines earlier) {
-    earlier.FBlocks.append(std::move(FBlocks));
-    FBlocks = std::move(earlier.FBlocks);
-    earlier.FVerbatim.append(std::move(FVerbatim));
-    FVerbatim = std::move(earlier.FVerbatim);
-    FCount += earlier.FCount;
-    FByteSize += earlier.FByteSize;
+    FByteSize += bytes.size();
+    // Pieces of one file join, so that no line of it is split between two blocks.
+    if (!FBlocks.isEmpty() && FVerbatim.back() == verbatim) {
+        FBlocks.back().append(bytes);
+        return;
+    }
+    FBlocks.append(QByteArray(bytes.data(), bytes.size()));
+    FVerbatim.append(verbatim);
 }
 
 void TLogLines::clear() {

@@ -1,8 +1,8 @@
 #pragma once
-// The lines of a day log as they will be written: the received bytes of each line, each
-// followed by CR LF, packed into large blocks. A day of 600,000 lines thus costs about its
-// file's size in memory (a list of strings would cost three times that), a write is a plain
-// copy of the blocks, and no decode/encode round trip can alter a byte.
+// Lines of a day log as they will be written: the received bytes of each line, each followed
+// by CR LF, packed into large blocks. The lines thus cost about their file's size in memory (a
+// list of strings would cost three times that), a write is a plain copy of the blocks, and no
+// decode/encode round trip can alter a byte.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -20,12 +20,10 @@ public:
     void append(QByteArrayView line);
     // A line given as text: encoded in the ANSI code page first.
     void append(QStringView line);
-    // A file's bytes as they stand, holding `lines` lines by the readers' rule (CR LF, lone CR
-    // or lone LF ends one), so that continuing the file never changes a byte already in it.
-    // Bytes that end inside a line get a CR LF, so the next line starts a line of its own.
-    void appendVerbatim(QByteArray bytes, qsizetype lines);
-    // Puts `earlier` in front of the lines held (a file's lines read after some were received).
-    void prepend(TLogLines earlier);
+    // Bytes as they stand, holding `lines` lines: `verbatim` for a file's bytes, whose lines any
+    // line end ends by the readers' rule (so continuing a file never changes a byte in it);
+    // otherwise lines as append() frames them.
+    void appendBlock(QByteArrayView bytes, qsizetype lines, bool verbatim);
     void clear();
 
     qsizetype count() const { return FCount; }
@@ -36,6 +34,7 @@ public:
     qsizetype memoryHeld() const;
 
     const QList<QByteArray> &blocks() const { return FBlocks; }
+    bool verbatim(qsizetype block) const { return FVerbatim[block]; }
     // The file's bytes from `offset` to the end, in one piece.
     QByteArray bytesFrom(qsizetype offset) const;
     // The file's bytes from `from` up to `to`, as views into the blocks (no copy).

@@ -7,6 +7,7 @@
 #include "ComDataPacket.h"
 #include "ComPort.h"
 #include "DayCount.h"
+#include "Errors.h"
 #include "LineServer.h"
 #include "RegistryVariables.h"
 #include "TextFile.h"
@@ -40,7 +41,8 @@ TLinkDesign design(const TComPort::TDriverFactory &drivers) {
 } // namespace
 
 TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
-    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder) {
+    : QObject(parent), FOptions(std::move(options)), FDayLog(FOptions.logFolder),
+      FSilence(FOptions.timings.watchdog, qMax(FOptions.timings.silentMax, FOptions.timings.watchdog)) {
     FSession = new TLinkSession(design(FOptions.drivers), FOptions.timings.retryFirst,
                                 qMax(FOptions.timings.retryMax, FOptions.timings.retryFirst), this);
     FPacket = new TComDataPacket(nullptr, this);
@@ -63,7 +65,7 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
         // Bytes, but no line since the port opened, for the watchdog's time: a wrong baud rate
         // or the wrong device. The bytes keep the port from a restart, yet it is said.
         if (FLink.state == TLinkState::Awaiting &&
-            (UtcNow() - FLink.since) * DayCount::SecondsPerDay * 1000.0 >= FSilenceAllowed)
+            (UtcNow() - FLink.since) * DayCount::SecondsPerDay * 1000.0 >= FSilence.current())
             setLink(TLinkState::NothingReceived, FLink.since);
     });
     connect(FSession, &TLinkSession::OnLost, this, &TMonitorCore::portClosedByItself);
@@ -95,7 +97,7 @@ TMonitorCore::TMonitorCore(TMonitorOptions options, QObject *parent)
     FDayLog.open();
     FRetryCount = 0;
     FShownFixState = 3;
-    FSilenceAllowed = FOptions.timings.watchdog;
+    FSilence.reset();
     FLink.port = FSession->portName();
 }
 
@@ -191,8 +193,8 @@ void TMonitorCore::ComDataPacketPacket(const QByteArray &raw) {
 void TMonitorCore::leaveQuiet() {
     // The first line (after silence, a lost port, or since the port opened): back to the
     // normal display, and the next silence is judged by the watchdog's own interval again.
-    FSilenceAllowed = FOptions.timings.watchdog;
-    TimerWatchdog->setInterval(FSilenceAllowed);
+    FSilence.reset();
+    TimerWatchdog->setInterval(FSilence.current());
     setLink(TLinkState::Receiving, FLastLineAt);
 }
 
@@ -304,13 +306,34 @@ void TMonitorCore::closeDayLog() {
     FDayLog.close(FLogging);
 }
 
-QString TMonitorCore::writeRescue() {
-    return FDayLog.writeRescue();
+TRunEnd TMonitorCore::endRun() {
+    closePort();
+    TRunEnd end;
+    if (const QString &lockedBy = FDayLog.lockedBy(); !lockedBy.isEmpty()) {
+        end.result = TRunEnd::TResult::NotLogging;
+        end.reason = lockedBy;
+        end.unsaved = FDayLog.unsavedLines();
+        return end;
+    }
+    try {
+        closeDayLog();
+    } catch (const EError &e) {
+        end.result = TRunEnd::TResult::WriteFailed;
+        end.reason = e.message();
+        end.unsaved = FDayLog.unsavedLines();
+    }
+    return end;
 }
 
-void TMonitorCore::reportUnsaved(std::FILE *to) const {
-    // The last way out: each unsaved line, one to a report line, so a journal keeps what no
-    // file could.
+QString TMonitorCore::rescueUnsaved(std::FILE *to) {
+    try {
+        return FDayLog.writeRescue();
+    } catch (const EError &e) {
+        EventReport::say(
+            to, EventReport::TPriority::Error,
+            QStringLiteral("the unsaved lines could not be rescued: %1; they follow here").arg(e.message()));
+    }
+    // Each unsaved line, one to a report line, so a journal keeps what no file could.
     const QByteArray bytes = FDayLog.unsavedBytes();
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -323,6 +346,7 @@ void TMonitorCore::reportUnsaved(std::FILE *to) const {
                              EventReport::visible(QByteArrayView(bytes).sliced(start, end - start)));
         start = end + 2;
     }
+    return QString();
 }
 
 } // namespace Cardwyn

@@ -20,6 +20,7 @@
 #include "LinkStatus.h"
 #include "LoggingLine.h"
 #include "ReceiverLines.h"
+#include "RetryInterval.h"
 #include "SatelliteDisplay.h"
 
 #include <QByteArray>
@@ -52,6 +53,20 @@ struct TMonitorTimings {
     // Received lines are on disk at the latest this long after they came, whatever the
     // receiver sends (besides the minute mark, and the write when it falls silent).
     int save = 60000;
+};
+
+// How the end of a run went: the port closed and the day log written a last time.
+struct TRunEnd {
+    enum class TResult {
+        Written,    // every line is on disk
+        NotLogging, // this monitor stopped writing during the run (TDayLog::lockedBy)
+        WriteFailed // the last write failed; the lines are kept
+    };
+    TResult result = TResult::Written;
+    // NotLogging: why; WriteFailed: the write's error.
+    QString reason;
+    // Lines received that are not on disk.
+    qsizetype unsaved = 0;
 };
 
 struct TMonitorOptions {
@@ -114,10 +129,13 @@ public:
     // Writes the day log a last time (when logging is on). Throws EFileError when it fails;
     // the lines are kept, so calling again retries.
     void closeDayLog();
-    // Every line not yet on disk, into a rescue file; returns its path (empty if none written).
-    QString writeRescue();
-    // When no rescue file can be written: every line not yet on disk to `to`, one a line.
-    void reportUnsaved(std::FILE *to) const;
+    // The end of a run without a window to ask: the port closed, the day log written a last
+    // time (not when this monitor stopped writing), never throwing.
+    TRunEnd endRun();
+    // The last way out for the lines not yet on disk: a rescue file, whose path it returns;
+    // when none can be written, `to` says why and then holds every such line, one a line
+    // (and the path is empty).
+    QString rescueUnsaved(std::FILE *to);
 
     void TimerFixModeTimer();
     void TimerRXTimer();
@@ -159,6 +177,9 @@ public:
     // is old, and the fix state's with NotWritingSuffix while lines arrive but are not written.
     QString iconName() const;
     bool receiveLed() const { return FReceiveLed; }
+    // When the last line arrived (a day count; 0 before any): the one time the status board
+    // and the event watch read.
+    double lastLineAt() const { return FLastLineAt; }
     bool watchdogLed() const { return FWatchdogLed; }
 
 Q_SIGNALS:
@@ -232,9 +253,9 @@ private:
     int FRetryCount = 0;
     QString FRetryReason;
     double FRetryAt = 0;
-    // The silence allowed before the next restart: the watchdog's interval, doubled by each
-    // restart that brought no line.
-    int FSilenceAllowed = 0;
+    // The silence allowed before the next restart (current()): the watchdog's interval,
+    // doubled by each restart that brought no line.
+    TRetryInterval FSilence;
     double FLastLineAt = 0;
     // A line has arrived since the program started: the window shows received data.
     bool FLinesSeen = false;

@@ -24,7 +24,7 @@ void TMonitorCore::afterOpen() {
     if (FLink.state != TLinkState::Silent && FLink.state != TLinkState::NothingReceived)
         setLink(TLinkState::Awaiting, UtcNow());
     TimerWatchdog->setEnabled(false);
-    TimerWatchdog->setInterval(FSilenceAllowed);
+    TimerWatchdog->setInterval(FSilence.current());
     TimerWatchdog->setEnabled(true);
 }
 
@@ -46,7 +46,7 @@ int TMonitorCore::retryWaitMs() const {
 std::optional<TOpenFailure> TMonitorCore::run() {
     FOpenedSinceRun = false;
     FLostSince = 0;
-    FSilenceAllowed = FOptions.timings.watchdog;
+    FSilence.reset();
     setRunning(true);
     const auto failure = tryOpen();
     if (failure)
@@ -135,7 +135,7 @@ void TMonitorCore::TimerWatchdogTimer() {
         setLink(TLinkState::NothingReceived, UtcNow());
     countRetry();
     // A receiver that stays silent is restarted again, later each time.
-    FSilenceAllowed = qMin(FSilenceAllowed * 2, qMax(FOptions.timings.silentMax, FOptions.timings.watchdog));
+    FSilence.next();
     // The restart: close now, reopen after a pause, without holding the event loop.
     FSession->restartAfter(FOptions.timings.restartPause);
 }
@@ -157,7 +157,7 @@ void TMonitorCore::scheduleRetry(const QString &reason) {
 void TMonitorCore::showRetrying(const QString &reason) {
     // The port itself is the trouble now, whatever silence came before: one that has not
     // opened since Run is waited for, one that had opened is lost (since the first failure).
-    FSilenceAllowed = FOptions.timings.watchdog;
+    FSilence.reset();
     const TLinkState state = FOpenedSinceRun ? TLinkState::PortLost : TLinkState::Waiting;
     const bool samePort = FLink.port == FSession->portName();
     double since = UtcNow();

@@ -6,6 +6,7 @@
 #include "LinkStatus.h"
 #include "LoggingLine.h"
 #include "SatelliteDisplay.h"
+#include "StatusSnapshot.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <bitset>
 #include <functional>
 #include <optional>
+
+class TTimer;
 
 namespace Cardwyn {
 
@@ -70,7 +73,7 @@ QString retriesText(const TStatusFacts &facts);
 // "412 of 1020 minutes (40%) hold a line; the monitor runs since 05:12:03 UTC".
 QString coverageText(const TStatusFacts &facts);
 // The minutes of the day that hold a time line among a day log's bytes (CR LF ended lines).
-std::bitset<1440> timeLineMinutes(const QList<QByteArray> &blocks);
+std::bitset<1440> timeLineMinutes(const QList<QByteArrayView> &blocks);
 // The status page's data.
 QJsonObject statusJson(const TStatusFacts &facts);
 
@@ -92,6 +95,13 @@ public:
     // from it, in the status server's thread.
     TStatusFacts facts(double now) const;
 
+    // The state for other threads, published from here on after every change (once per pass
+    // of the event loop) and every PublishIntervalMs besides, so its age says whether the
+    // monitor's thread still runs.
+    static constexpr int PublishIntervalMs = 250;
+    void startPublishing();
+    const TStatusSnapshot &snapshot() const { return FSnapshot; }
+
     // The last readable PDOP below 11 (columns 13-14 of a PDOP line), if any.
     static std::optional<int> readPdop(QStringView line);
 
@@ -100,6 +110,9 @@ public:
 
 private:
     void lineReceived();
+    // Something shown changed: published once the event loop comes round.
+    void changed();
+    void publish();
     void startDay(int day);
     // The minutes of the time lines the day log held when it was opened for `day`.
     void markLoadedMinutes(int day);
@@ -108,7 +121,6 @@ private:
     std::function<int()> FServeClients;
     std::function<QJsonObject()> FEventRunner;
     qint64 FLinesReceived = 0;
-    double FLastLineAt = 0;
     QString FFixMode;
     bool FFixSeen = false;
     std::optional<int> FPdop;
@@ -119,12 +131,13 @@ private:
     std::bitset<1440> FMinutes;
     double FStartedAt = 0;
     QList<TStatusEvent> FEvents;
+    TStatusSnapshot FSnapshot;
+    TTimer *FPublishSoon = nullptr;
+    TTimer *FPublishTick = nullptr;
 };
 
-// Day count to Unix time in seconds.
+// Day count to Unix time in seconds, to the millisecond; 0 for none (a day count of 0).
 double unixSeconds(double dayCount);
-// "yyyy-mm-ddThh:nn:ss" (UTC), as the events and the status give times.
-QString isoTime(double dayCount);
 // The link state's short name: "receiving", "silent", "port-lost", ...
 QString linkStateName(TLinkState state);
 

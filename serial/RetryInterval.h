@@ -12,6 +12,8 @@ public:
         FNext = FNext >= FMax / 2 ? FMax : FNext * 2;
         return wait;
     }
+    // The wait next() gives, without taking it.
+    int current() const { return FNext; }
     void reset() { FNext = FFirst; }
 
 private:

@@ -85,6 +85,32 @@ private Q_SLOTS:
         QCOMPARE(r.err, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, reason));
     }
 
+    void bothPortProgramsRefuseTheSamePortAlike_data() {
+        QTest::addColumn<QStringList>("port");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("network port without its port")
+            << QStringList{"--port", "tcp://gps-box"} << "--port tcp://gps-box: no port after the host.";
+        QTest::newRow("network port with a user")
+            << QStringList{"--port", "tcp://me@gps-box:4001"}
+            << "--port tcp://me@gps-box:4001: a user part (user@) has no place in it.";
+        QTest::newRow("network port 0")
+            << QStringList{"--port", "tcp://gps-box:0"}
+            << "--port tcp://gps-box:0: the port must be a number from 1 to 65535.";
+        QTest::newRow("blank") << QStringList{"--port", " "} << "The port name after --port is empty.";
+        QTest::newRow("twice") << QStringList{"--port", "ttyA", "--port", "ttyB"} << "Give --port once.";
+    }
+    void bothPortProgramsRefuseTheSamePortAlike() {
+        QFETCH(QStringList, port);
+        QFETCH(QString, reason);
+        // Headless, as a service starts them: refused at once, never retried.
+        for (const QString &program : {QStringLiteral("Cardwyn"), QStringLiteral("Corvaine")}) {
+            const TRun r = run(executable(program), QStringList{"--headless"} + port);
+            QCOMPARE(r.status, 2);
+            QCOMPARE(r.out, QString());
+            QCOMPARE(r.err, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, reason));
+        }
+    }
+
     void versionAndHelpAnswerOnStandardOutput_data() {
         QTest::addColumn<QString>("program");
         for (const char *program : {"Cardwyn", "Tessmoor", "Corvaine", "rxgen"})

@@ -6,6 +6,7 @@
 #include "PtyPair.h"
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void aBrokenPipeEndsNothing();
     void aContinuedLogKeepsItsBytesAcrossRestarts();
     void linesBeforeSilenceAreOnDiskBeforeAKill();
+    void aDayAtAHighRateKeepsEveryLineThroughTrouble_data();
+    void aDayAtAHighRateKeepsEveryLineThroughTrouble();
     void aSlowButLivePeerIsNeverRestarted();
     void aPeerThatClosesMidLineLeavesThatLineUnjoined();
     void aPeerSendingNoLineEndKeepsMemoryFlat();
@@ -709,6 +713,103 @@ void TestCardwynHeadless::linesBeforeSilenceAreOnDiskBeforeAKill() {
     ::kill(pid_t(FProcess.processId()), SIGKILL);
     QVERIFY(FProcess.waitForFinished(5000));
     QCOMPARE(fileBytes(log), burst);
+}
+
+namespace {
+// Ten minutes of bursts from second `first` on, each ended by its time line, so the last one
+// (second 00 of a minute) makes the monitor write everything sent so far.
+QByteArray tenMinutes(int first) {
+    QByteArray bytes;
+    for (int s = first; s < first + 600; ++s) {
+        const int t = s + 1;
+        bytes += QStringLiteral("Position  : 52 %1.5 N, 013 22.%2 E\r\nFix, Mode : 3D , Fine\r\n"
+                                "UTC Time  : %3:%4:%5 07.03.16\r\n")
+                     .arg(s % 60)
+                     .arg(s % 1000, 3, 10, QLatin1Char('0'))
+                     .arg(t / 3600 % 24, 2, 10, QLatin1Char('0'))
+                     .arg(t / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(t % 60, 2, 10, QLatin1Char('0'))
+                     .toLatin1();
+    }
+    return bytes;
+}
+} // namespace
+
+void TestCardwynHeadless::aDayAtAHighRateKeepsEveryLineThroughTrouble_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("edited outside mid-day") << "edited";
+    QTest::newRow("full disk, then freed") << "full";
+    QTest::newRow("killed mid-day, then restarted") << "killed";
+}
+
+void TestCardwynHeadless::aDayAtAHighRateKeepsEveryLineThroughTrouble() {
+    // The monitor keeps in memory only what is not on disk yet: whatever happens to the file
+    // or the disk, the day log ends holding every line sent, and its seal covers it.
+    QFETCH(QString, trouble);
+    struct TUnmount {
+        QString dir;
+        ~TUnmount() {
+            if (!dir.isEmpty())
+                ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+        }
+    } unmount;
+    if (trouble == "full") {
+        // Room for the day log, its scratch copy and seal, and little more.
+        if (::mount("tmpfs", QFile::encodeName(FLogs).constData(), "tmpfs", 0, "size=2m") != 0)
+            QSKIP(qPrintable(
+                QStringLiteral("Cannot mount a small tmpfs here (%1).").arg(qt_error_string(errno))));
+        unmount.dir = FLogs;
+    }
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+    const QString log = FLogs + QLatin1Char('/') + todaysLogName();
+    const QString filler = FLogs + QStringLiteral("/filler");
+    QByteArray sent;
+    for (int part = 0; part < 8; ++part) {
+        if (part == 4) {
+            // Mid-day: everything sent is on disk.
+            QTRY_COMPARE(fileBytes(log).size(), sent.size());
+            if (trouble == "edited") {
+                // Cut to half and a byte changed in place, as a careless editor would leave it.
+                QVERIFY(QFile::resize(log, sent.size() / 2));
+                QFile f(log);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.write("X") == 1);
+            } else if (trouble == "full") {
+                QFile f(filler);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+                const QByteArray page(4096, 'f');
+                while (f.write(page) == page.size()) {
+                }
+            } else {
+                ::kill(pid_t(FProcess.processId()), SIGKILL);
+                QVERIFY(FProcess.waitForFinished(5000));
+                QCOMPARE(fileBytes(log), sent);
+                QVERIFY2(startHeadless(pty.slavePath()), qPrintable(FError));
+            }
+        }
+        if (part == 6 && trouble == "full") {
+            QVERIFY2(waitForError(QStringLiteral("write failed")), qPrintable(FError));
+            QVERIFY(QFile::remove(filler));
+        }
+        const QByteArray bytes = tenMinutes(part * 600);
+        QVERIFY(send(pty, bytes, 10000));
+        sent += bytes;
+    }
+    QTRY_COMPARE(fileBytes(log).size(), sent.size());
+    QCOMPARE(terminate(), 0);
+    const QByteArray content = fileBytes(log);
+    QVERIFY(content == sent);
+
+    // The last record of the seal is the whole file's.
+    QByteArray seal = fileBytes(FLogs + QLatin1Char('/') + todaysLogName().replace(".txt", ".seal"));
+    seal.chop(1);
+    const QByteArray last = seal.mid(seal.lastIndexOf('\n') + 1);
+    QVERIFY2(last.contains(" bytes=" + QByteArray::number(sent.size()) + ' '), last.constData());
+    QVERIFY2(
+        last.contains(" sha256=" + QCryptographicHash::hash(sent, QCryptographicHash::Sha256).toHex() + ' '),
+        last.constData());
 }
 
 namespace {

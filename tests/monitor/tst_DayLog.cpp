@@ -8,6 +8,7 @@
 #include "TextFiles.h"
 #include "TextReader.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void onlyTheTimeLineOfSecondZeroWrites_data();
     void onlyTheTimeLineOfSecondZeroWrites();
     void minuteMarksAppendOnlyTheNewLines();
+    void onlyTheLinesNotOnDiskStayInMemory();
     void fileChangedByAnotherProgramIsRewrittenWhole_data();
     void fileChangedByAnotherProgramIsRewrittenWhole();
     void receivedBytesRoundTripExactly();
@@ -605,6 +607,58 @@ void TestDayLog::minuteMarksAppendOnlyTheNewLines() {
     QVERIFY(!log.failing());
 }
 
+void TestDayLog::onlyTheLinesNotOnDiskStayInMemory() {
+    // A continued day larger than a read piece, and a last line without end.
+    QByteArray earlier;
+    for (int i = 0; earlier.size() < 3 * TDayBytes::ReadPiece; ++i)
+        earlier += "Position  : " + QByteArray::number(i) + (i % 7 ? "\r\n" : "\n");
+    earlier += "UTC Time  : 11:59:00 07.03.16";
+    putFile(path(today()), earlier);
+    TDayLog log(FFolder);
+    log.open();
+    // Only the CR LF the last line still lacks.
+    QCOMPARE(log.lines().bytesInMemory(), 2);
+    QCOMPARE(log.lines().byteSize(), earlier.size() + 2);
+    const QStringList loaded = log.lines().toStringList();
+    QCOMPARE(loaded.size(), log.lines().count());
+    QCOMPARE(loaded.last(), QStringLiteral("UTC Time  : 11:59:00 07.03.16"));
+
+    const QStringList received{"Position  : new", "UTC Time  : 12:01:00 07.03.16"};
+    log.append(received.first());
+    QCOMPARE(log.lines().bytesInMemory(), 2 + received.first().size() + 2);
+    QCOMPARE(log.unsavedBytes(), QByteArray("\r\nPosition  : new\r\n"));
+    log.append(received.last());
+    log.minuteMark(received.last(), true);
+    QVERIFY(!log.failing());
+    QCOMPARE(log.lines().bytesInMemory(), 0);
+    QCOMPARE(log.lines().toStringList(), loaded + received);
+    const QByteArray whole = earlier + "\r\n" + crlf(received);
+    QCOMPARE(fileBytes(path(today())), whole);
+    // Nothing is unsaved, and nothing of the day is lost to the seal or the scans.
+    QCOMPARE(log.unsavedBytes(), QByteArray());
+    QByteArray scanned;
+    qsizetype blocks = 0;
+    QVERIFY(log.lines().forEachLineBlock([&](QByteArrayView block) {
+        ++blocks;
+        const char end = block.back();
+        scanned += block.toByteArray();
+        return end == '\n' || end == '\r';
+    }));
+    QCOMPARE(scanned, whole);
+    QVERIFY(blocks > 1);
+    QCOMPARE(log.seal().head().bytes, whole.size());
+    QCOMPARE(log.seal().head().sha256, QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
+
+    // The file replaced by another program: the day comes back from this monitor's own copy.
+    putFile(path(today()), "other\r\n");
+    const QString next = QStringLiteral("UTC Time  : 12:02:00 07.03.16");
+    log.append(next);
+    log.minuteMark(next, true);
+    QCOMPARE(fileBytes(path(today())), whole + crlf({next}));
+    QCOMPARE(log.stats().changedOutside, 1);
+    QCOMPARE(log.lines().bytesInMemory(), 0);
+}
+
 void TestDayLog::fileChangedByAnotherProgramIsRewrittenWhole_data() {
     QTest::addColumn<QString>("change");
     QTest::newRow("replaced") << "replaced";
@@ -626,6 +680,8 @@ void TestDayLog::fileChangedByAnotherProgramIsRewrittenWhole() {
     }
     const QString file = path(today());
     QCOMPARE(fileBytes(file), crlf(first));
+    // What is on disk is no longer in memory: the rewrite below reads it back.
+    QCOMPARE(log.lines().bytesInMemory(), 0);
 
     if (change == "replaced") {
         putFile(file + ".new", "other\r\n");

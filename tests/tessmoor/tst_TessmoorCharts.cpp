@@ -35,7 +35,7 @@ void showQuietly(TFormMain &form) {
 }
 
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
-    return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
+    return form.charts();
 }
 
 bool near(double a, double b) {
