@@ -8,6 +8,7 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 !define PRODUCT "Velkor TX90M suite"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VelkorSuite"
+!define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Cardwyn"
 !define MENU "$SMPROGRAMS\Velkor TX90M"
 
 Name "${PRODUCT} ${VERSION}"
@@ -59,6 +60,10 @@ Section "Programs"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; Event Viewer takes the descriptions of a Cardwyn service's events from Cardwyn.exe's
+  ; message table (as Cardwyn --install-service registers it too).
+  WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\Cardwyn.exe"
+  WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
 SectionEnd
 
 ; A running program keeps its files, and Cardwyn would lose the lines since its last minute mark:
@@ -110,4 +115,5 @@ Section "Uninstall"
   Delete "${MENU}\Uninstall.lnk"
   RMDir "${MENU}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
 SectionEnd
