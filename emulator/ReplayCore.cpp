@@ -116,7 +116,14 @@ QString TReplayCore::statusText() const {
                            ? QStringLiteral("no lines to send")
                            : QStringLiteral("line %1 of %2")
                                  .arg(c.toString(qint64(FReplay.lineIndex()) + 1), c.toString(qint64(lines)));
-    return QStringLiteral("%1 \u00b7 %2 bursts sent \u00b7 %3").arg(port, c.toString(FBursts), position);
+    // Bursts that could not go out in time (a machine or a port slower than the speed) are
+    // given up, not sent late: said, so a rate below the speed is not taken for the speed.
+    const QString late =
+        FSchedule.givenUp() > 0
+            ? QStringLiteral(" \u00b7 %1 late ones given up").arg(c.toString(FSchedule.givenUp()))
+            : QString();
+    return QStringLiteral("%1 \u00b7 %2 bursts sent%3 \u00b7 %4")
+        .arg(port, c.toString(FBursts), late, position);
 }
 
 QString TReplayCore::portLostText(const QString &reason) {
@@ -174,6 +181,7 @@ void TReplayCore::beginSending() {
     FOpenedSinceSend = false;
     FCaptureWaiting = false;
     FBursts = 0;
+    FSchedule.clearGivenUp();
     FReplay.restart();
 }
 

@@ -682,6 +682,13 @@ void TestLineReplay::aLateTickIsMadeUpOneBurstATickAndASecondBehindIsGivenUp() {
         now += Ms / 10;
     }
     QVERIFY2(madeUp >= 10 && madeUp <= 12, qPrintable(QString::number(madeUp)));
+    // The 56 due by then: 5 on time, those made up, and the rest counted as given up.
+    QCOMPARE(schedule.givenUp(), 56 - 5 - madeUp);
+    // A start (the port back) keeps the count; only a clear (a new Send) ends it.
+    schedule.start(now, 100 * Ms);
+    QCOMPARE(schedule.givenUp(), 56 - 5 - madeUp);
+    schedule.clearGivenUp();
+    QCOMPARE(schedule.givenUp(), 0);
 }
 
 void TestLineReplay::aNewSpeedTakesEffectFromTheNextBurst() {
