@@ -115,6 +115,8 @@ void TLinkSession::close() {
 
 void TLinkSession::write(const QByteArray &bytes) {
     FPort->Write(bytes);
+    // Bytes sent are the port working too (a program that only sends never hears a byte).
+    FSilentSinceReopen = false;
 }
 
 void TLinkSession::setup(const std::function<bool(TComPort &)> &dialog) {

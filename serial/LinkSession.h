@@ -91,6 +91,8 @@ public:
     bool retrying() const;
     // The wait before the retry now pending.
     int retryWaitMs() const { return FRetryWaitMs; }
+    // Reopened by a retry and no byte received or sent since: a loss now goes on the one before.
+    bool silentSinceReopen() const { return FSilentSinceReopen; }
 
 Q_SIGNALS:
     // Bytes received, in order of arrival.
@@ -126,8 +128,8 @@ private:
     bool FRetryWanted = false;    // retrying, possibly held by Setup
     bool FRestartPending = false; // the pending try is a restart's reopen
     bool FInSetup = false;
-    // Reopened by a retry and silent since: lost again, it is the same lost port (a driver whose
-    // every wait fails opens fine and is lost at once), so the retries go on counting and
-    // waiting longer instead of starting over.
+    // Reopened by a retry and no byte received or sent since: lost again, it is the same lost
+    // port (a driver whose every wait fails opens fine and is lost at once), so the retries go
+    // on counting and waiting longer instead of starting over.
     bool FSilentSinceReopen = false;
 };

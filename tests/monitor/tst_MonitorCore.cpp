@@ -41,6 +41,7 @@ private Q_SLOTS:
     void linesReachTheDiskWhenTheReceiverFallsSilent();
     void bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart();
     void bytesThatNeverMakeALineAreNothingReceivedWithoutARestart();
+    void aPortLostAgainBeforeItsFirstByteIsOneLossSinceItsStart();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays_data();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays();
 
@@ -343,6 +344,40 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     // The first line ends it.
     cable.send("\r\nUTC Time  : 12:00:01\r\n");
     QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);
+    core.closePort();
+}
+
+void TestMonitorCore::aPortLostAgainBeforeItsFirstByteIsOneLossSinceItsStart() {
+    // A driver whose every wait fails (error 995) opens fine and is lost at once, again and
+    // again: one lost port since the first loss, its retries counting on, not a loss each time.
+    TMemoryCable cable;
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = QStringLiteral("ttyMEM");
+    options.drivers = cable.drivers();
+    options.timings.retryFirst = 10;
+    options.timings.retryMax = 80;
+    TMonitorCore core(options);
+    QSignalSpy opened(&core, &TMonitorCore::OnPortOpened);
+    core.start();
+    QTRY_COMPARE(opened.size(), 1);
+    FNow = FNow.addSecs(1);
+    const double firstLoss = DayCount::fromDateTime(FNow);
+    for (int loss = 1; loss <= 3; ++loss) {
+        cable.pull();
+        QTRY_COMPARE(core.linkStatus().state, TLinkState::PortLost);
+        QCOMPARE(core.linkStatus().since, firstLoss);
+        FNow = FNow.addSecs(5);
+        cable.plugIn();
+        QTRY_COMPARE(opened.size(), loss + 1);
+    }
+    QCOMPARE(core.RetryCount(), 3);
+    // A byte since the reopen: the port worked, and the next loss is a loss of its own.
+    cable.send("UTC Time  : 12:00:01\r\n");
+    QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);
+    cable.pull();
+    QTRY_COMPARE(core.linkStatus().state, TLinkState::PortLost);
+    QCOMPARE(core.linkStatus().since, DayCount::fromDateTime(FNow));
     core.closePort();
 }
 

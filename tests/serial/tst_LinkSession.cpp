@@ -362,6 +362,12 @@ void TestLinkSession::aPortLostAgainBeforeItsFirstByteIsTheSameLossAndWaitsLonge
     QCOMPARE(session.open(), std::nullopt);
     loseAndReopen(5);
     QCOMPARE(waits.last(), 10);
+    // So do bytes sent (a program that only sends never hears one).
+    loseAndReopen(6);
+    QCOMPARE(waits.last(), 20);
+    session.write("$GPGGA\r\n");
+    loseAndReopen(7);
+    QCOMPARE(waits.last(), 10);
 }
 
 void TestLinkSession::retriesWaitWhileTheSetupDialogShowsAndGoOnAfterIt() {
