@@ -135,8 +135,8 @@ void TLinkSession::setup(const std::function<bool(TComPort &)> &dialog) {
     dialog(*FPort);
     store();
     if (wasOpen) {
-        if (const auto failure = open())
-            throw EError(failure->message);
+        if (auto failure = open())
+            throw EOpenFailure(std::move(*failure));
     }
 }
 

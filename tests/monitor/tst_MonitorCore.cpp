@@ -41,6 +41,7 @@ private Q_SLOTS:
     void linesReachTheDiskWhenTheReceiverFallsSilent();
     void bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart();
     void bytesThatNeverMakeALineAreNothingReceivedWithoutARestart();
+    void aSetupWhoseReopenFailsSaysWhyAndRetriesForThatReason();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays_data();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays();
 
@@ -314,6 +315,36 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
     QCOMPARE(core.dayLog().lines().toStringList().last(), QStringLiteral(".5 N"));
     // The silence before the restart wrote the lines received so far.
     QCOMPARE(fileBytes(todaysLog()), QByteArray("UTC Time  : 12:00:01\r\nPosition  : 52\r\n"));
+    core.closePort();
+}
+
+void TestMonitorCore::aSetupWhoseReopenFailsSaysWhyAndRetriesForThatReason() {
+    TMemoryCable cable;
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = QStringLiteral("ttyMEM");
+    options.drivers = cable.drivers();
+    options.timings.retryFirst = 100;
+    TMonitorCore core(options);
+    core.start();
+    QVERIFY(core.port().Connected());
+    // The adapter is pulled while the dialog shows: the reopen after it fails.
+    QString message;
+    try {
+        core.setup([&cable](TComPort &) {
+            cable.pull();
+            return true;
+        });
+    } catch (const EError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
+    // The person sees the port's message; the status and the retries carry the reason itself.
+    QCOMPARE(core.linkStatus().state, TLinkState::PortLost);
+    QCOMPARE(core.linkStatus().reason, QStringLiteral("No such file or directory"));
+    QVERIFY(core.retrying());
+    cable.plugIn();
+    QTRY_VERIFY(core.port().Connected());
     core.closePort();
 }
 
