@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "NetworkPortName.h"
+#include "PortArgument.h"
 #include "TextReader.h"
 #include "WindowSystemOptions.h"
 
@@ -43,25 +43,6 @@ std::optional<double> percentage(QString text) {
 
 } // namespace
 
-std::optional<QTime> parseTimeOfDay(const QString &text) {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9][0-9]):([0-9][0-9]):([0-9][0-9])$"));
-    const auto match = pattern.match(text.trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    if (!time.isValid())
-        return std::nullopt;
-    return time;
-}
-
-QString timeOfDayText(QTime time) {
-    return time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString portName(const QString &argument) {
-    return commandLinePortName(argument);
-}
-
 QString replayFileProblem(const QString &path) {
     const QFileInfo info(path);
     if (!info.exists())
@@ -81,9 +62,11 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         "(or as fast as --speed says), optionally restamped and with injected faults."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Use serial port <name> for this run (not stored)."),
-                                        QStringLiteral("name"));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Use port <name> for this run (not stored): a serial device, or tcp://HOST:PORT for a "
+                       "serial device server."),
+        QStringLiteral("name"));
     const QCommandLineOption sendOption(QStringLiteral("send"),
                                         QStringLiteral("Start sending at once, as a press of Send would."));
     const QCommandLineOption headlessOption(
@@ -169,14 +152,13 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
         return result;
     }
     TCorvaineOptions &o = result.options;
-    if (parser.isSet(portOption)) {
-        o.port = portName(parser.value(portOption));
-        if (o.port->isEmpty()) {
-            result.action = TCommandLine::Fail;
-            result.error = QStringLiteral("The port name must not be empty.");
-            return result;
-        }
+    const auto port = PortArgument::read(parser.values(portOption));
+    if (!port.error.isEmpty()) {
+        result.action = TCommandLine::Fail;
+        result.error = port.error;
+        return result;
     }
+    o.port = port.port;
     if (parser.isSet(replayOption)) {
         o.replayFile = parser.value(replayOption);
         o.replayFileGiven = true;

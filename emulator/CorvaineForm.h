@@ -4,7 +4,7 @@
 // set up the port and start or stop the replay. The replay, its schedule and the link are
 // TReplayCore's; the window binds its controls to it.
 #include "Anchors.h"
-#include "CommandLine.h"
+#include "CorvaineOptions.h"
 #include "ElidedLabel.h"
 #include "ReplayCore.h"
 

@@ -20,8 +20,9 @@ const char *const DesignedPort = "COM1";
 const char *const DesignedPort = "/dev/ttyS0";
 #endif
 
-TLinkDesign design() {
+TLinkDesign design(TComPort::TDriverFactory drivers) {
     TLinkDesign d;
+    d.drivers = std::move(drivers);
     d.registryPath = QString::fromLatin1(SettingsPath);
     d.port = QString::fromLatin1(DesignedPort);
     d.baudRate = TBaudRate::br9600;
@@ -43,9 +44,9 @@ QString reasonOf(QString message) {
 
 } // namespace
 
-TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent)
+TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent, TComPort::TDriverFactory drivers)
     : QObject(parent), FOptions(options) {
-    FLink = new TLinkSession(design(), options.retryFirstMs, options.retryMaxMs, this);
+    FLink = new TLinkSession(design(std::move(drivers)), options.retryFirstMs, options.retryMaxMs, this);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     FNowNs = [clock] { return clock->nsecsElapsed(); };

@@ -3,7 +3,8 @@
 // clock, starting and stopping, the serial link (one TLinkSession: designed settings, stored
 // settings, the run-only port, Setup, retries), the pause while the port is lost, and a
 // capture that changed on disk. The window and the headless run bind to its signals.
-#include "CommandLine.h"
+#include "ComPort.h"
+#include "CorvaineOptions.h"
 #include "LineReplay.h"
 #include "TickSchedule.h"
 
@@ -12,7 +13,6 @@
 #include <functional>
 
 class QTimer;
-class TComPort;
 class TLinkSession;
 
 namespace Corvaine {
@@ -24,8 +24,10 @@ class TReplayCore : public QObject {
     Q_OBJECT
 public:
     // Creation: the capture indexed, the stored port settings loaded (a first run creates
-    // the key and finds no port), the run's own port applied.
-    explicit TReplayCore(const TCorvaineOptions &options = TCorvaineOptions(), QObject *parent = nullptr);
+    // the key and finds no port), the run's own port applied. `drivers` give the port its
+    // byte streams (the system's when empty; tests plug in a cable).
+    explicit TReplayCore(const TCorvaineOptions &options = TCorvaineOptions(), QObject *parent = nullptr,
+                         TComPort::TDriverFactory drivers = {});
     ~TReplayCore() override;
 
     const TLineReplay &replay() const { return FReplay; }

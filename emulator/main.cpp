@@ -1,37 +1,28 @@
-// Corvaine: replays a captured receiver output over a serial port.
+// Corvaine: replays a captured receiver output over a serial port. The program itself needs
+// Qt Core, Serial Port and Network only: the headless replay runs on a box without the window
+// system's libraries; the window comes from a module beside it.
 #include "CommandLine.h"
 #include "CommandLineExit.h"
-#include "CorvaineForm.h"
+#include "ConsoleApplication.h"
 #include "DisplayCheck.h"
-#include "ErrorBox.h"
 #include "HeadlessReplay.h"
 #include "ParentConsole.h"
-#include "TerminationSignals.h"
+#include "WindowModule.h"
 
 #include <QCoreApplication>
-#include <QPushButton>
-#include <QTimer>
-
-#include <cstdio>
-
-namespace {
-void describeApplication() {
-    QCoreApplication::setApplicationName(QStringLiteral("Corvaine"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
-}
-} // namespace
 
 int main(int argc, char *argv[]) {
     ParentConsole::attach();
+    const QString program = QStringLiteral("Corvaine");
     // The command line is read before any window system is needed, so --help and a wrong
     // option answer on a machine without a display too.
     Corvaine::TCommandLine commandLine;
     {
         QCoreApplication parsing(argc, argv);
-        describeApplication();
+        QCoreApplication::setApplicationName(program);
+        QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
         commandLine = Corvaine::parseCommandLine(QCoreApplication::arguments());
     }
-    const QString program = QStringLiteral("Corvaine");
     switch (commandLine.action) {
     case Corvaine::TCommandLine::ShowHelp:
         return CommandLineExit::printHelp(commandLine.helpText);
@@ -52,13 +43,12 @@ int main(int argc, char *argv[]) {
 
     if (commandLine.options.headless) {
         // No window system is touched: the program runs on a box without a display.
-        QCoreApplication app(argc, argv);
-        describeApplication();
+        TConsoleApplication app(argc, argv, program);
         Corvaine::THeadlessReplay headless(commandLine.options);
-        // Ctrl+C or SIGTERM: sending stops, the port closes, and the end is said.
-        TerminationSignals::onSignal([&headless] {
+        // Ctrl+C, SIGTERM or a fault: sending stops, the port closes, and the end is said.
+        app.onEnd([&headless] {
             headless.stop();
-            QCoreApplication::exit(0);
+            return 0;
         });
         QObject::connect(&headless, &Corvaine::THeadlessReplay::OnFinished, &app,
                          [](int exitCode) { QCoreApplication::exit(exitCode); });
@@ -67,23 +57,16 @@ int main(int argc, char *argv[]) {
         return app.exec();
     }
 
-    if (const int status = DisplayCheck::refuseWithoutDisplay(argc, argv, QStringLiteral("Corvaine"),
-                                                              QStringLiteral("Corvaine --headless")))
+    if (const int status =
+            DisplayCheck::refuseWithoutDisplay(argc, argv, program, QStringLiteral("Corvaine --headless")))
         return status;
-    TApplication app(argc, argv);
-    describeApplication();
-    TApplication::setApplicationDisplayName(QStringLiteral("Velkor Emulator"));
-
-    Corvaine::TFormCorvaine form(commandLine.options);
-    // Ctrl+C or SIGTERM: closed as Close would, and ended even while a modal box (a port
-    // error after Send) waits for a person who may not be there; exit() ends that box's
-    // loop too, where a close alone would leave the program waiting forever.
-    TerminationSignals::onSignal([&form] {
-        form.close();
-        QCoreApplication::exit(0);
-    });
-    form.show();
-    if (commandLine.options.sendAtStart)
-        QTimer::singleShot(0, form.ButtonSend, &QPushButton::click);
-    return app.exec();
+    // The window comes from a module beside the program (or in <libdir>/velkor-suite/corvaine when
+    // installed).
+    using TWindowMain = int (*)(int, char *[], const Corvaine::TCorvaineOptions &);
+    const auto windowMain = reinterpret_cast<TWindowMain>(
+        WindowModule::load(argc > 0 ? argv[0] : nullptr, program, QStringLiteral("CorvaineWindow"),
+                           QStringLiteral(CORVAINE_MODULE_DIR), "corvaineWindowMain"));
+    if (!windowMain)
+        return 1;
+    return windowMain(argc, argv, commandLine.options);
 }

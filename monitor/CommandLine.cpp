@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include "LineServer.h"
-#include "NetworkPortName.h"
+#include "PortArgument.h"
 #include "WindowSystemOptions.h"
 
 #include <QCommandLineParser>
@@ -107,19 +107,10 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
     result.version = parser.isSet(QStringLiteral("version"));
     if (!parser.positionalArguments().isEmpty())
         result.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().front());
-    if (parser.isSet(PortOption)) {
-        const QStringList ports = parser.values(PortOption);
-        if (ports.size() > 1)
-            result.error = QStringLiteral("Give --port once.");
-        else if (ports.front().trimmed().isEmpty())
-            result.error = QStringLiteral("The port name after --port is empty.");
-        else if (const QString why =
-                     isNetworkPortName(ports.front()) ? networkPortNameProblem(ports.front()) : QString();
-                 !why.isEmpty())
-            result.error = QStringLiteral("--port %1: %2.").arg(ports.front(), why);
-        else
-            result.port = portName(ports.front());
-    }
+    if (const auto port = PortArgument::read(parser.values(PortOption)); !port.error.isEmpty())
+        result.error = port.error;
+    else
+        result.port = port.port;
     if (parser.isSet(LogDirOption)) {
         const QStringList dirs = parser.values(LogDirOption);
         if (dirs.size() > 1)
@@ -200,10 +191,6 @@ TCommandLine parseCommandLine(const QStringList &arguments) {
             result.tickMs = ms;
     }
     return result;
-}
-
-QString portName(const QString &argument) {
-    return commandLinePortName(argument);
 }
 
 QString commandLineUsage() {

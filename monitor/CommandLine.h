@@ -43,9 +43,4 @@ struct TCommandLine {
 TCommandLine parseCommandLine(const QStringList &arguments);
 QString commandLineUsage();
 
-// The port name as the port takes it: a relative path with a folder in it is meant from the
-// working folder; a bare name (ttyUSB0, COM4) and a network port (tcp://HOST:PORT) are left
-// to the port.
-QString portName(const QString &argument);
-
 } // namespace Cardwyn

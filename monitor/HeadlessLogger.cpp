@@ -163,15 +163,4 @@ void THeadlessLogger::rescueUnsaved() {
         say(QStringLiteral("the unsaved lines are in %1").arg(path), EventReport::TPriority::Warning);
 }
 
-bool THeadlessApplication::notify(QObject *receiver, QEvent *event) {
-    try {
-        return QCoreApplication::notify(receiver, event);
-    } catch (const EError &e) {
-        EventReport::say(stderr, EventReport::TPriority::Error, e.message());
-    } catch (const std::exception &e) {
-        EventReport::say(stderr, EventReport::TPriority::Error, QString::fromLocal8Bit(e.what()));
-    }
-    return false;
-}
-
 } // namespace Cardwyn

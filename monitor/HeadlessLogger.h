@@ -7,7 +7,6 @@
 #include "EventReport.h"
 #include "MonitorCore.h"
 
-#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <cstdio>
@@ -53,14 +52,6 @@ private:
     bool FLogFailing = false;
     bool FStopped = false;
     int FExitCode = 0;
-};
-
-// The application object of the headless run: an exception escaping an event handler is
-// reported on standard error, and the logger carries on.
-class THeadlessApplication : public QCoreApplication {
-public:
-    THeadlessApplication(int &argc, char **argv) : QCoreApplication(argc, argv) {}
-    bool notify(QObject *receiver, QEvent *event) override;
 };
 
 } // namespace Cardwyn

@@ -76,9 +76,9 @@ protected:
         if (FWaiting.size() >= TStatusServer::MaxWaiting) {
             // The longest waiting goes: it has the least chance still to be wanted.
             ++refused;
-            closeDescriptor(FWaiting.takeFirst());
+            closeDescriptor(FWaiting.takeFirst().descriptor);
         }
-        FWaiting.append(descriptor);
+        FWaiting.append({descriptor, QDeadlineTimer::current().deadline()});
         serveWaiting();
     }
 
@@ -108,7 +108,7 @@ private:
         while (!FWaiting.isEmpty()) {
             if (FConnections.size() >= TStatusServer::MaxConnections && !dropStalled())
                 break;
-            serve(FWaiting.takeFirst());
+            serve(FWaiting.takeFirst().descriptor);
         }
         if (FWaiting.isEmpty())
             FStallCheck->stop();
@@ -116,15 +116,26 @@ private:
             FStallCheck->start();
     }
 
-    // Closes the connection longest without an answer, if that is StallMs or more.
+    // Closes the connection longest without an answer, if that is StallMs or more; or, once
+    // the first in line has waited StallMs, the one that has held its place longest, so peers
+    // that keep the server answering (pipelined requests, never read) cannot lock it out
+    // either: on a slow machine their answers take long to fill what the system buffers.
     bool dropStalled() {
-        const auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
-                                             [](const TStatusConnection *a, const TStatusConnection *b) {
-                                                 return a->lastProgress() < b->lastProgress();
-                                             });
-        if (oldest == FConnections.end() ||
-            QDeadlineTimer::current().deadline() - (*oldest)->lastProgress() < FLimits.stallMs)
+        auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
+                                       [](const TStatusConnection *a, const TStatusConnection *b) {
+                                           return a->lastProgress() < b->lastProgress();
+                                       });
+        if (oldest == FConnections.end())
             return false;
+        const qint64 now = QDeadlineTimer::current().deadline();
+        if (now - (*oldest)->lastProgress() < FLimits.stallMs) {
+            if (FWaiting.isEmpty() || now - FWaiting.first().since < FLimits.stallMs)
+                return false;
+            oldest = std::min_element(FConnections.begin(), FConnections.end(),
+                                      [](const TStatusConnection *a, const TStatusConnection *b) {
+                                          return a->heldSince() < b->heldSince();
+                                      });
+        }
         ++refused;
         TStatusConnection *out = *oldest;
         FConnections.erase(oldest);
@@ -141,15 +152,26 @@ private:
             return;
         }
         auto *connection = new TStatusConnection(
-            socket, FLimits, [this](const THttpRequestHead &head) { return answerTo(head); }, this);
+            socket, FLimits,
+            [this](const THttpRequestHead &head) { return answerTo(head); }, this);
         FConnections.push_back(connection);
         open = int(FConnections.size());
         connect(connection, &TStatusConnection::OnRejected, this, &TStatusHttp::noteRejected);
+        // Looked at after each answer too: a thread that is kept answering gets to its stall
+        // check late.
+        connect(connection, &TStatusConnection::OnAnswered, this, [this] {
+            if (!FWaiting.isEmpty())
+                serveWaiting();
+        });
         connect(connection, &TStatusConnection::OnClosed, this, [this, connection] {
             FConnections.removeOne(connection);
             open = int(FConnections.size());
             serveWaiting();
         });
+        // Its request may be there already: read now, not when the thread's event loop comes
+        // to the socket, which a thread kept answering others reaches late.
+        QMetaObject::invokeMethod(
+            connection, [socket] { socket->waitForReadyRead(0); }, Qt::QueuedConnection);
     }
 
     QByteArray answerTo(const THttpRequestHead &request) {
@@ -169,10 +191,18 @@ private:
         const std::shared_ptr<const TStatusFacts> facts = currentFacts(FBoard);
         if (!facts)
             return answer(request, 503, "The monitor did not answer in time\n", "text/plain; charset=utf-8");
-        if (path == "/metrics")
-            return answer(request, 200, metricsText(*facts), "text/plain; version=0.0.4; charset=utf-8");
-        return answer(request, 200, QJsonDocument(statusJson(*facts)).toJson(QJsonDocument::Compact),
-                      "application/json");
+        // The bodies are made once per published state: a peer that pipelines many requests
+        // costs one rendering, not one each.
+        if (FSnapshot.facts != facts)
+            FSnapshot = TSnapshot{facts, QByteArray(), QByteArray()};
+        if (path == "/metrics") {
+            if (FSnapshot.metrics.isEmpty())
+                FSnapshot.metrics = metricsText(*FSnapshot.facts);
+            return answer(request, 200, FSnapshot.metrics, "text/plain; version=0.0.4; charset=utf-8");
+        }
+        if (FSnapshot.json.isEmpty())
+            FSnapshot.json = QJsonDocument(statusJson(*FSnapshot.facts)).toJson(QJsonDocument::Compact);
+        return answer(request, 200, FSnapshot.json, "application/json");
     }
 
     TStatusBoard &FBoard;
@@ -180,8 +210,18 @@ private:
     std::FILE *FReport;
     QElapsedTimer FLastNote;
     QTimer *FStallCheck;
+    struct TSnapshot {
+        std::shared_ptr<const TStatusFacts> facts; // the board's state the bodies were made from
+        QByteArray metrics;                        // made once asked for
+        QByteArray json;
+    };
+    TSnapshot FSnapshot;
+    struct TWaiting {
+        qintptr descriptor;
+        qint64 since; // monotonic milliseconds
+    };
     QList<TStatusConnection *> FConnections;
-    QList<qintptr> FWaiting;
+    QList<TWaiting> FWaiting;
 };
 
 TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent) : QObject(parent), FBoard(board) {

@@ -6,7 +6,9 @@
 // has a size limit and a deadline, a body is never read, and a peer that does not read its
 // answers gets no more. At most MaxConnections are served at once and MaxWaiting wait (their
 // descriptors only); a connection that has gone a second without an answer yields its place
-// to one that waits.
+// to one that waits, and once one has waited a second, the connection held longest does.
+// Each peer is answered a few requests at a time, and requests that came before the monitor's
+// facts were last asked for share that copy.
 //
 // The server runs in a thread of its own: parsing requests and writing answers never takes
 // time from the thread that receives and logs the lines, and no request waits for that

@@ -1,13 +1,13 @@
 // Cardwyn: the Velkor TX90M signal monitor and logger.
 #include "CommandLine.h"
 #include "CommandLineExit.h"
+#include "ConsoleApplication.h"
 #include "DisplayCheck.h"
 #include "EventReport.h"
 #include "HeadlessLogger.h"
 #include "MonitorServices.h"
 #include "ParentConsole.h"
 #include "RegistryVariables.h"
-#include "TerminationSignals.h"
 #include "WindowModule.h"
 #include "WindowsService.h"
 
@@ -26,9 +26,7 @@ void describeApplication() {
 // The same monitor without a window: no window system is touched, so it runs on a box
 // without a display.
 int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
-    Cardwyn::THeadlessApplication app(argc, argv);
-    describeApplication();
-    EventReport::routeQtMessages();
+    TConsoleApplication app(argc, argv, QStringLiteral("Cardwyn"));
     RegistryVariables::initialise();
     Cardwyn::TMonitorOptions monitorOptions;
     monitorOptions.port = options.port;
@@ -40,15 +38,15 @@ int runHeadless(const Cardwyn::TCommandLine &options, int &argc, char **argv) {
         EventReport::say(stderr, EventReport::TPriority::Error, error);
         return 2;
     }
-    // Ctrl+C or SIGTERM: the last write, then the end; its status says whether it worked.
+    // Ctrl+C, SIGTERM or a fault: the last write, then the end; its status says whether it worked.
     const int drainMs = Cardwyn::inTicks(DrainMs, options);
-    TerminationSignals::onSignal([&logger, &services, drainMs] {
+    app.onEnd([&logger, &services, drainMs] {
         const int status = logger.stop();
         // The closed day's "sealed" event reaches --on-event before the end, or its digest
         // would go nowhere.
         if (Cardwyn::TEventRunner *runner = services.alerts().runner())
             runner->drain(drainMs);
-        QCoreApplication::exit(status);
+        return status;
     });
     // Another monitor writes this folder's day logs: status 3, as the usage errors have 2.
     if (!logger.start())

@@ -31,7 +31,7 @@ has_files "$desktop" /usr/bin/Corvaine /usr/share/applications/cardwyn.desktop /
     /usr/share/icons/hicolor/256x256/apps/tessmoor.png /usr/share/icons/hicolor/16x16/apps/corvaine.png \
     /usr/share/velkor-suite/VELKORTX90L5B.txt /usr/share/man/man1/Corvaine.1.gz \
     /usr/share/doc/velkor-suite/copyright /usr/share/doc/velkor-suite/changelog.gz
-for module in cardwyn/CardwynWindow tessmoor/TessmoorWindow; do
+for module in cardwyn/CardwynWindow tessmoor/TessmoorWindow corvaine/CorvaineWindow; do
     grep -qE "^/usr/lib/([^/]+/)?velkor-suite/$module\\.so\$" <<<"$(files_of "$desktop")" ||
         fail "velkor-suite lacks the window module $module.so"
 done

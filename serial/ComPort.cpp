@@ -7,7 +7,6 @@
 #include "SerialDriver.h"
 
 #include <QElapsedTimer>
-#include <QUrl>
 
 namespace {
 
@@ -193,21 +192,6 @@ void TComPort::streamGone(const QString &reason) {
     FLastError = reason;
     FLost = true;
     Q_EMIT OnAfterClose();
-}
-
-bool TComPort::isNetworkPortName(const QString &port) {
-    return ::isNetworkPortName(port);
-}
-
-std::optional<TComPort::TNetworkAddress> TComPort::networkAddress(const QString &port) {
-    if (!isNetworkPortName(port) || !networkPortNameProblem(port).isEmpty())
-        return std::nullopt;
-    const QUrl url(port.trimmed(), QUrl::StrictMode);
-    const int number = url.port();
-    if (!url.isValid() || url.host().isEmpty() || number <= 0 || !url.userInfo().isEmpty() ||
-        !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
-        return std::nullopt;
-    return TNetworkAddress{url.host(), quint16(number)};
 }
 
 void TComPort::raise(const QString &description) const {

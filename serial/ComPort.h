@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TByteStreamDriver;
 struct TStreamSettings;
@@ -81,21 +80,9 @@ public:
     // device that stopped reading), so the caller's thread is not held forever.
     int writeStallTimeout() const { return FWriteStallMs; }
     void setWriteStallTimeout(int ms) { FWriteStallMs = ms; }
-    // Bytes a network port reads ahead of its reader at most: a few times the longest line
-    // the packetiser keeps.
-    static constexpr qint64 NetworkReadBufferSize = 256 * 1024;
     // How long Open may wait for a network port's host (name lookup and connection).
     int connectTimeout() const { return FConnectTimeoutMs; }
     void setConnectTimeout(int ms) { FConnectTimeoutMs = ms > 0 ? ms : 1; }
-
-    // Host and port of a "tcp://HOST:PORT" name (HOST may be "[v6 address]"); nothing for
-    // any other name, or for a tcp:// name that is not well formed.
-    struct TNetworkAddress {
-        QString host;
-        quint16 port = 0;
-    };
-    static bool isNetworkPortName(const QString &port);
-    static std::optional<TNetworkAddress> networkAddress(const QString &port);
 
     // Store / load under "<root>\<path>\<objectName()>", e.g. the text
     // "HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn". The key is created when missing.

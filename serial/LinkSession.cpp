@@ -1,6 +1,7 @@
 #include "LinkSession.h"
 
 #include "Errors.h"
+#include "NetworkPortName.h"
 #include "PortFailure.h"
 #include "RegistryAccess.h"
 #include "Timer.h"
@@ -31,7 +32,7 @@ TLinkSession::TLinkSession(const TLinkDesign &design, int retryFirstMs, int retr
             return;
         // A connection's end has a reason worth reading; a serial device's is an ioctl's.
         const QString reason = FPort->LastError();
-        const bool network = TComPort::isNetworkPortName(FPort->Port()) && !reason.isEmpty();
+        const bool network = isNetworkPortName(FPort->Port()) && !reason.isEmpty();
         Q_EMIT OnLost(network ? reason : QStringLiteral("the device went away"));
     });
 }

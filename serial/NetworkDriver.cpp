@@ -1,6 +1,5 @@
 #include "NetworkDriver.h"
 
-#include "ComPort.h"
 #include "NetworkPortName.h"
 
 #include <QDeadlineTimer>
@@ -54,7 +53,7 @@ std::optional<QList<QHostAddress>> lookUp(const QString &host, QDeadlineTimer de
 TNetworkDriver::TNetworkDriver(QObject *parent) : TByteStreamDriver(parent) {
     // A peer may send without pause and without line ends: memory stays flat, whatever it
     // sends, because the socket stops reading until this much has been handed over.
-    FSocket.setReadBufferSize(TComPort::NetworkReadBufferSize);
+    FSocket.setReadBufferSize(ReadBufferSize);
     connect(&FSocket, &QTcpSocket::readyRead, this, [this] {
         if (FOpen)
             Q_EMIT OnReadyRead();
@@ -70,9 +69,9 @@ TNetworkDriver::~TNetworkDriver() {
 }
 
 bool TNetworkDriver::open(const TStreamSettings &settings, QString &reason, bool &) {
-    const auto address = TComPort::networkAddress(settings.port);
+    QString why;
+    const auto address = parseNetworkPortName(settings.port, &why);
     if (!address) {
-        const QString why = networkPortNameProblem(settings.port);
         reason = QStringLiteral("Not a network port of the form tcp://HOST:PORT") +
                  (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         return false;

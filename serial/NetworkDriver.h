@@ -9,6 +9,10 @@
 class TNetworkDriver : public TByteStreamDriver {
     Q_OBJECT
 public:
+    // Bytes read ahead of the port's reader at most: a few times the longest line the
+    // packetiser keeps.
+    static constexpr qint64 ReadBufferSize = 256 * 1024;
+
     explicit TNetworkDriver(QObject *parent = nullptr);
     ~TNetworkDriver() override;
 

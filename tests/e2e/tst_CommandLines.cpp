@@ -1,6 +1,7 @@
 // The four programs answer their command lines alike: a bad argument ends the program with
 // status 2 and one line on standard error, the reason and a pointer to --help; --version and
 // --help print on standard output with status 0. No display is needed for any of it.
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -84,6 +85,32 @@ private Q_SLOTS:
         QCOMPARE(r.err, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, reason));
     }
 
+    void bothPortProgramsRefuseTheSamePortAlike_data() {
+        QTest::addColumn<QStringList>("port");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("network port without its port")
+            << QStringList{"--port", "tcp://gps-box"} << "--port tcp://gps-box: no port after the host.";
+        QTest::newRow("network port with a user")
+            << QStringList{"--port", "tcp://me@gps-box:4001"}
+            << "--port tcp://me@gps-box:4001: a user part (user@) has no place in it.";
+        QTest::newRow("network port 0")
+            << QStringList{"--port", "tcp://gps-box:0"}
+            << "--port tcp://gps-box:0: the port must be a number from 1 to 65535.";
+        QTest::newRow("blank") << QStringList{"--port", " "} << "The port name after --port is empty.";
+        QTest::newRow("twice") << QStringList{"--port", "ttyA", "--port", "ttyB"} << "Give --port once.";
+    }
+    void bothPortProgramsRefuseTheSamePortAlike() {
+        QFETCH(QStringList, port);
+        QFETCH(QString, reason);
+        // Headless, as a service starts them: refused at once, never retried.
+        for (const QString &program : {QStringLiteral("Cardwyn"), QStringLiteral("Corvaine")}) {
+            const TRun r = run(executable(program), QStringList{"--headless"} + port);
+            QCOMPARE(r.status, 2);
+            QCOMPARE(r.out, QString());
+            QCOMPARE(r.err, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, reason));
+        }
+    }
+
     void versionAndHelpAnswerOnStandardOutput_data() {
         QTest::addColumn<QString>("program");
         for (const char *program : {"Cardwyn", "Tessmoor", "Corvaine", "rxgen"})
@@ -104,6 +131,27 @@ private Q_SLOTS:
                  qPrintable(help.out));
         QCOMPARE(help.err, QString());
         QCOMPARE(run(executable(program), {QStringLiteral("-h")}).out, help.out);
+    }
+
+    // The seal check reads the days side by side on worker threads, which match the logs'
+    // names: the program still ends, with its table (on Windows it once hung at its end).
+    void aModeThatChecksDaysOnWorkerThreadsEnds() {
+        const QString folder = FDir.filePath(QStringLiteral("days"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int day = 1; day <= 3; ++day) {
+            const QString name = QStringLiteral("2024-03-%1_rx_data.txt").arg(day, 2, 10, QLatin1Char('0'));
+            const TRun made =
+                run(executable(QStringLiteral("rxgen")),
+                    {"--start", QStringLiteral("2024-03-%1T00:00:00").arg(day, 2, 10, QLatin1Char('0')),
+                     "--duration", "10m", "--seed", "3", "--out", QDir(folder).filePath(name)});
+            QCOMPARE(made.status, 0);
+        }
+        const TRun verify = run(executable(QStringLiteral("Tessmoor")), {QStringLiteral("--verify"), folder});
+        QCOMPARE(verify.status, 0);
+        const QStringList rows = verify.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 4);
+        QVERIFY2(rows[1].startsWith(QStringLiteral("2024-03-01_rx_data.txt,unsealed,")), qPrintable(rows[1]));
+        QVERIFY2(rows[3].startsWith(QStringLiteral("2024-03-03_rx_data.txt,unsealed,")), qPrintable(rows[3]));
     }
 };
 

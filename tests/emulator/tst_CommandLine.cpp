@@ -1,5 +1,6 @@
 // The emulator's command line: defaults, each option, and every malformed form.
 #include "CommandLine.h"
+#include "PortArgument.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ void TestCommandLine::optionsSetTheRun() {
     const TCommandLine c = parseCommandLine(
         {"Corvaine", "--port", "demo/ttyA", "--send", "--replay=cap.txt", "--tick-ms", "25"});
     QCOMPARE(c.action, TCommandLine::Run);
-    QCOMPARE(c.options.port, std::optional<QString>(Corvaine::portName(QStringLiteral("demo/ttyA"))));
+    QCOMPARE(c.options.port, std::optional<QString>(PortArgument::portName(QStringLiteral("demo/ttyA"))));
     QVERIFY(c.options.sendAtStart);
     QCOMPARE(c.options.replayFile, QStringLiteral("cap.txt"));
     QCOMPARE(c.options.tickMs, 25);
@@ -75,11 +76,12 @@ void TestCommandLine::theWindowSystemsOwnOptionsPass() {
 
 void TestCommandLine::aRelativePortPathIsTakenFromTheWorkingFolder() {
 #ifdef Q_OS_WIN
-    QCOMPARE(Corvaine::portName(QStringLiteral("COM3")), QStringLiteral("COM3"));
+    QCOMPARE(PortArgument::portName(QStringLiteral("COM3")), QStringLiteral("COM3"));
 #else
-    QCOMPARE(Corvaine::portName(QStringLiteral("demo/ttyA")), QDir::current().absoluteFilePath("demo/ttyA"));
-    QCOMPARE(Corvaine::portName(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(Corvaine::portName(QStringLiteral("ttyUSB0")), QStringLiteral("ttyUSB0"));
+    QCOMPARE(PortArgument::portName(QStringLiteral("demo/ttyA")),
+             QDir::current().absoluteFilePath("demo/ttyA"));
+    QCOMPARE(PortArgument::portName(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(PortArgument::portName(QStringLiteral("ttyUSB0")), QStringLiteral("ttyUSB0"));
     const TCommandLine c = parseCommandLine({"Corvaine", "--port", "./ttyB"});
     QCOMPARE(c.options.port, std::optional<QString>(QDir::current().absoluteFilePath("./ttyB")));
 #endif

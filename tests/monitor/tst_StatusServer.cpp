@@ -6,6 +6,7 @@
 #include "StatusBoard.h"
 #include "StatusServer.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <atomic>
 #include <future>
+#include <memory>
+#include <vector>
 
 using namespace Cardwyn;
 
@@ -46,6 +49,8 @@ private Q_SLOTS:
     void aBusyMonitorStillGetsThePageAndSaysSoForItsState();
     void stoppingAnswersTheRequestThatWaitsForTheFacts();
     void theBoardPublishesItsStateAfterEachChangeAndEveryQuarterSecond();
+    void pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce();
+    void peersKeptAnsweredYieldAPlaceToOneThatWaits();
     void aRequestHeadIsReadWithinItsBounds_data();
     void aRequestHeadIsReadWithinItsBounds();
     void theDayLogCountersAreMetrics_data();
@@ -132,6 +137,88 @@ void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
     QCOMPARE(server->requests(), quint64(1));
     server.reset();
     QCOMPARE(answer.get(), 200);
+}
+
+void TestStatusServer::pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce() {
+    TStatusServer server(*FBoard);
+    QString error;
+    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    constexpr int Requests = 8;
+    // This thread (the monitor) runs no event loop from here on: once it has published nothing
+    // for its 2 s it is stuck, and eight requests in one write are all told so at once.
+    QThread::msleep(TStatusServer::FactsTimeoutMs + 200);
+    auto answers = std::async(std::launch::async, [port = server.serverPort()] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return QByteArray();
+        QByteArray requests;
+        for (int i = 0; i < Requests; ++i)
+            requests += "GET /metrics HTTP/1.1\r\nHost: test\r\n\r\n";
+        socket.write(requests);
+        QByteArray got;
+        QDeadlineTimer deadline(30000);
+        while (got.count("HTTP/1.1 ") < Requests && !deadline.hasExpired() && socket.waitForReadyRead(5000))
+            got += socket.readAll();
+        return got;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray got = answers.get();
+    const qint64 answeredMs = waited.elapsed();
+    QCOMPARE(got.count("HTTP/1.1 503 "), Requests);
+    QVERIFY2(answeredMs < 2000,
+             qPrintable(QStringLiteral("%1 pipelined requests to a stuck monitor took %2 ms")
+                            .arg(Requests)
+                            .arg(answeredMs)));
+}
+
+void TestStatusServer::peersKeptAnsweredYieldAPlaceToOneThatWaits() {
+    TStatusServer server(*FBoard);
+    TStatusLimits limits;
+    limits.stallMs = 300;
+    server.setLimits(limits);
+    QString error;
+    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    const quint16 port = server.serverPort();
+    // Every place held by a peer that asks for the page every 20 ms and reads its answers, so
+    // none of them ever goes a moment without an answer, for 4 s.
+    std::atomic<int> connected = 0;
+    auto holders = std::async(std::launch::async, [port, &connected] {
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < TStatusServer::MaxConnections; ++i) {
+            peers.push_back(std::make_unique<QTcpSocket>());
+            peers.back()->connectToHost(QHostAddress::LocalHost, port);
+            if (peers.back()->waitForConnected(5000))
+                ++connected;
+        }
+        QElapsedTimer holding;
+        holding.start();
+        while (holding.elapsed() < 4000) {
+            for (const auto &peer : peers) {
+                if (peer->state() != QAbstractSocket::ConnectedState)
+                    continue;
+                peer->write("GET / HTTP/1.1\r\nHost: test\r\n\r\n");
+                peer->waitForBytesWritten(100);
+                peer->waitForReadyRead(1);
+                peer->readAll();
+            }
+            QThread::msleep(20);
+        }
+    });
+    QTRY_COMPARE(connected.load(), TStatusServer::MaxConnections);
+    QTRY_COMPARE(server.connections(), TStatusServer::MaxConnections);
+    QThread::msleep(200);
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(getLater(port, "/").get(), 200);
+    const qint64 answeredMs = waited.elapsed();
+    holders.get();
+    // About the 300 ms a waiting peer is made to wait, well before the holders let go.
+    QVERIFY2(
+        answeredMs < 2500,
+        qPrintable(QStringLiteral("answered after %1 ms, while every place was kept busy").arg(answeredMs)));
+    QVERIFY(server.refused() >= 1);
 }
 
 // The head reader on its own, fed whole and a byte at a time: what it takes, what it refuses

@@ -34,9 +34,16 @@ out=$(cd "$config" && XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=offscreen \
     timeout -s TERM 3 "$prefix/bin/Cardwyn" --port "$config/no-such-port" --log-dir "$config" 2>&1) || status=$?
 # 124: still running when timeout ended it.
 [ "$status" -eq 124 ] || fail "installed Cardwyn's window did not run (status $status): $out"
+# Corvaine's window is a module as well: found by the installed program, which replays the
+# installed sample until timeout's SIGTERM closes it as Close would.
+status=0
+out=$(cd "$config" && XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=offscreen \
+    timeout -s TERM 3 "$prefix/bin/Corvaine" --port "$config/no-such-port" \
+    --replay "$prefix/share/velkor-suite/VELKORTX90L5B.txt" 2>&1) || status=$?
+[ "$status" -eq 124 ] || fail "installed Corvaine's window did not run (status $status): $out"
 rm -rf "$config"
-# The headless logger and the command-line analysis need no window system.
-for program in Cardwyn Tessmoor; do
+# The headless logger, the headless replay and the command-line analysis need no window system.
+for program in Cardwyn Tessmoor Corvaine; do
     if readelf -d "$prefix/bin/$program" | grep NEEDED | grep -E 'libQt6(Gui|Widgets|PrintSupport)|qcustomplot'; then
         fail "$program links a window-system library (above)"
     fi

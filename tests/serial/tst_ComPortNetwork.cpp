@@ -129,39 +129,6 @@ private Q_SLOTS:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FSettingsDir.path());
     }
 
-    void networkNamesAreRecognisedAndParsed_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("network");
-        QTest::addColumn<QString>("host"); // empty: not well formed
-        QTest::addColumn<int>("port");
-        QTest::newRow("v4") << "tcp://192.168.1.20:4001" << true << "192.168.1.20" << 4001;
-        QTest::newRow("name, any case") << "TCP://Box.lan:2000" << true << "box.lan" << 2000;
-        QTest::newRow("v6 in brackets") << "tcp://[::1]:4001" << true << "::1" << 4001;
-        QTest::newRow("trailing slash") << "tcp://box:4001/" << true << "box" << 4001;
-        QTest::newRow("no port") << "tcp://box" << true << "" << 0;
-        QTest::newRow("port 0") << "tcp://box:0" << true << "" << 0;
-        QTest::newRow("port too big") << "tcp://box:70000" << true << "" << 0;
-        QTest::newRow("no host") << "tcp://:4001" << true << "" << 0;
-        QTest::newRow("a path") << "tcp://box:4001/ttyS0" << true << "" << 0;
-        QTest::newRow("user") << "tcp://me@box:4001" << true << "" << 0;
-        QTest::newRow("serial device") << "/dev/ttyUSB0" << false << "" << 0;
-        QTest::newRow("windows port") << "COM4" << false << "" << 0;
-        QTest::newRow("relative path with tcp in it") << "demo/tcp://x:1" << false << "" << 0;
-    }
-    void networkNamesAreRecognisedAndParsed() {
-        QFETCH(QString, name);
-        QFETCH(bool, network);
-        QFETCH(QString, host);
-        QFETCH(int, port);
-        QCOMPARE(TComPort::isNetworkPortName(name), network);
-        const auto address = TComPort::networkAddress(name);
-        QCOMPARE(address.has_value(), !host.isEmpty());
-        if (address) {
-            QCOMPARE(address->host, host);
-            QCOMPARE(int(address->port), port);
-        }
-    }
-
     void bytesFromTheFarEndArriveUnchangedAndWritesGetThere() {
         TFarEnd far;
         QVERIFY(far.listen());

@@ -2,6 +2,7 @@
 #include "ComLed.h"
 #include "ComPort.h"
 #include "ComSetupDialog.h"
+#include "NetworkPortName.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -106,7 +107,7 @@ private Q_SLOTS:
         });
         QVERIFY(ShowComSetupDialog(port));
         QCOMPARE(port.Port(), QStringLiteral("tcp://192.168.1.20:4001"));
-        QVERIFY(TComPort::isNetworkPortName(port.Port()));
+        QVERIFY(isNetworkPortName(port.Port()));
         TComSetupDialog again(port);
         QCOMPARE(again.ComboBoxPort->currentText(), QStringLiteral("tcp://192.168.1.20:4001"));
     }

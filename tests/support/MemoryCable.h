@@ -1,9 +1,10 @@
 #pragma once
 // A serial cable in memory, for tests of what sits above the port (the link session) where
 // a pseudo-terminal adds nothing: the test is the device at the far end. It sends bytes,
-// reads what the port wrote, sees the settings the port opened with, and pulls the cable
-// (an open port ends as if its device went away; opening fails as for a missing device)
-// and puts it back. Needs no operating-system device, so it runs everywhere.
+// reads what the port wrote, sees the settings the port opened with, pulls the cable (an
+// open port ends as if its device went away; opening fails as for a missing device) and
+// puts it back, and jams it (a write fails while the port stays open). Needs no
+// operating-system device, so it runs everywhere.
 #include "ByteStreamDriver.h"
 #include "ComPort.h"
 
@@ -37,11 +38,14 @@ public:
             FState->open->goAway();
     }
     void plugIn() { FState->plugged = true; }
+    // The device stops taking bytes (or takes them again): a write fails while the port is open.
+    void jam(bool on) { FState->jammed = on; }
 
 private:
     class TMemoryDriver;
     struct TState {
         bool plugged = true;
+        bool jammed = false;
         QByteArray received;
         TStreamSettings settings;
         int opens = 0;
@@ -73,6 +77,10 @@ private:
         bool queue(const QByteArray &bytes) override {
             if (!isOpen())
                 return false;
+            if (FState->jammed) {
+                FError = QStringLiteral("the device takes no bytes");
+                return false;
+            }
             FState->received += bytes;
             return true;
         }
