@@ -34,6 +34,7 @@ struct TLinkDesign {
 struct TOpenFailure {
     QString message; // the port's message with the system's reason, for a person
     QString reason;  // the system's reason alone ("No such file or directory"), for a status
+    QString detail;  // the message without the port component's name, for a status line
 };
 
 // The same thrown where a person asked for the open (Setup's reopen): the box shows the

@@ -52,6 +52,14 @@ private:
         options.port = QStringLiteral("/dev/null-core");
         return std::make_unique<TMonitorCore>(options);
     }
+    // A core on the memory cable, into the test's log folder.
+    TMonitorOptions cableOptions(const TMemoryCable &cable) const {
+        TMonitorOptions options;
+        options.logFolder = FLogs;
+        options.port = QStringLiteral("ttyMEM");
+        options.drivers = cable.drivers();
+        return options;
+    }
     QString todaysLog() const { return FLogs + QLatin1Char('/') + DayCount::dayLogName(UtcNow()); }
 
     QTemporaryDir FTemp;
@@ -286,10 +294,7 @@ void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
 
 void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart() {
     TMemoryCable cable;
-    TMonitorOptions options;
-    options.logFolder = FLogs;
-    options.port = QStringLiteral("ttyMEM");
-    options.drivers = cable.drivers();
+    TMonitorOptions options = cableOptions(cable);
     options.timings.watchdog = 1000;
     options.timings.restartPause = 100;
     TMonitorCore core(options);
@@ -320,10 +325,7 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
 
 void TestMonitorCore::aSetupWhoseReopenFailsSaysWhyAndRetriesForThatReason() {
     TMemoryCable cable;
-    TMonitorOptions options;
-    options.logFolder = FLogs;
-    options.port = QStringLiteral("ttyMEM");
-    options.drivers = cable.drivers();
+    TMonitorOptions options = cableOptions(cable);
     options.timings.retryFirst = 100;
     TMonitorCore core(options);
     core.start();
@@ -352,10 +354,7 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     // A wrong baud rate: bytes keep coming, never a line end. The link stays open (bytes are
     // no silence), but after the watchdog's time the status says that no line came.
     TMemoryCable cable;
-    TMonitorOptions options;
-    options.logFolder = FLogs;
-    options.port = QStringLiteral("ttyMEM");
-    options.drivers = cable.drivers();
+    TMonitorOptions options = cableOptions(cable);
     options.timings.watchdog = 500;
     TMonitorCore core(options);
     core.start();
