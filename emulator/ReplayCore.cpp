@@ -34,14 +34,6 @@ TLinkDesign design(TComPort::TDriverFactory drivers) {
     return d;
 }
 
-// The port's own errors begin with this; a status line has room for the reason only.
-QString reasonOf(QString message) {
-    const QLatin1String prefix("COM Port Error: ");
-    if (message.startsWith(prefix))
-        message.remove(0, prefix.size());
-    return message;
-}
-
 } // namespace
 
 TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent, TComPort::TDriverFactory drivers)
@@ -68,7 +60,7 @@ TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent, TComP
             losePort(reason);
     });
     connect(FLink, &TLinkSession::OnRetryFailed, this, [this](const TOpenFailure &failure, int nextWaitMs) {
-        Q_EMIT OnRetryFailed(reasonOf(failure.message), nextWaitMs);
+        Q_EMIT OnRetryFailed(failure.detail, nextWaitMs);
     });
     connect(FLink, &TLinkSession::OnReopened, this, [this](const QString &port) {
         if (!FSending)
@@ -199,7 +191,7 @@ void TReplayCore::ButtonSendClick() {
         // Retried as at the program's own start, so the replay begins once the port is there.
         FPortLost = true;
         FLink->retryLater();
-        Q_EMIT OnPortLost(reasonOf(failure->message));
+        Q_EMIT OnPortLost(failure->detail);
         throw EError(failure->message);
     }
     FOpenedSinceSend = true;
@@ -218,7 +210,7 @@ void TReplayCore::start() {
         // Nobody pressed anything: a port that is not there yet is waited for.
         FPortLost = true;
         FLink->retryLater();
-        Q_EMIT OnPortLost(reasonOf(failure->message));
+        Q_EMIT OnPortLost(failure->detail);
         return;
     }
     FOpenedSinceSend = true;
@@ -286,7 +278,7 @@ void TReplayCore::TimerSecondsTimer() {
     // A port closed on purpose (Com Setup, a failed start) fails its ticks silently; one
     // that fails while open has gone away.
     if (burst.outcome == TBurst::Failed && wasOpen && FSending && !FPortLost)
-        losePort(reasonOf(burst.error));
+        losePort(burst.errorDetail);
     if (burst.ended)
         stopBy(QStringLiteral("The capture's last line is sent: sending stopped"));
 }

@@ -31,7 +31,7 @@ struct TRecorder {
     Corvaine::TLineWriter writer() {
         return [this](const QByteArray &bytes) {
             if (++calls == failAt)
-                throw EError(QStringLiteral("COM Port Error: write failed"));
+                throw EPortError(QStringLiteral("write failed"));
             writes.append(bytes);
         };
     }
@@ -224,6 +224,7 @@ void TestLineReplay::aFailedWriteKeepsTheUnsentLineForTheNextTick() {
     const TBurst failed = replay.sendBurst(failing.writer());
     QCOMPARE(failed.outcome, TBurst::Failed);
     QCOMPARE(failed.error, QStringLiteral("COM Port Error: write failed"));
+    QCOMPARE(failed.errorDetail, QStringLiteral("write failed"));
     QVERIFY(!failed.shownLine.has_value());
     QCOMPARE(failing.wire(), crlf({"a", "b"}));
     QCOMPARE(replay.lineIndex(), 2);
