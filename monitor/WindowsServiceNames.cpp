@@ -62,7 +62,7 @@ QStringList serviceArguments(const QStringList &arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         bool dropped = false;
-        for (const QString option : {QStringLiteral("--install-service"), QStringLiteral("--port")}) {
+        for (const QString &option : {QStringLiteral("--install-service"), QStringLiteral("--port")}) {
             if (a == option) {
                 ++i; // and its value
                 dropped = true;
