@@ -6,6 +6,7 @@
 #include "GapBands.h"
 #include "MinuteGraph.h"
 #include "PngExport.h"
+#include "ProgramRun.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
@@ -535,13 +536,10 @@ private Q_SLOTS:
     void thePictureOfSeveralDaysShowsTheWindowsDateLabels() {
         const QStringList files = month(3);
         const QString picture = FDir.filePath("three-days.png");
-        QProcess tessmoor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        tessmoor.setProcessEnvironment(env);
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), QStringList{"--png", picture} + files);
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 0);
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE), QStringList{"--png", picture} + files,
+                                   TestPrograms::environment(TestPrograms::TDisplay::None))
+                     .status,
+                 0);
 
 #ifdef Q_OS_WIN
         // The program's labels follow the user's locale (LC_ALL sets it on Linux only): so do
