@@ -1,8 +1,7 @@
 #include "CalendarView.h"
 
-#include "BackgroundJobs.h"
 #include "CalendarPicture.h"
-#include "Errors.h"
+#include "LatestLoad.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -68,7 +67,7 @@ void TCalendarCells::mouseReleaseEvent(QMouseEvent *event) {
         Q_EMIT OnDayChosen(FCalendar.days[*day].path);
 }
 
-TFormCalendar::TFormCalendar(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJobs(this)) {
+TFormCalendar::TFormCalendar(QWidget *parent) : QDialog(parent), FLoads(new TLatestLoad(this)) {
     setObjectName(QStringLiteral("FormCalendar"));
     setWindowTitle(QStringLiteral("Calendar"));
     ComboFigure = new QComboBox(this);
@@ -95,36 +94,23 @@ TCalendarFigure TFormCalendar::figure() const {
     return TCalendarFigure(ComboFigure->currentData().toInt());
 }
 
+bool TFormCalendar::isReading() const {
+    return FLoads->isLoading();
+}
+
 void TFormCalendar::showPaths(const QStringList &paths) {
-    struct TOutcome {
-        TCalendar calendar;
-        QString error;
-    };
-    const quint64 generation = ++FGeneration;
-    FReading = true;
     LabelStatus->setText(QStringLiteral("Reading day logs..."));
-    FJobs->run<TOutcome>(
-        [paths] {
-            TOutcome outcome;
-            try {
-                outcome.calendar = buildCalendar(paths);
-            } catch (const EError &e) {
-                outcome.error = e.message();
-            }
-            return outcome;
-        },
-        [this, generation](TOutcome &outcome) {
-            if (generation != FGeneration)
-                return;
-            FReading = false;
+    FLoads->start<TCalendar>(
+        [paths] { return buildCalendar(paths); },
+        [this](TLoaded<TCalendar> &loaded) {
             qsizetype logs = 0;
-            for (const TCalendarDay &d : std::as_const(outcome.calendar.days))
+            for (const TCalendarDay &d : std::as_const(loaded.value.days))
                 logs += d.row.has_value();
             LabelStatus->setText(
-                outcome.error.isEmpty()
+                loaded.ok
                     ? QStringLiteral("%1 day logs; hover a day for its row, click to open it.").arg(logs)
-                    : outcome.error);
-            Cells->setCalendar(std::move(outcome.calendar), figure());
+                    : loaded.error);
+            Cells->setCalendar(std::move(loaded.value), figure());
             adjustSize();
         });
 }

@@ -10,7 +10,7 @@ class QLabel;
 
 namespace Tessmoor {
 
-class TBackgroundJobs;
+class TLatestLoad;
 
 // The cells, drawn by CalendarPicture over the whole widget.
 class TCalendarCells : public QWidget {
@@ -43,7 +43,7 @@ public:
     // Reads these files and folders (as `--days` does, off the window's thread when it takes
     // long) and shows their days.
     void showPaths(const QStringList &paths);
-    bool isReading() const { return FReading; }
+    bool isReading() const;
 
     QComboBox *ComboFigure;
     TCalendarCells *Cells;
@@ -54,9 +54,7 @@ Q_SIGNALS:
 
 private:
     TCalendarFigure figure() const;
-    TBackgroundJobs *FJobs;
-    quint64 FGeneration = 0;
-    bool FReading = false;
+    TLatestLoad *FLoads;
 };
 
 } // namespace Tessmoor

@@ -130,9 +130,10 @@ void setPoints(QCPGraph *series, const QList<TSeriesPoint> &points) {
         values.append(p.y);
     }
     // Already in ascending x; a stable set keeps equal-x points in the order they came.
-    series->setData(keys, values, true);
     if (auto *minutes = qobject_cast<TMinuteGraph *>(series))
-        minutes->setBaselinePoints(std::move(baseline));
+        minutes->setMinutes(keys, values, std::move(baseline));
+    else
+        series->setData(keys, values, true);
 }
 
 void setAutomatic(QCPAxis *axis, bool automatic) {

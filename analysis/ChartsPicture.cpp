@@ -90,11 +90,12 @@ void paint(QPainter &painter, const QRectF &area, const TAnalysisResult &result,
     // On whole pixels of the area, so that a level line stays one crisp pixel.
     const double chartsTop = std::ceil(head.bottom() + Padding / 2.0);
     const int width = std::max(1, int(std::floor(area.width())));
-    const int height = std::max(1, int(std::floor((foot.top() - Padding / 2.0 - chartsTop) / 3)));
+    const int height =
+        std::max(1, int(std::floor((foot.top() - Padding / 2.0 - chartsTop) / double(ChartCount))));
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.setFont(font);
-    host.resize(width, 3 * height);
+    host.resize(width, ChartCount * height);
     TChartSet charts(&host);
     charts.stack(0, 0, width, height);
     charts.apply(result);
@@ -104,12 +105,12 @@ void paint(QPainter &painter, const QRectF &area, const TAnalysisResult &result,
                                    Charts::toChartTime(options.span->second));
         charts.arrange(result.controlMode);
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < ChartCount; ++i) {
         // Recorded, then played through the caller's painter: vector output stays vector.
         QPicture picture;
         {
             QCPPainter recorder(&picture);
-            charts.charts()[i]->toPainter(&recorder, width, height);
+            charts.charts()[size_t(i)]->toPainter(&recorder, width, height);
         }
         painter.drawPicture(QPointF(std::round(area.left()), chartsTop + i * height), picture);
     }

@@ -28,6 +28,8 @@ namespace {
 // How far past its chunk a thread reads at first: the last line that begins in a chunk
 // nearly always ends within this, so it seldom needs a second read.
 constexpr qint64 SpareBytes = 256;
+// The alignment the system's copy to a buffer wants alike on both sides (a cache line).
+constexpr qint64 CopyAlignment = 64;
 
 // An open plain log, shared by the chunks read from it and closed with the last of them.
 struct TOpenLog {
@@ -80,7 +82,8 @@ struct TUnit {
     std::exception_ptr error; // the log could not be opened
 };
 
-struct TSlot {
+// A cache line of its own: threads fill neighbouring slots side by side.
+struct alignas(64) TSlot {
     TUnit unit;
     TParsedPiece piece;
     std::exception_ptr error; // the chunk could not be read
@@ -114,7 +117,8 @@ public:
     // The line parser may look ReadableAfter bytes past a line, so the buffer has that many more.
     explicit TChunkParser(qint64 chunkBytes, bool withChannels = false)
         : FCapacity(chunkBytes + 1 + SpareBytes),
-          FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter)]), FWithChannels(withChannels) {}
+          FBuffer(new uchar[size_t(FCapacity + TLineParser::ReadableAfter + CopyAlignment)]),
+          FWithChannels(withChannels) {}
 
     void parse(TSlot &slot);
 
@@ -143,8 +147,11 @@ void TChunkParser::parse(TSlot &slot) {
     TParsedPiece &piece = slot.piece;
     startPiece(piece, unit.fileIndex);
 
-    uchar *const buf = FBuffer.get();
     qint64 at = std::max<qint64>(unit.begin - 1, 0); // the file offset of buf[0]
+    // The buffer lies at the file's offset modulo CopyAlignment: the system copies bytes
+    // from its cache several times faster when both sides are aligned alike.
+    uchar *const buf =
+        FBuffer.get() + ((at - qint64(reinterpret_cast<quintptr>(FBuffer.get()))) & (CopyAlignment - 1));
     qint64 fileEnd = log.size;
     auto read = [&](qint64 want) {
         want = std::min({want, fileEnd - at, FCapacity});
@@ -181,7 +188,18 @@ void TChunkParser::parse(TSlot &slot) {
 #endif
     piece.records.reserve(size_t(std::max<qint64>(std::min(unit.end, fileEnd) - unit.begin, 0) / 24));
 
-    // Splitter positions count from the chunk's first line.
+#ifndef Q_OS_WIN
+    // Nearly every line lies whole in the first read: those are parsed where they stand in
+    // one loop; the splitter takes on from the first line that does not (one running on past
+    // the read, one too long, the file's last).
+    {
+        const qsizetype stop = parser.addLinesInPlace(buf, first, qsizetype(held), qsizetype(unit.end - at),
+                                                      TextReader::LongestLine, piece.records);
+        piece.lineCount += parser.linesGiven();
+        first = stop;
+    }
+#endif
+    // Splitter positions count from the first line it is given.
     const qint64 base = at + first;
     const qint64 end = unit.end - base;
     auto onLine = [&](const TextReader::TLine<uchar> &line) {

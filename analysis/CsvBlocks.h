@@ -43,7 +43,11 @@ inline QByteArray csvText(const std::function<void(QIODevice &)> &write) {
 // yyyy-mm-ddThh:nn:ss (UTC) of whole seconds since 1899-12-30, as eventTimeText.
 class TSecondsText {
 public:
+    // The most characters a time takes (a year beyond 9999 or before 0 takes more digits).
+    static constexpr int MaxSize = 40;
     void append(QByteArray &to, qint64 seconds);
+    // The same at `to`, which has room for MaxSize; returns the end.
+    char *write(char *to, qint64 seconds);
 
 private:
     // The last two dates printed, the latest first: an event's start and end, or times

@@ -1,10 +1,9 @@
 #include "DaysView.h"
 
-#include "BackgroundJobs.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "DayStep.h"
-#include "Errors.h"
+#include "LatestLoad.h"
 #include "LogFiles.h"
 
 #include "QCustomPlot.h"
@@ -43,7 +42,6 @@ struct TDaysOutcome {
     QList<TDayRow> rows;
     QList<TSealVerdict> seals;
     QStringList paths;
-    QString error;
 };
 
 // Each row's file, its full path stored with the row's first cell so that it follows a sort.
@@ -54,7 +52,7 @@ const QString SealColumnTip = QStringLiteral("seal (Tessmoor --verify)");
 
 } // namespace
 
-TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJobs(this)) {
+TFormDays::TFormDays(QWidget *parent) : QDialog(parent), FLoads(new TLatestLoad(this)) {
     setObjectName(QStringLiteral("FormDays"));
     setWindowTitle(QStringLiteral("Days"));
     DateFrom = new QDateEdit(this);
@@ -181,32 +179,26 @@ void TFormDays::showRange() {
     showFiles(DayStep::dayLogs(FDataFolder, DateFrom->date(), DateTo->date()));
 }
 
+bool TFormDays::isLoading() const {
+    return FLoads->isLoading();
+}
+
 void TFormDays::showFiles(const QStringList &paths) {
-    const quint64 generation = ++FGeneration;
-    FLoading = true;
     LabelStatus->setText(QStringLiteral("Reading %1 day logs...").arg(paths.size()));
-    setCursor(Qt::BusyCursor);
-    FJobs->run<TDaysOutcome>(
+    FLoads->start<TDaysOutcome>(
         [paths] {
             TDaysOutcome outcome;
-            try {
-                outcome.paths = LogFiles::readingOrder(paths);
-                outcome.rows = analyseDays(paths);
-                outcome.seals = verifyPaths(outcome.paths);
-            } catch (const EError &e) {
-                outcome.error = e.message();
-            }
+            outcome.paths = LogFiles::readingOrder(paths);
+            outcome.rows = analyseDays(paths);
+            outcome.seals = verifyPaths(outcome.paths);
             return outcome;
         },
-        [this, generation](TDaysOutcome &outcome) {
-            if (generation != FGeneration)
-                return;
-            FLoading = false;
-            unsetCursor();
-            if (!outcome.error.isEmpty()) {
-                LabelStatus->setText(outcome.error); // the table keeps what it showed
+        [this](TLoaded<TDaysOutcome> &loaded) {
+            if (!loaded.ok) {
+                LabelStatus->setText(loaded.error); // the table keeps what it showed
                 return;
             }
+            TDaysOutcome &outcome = loaded.value;
             FPaths = outcome.paths;
             FSeals = outcome.seals;
             setRows(outcome.rows);

@@ -15,7 +15,7 @@ class QTableWidget;
 
 namespace Tessmoor {
 
-class TBackgroundJobs;
+class TLatestLoad;
 
 class TFormDays : public QDialog {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // Reads the logs of the days from DateFrom to DateTo that lie in the folder.
     void showRange();
     void showFiles(const QStringList &paths);
-    bool isLoading() const { return FLoading; }
+    bool isLoading() const;
     const QList<TDayRow> &rows() const { return FRows; }
     // The rows as `Tessmoor --days` prints them; throws EFileError.
     void exportCsv(const QString &path) const;
@@ -54,9 +54,7 @@ private:
     QList<TDayRow> FRows;
     QStringList FPaths;         // the full path of each row's file, in the rows' order
     QList<TSealVerdict> FSeals; // each row's seal, in the rows' order
-    TBackgroundJobs *FJobs;
-    quint64 FGeneration = 0;
-    bool FLoading = false;
+    TLatestLoad *FLoads;
 };
 
 } // namespace Tessmoor

@@ -4,7 +4,9 @@
 #include "DayCount.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace Tessmoor {
 
@@ -18,7 +20,7 @@ QString eventTimeText(qint64 seconds) {
     return QString::fromLatin1(buf);
 }
 
-void TSecondsText::append(QByteArray &to, qint64 seconds) {
+char *TSecondsText::write(char *to, qint64 seconds) {
     const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
     const qint64 s = seconds - days * 86400;
     if (FDates[0].size == 0 || days != FDates[0].day) {
@@ -30,12 +32,19 @@ void TSecondsText::append(QByteArray &to, qint64 seconds) {
             FDates[0].day = days;
         }
     }
-    to.append(FDates[0].text, FDates[0].size);
+    std::memcpy(to, FDates[0].text, size_t(FDates[0].size));
+    to += FDates[0].size;
     const int parts[3] = {int(s / 3600), int(s / 60 % 60), int(s % 60)};
-    char time[8] = {char('0' + parts[0] / 10), char('0' + parts[0] % 10), ':',
-                    char('0' + parts[1] / 10), char('0' + parts[1] % 10), ':',
-                    char('0' + parts[2] / 10), char('0' + parts[2] % 10)};
-    to.append(time, sizeof time);
+    const char time[8] = {char('0' + parts[0] / 10), char('0' + parts[0] % 10), ':',
+                          char('0' + parts[1] / 10), char('0' + parts[1] % 10), ':',
+                          char('0' + parts[2] / 10), char('0' + parts[2] % 10)};
+    std::memcpy(to, time, sizeof time);
+    return to + sizeof time;
+}
+
+void TSecondsText::append(QByteArray &to, qint64 seconds) {
+    char text[MaxSize];
+    to.append(text, write(text, seconds) - text);
 }
 
 void writeEventsCsv(const QList<TEvent> &events, QIODevice &out) {
@@ -46,15 +55,21 @@ void writeEventsCsv(const QList<TEvent> &events, QIODevice &out) {
     const std::array<QByteArray, 4> kinds = {
         eventKindText(TEvent::Gap).toLatin1(), eventKindText(TEvent::No3D).toLatin1(),
         eventKindText(TEvent::NotFine).toLatin1(), eventKindText(TEvent::Silence).toLatin1()};
+    // A row made whole in place and appended once: a jumping clock lists an event a second.
+    char row[16 + 2 * TSecondsText::MaxSize + 32];
     for (const TEvent &e : events) {
-        text += kinds[size_t(e.kind)];
-        text += ',';
-        times.append(text, e.start);
-        text += ',';
-        times.append(text, e.end);
-        text += ',';
-        text += QByteArray::number(e.minutes());
-        text += '\n';
+        const QByteArray &kind = kinds[size_t(e.kind)];
+        char *p = row;
+        std::memcpy(p, kind.constData(), size_t(kind.size()));
+        p += kind.size();
+        *p++ = ',';
+        p = times.write(p, e.start);
+        *p++ = ',';
+        p = times.write(p, e.end);
+        *p++ = ',';
+        p = std::to_chars(p, p + 24, e.minutes()).ptr;
+        *p++ = '\n';
+        text.append(row, p - row);
         csv.rowDone();
     }
     csv.flush();

@@ -382,4 +382,52 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
 template void TLineParser::addLine(const char16_t *, qsizetype, std::vector<TLineRecord> &);
 template void TLineParser::addLine(const uchar *, qsizetype, std::vector<TLineRecord> &);
 
+namespace {
+// The first CR or LF in p[i, n), n when none; the ReadableAfter bytes after n may be read.
+inline qsizetype nextLineEnd(const uchar *p, qsizetype i, qsizetype n) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i < n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf))))
+            return std::min(n, i + qCountTrailingZeroBits(quint32(found)));
+    }
+    return n;
+#else
+    while (i < n && p[i] != '\r' && p[i] != '\n')
+        ++i;
+    return i;
+#endif
+}
+// The records of a chunk go to memory that the core folding them read last: asked for
+// with intent to write ahead of the stores, they do not each wait for it in turn (a third
+// of the parsing time on three cores). A hint only: it never faults, and processors without
+// it take it as no operation.
+inline void prefetchForWriting(quintptr p) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    __asm__ volatile("prefetchw (%0)" ::"r"(p));
+#else
+    Q_UNUSED(p);
+#endif
+}
+} // namespace
+
+// One loop over a chunk's lines with the parsing inlined: a line found, its record made,
+// and on to the next, with no call or line object between them.
+TESSMOOR_FLATTEN qsizetype TLineParser::addLinesInPlace(const uchar *text, qsizetype from, qsizetype size,
+                                                        qsizetype beginsBefore, qsizetype longest,
+                                                        std::vector<TLineRecord> &records) {
+    qsizetype at = from;
+    while (at < beginsBefore) {
+        const qsizetype end = nextLineEnd(text, at, size - 1);
+        if (end >= size - 1 || end - at > longest)
+            break;
+        // A record a line at most: this many lines ahead, the memory is asked for.
+        prefetchForWriting(quintptr(records.data() + records.size()) + 48 * sizeof(TLineRecord));
+        addLine(text + at, end - at, records);
+        at = end + (text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return at;
+}
+
 } // namespace Tessmoor

@@ -53,6 +53,16 @@ public:
     // code: read as they stand, such bytes need no decoding.
     template <class Char> void addLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);
 
+    // For a parser made with readableAfter: adds the lines of text[from, size) that begin
+    // before `beginsBefore`, read where they stand, as long as each one's line end lies in
+    // the text with the byte after it (so that a CR's LF is known) and the line is at most
+    // `longest` long. Returns where it stopped: the start of the first line not taken, or
+    // the first line start at or after `beginsBefore`. The lines taken count as given.
+    qsizetype addLinesInPlace(const uchar *text, qsizetype from, qsizetype size, qsizetype beginsBefore,
+                              qsizetype longest, std::vector<TLineRecord> &records);
+    // Lines given so far.
+    qint32 linesGiven() const { return FLine; }
+
 private:
     template <class Char> void timeLine(const Char *line, qsizetype size, std::vector<TLineRecord> &records);
     qint32 FLine = 0; // lines given so far

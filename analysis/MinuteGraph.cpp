@@ -10,8 +10,11 @@ TMinuteGraph::TMinuteGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyA
     setAdaptiveSampling(false); // this class condenses, exactly by pixel column
 }
 
-void TMinuteGraph::setBaselinePoints(std::vector<qsizetype> indexes) {
-    FBaseline = std::move(indexes);
+void TMinuteGraph::setMinutes(const QVector<double> &keys, const QVector<double> &values,
+                              std::vector<qsizetype> baseline) {
+    setData(keys, values, true);
+    FBaseline = std::move(baseline);
+    FPyramid = TColumnPyramid(values.size(), FBaseline, [&values](qsizetype i) { return values[i]; });
 }
 
 bool TMinuteGraph::isBaselinePoint(qsizetype index) const {
@@ -26,39 +29,37 @@ QColor TMinuteGraph::bandColour() const {
 
 std::vector<TMinuteGraph::TColumn> TMinuteGraph::columnsOf(double lower, double upper, int columns) const {
     std::vector<TColumn> result(size_t(std::max(columns, 0)));
-    if (columns < 1 || !(upper > lower))
-        return result;
     const QSharedPointer<QCPGraphDataContainer> points = data();
-    const auto first = points->findBegin(lower, false);
-    const auto last = points->findEnd(upper, false);
-    if (first == last)
+    if (columns < 1 || !(upper > lower) || points->isEmpty() || points->size() != FPyramid.size())
         return result;
-    const double scale = columns / (upper - lower);
-    // The baseline indexes are sorted: one walk beside the points instead of a search each.
     const QCPGraphData *begin = &*points->constBegin();
-    auto baseline = std::lower_bound(FBaseline.begin(), FBaseline.end(), qsizetype(&*first - begin));
-    for (const QCPGraphData *p = &*first, *end = p + (last - first); p != end; ++p) {
-        const qsizetype index = p - begin;
-        while (baseline != FBaseline.end() && *baseline < index)
-            ++baseline;
-        if (baseline != FBaseline.end() && *baseline == index)
-            continue;
-        if (p->key < lower || p->key > upper)
-            continue;
-        const qsizetype c = std::min<qsizetype>(columns - 1, qsizetype((p->key - lower) * scale));
-        TColumn &column = result[size_t(c)];
-        if (column.count == 0) {
-            column.lowest = column.highest = p->value;
-        } else {
-            column.lowest = std::min(column.lowest, p->value);
-            column.highest = std::max(column.highest, p->value);
+    const qsizetype first = points->findBegin(lower, false) - points->constBegin();
+    const qsizetype last = points->findEnd(upper, false) - points->constBegin();
+    const double scale = columns / (upper - lower);
+    auto columnOf = [&](qsizetype i) {
+        return std::min<qsizetype>(columns - 1, qsizetype((begin[i].key - lower) * scale));
+    };
+    // Each column's points lie between two searches for its edges; the pyramid sums them.
+    qsizetype from = first;
+    for (int c = 0; c < columns && from < last; ++c) {
+        qsizetype to = last;
+        if (c + 1 < columns) {
+            qsizetype lo = from, hi = last;
+            while (lo < hi) {
+                const qsizetype mid = lo + (hi - lo) / 2;
+                if (columnOf(mid) <= c)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            to = lo;
         }
-        column.mean += p->value; // the sum until the end
-        ++column.count;
+        if (const TColumnPyramid::TSummary s =
+                FPyramid.over(from, to, [begin](qsizetype i) { return begin[i].value; });
+            s.count > 0)
+            result[size_t(c)] = {s.sum / double(s.count), s.lowest, s.highest, s.count};
+        from = to;
     }
-    for (TColumn &column : result)
-        if (column.count > 0)
-            column.mean /= double(column.count);
     return result;
 }
 
@@ -79,28 +80,76 @@ void TMinuteGraph::draw(QCPPainter *painter) {
         return;
     }
     FColumns = true;
-    const std::vector<TColumn> cells = columnsOf(range.lower, range.upper, columns);
-    // Each column's band is a rectangle of its own, filled first; then each run of columns
-    // with values is one line (a column without is a break).
-    const QColor band = bandColour();
-    for (int c = 0; c < columns; ++c) {
-        const TColumn &cell = cells[size_t(c)];
-        if (cell.count == 0)
-            continue;
-        // The band spans at least a pixel, so that a steady value still shows its column.
+    drawColumns(painter, left, columnsOf(range.lower, range.upper, columns));
+}
+
+// Each column's band fills the pixels from its lowest to its highest value's, both
+// included, so that a steady value still shows its column; then one line runs through the
+// columns' means, broken where a column has no values. As on the chart's own lines, a whole
+// coordinate is a pixel's centre. On a raster target the bands are
+// written into an image drawn in one step: as rectangles of their own, each tall one would
+// cost the raster engine a hand-over to its fill threads.
+void TMinuteGraph::drawColumns(QCPPainter *painter, double left, const std::vector<TColumn> &cells) {
+    const QCPAxis *value = valueAxis();
+    const int columns = int(cells.size());
+    const int x0 = qRound(left);
+    auto rows = [&](const TColumn &cell) {
         const double top = value->coordToPixel(cell.highest), bottom = value->coordToPixel(cell.lowest);
-        const double low = std::min(top, bottom), high = std::max(std::max(top, bottom), low + 1);
-        painter->fillRect(QRectF(left + c, low, 1, high - low), band);
+        return std::pair{qRound(std::min(top, bottom)), qRound(std::max(top, bottom)) + 1};
+    };
+    const QColor band = bandColour();
+    const int device = painter->device() ? painter->device()->devType() : 0;
+    const bool raster = (device == QInternal::Image || device == QInternal::Pixmap) &&
+                        painter->worldTransform().type() <= QTransform::TxTranslate;
+    // Whole pixels: the chart painter's half-pixel shift for smoothed lines goes with the smoothing.
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    painter->setAntialiasing(false);
+    if (raster) {
+        // At the target's own resolution, so that it is copied, never scaled (a scaled copy
+        // costs as much as the rectangles).
+        const qreal ratio = std::max<qreal>(1, painter->device()->devicePixelRatio());
+        const auto device = [ratio](int logical) { return qRound(logical * ratio); };
+        const QRect clip = clipRect();
+        const QSize size(std::max(1, device(columns)), std::max(1, device(clip.height())));
+        if (FBandImage.size() != size)
+            FBandImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        FBandImage.setDevicePixelRatio(ratio);
+        FBandImage.fill(Qt::transparent);
+        const QRgb colour = qPremultiply(band.rgba());
+        const qsizetype stride = FBandImage.bytesPerLine() / qsizetype(sizeof(QRgb));
+        auto *pixels = reinterpret_cast<QRgb *>(FBandImage.bits());
+        for (int c = 0; c < columns; ++c) {
+            if (cells[size_t(c)].count == 0)
+                continue;
+            const auto [y0, y1] = rows(cells[size_t(c)]);
+            const int from = std::max(device(y0 - clip.top()), 0),
+                      to = std::min(device(y1 - clip.top()), size.height());
+            for (int y = from; y < to; ++y)
+                for (int x = device(c), end = device(c + 1); x < end; ++x)
+                    pixels[y * stride + x] = colour;
+        }
+        painter->drawImage(QPoint(x0, clip.top()), FBandImage);
+    } else {
+        // Vector targets (a picture, a PDF) keep the rectangles, on the same pixels.
+        for (int c = 0; c < columns; ++c)
+            if (cells[size_t(c)].count > 0) {
+                const auto [y0, y1] = rows(cells[size_t(c)]);
+                painter->fillRect(QRect(x0 + c, y0, 1, y1 - y0), band);
+            }
     }
-    QPolygonF line;
-    qsizetype drawn = 0;
+
+    painter->setAntialiasing(antialiased);
     painter->setPen(pen());
     painter->setBrush(Qt::NoBrush);
+    QVector<QPointF> line;
+    qsizetype drawn = 0;
+    // As the chart draws its own lines: segment by segment where it may (a long zigzag
+    // stroked as one costs many times more, with a wider pen on a high-density screen).
     auto flush = [&] {
         if (line.size() == 1)
             painter->drawPoint(line.first());
         else if (line.size() > 1)
-            painter->drawPolyline(line);
+            drawPolyline(painter, line);
         drawn += line.size();
         line.clear();
     };
@@ -109,7 +158,7 @@ void TMinuteGraph::draw(QCPPainter *painter) {
         if (cell.count == 0)
             flush();
         else
-            line << QPointF(left + c + 0.5, value->coordToPixel(cell.mean));
+            line << QPointF(x0 + c, value->coordToPixel(cell.mean));
     }
     flush();
     FDrawn = drawn;

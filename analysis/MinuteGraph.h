@@ -6,6 +6,7 @@
 // at a month's width and a month draws as fast as a day. It also knows which points the gap
 // rule added at the baseline, which are no values (a column of none has no line: the gap's
 // band shows it).
+#include "ColumnPyramid.h"
 #include "QCustomPlot.h"
 
 #include <vector>
@@ -17,9 +18,10 @@ class TMinuteGraph : public QCPGraph {
 public:
     TMinuteGraph(QCPAxis *keyAxis, QCPAxis *valueAxis);
 
-    // Marks the points at these indexes of the data as baseline points of a gap; the
-    // indexes follow the data as set, in ascending order.
-    void setBaselinePoints(std::vector<qsizetype> indexes);
+    // Replaces the points (keys ascending, equal keys in the order given); the indexes in
+    // `baseline` (ascending) are the points the gap rule added at the baseline.
+    void setMinutes(const QVector<double> &keys, const QVector<double> &values,
+                    std::vector<qsizetype> baseline);
     bool isBaselinePoint(qsizetype index) const;
 
     // The points drawn at the last redraw (after condensing), for tests and benchmarks.
@@ -34,7 +36,8 @@ public:
         double mean = 0, lowest = 0, highest = 0;
         qsizetype count = 0;
     };
-    // The columns of the span shown, left to right, `columns` of them.
+    // The columns of the span shown, left to right, `columns` of them: a point at key k lies
+    // in column (k - lower) * columns / (upper - lower), the last one also holding `upper`.
     std::vector<TColumn> columnsOf(double lower, double upper, int columns) const;
 
 protected:
@@ -44,7 +47,11 @@ protected:
                               const QCPGraphDataContainer::const_iterator &end) const override;
 
 private:
+    void drawColumns(QCPPainter *painter, double left, const std::vector<TColumn> &cells);
+
     std::vector<qsizetype> FBaseline;
+    TColumnPyramid FPyramid;
+    QImage FBandImage; // kept between redraws: the same size is drawn again and again
     mutable std::vector<qsizetype> FChosen;
     mutable qsizetype FDrawn = 0;
     bool FColumns = false;

@@ -13,6 +13,7 @@
 #include "NumberFormat.h"
 #include "ParentConsole.h"
 #include "SatelliteMinutes.h"
+#include "SatelliteRowRuns.h"
 #include "SealCheck.h"
 #include "WindowSystemOptions.h"
 
@@ -343,9 +344,11 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
                        : 0;
         }
         if (commandLine.mode == TCommandLine::Satellites) {
-            const TSatelliteResult result = analyseSatellites(files, QString());
+            // Months of rows would not fit in memory: they are gathered in runs.
+            TSatelliteRowRuns rows;
+            const TSatelliteResult result = analyseSatellites(files, QString(), &rows);
             writeWarnings(err, result.timeLines.badTimeLines, result.warnings);
-            writeSatellitesCsv(result.rows, out);
+            writeSatellitesCsv(rows, out);
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());

@@ -5,6 +5,7 @@
 #include "CsvBlocks.h"
 #include "EventList.h"
 #include "LogFiles.h"
+#include "SatelliteRowRuns.h"
 #include "StableOrder.h"
 
 #include <algorithm>
@@ -46,12 +47,15 @@ QString levelMeanText(qint64 sum, qint64 lines) {
     return QString::fromLatin1(text, writeLevelMean(text, sum, lines) - text);
 }
 
-void writeSatellitesCsv(const QList<TSatelliteRow> &rows, QIODevice &out) {
+namespace {
+// The CSV of the rows that `forEach` hands on, in its order.
+void writeRows(const std::function<void(const std::function<void(const TSatelliteRow &)> &)> &forEach,
+               QIODevice &out) {
     TCsvBlocks csv(out);
     QByteArray &text = csv.text();
     text += "time,prn,lines,tracked,good,level_mean,level_max\n";
     TSecondsText times;
-    for (const TSatelliteRow &r : rows) {
+    forEach([&](const TSatelliteRow &r) {
         times.append(text, r.time);
         text += ',';
         appendNumber(text, r.prn);
@@ -68,8 +72,22 @@ void writeSatellitesCsv(const QList<TSatelliteRow> &rows, QIODevice &out) {
         appendNumber(text, r.levelMax);
         text += '\n';
         csv.rowDone();
-    }
+    });
     csv.flush();
+}
+} // namespace
+
+void writeSatellitesCsv(const QList<TSatelliteRow> &rows, QIODevice &out) {
+    writeRows(
+        [&](const std::function<void(const TSatelliteRow &)> &f) {
+            for (const TSatelliteRow &r : rows)
+                f(r);
+        },
+        out);
+}
+
+void writeSatellitesCsv(TSatelliteRowRuns &rows, QIODevice &out) {
+    writeRows([&](const std::function<void(const TSatelliteRow &)> &f) { rows.forEachInOrder(f); }, out);
 }
 
 QByteArray satellitesCsv(const QList<TSatelliteRow> &rows) {
@@ -160,10 +178,16 @@ void TSatelliteAnalyser::levelLine(const qint32 *levels, int count) {
 }
 
 void TSatelliteAnalyser::closeMinute(qint64 time) {
+    if (FRuns && !FResult.minutes.isEmpty() && time < FResult.minutes.constLast())
+        FRuns->timeWentBack();
     FResult.minutes.append(time);
     std::sort(FSlots.begin(), FSlots.end(), [](const TSlot &a, const TSlot &b) { return a.prn < b.prn; });
     for (const TSlot &s : FSlots) {
-        FResult.rows.append({time, s.prn, s.lines, s.tracked, s.good, s.levelSum, s.levelMax});
+        const TSatelliteRow row{time, s.prn, s.lines, s.tracked, s.good, s.levelSum, s.levelMax};
+        if (FRuns)
+            FRuns->add(row);
+        else
+            FResult.rows.append(row);
         if (s.prn < qint32(FSmall.size()))
             FSmall[size_t(s.prn)] = -1;
     }
@@ -184,11 +208,13 @@ TSatelliteResult TSatelliteAnalyser::finish() {
     return std::move(FResult);
 }
 
-TSatelliteResult analyseSatellites(const QStringList &names, const QString &dataFolder) {
+TSatelliteResult analyseSatellites(const QStringList &names, const QString &dataFolder,
+                                   TSatelliteRowRuns *runs) {
     QStringList paths;
     for (const QString &name : LogFiles::readingOrder(names))
         paths.append(LogFiles::resolve(name, dataFolder));
     TSatelliteAnalyser analyser;
+    analyser.putRowsInto(runs);
     forEachParsedPiece(
         paths, [&](TParsedPiece &piece) { analyser.fold(paths[piece.fileIndex], piece); }, ChunkBytes, true);
     return analyser.finish();

@@ -33,8 +33,10 @@ struct TSatelliteRow {
     double levelMean() const { return lines > 0 ? double(levelSum) / double(lines) : 0.0; }
 };
 
+class TSatelliteRowRuns;
+
 struct TSatelliteResult {
-    QList<TSatelliteRow> rows; // by time, then PRN ascending
+    QList<TSatelliteRow> rows; // by time, then PRN ascending (none when they went to runs)
     QList<qint64> minutes;     // every minute point, rows or not, in reading order
     TTimeLineFacts timeLines;  // gaps and coverage, as the charts have them
     qint64 lineCount = 0;
@@ -49,12 +51,15 @@ QString levelMeanText(qint64 sum, qint64 lines);
 // The rows as CSV: header "time,prn,lines,tracked,good,level_mean,level_max", time as
 // yyyy-mm-ddThh:nn:ss (UTC); LF line ends.
 void writeSatellitesCsv(const QList<TSatelliteRow> &rows, QIODevice &out);
+void writeSatellitesCsv(TSatelliteRowRuns &rows, QIODevice &out);
 QByteArray satellitesCsv(const QList<TSatelliteRow> &rows);
 
 // Folds the records of a load in reading order, with the entries of their satellite lists.
 class TSatelliteAnalyser {
 public:
     TSatelliteAnalyser();
+    // The rows go to `runs` as they are made, rather than to the result.
+    void putRowsInto(TSatelliteRowRuns *runs) { FRuns = runs; }
     // `channels` points at the record's entries when it is a SatPrn or SatLevel record,
     // and moves past them.
     void add(const TLineRecord &r, const qint32 *&channels);
@@ -77,6 +82,7 @@ private:
     void closeMinute(qint64 time);
 
     TSatelliteResult FResult;
+    TSatelliteRowRuns *FRuns = nullptr;
     std::vector<qint32> FPrns; // the latest satellite-number line's entries
     bool FHavePrns = false;
     qint64 FLevelLine = 0;
@@ -92,7 +98,8 @@ private:
 
 // Reads the named day logs as one period, as analyseLogs reads them (`dataFolder` ends
 // with a path delimiter; several names are read in ascending order ignoring case). Throws
-// EFileError when any file cannot be read.
-TSatelliteResult analyseSatellites(const QStringList &names, const QString &dataFolder);
+// EFileError when any file cannot be read. With `runs`, the rows go there, in bounded memory.
+TSatelliteResult analyseSatellites(const QStringList &names, const QString &dataFolder,
+                                   TSatelliteRowRuns *runs = nullptr);
 
 } // namespace Tessmoor

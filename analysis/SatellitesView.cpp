@@ -1,10 +1,9 @@
 #include "SatellitesView.h"
 
-#include "BackgroundJobs.h"
 #include "Charts.h"
-#include "Errors.h"
 #include "EventList.h"
 #include "GapBands.h"
+#include "LatestLoad.h"
 #include "TimeChart.h"
 #include "TimeTicker.h"
 
@@ -47,15 +46,9 @@ QCPColorGradient changeGradient() {
     return g;
 }
 
-struct TSatellitesOutcome {
-    bool ok = false;
-    QString error;
-    TSatellitePeriod period;
-};
-
 } // namespace
 
-TFormSatellites::TFormSatellites(QWidget *parent) : QDialog(parent), FJobs(new TBackgroundJobs(this)) {
+TFormSatellites::TFormSatellites(QWidget *parent) : QDialog(parent), FLoads(new TLatestLoad(this)) {
     setObjectName(QStringLiteral("FormSatellites"));
     setWindowTitle(QStringLiteral("Satellites"));
 
@@ -122,34 +115,22 @@ TFormSatellites::TFormSatellites(QWidget *parent) : QDialog(parent), FJobs(new T
     redraw();
 }
 
+bool TFormSatellites::isLoading() const {
+    return FLoads->isLoading();
+}
+
 void TFormSatellites::showPeriod(const QStringList &names, const QString &dataFolder) {
-    const quint64 generation = ++FGeneration;
-    FLoading = true;
     LabelStatus->setText(QStringLiteral("Reading day logs..."));
-    setCursor(Qt::BusyCursor);
-    FJobs->run<TSatellitesOutcome>(
-        [names, dataFolder] {
-            TSatellitesOutcome outcome;
-            try {
-                outcome.period = readSatellitePeriod(names, dataFolder);
-                outcome.ok = true;
-            } catch (const EError &e) {
-                outcome.error = e.message();
-            }
-            return outcome;
-        },
-        [this, generation](TSatellitesOutcome &outcome) {
-            if (generation != FGeneration)
-                return;
-            FLoading = false;
-            unsetCursor();
-            if (!outcome.ok) {
-                LabelStatus->setText(outcome.error); // the strip keeps what it showed
-                LabelStatus->setToolTip(QString());
-                return;
-            }
-            setPeriod(std::move(outcome.period));
-        });
+    FLoads->start<TSatellitePeriod>([names, dataFolder] { return readSatellitePeriod(names, dataFolder); },
+                                    [this](TLoaded<TSatellitePeriod> &loaded) {
+                                        if (!loaded.ok) {
+                                            // The strip keeps what it showed.
+                                            LabelStatus->setText(loaded.error);
+                                            LabelStatus->setToolTip(QString());
+                                            return;
+                                        }
+                                        setPeriod(std::move(loaded.value));
+                                    });
 }
 
 void TFormSatellites::setPeriod(TSatellitePeriod period) {

@@ -14,7 +14,7 @@ class QLabel;
 
 namespace Tessmoor {
 
-class TBackgroundJobs;
+class TLatestLoad;
 class TTimeChart;
 
 class TFormSatellites : public QDialog {
@@ -25,7 +25,7 @@ public:
     // Reads the named logs (as the window's load names them) and the day log before them,
     // off the window's thread when it takes more than a moment.
     void showPeriod(const QStringList &names, const QString &dataFolder);
-    bool isLoading() const { return FLoading; }
+    bool isLoading() const;
     const TSatelliteMap &map() const { return FMap; }
     // The PRNs of the rows, top to bottom.
     const QList<qint32> &rowPrns() const { return FRowPrns; }
@@ -63,9 +63,7 @@ private:
 
     TSatelliteMap FMap;
     QList<qint32> FRowPrns;
-    TBackgroundJobs *FJobs;
-    quint64 FGeneration = 0;
-    bool FLoading = false;
+    TLatestLoad *FLoads;
 };
 
 } // namespace Tessmoor

@@ -56,6 +56,32 @@ template <typename T, typename Key> T *sortByDigits(T *from, T *to, qsizetype n,
     return from;
 }
 
+// A list nearly in order, as the events of a clock that jumps (each jump ends a gap in
+// order, and only the few losses that close across a jump fall out of place): the items
+// that keep the order stay, the few others are sorted apart by `sortRest` and merged in,
+// in a pass or two. The order is the stable one: an item set apart is below one kept before
+// it, so it never ties with a kept item that it followed. False, with `items` untouched,
+// when more than an eighth fall out of place.
+template <typename T, typename Less, typename SortRest>
+bool mergeFewOutOfPlace(QList<T> &items, const Less &less, const SortRest &sortRest) {
+    const qsizetype most = items.size() / 8;
+    std::vector<T> kept;
+    kept.reserve(size_t(items.size()));
+    QList<T> rest;
+    for (const T &item : std::as_const(items)) {
+        if (kept.empty() || !less(item, kept.back())) {
+            kept.push_back(item);
+        } else {
+            if (rest.size() == most)
+                return false;
+            rest.append(item);
+        }
+    }
+    sortRest(rest);
+    std::merge(kept.begin(), kept.end(), rest.cbegin(), rest.cend(), items.begin(), less);
+    return true;
+}
+
 } // namespace StableOrder
 
 // Sorts `items` stably by the keys, the first the most significant; each key maps an item
@@ -78,6 +104,9 @@ template <typename T, typename... Keys> void stableSortByKeys(QList<T> &items, c
         std::stable_sort(items.begin(), items.end(), less);
         return;
     }
+    if (StableOrder::mergeFewOutOfPlace(items, less,
+                                        [&](QList<T> &rest) { stableSortByKeys(rest, keys...); }))
+        return;
     // One list beside the items: the passes go back and forth between the two.
     T *const own = items.data();
     std::vector<T> spare(size_t(items.size()));

@@ -1,12 +1,12 @@
 #include "TessmoorForm.h"
 
-#include "BackgroundJobs.h"
 #include "ChartSet.h"
 #include "Charts.h"
 #include "DayCount.h"
 #include "DesignedFont.h"
 #include "Errors.h"
 #include "EventList.h"
+#include "LatestLoad.h"
 #include "Timer.h"
 
 #include "QCustomPlot.h"
@@ -51,7 +51,7 @@ QString caption(const QLabel *label) {
 TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     : QWidget(parent), FArguments(arguments),
       FLoader([](const QStringList &names, const QString &folder) { return analyseLogs(names, folder); }),
-      FJobs(new TBackgroundJobs(this)) {
+      FLoads(new TLatestLoad(this, [this] { placeStripLabels(); })) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Velkor TX90M - Signal Quality Analysis - from Ostwyn"));
     QFont tahoma = DesignedFont::sans(QStringLiteral("Tahoma"));
@@ -220,7 +220,7 @@ void TFormMain::placeControls() {
     };
     for (const auto &[control, designed] : strip)
         control->move(designed.x(), designed.y() + dy);
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+    for (QCustomPlot *chart : FCharts->charts())
         chart->resize(width() - 14, chart->height());
     placeStripLabels();
 }
@@ -276,15 +276,15 @@ void TFormMain::resizeEvent(QResizeEvent *event) {
 }
 
 void TFormMain::FormResize() {
+    // The charts share the height above the strip, touching, and end 8 to 10 pixels above Today.
     const int top = ChartStrength->y();
-    const int h = (ButtonToday->y() - top - 8) / 3;
-    const int w = ChartStrength->width();
-    ChartPDOP->resize(w, h);
-    ChartStrength->resize(w, h);
-    ChartMode->resize(w, h);
-    ChartPDOP->move(ChartPDOP->x(), top + h);
-    ChartMode->move(ChartMode->x(), top + 2 * h);
+    FCharts->stack(ChartStrength->x(), top, ChartStrength->width(),
+                   (ButtonToday->y() - top - 8) / ChartCount);
     ArrangeChartAxes();
+}
+
+QList<QCustomPlot *> TFormMain::charts() const {
+    return {FCharts->charts().cbegin(), FCharts->charts().cend()};
 }
 
 void TFormMain::ArrangeChartAxes() {

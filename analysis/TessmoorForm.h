@@ -29,8 +29,8 @@ class TTimer;
 
 namespace Tessmoor {
 
-class TBackgroundJobs;
 class TChartSet;
+class TLatestLoad;
 class TFormCalendar;
 class TFormDays;
 class TFormEvents;
@@ -46,11 +46,10 @@ struct TLoadRequest {
     QStringList keptFiles;
 };
 struct TLoadOutcome {
-    bool ok = false;
-    bool missing = false; // a picked day without a log
     TAnalysisResult result;
     QList<TSealVerdict> seals; // of the files read
 };
+template <class T> struct TLoaded;
 class TChartLink;
 
 class TFormMain : public QWidget {
@@ -63,6 +62,7 @@ public:
     ~TFormMain() override;
 
     // The charts, series and controls, as on a designed form.
+    QList<QCustomPlot *> charts() const; // top to bottom
     QCustomPlot *ChartStrength;
     QCustomPlot *ChartPDOP;
     QCustomPlot *ChartMode;
@@ -106,7 +106,7 @@ public:
     // A load that takes longer than a moment goes on off the window's thread, with a busy
     // indication, and its result is applied in one step when it ends.
     void LoadLogs(const QStringList &names);
-    bool isLoading() const { return FLoadsUnderWay > 0; }
+    bool isLoading() const;
     // Shows an analysis result on the charts and labels (what a successful load does).
     void applyAnalysis(const TAnalysisResult &result);
     void FormResize();
@@ -167,9 +167,6 @@ public:
     TFormDays *daysView() const { return FDaysView; }
     TFormCalendar *calendarView() const { return FCalendarView; }
     TFormSatellites *satellitesView() const { return FSatellitesView; }
-    // The files the "Days..." view lists when opened: the dropped files of the last drop,
-    // else the days up to the shown one that have a log.
-    QStringList daysViewFiles() const;
 
 public Q_SLOTS:
     void TimerRunTimer();
@@ -214,8 +211,7 @@ private:
     void loadPickerDay(bool reread = false);
     void stepDay(bool forward);
     void startLoad(const TLoadRequest &request);
-    void finishLoad(const TLoadRequest &request, quint64 generation, TLoadOutcome &outcome);
-    void setBusy(bool busy);
+    void finishLoad(const TLoadRequest &request, TLoaded<TLoadOutcome> &loaded);
     void showNoLog(const QString &name);
     void showCoverage(const TAnalysisResult &result);
     void placeStripLabels();
@@ -245,9 +241,7 @@ private:
     bool FStarted = false;
     bool FDropped = false; // the shown period came from dropped files
     Loader FLoader;
-    TBackgroundJobs *FJobs;
-    quint64 FLoadGeneration = 0;
-    int FLoadsUnderWay = 0;
+    TLatestLoad *FLoads;
     QString FCoverageText;
     QString FCoverageNoise;     // bad time lines, cut lines, files set aside: a line of its own
     QList<TSealVerdict> FSeals; // the shown logs' seals, checked with each load

@@ -3,6 +3,7 @@
 #include "TessmoorForm.h"
 
 #include "ChartLink.h"
+#include "ChartSet.h"
 #include "Charts.h"
 #include "QCustomPlot.h"
 #include "TimeAxis.h"
@@ -42,9 +43,7 @@ constexpr int PeriodGap = 16; // pixels between the notes and the period
 } // namespace
 
 void TFormMain::createChartInteraction() {
-    FChartLink = new TChartLink({static_cast<TTimeChart *>(ChartStrength),
-                                 static_cast<TTimeChart *>(ChartPDOP), static_cast<TTimeChart *>(ChartMode)},
-                                this);
+    FChartLink = new TChartLink(FCharts->timeCharts(), this);
     connect(FChartLink, &TChartLink::rangeShown, this, &TFormMain::showPeriod);
     // A re-read of the shown day (auto refresh, F5) keeps the user's zoom; choosing a day
     // shows the whole of it, even when it is the day shown. These run after the load.

@@ -3,7 +3,6 @@
 // log, and the events and days views.
 #include "TessmoorForm.h"
 
-#include "BackgroundJobs.h"
 #include "CalendarView.h"
 #include "ChartLink.h"
 #include "ChartSet.h"
@@ -15,6 +14,7 @@
 #include "EventList.h"
 #include "EventsView.h"
 #include "GapBands.h"
+#include "LatestLoad.h"
 #include "LineNoise.h"
 #include "LogFiles.h"
 #include "SealCheck.h"
@@ -32,65 +32,42 @@ void TFormMain::LoadLogs(const QStringList &names) {
     startLoad({names, FDataFolder, false, {}});
 }
 
-void TFormMain::startLoad(const TLoadRequest &request) {
-    const quint64 generation = ++FLoadGeneration;
-    const Loader loader = FLoader;
-    auto later = std::make_shared<bool>(false); // set before the event loop can deliver
-    const bool done = FJobs->run<TLoadOutcome>(
-        [request, loader] {
-            TLoadOutcome outcome;
-            try {
-                outcome.result = loader(request.names, request.dataFolder);
-                outcome.ok = true;
-                QStringList paths;
-                for (const QString &name : request.names)
-                    paths << LogFiles::resolve(name, request.dataFolder);
-                outcome.seals = verifyPaths(paths);
-            } catch (const EError &) {
-                // Only a day without any log clears the view; a log that exists but cannot
-                // be read now leaves the view as it was.
-                outcome.missing = request.dayPick && request.names.size() == 1 &&
-                                  !QFileInfo::exists(LogFiles::resolve(request.names[0], request.dataFolder));
-            }
-            return outcome;
-        },
-        [this, request, generation, later](TLoadOutcome &outcome) {
-            if (*later && --FLoadsUnderWay == 0)
-                setBusy(false);
-            // A load that a later one has overtaken shows nothing.
-            if (generation == FLoadGeneration)
-                finishLoad(request, generation, outcome);
-        });
-    if (!done) {
-        *later = true;
-        if (FLoadsUnderWay++ == 0)
-            setBusy(true);
-    }
+bool TFormMain::isLoading() const {
+    return FLoads->isLoading();
 }
 
-void TFormMain::finishLoad(const TLoadRequest &request, quint64, TLoadOutcome &outcome) {
-    if (!outcome.ok && !request.keptFiles.isEmpty()) {
+void TFormMain::startLoad(const TLoadRequest &request) {
+    const Loader loader = FLoader;
+    FLoads->start<TLoadOutcome>(
+        [request, loader] {
+            TLoadOutcome outcome{loader(request.names, request.dataFolder), {}};
+            QStringList paths;
+            for (const QString &name : request.names)
+                paths << LogFiles::resolve(name, request.dataFolder);
+            outcome.seals = verifyPaths(paths);
+            return outcome;
+        },
+        [this, request](TLoaded<TLoadOutcome> &loaded) { finishLoad(request, loaded); });
+}
+
+void TFormMain::finishLoad(const TLoadRequest &request, TLoaded<TLoadOutcome> &loaded) {
+    if (!loaded.ok && !request.keptFiles.isEmpty()) {
         // Reading the picker's day again found no log: the opened or dropped period stays.
         FFileList = request.keptFiles;
         FDropped = true;
         return;
     }
-    if (outcome.ok) {
-        FSeals = outcome.seals;
-        applyAnalysis(outcome.result);
+    if (loaded.ok) {
+        FSeals = loaded.value.seals;
+        applyAnalysis(loaded.value.result);
         showFolder(request.names, request.dataFolder);
         followInSatellitesView();
-    } else if (outcome.missing) {
+    } else if (request.dayPick && request.names.size() == 1 &&
+               !QFileInfo::exists(LogFiles::resolve(request.names[0], request.dataFolder))) {
+        // Only a day without any log clears the view; a log that exists but cannot be read
+        // now leaves the view as it was.
         showNoLog(request.names.value(0));
     }
-}
-
-void TFormMain::setBusy(bool busy) {
-    if (busy)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
-    placeStripLabels();
 }
 
 // The picked day has no log: the previous day's charts must not stand under the new date.
@@ -162,7 +139,7 @@ void TFormMain::chooseEvent(const TEvent &event) {
     const double length = eventDayCount(event.end) - eventDayCount(event.start);
     const double margin = std::max(length * 0.1, (15.0 / 1440.0 - length) / 2);
     zoomCharts(eventDayCount(event.start) - margin, eventDayCount(event.end) + margin);
-    for (QCustomPlot *chart : {ChartStrength, ChartPDOP, ChartMode})
+    for (QCustomPlot *chart : FCharts->charts())
         GapBands::showChosen(chart, event);
 }
 
@@ -213,13 +190,6 @@ void TFormMain::openDay(const QString &path) {
     }
     activateWindow();
     raise();
-}
-
-QStringList TFormMain::daysViewFiles() const {
-    if (FDropped)
-        return FFileList;
-    const QDate last = DateTimePicker->date();
-    return DayStep::dayLogs(FDataFolder, last.addDays(-DayStep::DaysBefore), last);
 }
 
 void TFormMain::PopupCalendarClick() {

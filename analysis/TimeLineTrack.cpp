@@ -124,6 +124,37 @@ QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
     return coverage ? coverageText(*coverage) : QStringLiteral("Nothing logged (no readable time line)");
 }
 
+namespace {
+// Appended as they ended; listed by start, then end, then kind. The three make one key
+// when their ranges fit in 64 bits together (any period of a few centuries), so that a
+// clock jumping every second, with an event at every jump, costs the passes of one key.
+void sortEvents(QList<TEvent> &events) {
+    if (events.isEmpty())
+        return;
+    qint64 firstStart = events[0].start, lastStart = firstStart, firstEnd = events[0].end, lastEnd = firstEnd;
+    for (const TEvent &e : events) {
+        firstStart = std::min(firstStart, e.start);
+        lastStart = std::max(lastStart, e.start);
+        firstEnd = std::min(firstEnd, e.end);
+        lastEnd = std::max(lastEnd, e.end);
+    }
+    constexpr quint64 Kinds = 4;
+    const quint64 starts = quint64(lastStart) - quint64(firstStart) + 1;
+    const quint64 ends = quint64(lastEnd) - quint64(firstEnd) + 1;
+    if (starts != 0 && ends != 0 && ends <= ~quint64(0) / Kinds / starts) {
+        stableSortByKeys(events, [&](const TEvent &e) {
+            return ((quint64(e.start) - quint64(firstStart)) * ends + (quint64(e.end) - quint64(firstEnd))) *
+                       Kinds +
+                   quint64(e.kind);
+        });
+        return;
+    }
+    stableSortByKeys(
+        events, [](const TEvent &e) { return orderKey(e.start); },
+        [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
+}
+} // namespace
+
 void TTimeLineTrack::timeLine(const TLineRecord &r) {
     if (isCountedTimeLine(r))
         validTimeLine(countedSeconds(r), r.flags & TLineRecord::LastDayQualifies);
@@ -197,10 +228,7 @@ TTimeLineFacts TTimeLineTrack::finish() {
         close(FNo3D, TEvent::No3D, FFacts.last);
     if (FNotFine.active)
         close(FNotFine, TEvent::NotFine, FFacts.last);
-    // Appended as they ended; listed by start, then end, then kind.
-    stableSortByKeys(
-        FFacts.events, [](const TEvent &e) { return orderKey(e.start); },
-        [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
+    sortEvents(FFacts.events);
     FLoggedDays = {};
     FDayIndex = {};
     FRecentDays = {};

@@ -2,8 +2,9 @@
 // appear (read, analysed, applied and drawn), a full redraw of the three charts, one wheel
 // step (zoom and the linked redraw of all three, wall and processor time), and the readout
 // following the cursor (its own layer only). Runs on the offscreen platform by itself.
-// Usage: bench_charts [folder | --days N]   (default: a temporary folder filled by rxgen
-// with 31 days, noisy as a serial line gives them)
+// Usage: bench_charts [folder | --days N] [--rounds N]   (default: a temporary folder filled
+// by rxgen with 31 days, noisy as a serial line gives them; 10 rounds of each step, more to
+// profile one)
 #include "LogAnalysis.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,7 +25,7 @@
 using namespace Tessmoor;
 
 namespace {
-constexpr int Rounds = 10;
+int Rounds = 10;
 
 QStringList dayLogs(const QString &folder) {
     QStringList names;
@@ -56,9 +58,16 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temporary;
-    const bool generate = argc <= 1 || QByteArray(argv[1]) == "--days";
-    const int days = argc > 2 && QByteArray(argv[1]) == "--days" ? std::atoi(argv[2]) : 31;
-    QString folder = generate ? temporary.path() : QString::fromLocal8Bit(argv[1]);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--rounds"));
+        at >= 0 && at + 1 < arguments.size()) {
+        Rounds = std::max(1, arguments.at(at + 1).toInt());
+        arguments.remove(at, 2);
+    }
+    const bool generate = arguments.isEmpty() || arguments.first() == QLatin1String("--days");
+    const int days =
+        arguments.size() > 1 && arguments.first() == QLatin1String("--days") ? arguments.at(1).toInt() : 31;
+    QString folder = generate ? temporary.path() : arguments.first();
     if (generate) {
         std::fprintf(stderr, "generating %d day logs with rxgen...\n", days);
         if (QProcess::execute(QStringLiteral(RXGEN_EXE),
@@ -75,7 +84,7 @@ int main(int argc, char *argv[]) {
     TFormMain form(QStringList{});
     form.show();
     form.TimerRun->setEnabled(false);
-    const QList<QCustomPlot *> charts{form.ChartStrength, form.ChartPDOP, form.ChartMode};
+    const QList<QCustomPlot *> charts = form.charts();
     QCoreApplication::processEvents();
 
     // Dropped files: read and analysed, applied in one step and drawn.

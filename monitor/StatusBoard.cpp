@@ -2,10 +2,12 @@
 
 #include "DayCount.h"
 #include "MonitorCore.h"
+#include "Timer.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <cmath>
+#include <memory>
 
 namespace Cardwyn {
 
@@ -179,6 +181,7 @@ void TStatusBoard::lineReceived() {
     const double at = FCore.lastLineAt();
     startDay(DayCount::wholeDays(at));
     FMinutes.set(size_t(minuteOfDay(at)));
+    changed();
 }
 
 void TStatusBoard::addEvent(const TStatusEvent &event) {
@@ -186,6 +189,42 @@ void TStatusBoard::addEvent(const TStatusEvent &event) {
     FEvents.append(event);
     while (FEvents.size() > MaxEvents)
         FEvents.removeFirst();
+    changed();
+}
+
+void TStatusBoard::startPublishing() {
+    if (FPublishSoon)
+        return;
+    FPublishSoon = new TTimer(0, this);
+    connect(FPublishSoon, &TTimer::OnTimer, this, [this] {
+        FPublishSoon->setEnabled(false);
+        publish();
+    });
+    FPublishTick = new TTimer(PublishIntervalMs, this);
+    connect(FPublishTick, &TTimer::OnTimer, this, &TStatusBoard::publish);
+    FPublishTick->setEnabled(true);
+    // What the facts read of the core besides the lines (the line handler's own changes come
+    // with OnLineBytes).
+    connect(&FCore, &TMonitorCore::OnRunningChange, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnLoggingChange, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnLinkStatus, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnRetry, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnLogStatus, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnDayLogMovedAside, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnDaySealed, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnDayChange, this, &TStatusBoard::changed);
+    connect(&FCore, &TMonitorCore::OnLineCut, this, &TStatusBoard::changed);
+    publish();
+}
+
+void TStatusBoard::changed() {
+    // Coalesced: a read of many lines is one copy.
+    if (FPublishSoon)
+        FPublishSoon->setEnabled(true);
+}
+
+void TStatusBoard::publish() {
+    FSnapshot.publish(std::make_shared<const TStatusFacts>(facts(UtcNow())));
 }
 
 TStatusFacts TStatusBoard::facts(double now) const {

@@ -6,6 +6,7 @@
 #include "LinkStatus.h"
 #include "LoggingLine.h"
 #include "SatelliteDisplay.h"
+#include "StatusSnapshot.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <bitset>
 #include <functional>
 #include <optional>
+
+class TTimer;
 
 namespace Cardwyn {
 
@@ -92,6 +95,13 @@ public:
     // from it, in the status server's thread.
     TStatusFacts facts(double now) const;
 
+    // The state for other threads, published from here on after every change (once per pass
+    // of the event loop) and every PublishIntervalMs besides, so its age says whether the
+    // monitor's thread still runs.
+    static constexpr int PublishIntervalMs = 250;
+    void startPublishing();
+    const TStatusSnapshot &snapshot() const { return FSnapshot; }
+
     // The last readable PDOP below 11 (columns 13-14 of a PDOP line), if any.
     static std::optional<int> readPdop(QStringView line);
 
@@ -100,6 +110,9 @@ public:
 
 private:
     void lineReceived();
+    // Something shown changed: published once the event loop comes round.
+    void changed();
+    void publish();
     void startDay(int day);
     // The minutes of the time lines the day log held when it was opened for `day`.
     void markLoadedMinutes(int day);
@@ -118,6 +131,9 @@ private:
     std::bitset<1440> FMinutes;
     double FStartedAt = 0;
     QList<TStatusEvent> FEvents;
+    TStatusSnapshot FSnapshot;
+    TTimer *FPublishSoon = nullptr;
+    TTimer *FPublishTick = nullptr;
 };
 
 // Day count to Unix time in seconds.

@@ -1,6 +1,7 @@
 #include "StatusConnection.h"
 
 #include <QDeadlineTimer>
+#include <QScopedValueRollback>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -60,7 +61,8 @@ QByteArray TStatusConnection::plainAnswer(int status, const QByteArray &text, bo
 TStatusConnection::TStatusConnection(QTcpSocket *socket, const TStatusLimits &limits, TAnswer answer,
                                      QObject *parent)
     : QObject(parent), FSocket(socket), FLimits(limits), FAnswer(std::move(answer)),
-      FHeaderDeadline(new QTimer(this)), FIdle(new QTimer(this)), FLastProgress(monotonicMs()) {
+      FHeaderDeadline(new QTimer(this)), FIdle(new QTimer(this)), FHeldSince(monotonicMs()),
+      FLastProgress(FHeldSince) {
     FSocket->setParent(this);
     // Bytes past this stay with the system, and the peer's sending stops there.
     FSocket->setReadBufferSize(FLimits.readBufferBytes);
@@ -105,7 +107,18 @@ void TStatusConnection::close() {
 }
 
 void TStatusConnection::pump() {
+    // Writing an answer may signal at once that bytes were written, which comes back here
+    // while the head just answered is still held: the pump that runs goes on by itself.
+    if (FPumping)
+        return;
+    const QScopedValueRollback<bool> pumping(FPumping, true);
+    int answered = 0;
     while (!FClosing && FSocket->state() == QAbstractSocket::ConnectedState) {
+        // The rest after the other peers' turns: one peer's pipeline cannot hold the thread.
+        if (answered == AnswersPerTurn) {
+            QMetaObject::invokeMethod(this, &TStatusConnection::pump, Qt::QueuedConnection);
+            return;
+        }
         // A peer that leaves answers unread gets no more until it takes them.
         if (FSocket->bytesToWrite() > FLimits.maxUnreadBytes)
             return;
@@ -132,6 +145,7 @@ void TStatusConnection::pump() {
         // still gets the answer.
         FSocket->flush();
         FLastProgress = monotonicMs();
+        ++answered;
         Q_EMIT OnAnswered();
         if (FHead.closeAfter()) {
             close();

@@ -36,9 +36,15 @@ public:
 
     TStatusConnection(QTcpSocket *socket, const TStatusLimits &limits, TAnswer answer, QObject *parent);
 
+    // Answers given before the others (and the server's own timers) get a turn: a peer that
+    // pipelines many requests is answered a few at a time.
+    static constexpr int AnswersPerTurn = 4;
+
     // Monotonic milliseconds of the last answer (or of the connection): the oldest, once
     // stalled, is closed first when a newcomer needs its place.
     qint64 lastProgress() const { return FLastProgress; }
+    // Monotonic milliseconds of the connection's start.
+    qint64 heldSince() const { return FHeldSince; }
     void drop();
 
     // An answer the server gives on its own, for a head it does not take.
@@ -62,8 +68,10 @@ private:
     QByteArray FInput;
     QTimer *FHeaderDeadline;
     QTimer *FIdle;
+    qint64 FHeldSince = 0;
     qint64 FLastProgress = 0;
     bool FClosing = false;
+    bool FPumping = false;
 };
 
 } // namespace Cardwyn

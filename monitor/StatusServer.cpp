@@ -12,38 +12,21 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace Cardwyn {
 
 namespace {
-// Called in the server's thread: the board's facts, copied in the monitor's thread when its
-// event loop comes to it. None when the monitor does not get to it in time (it is stopping,
-// or stuck), so a request never hangs on it.
-std::optional<TStatusFacts> fetchFacts(TStatusBoard &board) {
-    struct TSlot {
-        QSemaphore ready;
-        TStatusFacts facts;
-    };
-    // Shared: a request that gave up leaves the slot to the late copy.
-    auto slot = std::make_shared<TSlot>();
-    QMetaObject::invokeMethod(
-        &board,
-        [slot, &board] {
-            slot->facts = board.facts(UtcNow());
-            slot->ready.release();
-        },
-        Qt::QueuedConnection);
-    if (!slot->ready.tryAcquire(1, TStatusServer::FactsTimeoutMs))
-        return std::nullopt;
-    return std::move(slot->facts);
+// Called in the server's thread: the board's last published facts, unless the monitor has
+// published none for FactsTimeoutMs (it is stuck), so a request never waits on it.
+std::shared_ptr<const TStatusFacts> currentFacts(const TStatusBoard &board) {
+    const TStatusSnapshot::TRead read = board.snapshot().latest();
+    return read.ageMs <= TStatusServer::FactsTimeoutMs ? read.facts : nullptr;
 }
 
 QByteArray answer(const THttpRequestHead &request, int status, const QByteArray &body,
@@ -93,9 +76,9 @@ protected:
         if (FWaiting.size() >= TStatusServer::MaxWaiting) {
             // The longest waiting goes: it has the least chance still to be wanted.
             ++refused;
-            closeDescriptor(FWaiting.takeFirst());
+            closeDescriptor(FWaiting.takeFirst().descriptor);
         }
-        FWaiting.append(descriptor);
+        FWaiting.append({descriptor, QDeadlineTimer::current().deadline()});
         serveWaiting();
     }
 
@@ -125,7 +108,7 @@ private:
         while (!FWaiting.isEmpty()) {
             if (FConnections.size() >= TStatusServer::MaxConnections && !dropStalled())
                 break;
-            serve(FWaiting.takeFirst());
+            serve(FWaiting.takeFirst().descriptor);
         }
         if (FWaiting.isEmpty())
             FStallCheck->stop();
@@ -133,15 +116,26 @@ private:
             FStallCheck->start();
     }
 
-    // Closes the connection longest without an answer, if that is StallMs or more.
+    // Closes the connection longest without an answer, if that is StallMs or more; or, once
+    // the first in line has waited StallMs, the one that has held its place longest, so peers
+    // that keep the server answering (pipelined requests, never read) cannot lock it out
+    // either: on a slow machine their answers take long to fill what the system buffers.
     bool dropStalled() {
-        const auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
-                                             [](const TStatusConnection *a, const TStatusConnection *b) {
-                                                 return a->lastProgress() < b->lastProgress();
-                                             });
-        if (oldest == FConnections.end() ||
-            QDeadlineTimer::current().deadline() - (*oldest)->lastProgress() < FLimits.stallMs)
+        auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
+                                       [](const TStatusConnection *a, const TStatusConnection *b) {
+                                           return a->lastProgress() < b->lastProgress();
+                                       });
+        if (oldest == FConnections.end())
             return false;
+        const qint64 now = QDeadlineTimer::current().deadline();
+        if (now - (*oldest)->lastProgress() < FLimits.stallMs) {
+            if (FWaiting.isEmpty() || now - FWaiting.first().since < FLimits.stallMs)
+                return false;
+            oldest = std::min_element(FConnections.begin(), FConnections.end(),
+                                      [](const TStatusConnection *a, const TStatusConnection *b) {
+                                          return a->heldSince() < b->heldSince();
+                                      });
+        }
         ++refused;
         TStatusConnection *out = *oldest;
         FConnections.erase(oldest);
@@ -158,15 +152,26 @@ private:
             return;
         }
         auto *connection = new TStatusConnection(
-            socket, FLimits, [this](const THttpRequestHead &head) { return answerTo(head); }, this);
+            socket, FLimits,
+            [this](const THttpRequestHead &head) { return answerTo(head); }, this);
         FConnections.push_back(connection);
         open = int(FConnections.size());
         connect(connection, &TStatusConnection::OnRejected, this, &TStatusHttp::noteRejected);
+        // Looked at after each answer too: a thread that is kept answering gets to its stall
+        // check late.
+        connect(connection, &TStatusConnection::OnAnswered, this, [this] {
+            if (!FWaiting.isEmpty())
+                serveWaiting();
+        });
         connect(connection, &TStatusConnection::OnClosed, this, [this, connection] {
             FConnections.removeOne(connection);
             open = int(FConnections.size());
             serveWaiting();
         });
+        // Its request may be there already: read now, not when the thread's event loop comes
+        // to the socket, which a thread kept answering others reaches late.
+        QMetaObject::invokeMethod(
+            connection, [socket] { socket->waitForReadyRead(0); }, Qt::QueuedConnection);
     }
 
     QByteArray answerTo(const THttpRequestHead &request) {
@@ -183,13 +188,21 @@ private:
             return TStatusConnection::plainAnswer(413, "No request here takes a body\n", true);
         if (path == "/")
             return answer(request, 200, statusPageHtml(), "text/html; charset=utf-8");
-        const std::optional<TStatusFacts> facts = fetchFacts(FBoard);
+        const std::shared_ptr<const TStatusFacts> facts = currentFacts(FBoard);
         if (!facts)
             return answer(request, 503, "The monitor did not answer in time\n", "text/plain; charset=utf-8");
-        if (path == "/metrics")
-            return answer(request, 200, metricsText(*facts), "text/plain; version=0.0.4; charset=utf-8");
-        return answer(request, 200, QJsonDocument(statusJson(*facts)).toJson(QJsonDocument::Compact),
-                      "application/json");
+        // The bodies are made once per published state: a peer that pipelines many requests
+        // costs one rendering, not one each.
+        if (FSnapshot.facts != facts)
+            FSnapshot = TSnapshot{facts, QByteArray(), QByteArray()};
+        if (path == "/metrics") {
+            if (FSnapshot.metrics.isEmpty())
+                FSnapshot.metrics = metricsText(*FSnapshot.facts);
+            return answer(request, 200, FSnapshot.metrics, "text/plain; version=0.0.4; charset=utf-8");
+        }
+        if (FSnapshot.json.isEmpty())
+            FSnapshot.json = QJsonDocument(statusJson(*FSnapshot.facts)).toJson(QJsonDocument::Compact);
+        return answer(request, 200, FSnapshot.json, "application/json");
     }
 
     TStatusBoard &FBoard;
@@ -197,12 +210,23 @@ private:
     std::FILE *FReport;
     QElapsedTimer FLastNote;
     QTimer *FStallCheck;
+    struct TSnapshot {
+        std::shared_ptr<const TStatusFacts> facts; // the board's state the bodies were made from
+        QByteArray metrics;                        // made once asked for
+        QByteArray json;
+    };
+    TSnapshot FSnapshot;
+    struct TWaiting {
+        qintptr descriptor;
+        qint64 since; // monotonic milliseconds
+    };
     QList<TStatusConnection *> FConnections;
-    QList<qintptr> FWaiting;
+    QList<TWaiting> FWaiting;
 };
 
 TStatusServer::TStatusServer(TStatusBoard &board, QObject *parent) : QObject(parent), FBoard(board) {
     FThread.setObjectName(QStringLiteral("status server"));
+    board.startPublishing();
 }
 
 TStatusServer::~TStatusServer() {
@@ -217,10 +241,7 @@ TStatusServer::~TStatusServer() {
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    // That request may be waiting for the board's facts: give them here, so stopping never
-    // waits out FactsTimeoutMs.
-    while (!FThread.wait(10))
-        QCoreApplication::sendPostedEvents(&FBoard, QEvent::MetaCall);
+    FThread.wait();
 }
 
 bool TStatusServer::listen(const QString &addressPort, QString *error) {

@@ -6,11 +6,13 @@
 // has a size limit and a deadline, a body is never read, and a peer that does not read its
 // answers gets no more. At most MaxConnections are served at once and MaxWaiting wait (their
 // descriptors only); a connection that has gone a second without an answer yields its place
-// to one that waits.
+// to one that waits, and once one has waited a second, the connection held longest does.
+// Each peer is answered a few requests at a time, and requests that came before the monitor's
+// facts were last asked for share that copy.
 //
 // The server runs in a thread of its own: parsing requests and writing answers never takes
-// time from the thread that receives and logs the lines. That thread only copies the board's
-// facts (TStatusBoard::facts) when a request needs them.
+// time from the thread that receives and logs the lines, and no request waits for that
+// thread: answers are written from the state the board last published (TStatusBoard::snapshot).
 #include "StatusConnection.h"
 
 #include <QHostAddress>
@@ -32,10 +34,11 @@ public:
     // Accepted connections waiting for a place; past this the longest waiting is closed.
     static constexpr int MaxWaiting = 64;
     static constexpr int IdleTimeoutMs = TStatusLimits().idleTimeoutMs;
-    // A request waits at most this long for the monitor's facts; then it is answered 503.
+    // The monitor's state is answered while it was published within this long; older, the
+    // monitor is stuck and the answer is 503.
     static constexpr int FactsTimeoutMs = 2000;
 
-    // The board must outlive the server.
+    // The board must outlive the server; it publishes its state from here on.
     explicit TStatusServer(TStatusBoard &board, QObject *parent = nullptr);
     ~TStatusServer() override;
 

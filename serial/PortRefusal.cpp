@@ -69,7 +69,18 @@ TPortRefusal explainPortRefusal(const QString &path, const QString &systemReason
                 .arg(path, group);
         return {reason, true};
     }
-    // The rights are there, so the device is taken: opened for exclusive use, or locked.
+    // The rights are there: the system itself may still refuse the device to this program,
+    // as a service's device rules do (told by the open's own error, whoever else holds it).
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno == EPERM)
+        return {QStringLiteral("Operation not permitted: the system refuses %1 to this program (a service's "
+                               "device rules; one started before the device's driver was loaded needs a "
+                               "restart)")
+                    .arg(path),
+                true};
+    // Otherwise the device is taken: opened for exclusive use, or locked.
     const QString holder = portHolder(path);
     return {holder.isEmpty() ? QStringLiteral("In use by another program")
                              : QStringLiteral("In use by another program, %1").arg(holder),

@@ -2,7 +2,8 @@
 // Why the system refused to open a serial device, told apart where the port component only
 // says "permission error": a device held by another program (another monitor, gpsd, a
 // modem manager; exclusive use or the port's lock file) is not a matter of rights, and
-// only a real denial of rights gets the hint to join the device's group.
+// only a real denial of rights gets the hint to join the device's group; a device the system
+// refuses to this program whatever its rights (a service's device rules) is said as such.
 #include <QString>
 
 struct TPortRefusal {

@@ -2,6 +2,7 @@
 // line, summed over the six series' minutes. Small hand-made logs for every rule, a
 // generated day against a plain reading of its lines, and chunk cuts anywhere.
 #include "ChunkPipeline.h"
+#include "CsvBlocks.h"
 #include "LineNoise.h"
 #include "LogAnalysis.h"
 #include "LogFixture.h"
@@ -11,6 +12,7 @@
 #include "ReceiverOutput.h"
 #include "ReportCommand.h"
 #include "SatelliteMinutes.h"
+#include "SatelliteRowRuns.h"
 #include "TextFiles.h"
 #include "TextReader.h"
 
@@ -276,6 +278,53 @@ private Q_SLOTS:
         for (const QStringList &f : files)
             all += f;
         QCOMPARE(reference(all).rows, rows); // the reference reads the rules alike
+    }
+
+    // The command gathers its rows in runs spilled to temporary files: whatever the runs'
+    // size and the order of the times, it lists them as the whole list in memory would.
+    void rowsInRunsListAsTheWholeList_data() {
+        QTest::addColumn<QStringList>("lines");
+        auto minutes = [](TLogFixture &f, int hour, int from, int to) {
+            for (int m = from; m <= to; ++m)
+                f.bursts(hour, m, 0, hour, m, 59);
+        };
+        TLogFixture inOrder;
+        minutes(inOrder, 12, 0, 20);
+        QTest::newRow("in order") << inOrder.lines;
+        TLogFixture jumping;
+        for (int m = 0; m < 10; ++m) {
+            minutes(jumping, 12, m, m);
+            minutes(jumping, 18, m, m);
+        }
+        QTest::newRow("jumping back and forth") << jumping.lines;
+        TLogFixture late;
+        minutes(late, 12, 0, 12);
+        minutes(late, 6, 0, 3);
+        QTest::newRow("back once, late") << late.lines;
+        // A closing line repeated: two minutes at one time, PRNs in the order made.
+        TLogFixture repeated;
+        repeated.prn = QStringLiteral("Sat PRN   : 12,05,07,09,00,00");
+        minutes(repeated, 12, 0, 3);
+        const QString others = QStringLiteral("Sat PRN   : 03,04,30,31,00,00");
+        repeated.time(12, 4, 0).time(12, 4, 1).add(others).add(repeated.level);
+        repeated.time(12, 4, 0).add(others).add(repeated.level).time(12, 4, 1);
+        minutes(repeated, 12, 5, 6);
+        QTest::newRow("a minute's time repeated") << repeated.lines;
+        TLogFixture both = repeated;
+        minutes(both, 11, 0, 1);
+        QTest::newRow("a time repeated, then back") << both.lines;
+    }
+    void rowsInRunsListAsTheWholeList() {
+        QFETCH(QStringList, lines);
+        const QString path = save(QStringLiteral("runs-%1.txt").arg(QTest::currentDataTag()), lines);
+        const QByteArray whole = satellitesCsv(analyseSatellites({path}, QString()).rows);
+        QVERIFY(whole.count('\n') > 20);
+        for (qsizetype runRows : {1, 3, 7, 1000}) {
+            TSatelliteRowRuns runs(runRows);
+            analyseSatellites({path}, QString(), &runs);
+            QCOMPARE(runs.spilledRuns() > 0, runRows < runs.count());
+            QCOMPARE(csvText([&](QIODevice &out) { writeSatellitesCsv(runs, out); }), whole);
+        }
     }
 
     // A day from the generator, with malformed lines, missing seconds and minute marks:

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void matchesStableSort();
     void severalKeysMatchStableSort();
     void sortedListIsLeftAlone();
+    void nearlyInOrderMatchesStableSort_data();
+    void nearlyInOrderMatchesStableSort();
 };
 
 void TestStableOrder::orderKeysCompareAsValues_data() {
@@ -116,6 +118,41 @@ void TestStableOrder::sortedListIsLeftAlone() {
     stableSortByKeys(items, [](const TItem &i) { return orderKey(i.x); });
     QCOMPARE(items, before);
     QCOMPARE(items.constData(), data); // not copied: nothing was detached or rewritten
+}
+
+void TestStableOrder::nearlyInOrderMatchesStableSort_data() {
+    QTest::addColumn<qsizetype>("count");
+    QTest::addColumn<double>("spread");
+    QTest::addColumn<int>("perThousandOutOfPlace");
+    // As a jumping clock's events: in order but for a few, merged back in; past an eighth
+    // the radix passes take over, with the same order.
+    QTest::newRow("one in a thousand") << qsizetype(20000) << 5000.0 << 1;
+    QTest::newRow("ties among the moved") << qsizetype(20000) << 40.0 << 30;
+    QTest::newRow("just under an eighth") << qsizetype(8000) << 5000.0 << 120;
+    QTest::newRow("past an eighth") << qsizetype(8000) << 5000.0 << 200;
+    QTest::newRow("moved ones first and last") << qsizetype(5000) << 1e6 << 50;
+}
+
+void TestStableOrder::nearlyInOrderMatchesStableSort() {
+    QFETCH(qsizetype, count);
+    QFETCH(double, spread);
+    QFETCH(int, perThousandOutOfPlace);
+    QList<TItem> items = randomItems(count, 0, spread, 1, 5);
+    std::stable_sort(items.begin(), items.end(), [](const TItem &a, const TItem &b) { return a.x < b.x; });
+    // Items taken out and put back elsewhere, their serials kept, so that ties must come
+    // back in the order the list has now.
+    QRandomGenerator random(9);
+    for (qsizetype moves = count * perThousandOutOfPlace / 1000; moves > 0; --moves) {
+        const TItem moved = items.takeAt(random.bounded(items.size()));
+        items.insert(random.bounded(items.size() + 1), moved);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i].serial = int(i);
+    QList<TItem> expected = items;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const TItem &a, const TItem &b) { return a.x < b.x; });
+    stableSortByKeys(items, [](const TItem &i) { return orderKey(i.x); });
+    QCOMPARE(items, expected);
 }
 
 QTEST_APPLESS_MAIN(TestStableOrder)

@@ -3,6 +3,7 @@
 // --help print on standard output with status 0. No display is needed for any of it.
 #include "ProgramRun.h"
 
+#include <QDir>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -126,6 +127,27 @@ private Q_SLOTS:
                  qPrintable(help.out));
         QCOMPARE(help.err, QString());
         QCOMPARE(run(executable(program), {QStringLiteral("-h")}).out, help.out);
+    }
+
+    // The seal check reads the days side by side on worker threads, which match the logs'
+    // names: the program still ends, with its table (on Windows it once hung at its end).
+    void aModeThatChecksDaysOnWorkerThreadsEnds() {
+        const QString folder = FDir.filePath(QStringLiteral("days"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int day = 1; day <= 3; ++day) {
+            const QString name = QStringLiteral("2024-03-%1_rx_data.txt").arg(day, 2, 10, QLatin1Char('0'));
+            const TRun made =
+                run(executable(QStringLiteral("rxgen")),
+                    {"--start", QStringLiteral("2024-03-%1T00:00:00").arg(day, 2, 10, QLatin1Char('0')),
+                     "--duration", "10m", "--seed", "3", "--out", QDir(folder).filePath(name)});
+            QCOMPARE(made.status, 0);
+        }
+        const TRun verify = run(executable(QStringLiteral("Tessmoor")), {QStringLiteral("--verify"), folder});
+        QCOMPARE(verify.status, 0);
+        const QStringList rows = verify.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 4);
+        QVERIFY2(rows[1].startsWith(QStringLiteral("2024-03-01_rx_data.txt,unsealed,")), qPrintable(rows[1]));
+        QVERIFY2(rows[3].startsWith(QStringLiteral("2024-03-03_rx_data.txt,unsealed,")), qPrintable(rows[3]));
     }
 };
 

@@ -15,7 +15,17 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {} // namespace
+namespace {
+// Nanoseconds the program's main thread has run or waited to run so far (Linux's
+// /proc/PID/schedstat); -1 where that is not to be had.
+qint64 busyNs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[0].toLongLong() + fields[1].toLongLong() : -1;
+}
+} // namespace
 
 class TestCorvaineHeadless : public QObject {
     Q_OBJECT
@@ -105,27 +115,52 @@ void TestCorvaineHeadless::theSpeedHoldsOverSeconds() {
     QFETCH(double, speed);
     start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QString::number(speed),
            QStringLiteral("--replay"), writeCapture(seconds(600))});
-    QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
+    QByteArray wire = FPty->read(1, 10000);
+    QVERIFY2(!wire.isEmpty(), qPrintable(report()));
     // Bursts counted over 700 ms, after 200 ms to settle; the program makes up a late tick, so
     // a busy machine delays bursts but does not lose them.
     QElapsedTimer clock;
     clock.start();
-    QByteArray wire;
     while (clock.elapsed() < 200)
-        FPty->read(1 << 20, 20);
-    qsizetype counted = 0;
-    clock.restart();
-    while (clock.elapsed() < 700) {
         wire += FPty->read(1 << 20, 20);
-        const qsizetype whole = wire.lastIndexOf('\n') + 1;
-        counted += wire.left(whole).count("UTC Time  :");
-        wire.remove(0, whole);
-    }
-    const double seconds = clock.elapsed() / 1000.0;
+    const qsizetype settled = wire.lastIndexOf('\n') + 1;
+    const qint64 busyBefore = busyNs(FProcess->processId());
+    clock.restart();
+    while (clock.elapsed() < 700)
+        wire += FPty->read(1 << 20, 20);
+    const qint64 elapsedNs = clock.nsecsElapsed();
+    const qint64 busy = busyNs(FProcess->processId()) - busyBefore;
+    const qsizetype whole = wire.lastIndexOf('\n') + 1;
+    const qsizetype counted = wire.mid(settled, whole - settled).count("UTC Time  :");
+    const double seconds = elapsedNs / 1e9;
     const double expected = speed * seconds;
-    QVERIFY2(
-        qAbs(counted - expected) <= expected * 0.1 + 2,
-        qPrintable(QStringLiteral("%1 bursts in %2 s at %3 a second").arg(counted).arg(seconds).arg(speed)));
+    // The share of the time the program ran or waited to run: all of it when it sends back to
+    // back to catch up, little when it keeps the speed with time to spare.
+    const double busyShare = busyBefore < 0 ? -1 : double(busy) / double(elapsedNs);
+    const QString figures =
+        QStringLiteral("%1 bursts in %2 s at %3 a second, the program busy %4 % of the time")
+            .arg(counted)
+            .arg(seconds)
+            .arg(speed)
+            .arg(qRound(busyShare * 100));
+    qInfo("%s", qPrintable(figures));
+    // Never ahead of the clock: a late tick is made up one burst at a time, not all at once.
+    QVERIFY2(counted <= expected * 1.1 + 2, qPrintable(figures));
+    // Short of the speed only on a machine that cannot give it: then the program sends back to
+    // back all along, with no time to spare; idle and behind would be a fault of its pacing.
+    QVERIFY2(counted >= expected * 0.9 - 2 || busyShare >= 0.7, qPrintable(figures));
+    // Whatever the rate, each burst is the capture's next: none left out, none twice.
+    const QStringList times =
+        TestFiles::splitLines(TextFile::fromAnsi(wire.left(whole))).filter(QStringLiteral("UTC Time  :"));
+    QVERIFY(times.size() >= 2);
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        const QTime before = QTime::fromString(times[i - 1].mid(12, 8), u"HH:mm:ss");
+        const QTime after = QTime::fromString(times[i].mid(12, 8), u"HH:mm:ss");
+        QVERIFY2(before.isValid() && after.isValid(), qPrintable(times[i]));
+        // The capture's 600 seconds start again after the last.
+        QVERIFY2(QTime(10, 0).secsTo(after) == (QTime(10, 0).secsTo(before) + 1) % 600,
+                 qPrintable(times[i - 1] + QStringLiteral(" then ") + times[i]));
+    }
     QCOMPARE(terminate(), 0);
     QVERIFY2(report().contains(QLatin1String("stopped: Port ")), qPrintable(report()));
 }

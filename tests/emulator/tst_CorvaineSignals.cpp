@@ -23,6 +23,13 @@ bool catchesSigterm(qint64 pid) {
     }
     return false;
 }
+
+// "exit status 1", or "ended by signal 15" (the system's number of the signal).
+QString howItEnded(const QProcess &process) {
+    return process.exitStatus() == QProcess::NormalExit
+               ? QStringLiteral("exit status %1").arg(process.exitCode())
+               : QStringLiteral("ended by signal %1").arg(process.exitCode());
+}
 } // namespace
 
 class TestCorvaineSignals : public QObject {
@@ -62,7 +69,8 @@ void TestCorvaineSignals::sigtermEndsTheProgram() {
     QVERIFY(process.waitForStarted(10000));
     QVERIFY2(catchesSigterm(process.processId()), "no SIGTERM handler within 30 s");
     // Time to show the window (and the box) before the signal arrives.
-    QVERIFY(!process.waitForFinished(1500));
+    QVERIFY2(!process.waitForFinished(1500),
+             qPrintable(QStringLiteral("ended before any signal: %1").arg(howItEnded(process))));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     const bool ended = process.waitForFinished(10000);
     if (!ended) {
@@ -70,8 +78,8 @@ void TestCorvaineSignals::sigtermEndsTheProgram() {
         process.waitForFinished(5000);
     }
     QVERIFY2(ended, "still running 10 s after SIGTERM");
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(howItEnded(process)));
 }
 
 QTEST_GUILESS_MAIN(TestCorvaineSignals)

@@ -635,7 +635,9 @@ void TestCardwynHttp::prometheusScrapesTheLinesSent() {
     const quint16 ownPort = FHttpPort;
     FHttpPort = webPort; // request() asks Prometheus now
     QString value;
-    QDeadlineTimer deadline(40000);
+    // Its first scrape comes 5 s after it is up: seconds here, a minute or more on an emulated
+    // machine (the arm64 run), within the suite's time limit.
+    QDeadlineTimer deadline(300000);
     while (!deadline.hasExpired() && value.isEmpty()) {
         const THttpReply r = request(query);
         const QJsonArray result = QJsonDocument::fromJson(r.body)
@@ -678,7 +680,8 @@ void TestCardwynHttp::thePageShowsThePrnsAndTheStateInABrowser() {
                              QStringLiteral("--user-data-dir=") + FTemp.filePath(QStringLiteral("chromium")),
                              QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
                              QStringLiteral("http://127.0.0.1:%1/").arg(FHttpPort)});
-    QVERIFY(chromium.waitForFinished(50000));
+    // Seconds here; minutes on an emulated machine (the arm64 run), within the suite's time limit.
+    QVERIFY(chromium.waitForFinished(300000));
     const QString dom = QString::fromUtf8(chromium.readAllStandardOutput());
     QVERIFY2(dom.contains(QStringLiteral("<div id=\"prns\"><span>05</span><span>12</span></div>")),
              qPrintable(dom.right(3000)));
@@ -1061,7 +1064,9 @@ void TestCardwynHttp::eachAttackIsBoundedAndThePollerStillAnswered() {
         bool pollerClosed = false;
         const QByteArray answer = readToClose(poller, &pollerClosed);
         ::close(poller);
-        QVERIFY2(firstStatus(answer) == 200 && pollerClosed, answer.left(200).constData());
+        QVERIFY2(firstStatus(answer) == 200 && pollerClosed,
+                 qPrintable(QStringLiteral("round %1 at %2 ms: ").arg(round).arg(attack.elapsed()) +
+                            QString::fromLatin1(answer.left(200))));
         ++answered;
         peak = qMax(peak, residentKiB());
         QTest::qWait(100);

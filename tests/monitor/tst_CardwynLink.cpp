@@ -29,10 +29,12 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void runPressedByAPersonShowsTheSystemsReason();
     void missingRightsAreExplained();
     void aPortHeldByAnotherProgramIsInUseNotAMatterOfRights();
+    void aPortTheSystemRefusesWhateverTheRightsIsSaidAsSuch();
     void setupButtonRunsTheLinksSetupAndKeepsRunOrStop();
     void silentReceiverIsRestartedAtGrowingIntervals();
     void silenceShowsTheGreyIconAndStatusUntilALineComes();
@@ -428,6 +431,51 @@ void TestCardwynLink::aPortHeldByAnotherProgramIsInUseNotAMatterOfRights() {
                                       .arg(pty.slavePath(), reason)});
     QVERIFY2(form->LabelStatus->text().endsWith(reason), qPrintable(form->LabelStatus->text()));
     QTest::mouseClick(form->ButtonRun, Qt::LeftButton); // Stop
+}
+
+void TestCardwynLink::aPortTheSystemRefusesWhateverTheRightsIsSaidAsSuch() {
+    // A service's device rules (a device control group) refuse the device with "Operation not
+    // permitted", also while another program (here the far end) has it open: not "in use".
+    TPtyPair pty;
+    QVERIFY(pty.isValid());
+    const QString hierarchy = QStringLiteral("/sys/fs/cgroup/devices");
+    QString own;
+    QFile cgroups(QStringLiteral("/proc/self/cgroup"));
+    if (cgroups.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : cgroups.readAll().split('\n'))
+            if (line.contains(":devices:"))
+                own = QString::fromLatin1(line.mid(line.indexOf(":devices:") + 9));
+    const QString rules = hierarchy + own + QStringLiteral("/velkor-refuses-%1").arg(::getpid());
+    if (geteuid() != 0 || own.isEmpty() || !QDir().mkdir(rules))
+        QSKIP("needs root and the devices control group of cgroup v1, to make device rules as a service has");
+    struct stat device {};
+    QVERIFY(::stat(QFile::encodeName(pty.slavePath()).constData(), &device) == 0);
+    auto writeTo = [](const QString &path, const QByteArray &text) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    const QByteArray pid = QByteArray::number(::getpid());
+    struct TLeave {
+        std::function<void()> leave;
+        ~TLeave() { leave(); }
+    } leave{[&] {
+        writeTo(hierarchy + own + QStringLiteral("/cgroup.procs"), pid);
+        QDir().rmdir(rules);
+    }};
+    QVERIFY(writeTo(
+        rules + QStringLiteral("/devices.deny"),
+        QStringLiteral("c %1:%2 rwm").arg(major(device.st_rdev)).arg(minor(device.st_rdev)).toLatin1()));
+    QVERIFY(writeTo(rules + QStringLiteral("/cgroup.procs"), pid));
+
+    auto form = makeForm(pty.slavePath());
+    QTest::mouseClick(form->ButtonRun, Qt::LeftButton);
+    const QString reason =
+        QStringLiteral("Operation not permitted: the system refuses %1 to this program (a service's device "
+                       "rules; one started before the device's driver was loaded needs a restart)")
+            .arg(pty.slavePath());
+    QCOMPARE(FErrors, QStringList{QStringLiteral("COM Port Error: Unable to open com port on %1. %2")
+                                      .arg(pty.slavePath(), reason)});
+    QVERIFY2(form->LabelStatus->text().endsWith(reason), qPrintable(form->LabelStatus->text()));
 }
 
 void TestCardwynLink::setupButtonRunsTheLinksSetupAndKeepsRunOrStop() {

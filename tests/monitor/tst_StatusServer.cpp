@@ -6,6 +6,7 @@
 #include "StatusBoard.h"
 #include "StatusServer.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <atomic>
 #include <future>
+#include <memory>
+#include <vector>
 
 using namespace Cardwyn;
 
@@ -45,6 +48,9 @@ private Q_SLOTS:
     void init();
     void aBusyMonitorStillGetsThePageAndSaysSoForItsState();
     void stoppingAnswersTheRequestThatWaitsForTheFacts();
+    void theBoardPublishesItsStateAfterEachChangeAndEveryQuarterSecond();
+    void pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce();
+    void peersKeptAnsweredYieldAPlaceToOneThatWaits();
     void aRequestHeadIsReadWithinItsBounds_data();
     void aRequestHeadIsReadWithinItsBounds();
     void theDayLogCountersAreMetrics_data();
@@ -81,21 +87,41 @@ void TestStatusServer::aBusyMonitorStillGetsThePageAndSaysSoForItsState() {
     TStatusServer server(*FBoard);
     QString error;
     QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
-    // This thread runs no event loop from here on: the monitor is stuck.
+    // This thread runs no event loop from here on: the monitor is busy, and then stuck.
+    QElapsedTimer busy;
+    busy.start();
     QCOMPARE(getLater(server.serverPort(), "/").get(), 200);
+    // Its state of a moment ago is answered at once: no request waits for the monitor.
     QElapsedTimer waited;
     waited.start();
+    QCOMPARE(getLater(server.serverPort(), "/metrics").get(), 200);
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+    // Nothing published for its 2 s: stuck, and said so at once, well within a scraper's
+    // usual 10 s timeout.
+    QThread::msleep(ulong(qMax<qint64>(0, TStatusServer::FactsTimeoutMs + 200 - busy.elapsed())));
+    waited.restart();
     QCOMPARE(getLater(server.serverPort(), "/metrics").get(), 503);
-    // After the monitor's 2 s, well within a scraper's usual 10 s timeout.
-    const qint64 answeredMs = waited.elapsed();
-    QVERIFY2(
-        answeredMs >= 1900 && answeredMs < 5000,
-        qPrintable(QStringLiteral("a stuck monitor was answered 503 after %1 ms, not after its 2 s limit")
-                       .arg(answeredMs)));
+    QCOMPARE(getLater(server.serverPort(), "/status.json").get(), 503);
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(getLater(server.serverPort(), "/").get(), 200);
     // Once the monitor runs again, the state is there.
-    auto metrics = getLater(server.serverPort(), "/status.json");
-    QTRY_VERIFY(metrics.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    QCOMPARE(metrics.get(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(getLater(server.serverPort(), "/status.json").get(), 200, 5000);
+}
+
+void TestStatusServer::theBoardPublishesItsStateAfterEachChangeAndEveryQuarterSecond() {
+    QVERIFY(!FBoard->snapshot().latest().facts);
+    FBoard->startPublishing();
+    TStatusSnapshot::TRead read = FBoard->snapshot().latest();
+    QVERIFY(read.facts);
+    QCOMPARE(read.facts->linesReceived, 0);
+    FCore->feed("UTC Time  : 12:00:01 07.03.16\r\nFix, Mode : 3D , Fine\r\n");
+    // Published once the event loop comes round, not at each line.
+    QCOMPARE(FBoard->snapshot().latest().facts->linesReceived, 0);
+    QTRY_COMPARE(FBoard->snapshot().latest().facts->linesReceived, 2);
+    QCOMPARE(FBoard->snapshot().latest().facts->fixMode, QStringLiteral("3D , Fine"));
+    // Without changes, again every quarter of a second: its age says the monitor runs.
+    QTest::qWait(3 * TStatusBoard::PublishIntervalMs);
+    QVERIFY(FBoard->snapshot().latest().ageMs < 2 * TStatusBoard::PublishIntervalMs);
 }
 
 void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
@@ -111,6 +137,88 @@ void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
     QCOMPARE(server->requests(), quint64(1));
     server.reset();
     QCOMPARE(answer.get(), 200);
+}
+
+void TestStatusServer::pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce() {
+    TStatusServer server(*FBoard);
+    QString error;
+    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    constexpr int Requests = 8;
+    // This thread (the monitor) runs no event loop from here on: once it has published nothing
+    // for its 2 s it is stuck, and eight requests in one write are all told so at once.
+    QThread::msleep(TStatusServer::FactsTimeoutMs + 200);
+    auto answers = std::async(std::launch::async, [port = server.serverPort()] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return QByteArray();
+        QByteArray requests;
+        for (int i = 0; i < Requests; ++i)
+            requests += "GET /metrics HTTP/1.1\r\nHost: test\r\n\r\n";
+        socket.write(requests);
+        QByteArray got;
+        QDeadlineTimer deadline(30000);
+        while (got.count("HTTP/1.1 ") < Requests && !deadline.hasExpired() && socket.waitForReadyRead(5000))
+            got += socket.readAll();
+        return got;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray got = answers.get();
+    const qint64 answeredMs = waited.elapsed();
+    QCOMPARE(got.count("HTTP/1.1 503 "), Requests);
+    QVERIFY2(answeredMs < 2000,
+             qPrintable(QStringLiteral("%1 pipelined requests to a stuck monitor took %2 ms")
+                            .arg(Requests)
+                            .arg(answeredMs)));
+}
+
+void TestStatusServer::peersKeptAnsweredYieldAPlaceToOneThatWaits() {
+    TStatusServer server(*FBoard);
+    TStatusLimits limits;
+    limits.stallMs = 300;
+    server.setLimits(limits);
+    QString error;
+    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    const quint16 port = server.serverPort();
+    // Every place held by a peer that asks for the page every 20 ms and reads its answers, so
+    // none of them ever goes a moment without an answer, for 4 s.
+    std::atomic<int> connected = 0;
+    auto holders = std::async(std::launch::async, [port, &connected] {
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < TStatusServer::MaxConnections; ++i) {
+            peers.push_back(std::make_unique<QTcpSocket>());
+            peers.back()->connectToHost(QHostAddress::LocalHost, port);
+            if (peers.back()->waitForConnected(5000))
+                ++connected;
+        }
+        QElapsedTimer holding;
+        holding.start();
+        while (holding.elapsed() < 4000) {
+            for (const auto &peer : peers) {
+                if (peer->state() != QAbstractSocket::ConnectedState)
+                    continue;
+                peer->write("GET / HTTP/1.1\r\nHost: test\r\n\r\n");
+                peer->waitForBytesWritten(100);
+                peer->waitForReadyRead(1);
+                peer->readAll();
+            }
+            QThread::msleep(20);
+        }
+    });
+    QTRY_COMPARE(connected.load(), TStatusServer::MaxConnections);
+    QTRY_COMPARE(server.connections(), TStatusServer::MaxConnections);
+    QThread::msleep(200);
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(getLater(port, "/").get(), 200);
+    const qint64 answeredMs = waited.elapsed();
+    holders.get();
+    // About the 300 ms a waiting peer is made to wait, well before the holders let go.
+    QVERIFY2(
+        answeredMs < 2500,
+        qPrintable(QStringLiteral("answered after %1 ms, while every place was kept busy").arg(answeredMs)));
+    QVERIFY(server.refused() >= 1);
 }
 
 // The head reader on its own, fed whole and a byte at a time: what it takes, what it refuses

@@ -42,6 +42,21 @@ int longestRun(const QImage &image, const QColor &colour) {
     return longest;
 }
 
+// A square of `side` pixels all of this colour somewhere: a widget's face is one, the edges of
+// letters drawn smoothly (which may take any grey, the face's too) are not.
+bool holdsSquare(const QImage &image, const QColor &colour, int side) {
+    for (int y = 0; y + side <= image.height(); ++y)
+        for (int x = 0; x + side <= image.width(); ++x) {
+            bool all = true;
+            for (int dy = 0; all && dy < side; ++dy)
+                for (int dx = 0; all && dx < side; ++dx)
+                    all = image.pixelColor(x + dx, y + dy) == colour;
+            if (all)
+                return true;
+        }
+    return false;
+}
+
 int pixelsOf(const QImage &image, const QColor &colour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -128,13 +143,14 @@ private Q_SLOTS:
         const QColor face = form.palette().color(QPalette::Window);
         const QColor readoutEdge(160, 160, 160);
         QVERIFY(pixelsOf(window, face) > 10000);
+        QVERIFY(holdsSquare(window, face, 4));
         QVERIFY(longestRun(window, readoutEdge) >= 20);
 
         const QString path = FDir.filePath("window.png");
         saveWindowPng(form, path);
         const QImage picture(path);
         QCOMPARE(picture.size(), form.size());
-        QVERIFY2(pixelsOf(picture, face) < 200, qPrintable(QString::number(pixelsOf(picture, face))));
+        QVERIFY(!holdsSquare(picture, face, 4));
         QVERIFY(longestRun(picture, readoutEdge) < 20);
         // The buttons' own texts are nowhere: the picture's lowest lines are the summary's.
         QVERIFY(!holdsColour(picture, form.ButtonClose->geometry(), face));

@@ -36,7 +36,7 @@ void showQuietly(TFormMain &form) {
 }
 
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
-    return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
+    return form.charts();
 }
 
 bool near(double a, double b) {
@@ -339,14 +339,20 @@ private Q_SLOTS:
         QCOMPARE(strength->dataCount(), 31 * 1440 - 9 + 2); // every point is kept
 
         const QImage picture = chart->toPixmap().toImage();
-        // The two-hour dip, about two pixels wide, reaches down to its value.
+        // The two-hour dip, about two pixels wide, reaches down to its value: as the line where
+        // a column lies wholly inside it, else as the columns' band of their lowest values (the
+        // line's colour, light; which it is depends on where the columns fall, so on the fonts).
         const int dipX = qRound(chart->xAxis->coordToPixel(Charts::toChartTime(DipStart + 1.0 / 24)));
         const int dipY = qRound(chart->yAxis->coordToPixel(1));
+        const QColor line = strength->pen().color();
+        const QColor band = strength->bandColour();
+        // The band over the white plot.
+        const int bandRed = qRound(line.red() * band.alphaF() + 255 * (1 - band.alphaF()));
         bool dipSeen = false;
         for (int x = dipX - 1; x <= dipX + 1; ++x)
             for (int y = dipY - 2; y <= dipY + 2; ++y) {
                 const QColor c = picture.pixelColor(x, y);
-                dipSeen = dipSeen || (c.blue() > 200 && c.red() < 120);
+                dipSeen = dipSeen || (c.blue() > 200 && c.red() <= bandRed + 8);
             }
         QVERIFY(dipSeen);
         // The ten-minute gap is a fraction of a pixel in a month, but its band is two wide.
@@ -536,10 +542,6 @@ private Q_SLOTS:
     void thePictureOfSeveralDaysShowsTheWindowsDateLabels() {
         const QStringList files = month(3);
         const QString picture = FDir.filePath("three-days.png");
-        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE), QStringList{"--png", picture} + files,
-                                   TestPrograms::environment(TestPrograms::TDisplay::None))
-                     .status,
-                 0);
 
 #ifdef Q_OS_WIN
         // The program's labels follow the user's locale (LC_ALL sets it on Linux only): so do
@@ -558,6 +560,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QString window = FDir.filePath("three-days-window.png");
         saveWindowPng(form, window);
+        // At the window's size: the first size, unless the fonts make the window's least width
+        // larger (Windows' do).
+        const QString size = QStringLiteral("%1x%2").arg(form.width()).arg(form.height());
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE),
+                                   QStringList{"--png", picture, "--size", size} + files,
+                                   TestPrograms::environment(TestPrograms::TDisplay::None))
+                     .status,
+                 0);
 #ifdef Q_OS_WIN
         QStringList expected;
         for (int day = 1; day <= 4; ++day)

@@ -40,6 +40,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 using namespace Tessmoor;
 using TestLogs::TLogShape;
 
@@ -421,6 +424,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 5000);
         QTest::qWait(50);
         QCOMPARE(form.notesCaption(), notes);
+    }
+
+    void aWindowClosedDuringALoadEndsOnceTheLoadHas() {
+        // The window's end waits for the worker of a load under way (a worker left running
+        // can keep the process from ending), and the late result reaches nothing.
+        auto *form = new TFormMain(QStringList{});
+        showQuietly(*form);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        form->setLoader([ended](const QStringList &names, const QString &folder) {
+            QThread::msleep(500);
+            TAnalysisResult result = analyseLogs(names, folder);
+            *ended = true;
+            return result;
+        });
+        form->LoadLogs({TestLogs::writeDayLog(FDir.path(), Day.addDays(3))});
+        QVERIFY(form->isLoading());
+        QVERIFY(!*ended);
+        form->close();
+        delete form;
+        QVERIFY(*ended);
+        // Its hand-over, had it been queued, would meet the deleted window now.
+        QTest::qWait(50);
     }
 
     void theFixLabelsStandApart() {
