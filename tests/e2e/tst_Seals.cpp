@@ -4,6 +4,7 @@
 #include "DayCount.h"
 #include "DayLog.h"
 #include "ProgramOutput.h"
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "SealRecord.h"
 
@@ -136,10 +137,8 @@ void TestSeals::cleanup() {
 }
 
 bool TestSeals::startMonitor(TPtyPair &pty, const QString &folder, const QStringList &more) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("config")));
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::None, FTemp.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), FTemp.filePath(QStringLiteral("data")));
     FMonitor.setProcessEnvironment(env);
     FError.clear();
@@ -155,18 +154,13 @@ bool TestSeals::waitForError(const QString &text, int timeoutMs) {
 }
 
 bool TestSeals::send(TPtyPair &pty, const QByteArray &bytes) {
-    if (!pty.write(bytes) || !pty.waitUntilRead())
-        return false;
-    QThread::msleep(100); // and handled
-    return true;
+    return pty.deliver(bytes, 100);
 }
 
 int TestSeals::stopMonitor(int signal) {
-    ::kill(pid_t(FMonitor.processId()), signal);
-    if (!FMonitor.waitForFinished(10000))
-        return -1;
+    const int status = TestPrograms::endWith(FMonitor, signal);
     FError += QString::fromLocal8Bit(FMonitor.readAllStandardError());
-    return FMonitor.exitStatus() == QProcess::NormalExit ? FMonitor.exitCode() : -2;
+    return status;
 }
 
 QByteArray TestSeals::lines(const QString &start, const QString &duration) {

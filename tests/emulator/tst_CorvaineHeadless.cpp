@@ -1,6 +1,7 @@
 // The real program without a window ("Corvaine --headless"), as a box without a display runs
 // it: through a pseudo-terminal, its report on standard error, SIGTERM to end it.
 #include "Captures.h"
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "TextFile.h"
 #include "TextFiles.h"
@@ -85,23 +86,19 @@ QString TestCorvaineHeadless::writeCapture(const QStringList &lines) {
 
 void TestCorvaineHeadless::start(const QStringList &arguments) {
     FProcess = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::None, FFolder->filePath(QStringLiteral("config")));
     // A window system would fail here: there is none to be had.
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder->filePath(QStringLiteral("config")));
     FProcess->setProcessEnvironment(env);
     FProcess->start(QStringLiteral(CORVAINE_EXE), QStringList{QStringLiteral("--headless")} + arguments);
     QVERIFY(FProcess->waitForStarted(10000));
 }
 
 int TestCorvaineHeadless::terminate() {
-    ::kill(static_cast<pid_t>(FProcess->processId()), SIGTERM);
-    if (!FProcess->waitForFinished(10000))
-        return -1;
+    const int status = TestPrograms::endWith(*FProcess);
     report();
-    return FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -2;
+    return status;
 }
 
 void TestCorvaineHeadless::theSpeedHoldsOverSeconds_data() {

@@ -7,6 +7,7 @@
 #include "DayCount.h"
 #include "ErrorBox.h"
 #include "LedIcons.h"
+#include "ProgramRun.h"
 #include "RegistryVariables.h"
 #include "Shape.h"
 #include "SystemTexts.h"
@@ -502,9 +503,8 @@ void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() 
 void TestCardwynForm::aFolderTakenByAnotherMonitorIsSaidAndNotWritten() {
     // A headless monitor (a service) logs into the folder this window is pointed at.
     QProcess service;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("service-config")));
-    service.setProcessEnvironment(env);
+    service.setProcessEnvironment(TestPrograms::environment(
+        TestPrograms::TDisplay::Inherited, FTemp.filePath(QStringLiteral("service-config"))));
     service.start(QStringLiteral(CARDWYN_EXE),
                   {QStringLiteral("--headless"), QStringLiteral("--port"),
                    FTemp.filePath(QStringLiteral("no-device")), QStringLiteral("--log-dir"), FLogs});

@@ -1,5 +1,6 @@
 // The real programs on a network port: ser2net in raw mode bridges a pseudo-terminal (the
 // receiver's side) to TCP, as a serial device server on a mast would.
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "Ser2net.h"
 
@@ -108,10 +109,8 @@ class TestNetworkPorts : public QObject {
     std::unique_ptr<QProcess> startProgram(const QString &program, const QStringList &args,
                                            const QString &folder) {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("config")));
-        process->setProcessEnvironment(env);
+        process->setProcessEnvironment(TestPrograms::environment(TestPrograms::TDisplay::Offscreen,
+                                                                 FTemp.filePath(QStringLiteral("config"))));
         process->setWorkingDirectory(folder);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(program, args);
