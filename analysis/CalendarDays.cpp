@@ -94,8 +94,8 @@ double calendarGoodness(double value, TCalendarFigure figure) {
 }
 
 bool isNoisyDay(const TDayRow &row) {
-    const qint64 bad =
-        row.badTimeLines + row.cutLines + row.unreadableTimeLines + row.invalidDates + row.unreadablePdop;
+    // The unreadable time lines and invalid dates are among the bad time lines.
+    const qint64 bad = row.badTimeLines + row.cutLines + row.unreadablePdop;
     return bad > 0 && bad * 1000 > row.lines;
 }
 

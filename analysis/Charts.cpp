@@ -1,5 +1,6 @@
 #include "Charts.h"
 
+#include "DayCount.h"
 #include "MinuteGraph.h"
 
 #include "QCustomPlot.h"
@@ -7,9 +8,6 @@
 
 namespace Tessmoor::Charts {
 namespace {
-// Day count of 1970-01-01, the chart's own time origin.
-constexpr double UnixEpochDay = 25569.0;
-constexpr double SecondsPerDay = 86400.0;
 const char *const AutomaticProperty = "tessmoorAutomatic";
 
 QCPTextElement *titleElement(const QCustomPlot *chart) {
@@ -25,12 +23,13 @@ void hideLine(QCPAxis *axis) {
 }
 } // namespace
 
+// The chart's own time is Unix time.
 double toChartTime(double dayCount) {
-    return (dayCount - UnixEpochDay) * SecondsPerDay;
+    return DayCount::toUnixSeconds(dayCount);
 }
 
 double toDayCount(double chartTime) {
-    return chartTime / SecondsPerDay + UnixEpochDay;
+    return DayCount::fromUnixSeconds(chartTime);
 }
 
 void setup(QCustomPlot *chart, const QString &title, int legendGap) {
@@ -76,7 +75,7 @@ void setup(QCustomPlot *chart, const QString &title, int legendGap) {
     setAutomatic(bottom, true);
     // Until a load brings points an automatic axis has nothing to follow, and the
     // component's few seconds would read "00:00" at every tick: an empty chart spans a day.
-    bottom->setRange(0, 0.999 * SecondsPerDay);
+    bottom->setRange(0, 0.999 * DayCount::SecondsPerDay);
 
     QCPAxis *left = chart->yAxis;
     hideLine(left);

@@ -6,7 +6,9 @@
 // blanks or garbled may still read as numbers, but as a time hours or centuries away from
 // its neighbours (a cut year reads as the year 20), and would fake gaps, minutes and days.
 // Only the six series, the notes and the summary take every time line whose numbers read,
-// as they always have.
+// as they always have. The time lines that do not count, the bad ones, are counted by why
+// among the read warnings (ReadWarnings.h).
+#include "DayCount.h"
 #include "LineRecords.h"
 
 namespace Tessmoor {
@@ -15,15 +17,9 @@ inline bool isCountedTimeLine(const TLineRecord &r) {
     return r.kind == TLineRecord::Time && (r.flags & TLineRecord::Strict);
 }
 
-// A time line that does not count: its time of day or date does not read, or it is not
-// written as the receiver writes it.
-inline bool isBadTimeLine(const TLineRecord &r) {
-    return (r.kind == TLineRecord::Time || r.kind == TLineRecord::BadTime) && !isCountedTimeLine(r);
-}
-
 // A counted time line's time in whole seconds since 1899-12-30.
 inline qint64 countedSeconds(const TLineRecord &r) {
-    return qint64(r.c) * 86400 + r.b;
+    return qint64(r.c) * DayCount::WholeSecondsPerDay + r.b;
 }
 
 } // namespace Tessmoor

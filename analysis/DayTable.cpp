@@ -32,36 +32,38 @@ QStringList dayColumns() {
             // Added after the columns above, which scripts may count on.
             QStringLiteral("unreadable_time_lines"), QStringLiteral("invalid_dates"),
             QStringLiteral("unreadable_pdop"), QStringLiteral("short_silences"),
-            QStringLiteral("short_silence_minutes")};
+            QStringLiteral("short_silence_minutes"), QStringLiteral("misshapen_time_lines")};
 }
 
 TDayRow dayRow(const QString &path, const TAnalysisResult &result) {
     TDayRow row;
     row.file = QFileInfo(path).fileName();
     row.lines = result.lineCount;
-    row.badTimeLines = result.badTimeLines;
-    row.cutLines = result.linesCut;
+    row.badTimeLines = badTimeLines(result.warnings);
+    row.cutLines = result.warnings[TReadWarning::CutLine].count;
     row.unreadableTimeLines = result.warnings[TReadWarning::UnreadableTime].count;
     row.invalidDates = result.warnings[TReadWarning::InvalidDate].count;
+    row.misshapenTimeLines = result.warnings[TReadWarning::MisshapenTime].count;
     row.unreadablePdop = result.warnings[TReadWarning::UnreadablePdop].count;
     const TPeriodFigures &f = result.figures;
     row.fixes = f.fixTallies;
     row.modes = f.modeTallies;
     if (result.controlMode)
         row.modes = {f.modeTallies[0], 0, f.modeTallies[2]};
-    if (f.pdopCount > 0) {
-        // The figures exactly as the summary prints them.
-        row.pdopAverage = NumberFormat::fixed(double(f.pdopSum) / double(f.pdopCount), 2).toDouble();
-        if (const qint64 lists = f.sixEntryLines + f.eightEntryLines; lists > 0)
-            row.seekingPercent =
-                NumberFormat::fixed(100.0 * double(f.eightEntryLines) / double(lists), 0).toLongLong();
+    // The figures exactly as the summary prints them, and only where it prints them.
+    if (const std::optional<double> pdop = f.pdopAverage()) {
+        row.pdopAverage = NumberFormat::fixed(*pdop, 2).toDouble();
+        if (const std::optional<double> seeking = f.seekingPercent())
+            row.seekingPercent = NumberFormat::fixed(*seeking, 0).toLongLong();
     }
     const TTimeLineFacts &t = result.timeLines;
     row.loggedMinutes = t.loggedMinutes;
     if (t.validTimeLines > 0) {
-        const qint64 dayStart = t.first / 86400 * 86400;
-        row.date = DayCount::toDate(double(t.first / 86400)).toString(QStringLiteral("yyyy-MM-dd"));
-        const TTimeLineFacts::TCoverage coverage = t.coverage(dayStart, dayStart + 86400);
+        const qint64 dayStart = t.first / DayCount::WholeSecondsPerDay * DayCount::WholeSecondsPerDay;
+        row.date = DayCount::toDate(double(t.first / DayCount::WholeSecondsPerDay))
+                       .toString(QStringLiteral("yyyy-MM-dd"));
+        const TTimeLineFacts::TCoverage coverage =
+            t.coverage(dayStart, dayStart + DayCount::WholeSecondsPerDay);
         row.longestGapMinutes = coverage.longestSilence / 60;
         row.shortSilences = coverage.shortSilences;
         row.shortSilenceMinutes = coverage.shortSilenceMinutes;
@@ -94,6 +96,7 @@ QStringList dayFields(const TDayRow &row) {
     fields.append(QString::number(row.unreadablePdop));
     fields.append(QString::number(row.shortSilences));
     fields.append(QString::number(row.shortSilenceMinutes));
+    fields.append(QString::number(row.misshapenTimeLines));
     return fields;
 }
 

@@ -21,13 +21,15 @@ struct TDayRow {
     std::optional<qint64> seekingPercent; // as the summary prints it, whole
     qint64 loggedMinutes = 0;
     std::optional<qint64> longestGapMinutes; // none without a valid time line
-    qint64 badTimeLines = 0;                 // time lines not written as the receiver writes them
-    qint64 cutLines = 0;                     // lines read cut to TextReader::LongestLine
-    qint64 unreadableTimeLines = 0;          // time lines whose time of day does not read
-    qint64 invalidDates = 0;                 // time lines whose date does not read or exist
-    qint64 unreadablePdop = 0;               // PDOP lines whose value does not read
-    qint64 shortSilences = 0;                // runs of a minute up to the gap without a time line
-    qint64 shortSilenceMinutes = 0;          // their minutes, as each event counts them
+    // The time lines that do not count, and the three kinds they are of.
+    qint64 badTimeLines = 0;        // = unreadableTimeLines + invalidDates + misshapenTimeLines
+    qint64 unreadableTimeLines = 0; // time lines whose time of day does not read
+    qint64 invalidDates = 0;        // time lines whose date does not read or exist
+    qint64 misshapenTimeLines = 0;  // time lines that read, but not with two digits in every field
+    qint64 cutLines = 0;            // lines read cut to TextReader::LongestLine
+    qint64 unreadablePdop = 0;      // PDOP lines whose value does not read
+    qint64 shortSilences = 0;       // runs of a minute up to the gap without a time line
+    qint64 shortSilenceMinutes = 0; // their minutes, as each event counts them
     // Files the monitor moved aside beside this log ("<name>.unreadable-<n>"), whose lines
     // are in no analysis (no column).
     QStringList setAside;

@@ -149,6 +149,7 @@ QStringList TFormDays::columnTitles() {
             QStringLiteral("Unreadable PDOP"),
             QStringLiteral("Short silences"),
             QStringLiteral("Short silence min"),
+            QStringLiteral("Misshapen time"),
             QStringLiteral("Seal")};
 }
 

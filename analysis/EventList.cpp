@@ -11,18 +11,12 @@
 namespace Tessmoor {
 
 QString eventTimeText(qint64 seconds) {
-    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const qint64 s = seconds - days * 86400;
-    const QDate date = DayCount::epoch().addDays(days);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(), date.day(),
-                  int(s / 3600), int(s / 60 % 60), int(s % 60));
-    return QString::fromLatin1(buf);
+    return DayCount::isoTextOfSeconds(seconds);
 }
 
 char *TSecondsText::write(char *to, qint64 seconds) {
-    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const qint64 s = seconds - days * 86400;
+    const qint64 days = DayCount::dayOfSeconds(seconds);
+    const qint64 s = DayCount::secondOfDay(seconds);
     if (FDates[0].size == 0 || days != FDates[0].day) {
         std::swap(FDates[0], FDates[1]);
         if (FDates[0].size == 0 || days != FDates[0].day) {

@@ -1,6 +1,7 @@
 #pragma once
 // The period's events as `Tessmoor --events` prints them and the window's "Events..."
 // view lists them.
+#include "DayCount.h"
 #include "TimeLineTrack.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ QString eventTimeText(qint64 seconds);
 
 // A time in seconds as a day count.
 inline double eventDayCount(qint64 seconds) {
-    return double(seconds) / 86400.0;
+    return double(seconds) / DayCount::SecondsPerDay;
 }
 
 // Header "kind,start,end,minutes", then one line per event in the given order; LF, UTF-8.

@@ -47,9 +47,8 @@ QString TFormEvents::kindTitle(TEvent::TKind kind) {
 }
 
 QString TFormEvents::timeTitle(qint64 seconds, const QLocale &locale) {
-    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const qint64 s = seconds - days * 86400;
-    const QDate date = DayCount::epoch().addDays(days);
+    const QDate date = DayCount::epoch().addDays(DayCount::dayOfSeconds(seconds));
+    const qint64 s = DayCount::secondOfDay(seconds);
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(locale.monthName(date.month(), QLocale::ShortFormat))

@@ -40,40 +40,9 @@ template <class Char> struct TText {
     }
 };
 
-// A whole number as a field or list entry may hold it: leading spaces, an optional sign,
-// decimal digits and nothing else, within 32 bits.
+// A whole number as a field or list entry may hold it, by the receiver vocabulary's rule.
 template <class Char> inline std::optional<int> readInt(TText<Char> s) {
-    const Char *p = s.p;
-    const qsizetype n = s.n;
-    // Most fields are one or two digits: read at once, with the same result as below.
-    if (n == 2 && unsigned(p[0]) - u'0' <= 9 && unsigned(p[1]) - u'0' <= 9)
-        return int(unsigned(p[0]) - u'0') * 10 + int(unsigned(p[1]) - u'0');
-    if (n == 1 && unsigned(p[0]) - u'0' <= 9)
-        return int(unsigned(p[0]) - u'0');
-    qsizetype i = 0;
-    while (i < n && p[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (p[i] == u'+' || p[i] == u'-')) {
-        negative = p[i] == u'-';
-        ++i;
-    }
-    if (i == n)
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < n; ++i) {
-        const unsigned digit = unsigned(p[i]) - u'0';
-        if (digit > 9)
-            return std::nullopt;
-        value = value * 10 + digit;
-        if (value > 2147483648LL)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > 2147483647LL)
-        return std::nullopt;
-    return static_cast<int>(value);
+    return ReceiverLines::readWholeNumber(s.p, s.n);
 }
 
 // The year of a time line: the integer written as "20" followed by its two columns.
@@ -105,9 +74,13 @@ template <class Char> inline bool isText(TText<Char> field, char16_t first, char
 
 // Which of the words of a fix-and-mode line occur anywhere in it, case included: found in
 // one walk over the line rather than one search for each.
-struct TFixModeWords {
-    bool fix3D = false, fix2D = false, fine = false, control = false, coarse = false;
-};
+using ReceiverLines::TFixModeWords;
+static_assert(TLineRecord::NoFix == quint8(ReceiverLines::FixType::NoFix) &&
+              TLineRecord::Fix2D == quint8(ReceiverLines::FixType::Fix2D) &&
+              TLineRecord::Fix3D == quint8(ReceiverLines::FixType::Fix3D));
+static_assert(TLineRecord::Inactive == quint8(ReceiverLines::LockMode::Inactive) &&
+              TLineRecord::Coarse == quint8(ReceiverLines::LockMode::Coarse) &&
+              TLineRecord::FineOrControl == quint8(ReceiverLines::LockMode::FineOrControl));
 
 template <class Char> TFixModeWords fixModeWordsByWalk(TText<Char> line) {
     TFixModeWords found;
@@ -122,17 +95,17 @@ template <class Char> TFixModeWords fixModeWordsByWalk(TText<Char> line) {
             continue;
         switch (line.p[i]) {
         case u'3':
-            found.fix3D = found.fix3D || at(i, u"3D"sv);
+            found.fix3D = found.fix3D || at(i, ReceiverLines::WordFix3D);
             break;
         case u'2':
-            found.fix2D = found.fix2D || at(i, u"2D"sv);
+            found.fix2D = found.fix2D || at(i, ReceiverLines::WordFix2D);
             break;
         case u'F':
-            found.fine = found.fine || at(i, u"Fine"sv);
+            found.fine = found.fine || at(i, ReceiverLines::WordFine);
             break;
         case u'C':
-            found.control = found.control || at(i, u"Control"sv);
-            found.coarse = found.coarse || at(i, u"Coarse"sv);
+            found.control = found.control || at(i, ReceiverLines::WordControl);
+            found.coarse = found.coarse || at(i, ReceiverLines::WordCoarse);
             break;
         default:
             break;
@@ -142,6 +115,11 @@ template <class Char> TFixModeWords fixModeWordsByWalk(TText<Char> line) {
 }
 
 #ifdef __SSE2__
+// The words as the comparisons below spell them.
+static_assert(ReceiverLines::WordFix3D == u"3D"sv && ReceiverLines::WordFix2D == u"2D"sv &&
+              ReceiverLines::WordFine == u"Fine"sv && ReceiverLines::WordCoarse == u"Coarse"sv &&
+              ReceiverLines::WordControl == u"Control"sv);
+
 // The same for a line of up to ShortLine characters, as the receiver writes them: sixteen
 // places at a time, each word tested at every place at once, so that which words a line
 // holds costs no branch on its characters.
@@ -302,7 +280,7 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
     case LineKind::Pdop: {
         TLineRecord r{kind == LineKind::Pdop ? TLineRecord::Pdop : TLineRecord::PdopSats};
         // Two columns hold at most "99" or "-9".
-        const std::optional<int> value = readInt(line.mid(12, 2));
+        const std::optional<int> value = ReceiverLines::pdopValue(chars, size);
         r.a = static_cast<qint16>(value.value_or(11));
         if (!value)
             r.flags = TLineRecord::PdopUnreadable;
@@ -361,12 +339,9 @@ TESSMOOR_FLATTEN void TLineParser::addLine(const Char *chars, qsizetype size,
     }
     case LineKind::FixMode: {
         const TFixModeWords words = fixModeWords(line, FReadableAfter);
-        const quint8 fix = words.fix3D   ? TLineRecord::Fix3D
-                           : words.fix2D ? TLineRecord::Fix2D
-                                         : TLineRecord::NoFix;
-        const quint8 mode = words.fine || words.control ? TLineRecord::FineOrControl
-                            : words.coarse              ? TLineRecord::Coarse
-                                                        : TLineRecord::Inactive;
+        // The record's values are those of the vocabulary's, in the same order.
+        const quint8 fix = quint8(ReceiverLines::fixType(words));
+        const quint8 mode = quint8(ReceiverLines::lockMode(words));
         TLineRecord r{TLineRecord::FixMode};
         r.flags = quint8(fix | mode << 2);
         records.push_back(r);

@@ -19,7 +19,7 @@ struct TLineRecord {
     enum : quint8 { DateValid = 1, LastDayQualifies = 2, Second00 = 4, Second01 = 8, Strict = 16 };
     // PDOP line flag: its value columns do not form a number (it counts as no PDOP).
     enum : quint8 { PdopUnreadable = 1 };
-    // Fix-and-mode values: flags = fix | mode << 2.
+    // Fix-and-mode values: flags = fix | mode << 2, as ReceiverLines::FixType and LockMode.
     enum : quint8 { NoFix = 0, Fix2D = 1, Fix3D = 2 };
     enum : quint8 { Inactive = 0, Coarse = 1, FineOrControl = 2 };
 

@@ -26,6 +26,15 @@ double seriesBaseline(TSeriesIndex index) {
     return index == SeriesPdop ? 10.0 : 0.0;
 }
 
+std::optional<double> TPeriodFigures::pdopAverage() const {
+    return pdopCount > 0 ? std::optional<double>(double(pdopSum) / double(pdopCount)) : std::nullopt;
+}
+
+std::optional<double> TPeriodFigures::seekingPercent() const {
+    const qint64 lists = sixEntryLines + eightEntryLines;
+    return lists > 0 ? std::optional<double>(100.0 * double(eightEntryLines) / double(lists)) : std::nullopt;
+}
+
 TDaySpan shownDays(const TAnalysisResult &result) {
     if (const TTimeLineFacts &t = result.timeLines; t.validTimeLines > 0)
         return {double(t.firstDay), double(t.lastDay)};
@@ -86,18 +95,10 @@ private:
 };
 
 void TLogAnalyser::fold(const QString &path, const TParsedPiece &piece) {
-    if (FResult.files.isEmpty() || FResult.files.constLast().path != path)
-        FResult.files.append(TAnalysisResult::TFileCounts{path, 0, 0, 0});
-    const qint64 badBefore = FTrack.badTimeLines();
     FResult.lineCount += piece.lineCount;
-    FResult.linesCut += piece.linesCut;
     FWarnings.fold(path, piece);
     for (const TLineRecord &r : piece.records)
         add(r);
-    TAnalysisResult::TFileCounts &file = FResult.files.last();
-    file.lines += piece.lineCount;
-    file.linesCut += piece.linesCut;
-    file.badTimeLines += FTrack.badTimeLines() - badBefore;
 }
 
 void TLogAnalyser::add(const TLineRecord &r) {
@@ -283,14 +284,11 @@ QString TLogAnalyser::summary() const {
                  .arg(m[2]);
     else
         s += QStringLiteral("Mode summary not available");
-    if (FFigures.pdopCount > 0) {
-        s += QStringLiteral("\rAverage PDOP: ") +
-             NumberFormat::fixed(double(FFigures.pdopSum) / double(FFigures.pdopCount), 2);
-        const qint64 lists = FFigures.sixEntryLines + FFigures.eightEntryLines;
+    if (const std::optional<double> pdop = FFigures.pdopAverage()) {
+        s += QStringLiteral("\rAverage PDOP: ") + NumberFormat::fixed(*pdop, 2);
         // No list of 6 or 8 entries means no share to give, rather than a division by 0.
-        if (lists > 0)
-            s += QStringLiteral(",  GPS-seeking %1% (lower is better)")
-                     .arg(NumberFormat::fixed(100.0 * double(FFigures.eightEntryLines) / double(lists), 0));
+        if (const std::optional<double> seeking = FFigures.seekingPercent())
+            s += QStringLiteral(",  GPS-seeking %1% (lower is better)").arg(NumberFormat::fixed(*seeking, 0));
         else
             s += QStringLiteral(",  GPS-seeking not available");
     }
@@ -310,8 +308,8 @@ TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
         for (QList<TSeriesPoint> &points : FResult.series)
             stableSortByKeys(points, [](const TSeriesPoint &p) { return orderKey(p.x); });
     FResult.timeLines = FTrack.finish();
-    FResult.badTimeLines = FResult.timeLines.badTimeLines;
     FResult.warnings = FWarnings.warnings();
+    FResult.files = FWarnings.files();
     return std::move(FResult);
 }
 
@@ -357,7 +355,7 @@ QString notesNamingTheLastDate(const TAnalysisResult &result, const QLocale &loc
         return result.notes;
     // The "to" time is the last time line's less 5 seconds.
     const qint64 at = result.timeLines.last - 5;
-    const QDate last = DayCount::epoch().addDays(at >= 0 ? at / 86400 : (at - 86399) / 86400);
+    const QDate last = DayCount::epoch().addDays(DayCount::dayOfSeconds(at));
     QString shown = result.notes;
     shown.insert(to + 4, QStringLiteral("%1-%2-%3 ")
                              .arg(last.year(), 4, 10, QLatin1Char('0'))

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace Tessmoor {
 
@@ -38,6 +39,10 @@ struct TPeriodFigures {
     qint64 pdopSum = 0;
     qint64 sixEntryLines = 0;
     qint64 eightEntryLines = 0;
+    // The mean of the PDOP values from 1 to 9; none without one.
+    std::optional<double> pdopAverage() const;
+    // The share of the lists of 6 or 8 entries that hold 8, in percent; none without one.
+    std::optional<double> seekingPercent() const;
 };
 
 struct TAnalysisResult {
@@ -50,19 +55,11 @@ struct TAnalysisResult {
     double firstDay = 0;      // for SetDayRange; 0 means no time line was read
     double lastDay = 0;
     qsizetype lineCount = 0;
-    qint64 linesCut = 0; // lines longer than TextReader::LongestLine, read cut to it
-    // Time lines whose six fields are not all two digits forming a real time and date: left
-    // out of the coverage, the gaps and the events.
-    qint64 badTimeLines = 0;
+    // What could not be taken as written: the bad time lines (left out of the coverage, the
+    // gaps and the events), unreadable PDOP values, cut lines.
     TReadWarnings warnings;
-    // The same counts for each file read, in reading order.
-    struct TFileCounts {
-        QString path;
-        qint64 lines = 0;
-        qint64 badTimeLines = 0;
-        qint64 linesCut = 0;
-    };
-    QList<TFileCounts> files;
+    // The same for each file read, in reading order.
+    QList<TFileWarnings> files;
     // Files beside the logs read that the monitor moved aside ("<name>.unreadable-<n>").
     QStringList setAside;
     TPeriodFigures figures;

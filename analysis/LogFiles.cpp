@@ -100,9 +100,7 @@ void forEachLine(const QString &path, const std::function<void(QStringView line,
         splitter.finish(hand);
         return;
     }
-    QStringDecoder decoder(mark.encoding == TextReader::TEncoding::Utf8      ? QStringDecoder::Utf8
-                           : mark.encoding == TextReader::TEncoding::Utf16LE ? QStringDecoder::Utf16LE
-                                                                             : QStringDecoder::Utf16BE);
+    QStringDecoder decoder = TextFile::afterMarkDecoder(mark.encoding);
     TextReader::TLineSplitter<char16_t> splitter;
     auto hand = [&](const TextReader::TLine<char16_t> &l) {
         f(QStringView(l.text, l.size), l.cut);

@@ -1,5 +1,6 @@
 #include "MinuteTable.h"
 
+#include "DayCount.h"
 #include "EventList.h"
 #include "NumberFormat.h"
 
@@ -37,7 +38,7 @@ QByteArray minutesCsv(const TAnalysisResult &result) {
         for (const TSeriesPoint &p : result.series[s]) {
             if (p.baseline)
                 continue;
-            const qint64 at = std::llround(p.x * 86400.0) - PointAfterMinuteStart;
+            const qint64 at = std::llround(p.x * DayCount::SecondsPerDay) - PointAfterMinuteStart;
             const qint64 minute = (at >= 0 ? at / 60 : (at - 59) / 60) * 60;
             rows[minute][s] = p.y; // a later point of the same minute (times gone back) wins
         }

@@ -176,8 +176,8 @@ void drawHeatStrip(TLayout &layout, QPdfWriter *writer, const TProofData &d, con
     const double labelWidth = 36, x0 = layout.left() + labelWidth, w = layout.width() - labelWidth;
     const QDate firstDay = QDate::fromString(d.first, Qt::ISODate);
     const QDate lastDay = QDate::fromString(d.last, Qt::ISODate);
-    const qint64 start = qint64(std::llround(DayCount::fromDate(firstDay) * 86400));
-    const qint64 end = qint64(std::llround(DayCount::fromDate(lastDay.addDays(1)) * 86400));
+    const qint64 start = qint64(std::llround(DayCount::fromDate(firstDay) * DayCount::SecondsPerDay));
+    const qint64 end = qint64(std::llround(DayCount::fromDate(lastDay.addDays(1)) * DayCount::SecondsPerDay));
     const int columns = 480;
     if (p && end > start) {
         // Each cell the mean level of its minutes, as the Satellites view shows it.

@@ -86,11 +86,9 @@ QString setAsideMessage(const QString &file, const QStringList &setAside) {
 }
 
 // What the output does not show: on standard error, so that the output stays as it was.
-void writeWarnings(QIODevice &err, qint64 badTimeLines, const TReadWarnings &warnings) {
-    const QString details = timeLineNoise(badTimeLines, warnings).details;
-    if (!details.isEmpty())
-        for (const QString &warning : details.split(u'\n'))
-            write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
+void writeWarnings(QIODevice &err, const TReadWarnings &warnings) {
+    for (const QString &warning : readWarningTexts(warnings))
+        write(err, QStringLiteral("Tessmoor: %1\n").arg(warning));
 }
 
 } // namespace
@@ -290,9 +288,9 @@ QString usageText() {
                "ascending name order, ignoring case, and analysed as one period. When a FILE\n"
                "cannot be read, the reason goes to standard error, nothing to standard output,\n"
                "and the exit status is 1 (2 for wrong arguments). Lines that could not be read\n"
-               "as written (bad time lines, unreadable time lines, invalid dates, unreadable\n"
-               "PDOP values, cut lines) are counted on standard error, with the first one's file\n"
-               "and line. A time line counts for the coverage, gaps, events and satellites only\n"
+               "as written (bad time lines, by kind: unreadable time, invalid date, misshapen;\n"
+               "unreadable PDOP values, cut lines) are counted on standard error, with the first\n"
+               "one's file and line. A time line counts for the coverage, gaps, events and satellites only\n"
                "when all its six fields are two digits forming a real time and date. --report\n"
                "on FILEs without a readable time line says so on standard error, with status 1.\n")
         .arg(daysHeaderLines());
@@ -347,12 +345,12 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             // Months of rows would not fit in memory: they are gathered in runs.
             TSatelliteRowRuns rows;
             const TSatelliteResult result = analyseSatellites(files, QString(), &rows);
-            writeWarnings(err, result.timeLines.badTimeLines, result.warnings);
+            writeWarnings(err, result.warnings);
             writeSatellitesCsv(rows, out);
             return 0;
         }
         const TAnalysisResult result = analyseLogs(files, QString());
-        writeWarnings(err, result.badTimeLines, result.warnings);
+        writeWarnings(err, result.warnings);
         if (commandLine.mode == TCommandLine::Report) {
             // Without a time line the notes would name 30 December 1899 as the period.
             if (shownDays(result).first == 0) {

@@ -40,7 +40,7 @@ struct TSatelliteResult {
     QList<qint64> minutes;     // every minute point, rows or not, in reading order
     TTimeLineFacts timeLines;  // gaps and coverage, as the charts have them
     qint64 lineCount = 0;
-    // Unreadable time lines, invalid dates and cut lines; timeLines counts all bad time lines.
+    // The bad time lines by kind and the cut lines (no PDOP is read here).
     TReadWarnings warnings;
 };
 

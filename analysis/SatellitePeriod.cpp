@@ -18,7 +18,8 @@ std::optional<TSatelliteResult> readDayBefore(const TSatelliteResult &period, co
                                               const QString &dataFolder, QString &beforeName) {
     if (period.minutes.isEmpty() || names.isEmpty())
         return std::nullopt;
-    const qint64 firstDay = *std::min_element(period.minutes.cbegin(), period.minutes.cend()) / 86400;
+    const qint64 firstDay =
+        *std::min_element(period.minutes.cbegin(), period.minutes.cend()) / DayCount::WholeSecondsPerDay;
     const QString folder =
         QFileInfo(LogFiles::resolve(LogFiles::readingOrder(names).constFirst(), dataFolder)).absolutePath();
     beforeName = DayCount::dayLogName(double(firstDay - 1));
@@ -42,7 +43,7 @@ TSatellitePeriod readSatellitePeriod(const QStringList &names, const QString &da
     QString beforeName;
     std::optional<TSatelliteResult> before = readDayBefore(period, names, dataFolder, beforeName);
     TSatellitePeriod p;
-    p.noise = timeLineNoise(period.timeLines.badTimeLines, period.warnings);
+    p.noise = readWarningNoise(period.warnings);
     const bool hasBefore = before.has_value();
     p.map.setPeriod(std::move(period), std::move(before));
     p.status = QStringLiteral("%1 satellites, %2 minutes")

@@ -1,6 +1,8 @@
 #include "SatellitesView.h"
 
 #include "Charts.h"
+#include "DayCount.h"
+#include "Errors.h"
 #include "EventList.h"
 #include "GapBands.h"
 #include "LatestLoad.h"
@@ -202,8 +204,8 @@ QString TFormSatellites::readoutAt(const QPointF &position) const {
     const int row = int(std::lround(ChartSatellites->yAxis->pixelToCoord(position.y())));
     if (row < 0 || row >= FRowPrns.size())
         return {};
-    const double seconds =
-        std::round(Charts::toDayCount(ChartSatellites->xAxis->pixelToCoord(position.x())) * 86400.0);
+    const double seconds = std::round(Charts::toDayCount(ChartSatellites->xAxis->pixelToCoord(position.x())) *
+                                      DayCount::SecondsPerDay);
     return FMap.readout(FMap.nearestMinute(seconds), FRowPrns[row], CheckBoxCompare->isChecked());
 }
 

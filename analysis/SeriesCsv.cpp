@@ -19,19 +19,14 @@ class TUtcText {
 public:
     void append(QByteArray &to, double dayCount) {
         if (!(dayCount >= 0) || !std::isfinite(dayCount) || dayCount > 1e7) {
-            const QDateTime t = DayCount::toDateTime(dayCount);
-            const QDate d = t.date();
-            const QTime tm = t.time();
-            char text[64];
-            to.append(text, std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(),
-                                          d.month(), d.day(), tm.hour(), tm.minute(), tm.second()));
+            to.append(DayCount::isoText(dayCount).toLatin1());
             return;
         }
         const qint64 days = qint64(std::trunc(dayCount));
         const double fraction = std::fabs(dayCount - double(days));
         // Rounding may reach the next midnight: the seconds run on into that day.
         const qint64 msec = std::llround(fraction * DayCount::SecondsPerDay * 1000.0);
-        FSeconds.append(to, days * 86400 + msec / 1000);
+        FSeconds.append(to, days * DayCount::WholeSecondsPerDay + msec / 1000);
     }
 
 private:

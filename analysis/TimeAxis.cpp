@@ -54,7 +54,7 @@ qint64 wholeSeconds(double seconds) {
 }
 
 bool isMidnight(qint64 seconds) {
-    return ((seconds % 86400) + 86400) % 86400 == 0;
+    return DayCount::secondOfDay(seconds) == 0;
 }
 } // namespace
 
@@ -140,13 +140,13 @@ QString periodText(double lower, double upper, const QLocale &locale, TPeriodFor
     const auto time = [](qint64 seconds) { return utc(double(seconds)).toString(QStringLiteral("hh:mm")); };
     const bool span = form == TPeriodForm::Span;
     if (isMidnight(from) && isMidnight(to) && to > from) {
-        const qint64 days = (to - from) / 86400;
+        const qint64 days = (to - from) / DayCount::WholeSecondsPerDay;
         const QString count = days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days);
         if (span)
             return count;
         if (days == 1)
             return QStringLiteral("%1, %2").arg(day(from), count);
-        return QStringLiteral("%1 to %2, %3").arg(day(from), day(to - 86400), count);
+        return QStringLiteral("%1 to %2, %3").arg(day(from), day(to - DayCount::WholeSecondsPerDay), count);
     }
     const QDate fromDate = utc(double(from)).date();
     const QDate toDate = utc(double(to)).date();

@@ -3,13 +3,15 @@
 // what they read ("hh:mm" within a day, dates in the user's short form over several days),
 // what the period label says, and how the readout names a time. Times are the charts' own
 // unit, seconds since 1970-01-01 00:00 UTC.
+#include "DayCount.h"
+
 #include <QLocale>
 #include <QString>
 #include <QVector>
 
 namespace Tessmoor::TimeAxis {
 
-constexpr double SecondsPerDay = 86400.0;
+using DayCount::SecondsPerDay;
 
 // A span of more than one day (give or take a second) reads as days, otherwise as times.
 bool spansDays(double lower, double upper);

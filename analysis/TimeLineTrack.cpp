@@ -1,6 +1,8 @@
 #include "TimeLineTrack.h"
 
 #include "CountedTimeLines.h"
+#include "DayCount.h"
+#include "ReceiverLines.h"
 #include "StableOrder.h"
 
 #include <algorithm>
@@ -13,9 +15,9 @@ QString eventKindText(TEvent::TKind kind) {
     case TEvent::Gap:
         return QStringLiteral("gap");
     case TEvent::No3D:
-        return QStringLiteral("no-3d");
+        return ReceiverLines::EventNo3D.toString();
     case TEvent::NotFine:
-        return QStringLiteral("not-fine");
+        return ReceiverLines::EventNotFine.toString();
     case TEvent::Silence:
         return QStringLiteral("silence");
     }
@@ -113,9 +115,10 @@ QString coverageText(const TTimeLineFacts::TCoverage &c) {
 std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &t, double utcNow) {
     if (t.validTimeLines == 0)
         return std::nullopt;
-    const qint64 start = t.firstDay * 86400;
-    qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * 86400;
-    end = std::max(std::min(end, qint64(std::floor(utcNow * 86400.0))), std::min(end, t.last));
+    const qint64 start = t.firstDay * DayCount::WholeSecondsPerDay;
+    qint64 end = (std::max(t.firstDay, t.lastDay) + 1) * DayCount::WholeSecondsPerDay;
+    end =
+        std::max(std::min(end, qint64(std::floor(utcNow * DayCount::SecondsPerDay))), std::min(end, t.last));
     return t.coverage(start, end);
 }
 
@@ -158,12 +161,10 @@ void sortEvents(QList<TEvent> &events) {
 void TTimeLineTrack::timeLine(const TLineRecord &r) {
     if (isCountedTimeLine(r))
         validTimeLine(countedSeconds(r), r.flags & TLineRecord::LastDayQualifies);
-    else if (isBadTimeLine(r))
-        ++FFacts.badTimeLines;
 }
 
 void TTimeLineTrack::validTimeLine(qint64 seconds, bool lastDayQualifies) {
-    const qint64 day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const qint64 day = DayCount::dayOfSeconds(seconds);
     if (lastDayQualifies)
         FFacts.lastDay = day;
     if (FAny) {

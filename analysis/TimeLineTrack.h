@@ -5,6 +5,7 @@
 // as time lines carry whole seconds. The valid time lines are those that count
 // (CountedTimeLines.h).
 #include "LineRecords.h"
+#include "ReceiverLines.h"
 
 #include <QList>
 #include <QString>
@@ -18,10 +19,10 @@ namespace Tessmoor {
 
 // Two consecutive valid time lines further apart than this leave a gap.
 inline constexpr qint64 GapSeconds = 480;
-// A loss of 3D fix or of fine lock is listed when it lasts at least this long; so is a
-// silence (at least this many whole seconds without a valid time line, but no gap): a port
-// lost for a minute or two that the charts' gap rule joins over.
-inline constexpr qint64 EventSeconds = 60;
+// A loss of 3D fix or of fine lock is listed when it lasts at least this long, as the
+// monitor says it; so is a silence (at least this many whole seconds without a valid time
+// line, but no gap): a port lost for a minute or two that the charts' gap rule joins over.
+inline constexpr qint64 EventSeconds = ReceiverLines::QualityLossSeconds;
 
 struct TEvent {
     // In the order rows with the same start and end are listed.
@@ -38,11 +39,10 @@ QString eventKindText(TEvent::TKind kind); // "gap", "no-3d", "not-fine", "silen
 bool eventOrder(const TEvent &a, const TEvent &b);
 
 struct TTimeLineFacts {
-    qint64 validTimeLines = 0;
-    qint64 badTimeLines = 0; // time lines that do not count
-    qint64 first = 0;        // first valid time line, in reading order
-    qint64 last = 0;         // last valid time line, in reading order
-    qint64 firstDay = 0;     // the day of `first` (days since 1899-12-30)
+    qint64 validTimeLines = 0; // the bad ones are counted among the read warnings
+    qint64 first = 0;          // first valid time line, in reading order
+    qint64 last = 0;           // last valid time line, in reading order
+    qint64 firstDay = 0;       // the day of `first` (days since 1899-12-30)
     // The day of the last valid time line whose hour and minute are both other than 00 (a
     // log running into the hour 00 after midnight stays on its day); 0 for none.
     qint64 lastDay = 0;
@@ -84,12 +84,11 @@ std::optional<TTimeLineFacts::TCoverage> loadCoverage(const TTimeLineFacts &fact
 // Follows the valid time lines and the fix-and-mode lines of a load in reading order.
 class TTimeLineTrack {
 public:
-    // A Time or BadTime record: followed when it counts, else counted as bad.
+    // A Time or BadTime record: followed when it counts.
     void timeLine(const TLineRecord &r);
     // A fix-and-mode line; those before the first valid time line are ignored.
     void fixModeLine(bool is3D, bool isFine);
     TTimeLineFacts finish();
-    qint64 badTimeLines() const { return FFacts.badTimeLines; }
 
 private:
     // `lastDayQualifies`: the line's hour and minute are both other than 00.

@@ -1,6 +1,7 @@
 #include "DayCount.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace DayCount {
 
@@ -36,8 +37,9 @@ QDateTime toDateTime(double dayCount) {
     const double fraction = std::fabs(dayCount - days);
     qint64 msec = std::llround(fraction * SecondsPerDay * 1000.0);
     QDate date = epoch().addDays(days);
-    if (msec >= 86400000) { // rounding reached the next midnight
-        msec -= 86400000;
+    constexpr qint64 MsecPerDay = WholeSecondsPerDay * 1000;
+    if (msec >= MsecPerDay) { // rounding reached the next midnight
+        msec -= MsecPerDay;
         date = date.addDays(dayCount < 0 ? -1 : 1);
     }
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msec)), Qt::UTC);
@@ -81,6 +83,29 @@ QString format(const QString &pattern, double dayCount, const QLocale &locale) {
         }
     }
     return out;
+}
+
+namespace {
+QString isoText(const QDate &date, qint64 secondOfDay) {
+    char text[64];
+    const int n =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(),
+                      date.day(), int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
+    return QString::fromLatin1(text, n);
+}
+} // namespace
+
+QString isoText(double dayCount) {
+    const QDateTime t = toDateTime(dayCount);
+    return isoText(t.date(), t.time().msecsSinceStartOfDay() / 1000);
+}
+
+QString isoTextOfSeconds(qint64 seconds) {
+    return isoText(epoch().addDays(dayOfSeconds(seconds)), secondOfDay(seconds));
+}
+
+QString clockText(double dayCount) {
+    return toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString dayLogName(double dayCount) {

@@ -11,6 +11,26 @@ namespace DayCount {
 
 inline constexpr double SecondsPerDay = 86400.0;
 
+// Times kept as whole seconds since the epoch (time lines carry whole seconds): the day of
+// one, rounded down, and its second of that day.
+inline constexpr qint64 WholeSecondsPerDay = 86400;
+constexpr qint64 dayOfSeconds(qint64 seconds) {
+    return seconds >= 0 ? seconds / WholeSecondsPerDay
+                        : (seconds - (WholeSecondsPerDay - 1)) / WholeSecondsPerDay;
+}
+constexpr qint64 secondOfDay(qint64 seconds) {
+    return seconds - dayOfSeconds(seconds) * WholeSecondsPerDay;
+}
+
+// Unix time, seconds since 1970-01-01, which is the day count 25569.
+inline constexpr double UnixEpoch = 25569.0;
+constexpr double toUnixSeconds(double dayCount) {
+    return (dayCount - UnixEpoch) * SecondsPerDay;
+}
+constexpr double fromUnixSeconds(double unixSeconds) {
+    return unixSeconds / SecondsPerDay + UnixEpoch;
+}
+
 // The epoch as a QDate: 30 December 1899.
 QDate epoch();
 
@@ -30,6 +50,13 @@ QDateTime toDateTime(double dayCount);
 // month's short name in the given locale), dd, hh, nn; "quoted words" are copied
 // without their quotes, every other character as it stands.
 QString format(const QString &pattern, double dayCount, const QLocale &locale = QLocale());
+
+// The UTC time as "yyyy-mm-ddThh:nn:ss": of a day count (to the second of toDateTime), and
+// of whole seconds since the epoch.
+QString isoText(double dayCount);
+QString isoTextOfSeconds(qint64 seconds);
+// The UTC time of day of a day count as "hh:nn:ss".
+QString clockText(double dayCount);
 
 // "yyyy-mm-dd_rx_data.txt": the one place where a day log's name is made.
 QString dayLogName(double dayCount);

@@ -28,6 +28,11 @@ QStringList splitCommaList(QStringView text) {
     return items;
 }
 
+TFixModeWords fixModeWords(QStringView line) {
+    return {line.contains(WordFix3D), line.contains(WordFix2D), line.contains(WordFine),
+            line.contains(WordControl), line.contains(WordCoarse)};
+}
+
 TimeFields timeFields(QStringView line) {
     auto field = [line](int i) { return line.mid(TimeFieldColumns[i] - 1, 2); };
     return {field(0), field(1), field(2), field(3), field(4), field(5)};

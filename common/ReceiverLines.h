@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace ReceiverLines {
@@ -61,6 +62,66 @@ template <class F> void forEachCommaItem(QStringView text, F &&f);
 template <class Char, class F> void forEachCommaItem(const Char *text, qsizetype size, F &&f);
 
 QStringList splitCommaList(QStringView text);
+
+// A whole number as a field, a list entry or a PDOP value is read: leading blanks, an
+// optional sign, decimal digits and nothing else, within 32 bits. Characters as
+// analysisLineKind takes them.
+template <class Char> std::optional<int> readWholeNumber(const Char *text, qsizetype size);
+inline std::optional<int> readWholeNumber(QStringView text) {
+    return readWholeNumber(text.utf16(), text.size());
+}
+
+// The PDOP value of a PDOP line of either form: columns 13-14 (no further) read as a whole
+// number; none when they do not form one. Each program then takes the values it shows.
+inline constexpr qsizetype PdopColumn = 13;
+template <class Char> std::optional<int> pdopValue(const Char *line, qsizetype size) {
+    if (size < PdopColumn)
+        return readWholeNumber(line, 0);
+    return readWholeNumber(line + PdopColumn - 1, std::min<qsizetype>(2, size - PdopColumn + 1));
+}
+inline std::optional<int> pdopValue(QStringView line) {
+    return pdopValue(line.utf16(), line.size());
+}
+
+// The words of a fix-and-mode line, each looked for anywhere in it, case included.
+inline constexpr std::u16string_view WordFix3D = u"3D";
+inline constexpr std::u16string_view WordFix2D = u"2D";
+inline constexpr std::u16string_view WordCoarse = u"Coarse";
+inline constexpr std::u16string_view WordFine = u"Fine";
+inline constexpr std::u16string_view WordControl = u"Control";
+
+// Which of the words a fix-and-mode line holds.
+struct TFixModeWords {
+    bool fix3D = false, fix2D = false, fine = false, control = false, coarse = false;
+};
+TFixModeWords fixModeWords(QStringView line);
+
+// The fix qualities every reader of a fix-and-mode line goes by: the fix is 3D with "3D",
+// else 2D with "2D", else none; the lock mode is fine with "Fine" or "Control" (the control
+// mode's own), else coarse with "Coarse", else inactive.
+enum class FixType { NoFix, Fix2D, Fix3D };
+enum class LockMode { Inactive, Coarse, FineOrControl };
+constexpr FixType fixType(const TFixModeWords &w) {
+    return w.fix3D ? FixType::Fix3D : w.fix2D ? FixType::Fix2D : FixType::NoFix;
+}
+constexpr LockMode lockMode(const TFixModeWords &w) {
+    return w.fine || w.control ? LockMode::FineOrControl : w.coarse ? LockMode::Coarse : LockMode::Inactive;
+}
+inline bool holds3DFix(QStringView fixModeLine) {
+    return fixType(fixModeWords(fixModeLine)) == FixType::Fix3D;
+}
+inline bool holdsFineLock(QStringView fixModeLine) {
+    return lockMode(fixModeWords(fixModeLine)) == LockMode::FineOrControl;
+}
+
+// The events of those qualities, named alike by the monitor (as they happen) and the
+// analysis (over a load): the loss of each, and in the monitor its end, once it has
+// lasted QualityLossSeconds.
+inline constexpr QStringView EventNo3D = u"no-3d";
+inline constexpr QStringView Event3D = u"3d";
+inline constexpr QStringView EventNotFine = u"not-fine";
+inline constexpr QStringView EventFine = u"fine";
+inline constexpr int QualityLossSeconds = 60;
 
 // The fields of a time line as two-character texts at their fixed columns (1-based:
 // hour 13-14, minute 16-17, second 19-20, day 22-23, month 25-26, year 28-29).
@@ -187,6 +248,39 @@ template <class Char, class F> void forEachCommaItem(const Char *text, qsizetype
             p = skipBlanks(p + 1);
         }
     }
+}
+
+template <class Char> std::optional<int> readWholeNumber(const Char *p, qsizetype n) {
+    static_assert(std::is_unsigned_v<Char>, "character codes, not signed bytes");
+    // Most fields are one or two digits: read at once, with the same result as below.
+    if (n == 2 && unsigned(p[0]) - u'0' <= 9 && unsigned(p[1]) - u'0' <= 9)
+        return int(unsigned(p[0]) - u'0') * 10 + int(unsigned(p[1]) - u'0');
+    if (n == 1 && unsigned(p[0]) - u'0' <= 9)
+        return int(unsigned(p[0]) - u'0');
+    qsizetype i = 0;
+    while (i < n && p[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (p[i] == u'+' || p[i] == u'-')) {
+        negative = p[i] == u'-';
+        ++i;
+    }
+    if (i == n)
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const unsigned digit = unsigned(p[i]) - u'0';
+        if (digit > 9)
+            return std::nullopt;
+        value = value * 10 + digit;
+        if (value > 2147483648LL)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL)
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 template <class F> void forEachCommaItem(QStringView text, F &&f) {

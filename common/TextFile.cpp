@@ -89,22 +89,32 @@ bool ansiRoundTrips(QByteArrayView bytes) {
 #endif
 }
 
+namespace {
+QStringDecoder decoderAfterMark(TextReader::TEncoding encoding, QStringDecoder::Flags flags) {
+    // Qt's decoders drop a mark at the start of what they decode; the file's own mark is
+    // already behind us, so what follows is kept as a character.
+    return QStringDecoder(encoding == TextReader::TEncoding::Utf16LE   ? QStringDecoder::Utf16LE
+                          : encoding == TextReader::TEncoding::Utf16BE ? QStringDecoder::Utf16BE
+                                                                       : QStringDecoder::Utf8,
+                          flags | QStringDecoder::Flag::ConvertInitialBom);
+}
+} // namespace
+
+QStringDecoder afterMarkDecoder(TextReader::TEncoding encoding) {
+    return decoderAfterMark(encoding, QStringDecoder::Flag::Default);
+}
+
+QString decodeAfterMark(TextReader::TEncoding encoding, QByteArrayView bytes) {
+    if (encoding == TextReader::TEncoding::Ansi)
+        return fromAnsi(bytes);
+    // All of it at once: a character cut at the end is a replacement character.
+    QStringDecoder decoder = decoderAfterMark(encoding, QStringDecoder::Flag::Stateless);
+    return decoder(bytes);
+}
+
 QString decode(QByteArrayView bytes) {
     const TextReader::TByteOrderMark mark = TextReader::byteOrderMark(bytes);
-    switch (mark.encoding) {
-    case TextReader::TEncoding::Utf8:
-        return QString::fromUtf8(bytes.sliced(mark.length));
-    case TextReader::TEncoding::Utf16LE:
-    case TextReader::TEncoding::Utf16BE: {
-        QStringDecoder d(mark.encoding == TextReader::TEncoding::Utf16LE ? QStringDecoder::Utf16LE
-                                                                         : QStringDecoder::Utf16BE,
-                         QStringDecoder::Flag::Stateless);
-        return d(bytes.sliced(mark.length));
-    }
-    case TextReader::TEncoding::Ansi:
-        break;
-    }
-    return fromAnsi(bytes);
+    return decodeAfterMark(mark.encoding, bytes.sliced(mark.length));
 }
 
 void throwFileError(const char *what, const QString &path, const QString &reason) {

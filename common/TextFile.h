@@ -9,6 +9,7 @@
 #include <QFileDevice>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 #include <functional>
@@ -29,6 +30,12 @@ bool ansiRoundTrips(QByteArrayView bytes);
 
 // Decodes a whole file's bytes by its byte-order mark, else as ANSI.
 QString decode(QByteArrayView bytes);
+// The text after a mark in the mark's encoding (ANSI for none). The mark lies before the
+// text: a U+FEFF at its start is a character of the text, as anywhere else.
+QString decodeAfterMark(TextReader::TEncoding encoding, QByteArrayView bytes);
+// A decoder of the same, for a text fed block after block (not for ANSI, whose lines are
+// split before they are decoded).
+QStringDecoder afterMarkDecoder(TextReader::TEncoding encoding);
 
 // The error for a file that cannot be opened, read or created ("open", "read", "create"):
 // the full path and the system's reason.

@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace Corvaine {
 
@@ -300,23 +299,8 @@ QByteArray TCapture::readRange(qint64 from, qint64 to) const {
 
 QString TCapture::decode(QByteArrayView bytes) const {
     // The file's mark lies before the first line: a U+FEFF at a line's start is a character of
-    // that line (QString::fromUtf8 would drop it), kept as the undecoded prefix test sees it.
-    constexpr auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
-    switch (FEncoding) {
-    case TEncoding::Utf8: {
-        QStringDecoder d(QStringDecoder::Utf8, flags);
-        return d(bytes);
-    }
-    case TEncoding::Utf16LE:
-    case TEncoding::Utf16BE: {
-        QStringDecoder d(FEncoding == TEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                         flags);
-        return d(bytes);
-    }
-    case TEncoding::Ansi:
-        break;
-    }
-    return TextFile::fromAnsi(bytes);
+    // that line, kept as the undecoded prefix test sees it.
+    return TextFile::decodeAfterMark(FEncoding, bytes);
 }
 
 std::optional<QString> TCapture::tryLine(qsizetype index) const {

@@ -1,12 +1,13 @@
 #include "StartSearch.h"
 
+#include "DayCount.h"
 #include "ReceiverLines.h"
 
 namespace Corvaine {
 
 namespace {
 
-constexpr int SecondsPerDay = 24 * 3600;
+constexpr int SecondsPerDay = int(DayCount::WholeSecondsPerDay);
 
 // The time a line gives as seconds since midnight: a time line with the full layout and a
 // time of day that exists; nothing for any other line.

@@ -1,5 +1,7 @@
 #include "EventRunner.h"
 
+#include "DayCount.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTimer>
@@ -85,7 +87,7 @@ void TEventRunner::startNext() {
     ++FRuns;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CARDWYN_EVENT"), next.event.name);
-    env.insert(QStringLiteral("CARDWYN_TIME"), isoTime(next.event.time));
+    env.insert(QStringLiteral("CARDWYN_TIME"), DayCount::isoText(next.event.time));
     env.insert(QStringLiteral("CARDWYN_PORT"), next.port);
     env.insert(QStringLiteral("CARDWYN_DETAIL"), next.event.detail);
     FProcess = new QProcess(this);

@@ -9,7 +9,7 @@ namespace Cardwyn {
 
 namespace {
 QString clock(double dayCount) {
-    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
+    return DayCount::clockText(dayCount) + QStringLiteral(" UTC");
 }
 } // namespace
 
@@ -22,8 +22,8 @@ QString eventText(const TStatusEvent &event) {
 
 bool eventIsTrouble(const QString &name) {
     static const QStringList trouble{QStringLiteral("silent"), QStringLiteral("port-lost"),
-                                     QStringLiteral("no-3d"), QStringLiteral("not-fine"),
-                                     QStringLiteral("write-failed")};
+                                     ReceiverLines::EventNo3D.toString(),
+                                     ReceiverLines::EventNotFine.toString(), QStringLiteral("write-failed")};
     return trouble.contains(name);
 }
 
@@ -53,10 +53,10 @@ TEventWatch::TEventWatch(TMonitorCore &core, TEventTimings timings, QObject *par
             emitEvent(q->lostName, FFixLine);
         });
     }
-    F3d.lostName = QStringLiteral("no-3d");
-    F3d.backName = QStringLiteral("3d");
-    FFine.lostName = QStringLiteral("not-fine");
-    FFine.backName = QStringLiteral("fine");
+    F3d.lostName = ReceiverLines::EventNo3D.toString();
+    F3d.backName = ReceiverLines::Event3D.toString();
+    FFine.lostName = ReceiverLines::EventNotFine.toString();
+    FFine.backName = ReceiverLines::EventFine.toString();
     connect(&core, &TMonitorCore::OnLinkStatus, this, [this](const TLinkStatus &status) {
         if ((status.state == TLinkState::PortLost || status.state == TLinkState::Waiting) && !FPortLost) {
             FPortLost = true;
@@ -94,8 +94,8 @@ void TEventWatch::line() {
 
 void TEventWatch::fixLine(const QString &line) {
     FFixLine = line;
-    check(F3d, line.contains(QLatin1String("3D")), line);
-    check(FFine, line.contains(QLatin1String("Fine")) || line.contains(QLatin1String("Control")), line);
+    check(F3d, ReceiverLines::holds3DFix(line), line);
+    check(FFine, ReceiverLines::holdsFineLock(line), line);
 }
 
 void TEventWatch::check(TQuality &q, bool holds, const QString &line) {

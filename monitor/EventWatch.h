@@ -5,6 +5,7 @@
 // "fine" the same for the lock mode ("Control" counts as fine); "write-failed" and
 // "written" after it; "new-day"; "sealed" when a day is closed, with its seal's digests in the
 // detail (so they can be sent away). Each trouble is said once, and its end once. No widget.
+#include "ReceiverLines.h"
 #include "StatusBoard.h"
 
 #include <QObject>
@@ -19,8 +20,8 @@ class TMonitorCore;
 struct TEventTimings {
     // No line for this long: "silent".
     int silentMs = 60000;
-    // No "3D" (no "Fine" or "Control") in the fix-and-mode lines for this long.
-    int fixMs = 60000;
+    // No 3D fix (no fine lock) in the fix-and-mode lines for this long.
+    int fixMs = ReceiverLines::QualityLossSeconds * 1000;
 };
 
 class TEventWatch : public QObject {

@@ -1,5 +1,7 @@
 #include "FixState.h"
 
+#include "ReceiverLines.h"
+
 namespace Cardwyn {
 
 TFixState decodeFixState(QStringView line, TFixState current) {
@@ -7,8 +9,11 @@ TFixState decodeFixState(QStringView line, TFixState current) {
         QStringView text;
         TFixState state;
     };
+    // The icon's own order, on the words of the fix-and-mode line.
+    using namespace ReceiverLines;
     static constexpr Keyword Keywords[] = {
-        {u"No Fix", 0}, {u"2D", 1}, {u"Coarse", 2}, {u"Fine", 3}, {u"3D , Inactive", 1}, {u"Control", 3},
+        {u"No Fix", 0}, {WordFix2D, 1},        {WordCoarse, 2},
+        {WordFine, 3},  {u"3D , Inactive", 1}, {WordControl, 3},
     };
     for (const Keyword &k : Keywords)
         if (line.contains(k.text))

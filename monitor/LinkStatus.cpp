@@ -9,7 +9,7 @@ namespace Cardwyn {
 
 namespace {
 QString clockTime(double dayCount) {
-    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss"));
+    return DayCount::clockText(dayCount);
 }
 
 QString nothingReceived(const TLinkStatus &s) {

@@ -11,8 +11,7 @@ namespace {
 QString lastWriteText(double lastWrite) {
     if (lastWrite <= 0)
         return QStringLiteral("no write yet");
-    return QStringLiteral("last write %1 UTC")
-        .arg(DayCount::toDateTime(lastWrite).toString(QStringLiteral("HH:mm:ss")));
+    return QStringLiteral("last write %1 UTC").arg(DayCount::clockText(lastWrite));
 }
 
 QString linesText(qsizetype n) {

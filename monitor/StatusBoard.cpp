@@ -2,6 +2,7 @@
 
 #include "DayCount.h"
 #include "MonitorCore.h"
+#include "ReceiverLines.h"
 #include "Timer.h"
 
 #include <QFileInfo>
@@ -12,23 +13,13 @@
 namespace Cardwyn {
 
 namespace {
-constexpr double UnixEpochDayCount = 25569.0; // 1970-01-01
-
 int minuteOfDay(double dayCount) {
     const double fraction = dayCount - std::floor(dayCount);
     return qBound(0, int(fraction * 1440.0 + 1e-9), 1439);
 }
 
 QString clockText(double dayCount) {
-    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
-}
-
-bool holds3d(const QString &fixMode) {
-    return fixMode.contains(QLatin1String("3D"));
-}
-
-bool holdsFine(const QString &fixMode) {
-    return fixMode.contains(QLatin1String("Fine")) || fixMode.contains(QLatin1String("Control"));
+    return DayCount::clockText(dayCount) + QStringLiteral(" UTC");
 }
 
 // Prometheus wants a label value with \, " and line ends escaped.
@@ -72,12 +63,7 @@ private:
 } // namespace
 
 double unixSeconds(double dayCount) {
-    return dayCount <= 0 ? 0
-                         : std::round((dayCount - UnixEpochDayCount) * DayCount::SecondsPerDay * 1000) / 1000;
-}
-
-QString isoTime(double dayCount) {
-    return DayCount::toDateTime(dayCount).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return dayCount <= 0 ? 0 : std::round(DayCount::toUnixSeconds(dayCount) * 1000) / 1000;
 }
 
 QString linkStateName(TLinkState state) {
@@ -103,14 +89,9 @@ QString linkStateName(TLinkState state) {
 }
 
 std::optional<int> TStatusBoard::readPdop(QStringView line) {
-    // A whole number right-aligned in columns 13-14: two digits, or a blank and a digit.
-    if (line.size() < 14)
-        return std::nullopt;
-    const QChar a = line[12], b = line[13];
-    if (!b.isDigit() || b.unicode() > '9' || !(a == QLatin1Char(' ') || (a >= u'0' && a <= u'9')))
-        return std::nullopt;
-    const int value = (a == QLatin1Char(' ') ? 0 : (a.unicode() - '0') * 10) + (b.unicode() - '0');
-    if (value >= 11)
+    // The board shows PDOP values from 0 to 10; 11 and more, or below 0, say none.
+    const std::optional<int> value = ReceiverLines::pdopValue(line);
+    if (!value || *value < 0 || *value >= 11)
         return std::nullopt;
     return value;
 }
@@ -284,9 +265,9 @@ QByteArray metricsText(const TStatusFacts &f) {
     if (f.link.state == TLinkState::Receiving) {
         if (f.fixSeen) {
             w.metric("cardwyn_fix_3d", "gauge", "1 when the last fix-and-mode line holds 3D.",
-                     holds3d(f.fixMode) ? 1 : 0);
+                     ReceiverLines::holds3DFix(f.fixMode) ? 1 : 0);
             w.metric("cardwyn_lock_fine", "gauge", "1 when the last fix-and-mode line holds Fine or Control.",
-                     holdsFine(f.fixMode) ? 1 : 0);
+                     ReceiverLines::holdsFineLock(f.fixMode) ? 1 : 0);
         }
         if (f.pdop)
             w.metric("cardwyn_pdop", "gauge", "The last readable PDOP below 11.", *f.pdop);
@@ -400,11 +381,11 @@ QString coverageText(const TStatusFacts &f) {
                        .arg(minutes)
                        .arg(percent);
     if (f.startedAt > 0)
-        text +=
-            QStringLiteral("; the monitor runs since ") +
-            (DayCount::wholeDays(f.startedAt) == DayCount::wholeDays(f.now)
-                 ? clockText(f.startedAt)
-                 : isoTime(f.startedAt).replace(QLatin1Char('T'), QLatin1Char(' ')) + QStringLiteral(" UTC"));
+        text += QStringLiteral("; the monitor runs since ") +
+                (DayCount::wholeDays(f.startedAt) == DayCount::wholeDays(f.now)
+                     ? clockText(f.startedAt)
+                     : DayCount::isoText(f.startedAt).replace(QLatin1Char('T'), QLatin1Char(' ')) +
+                           QStringLiteral(" UTC"));
     return text;
 }
 
@@ -412,7 +393,7 @@ QJsonObject statusJson(const TStatusFacts &f) {
     const TLinkStatus &link = f.link;
     QJsonObject o;
     o[QLatin1String("version")] = QStringLiteral(APP_VERSION);
-    o[QLatin1String("time")] = isoTime(f.now);
+    o[QLatin1String("time")] = DayCount::isoText(f.now);
     o[QLatin1String("port")] = f.logging.port;
     o[QLatin1String("state")] = linkStateName(link.state);
     const QString text = linkStatusText(link, f.now);
@@ -425,19 +406,21 @@ QJsonObject statusJson(const TStatusFacts &f) {
     // The fix, PDOP and bars are the last received, not the receiver's state now.
     o[QLatin1String("stale")] = linkStale(link) || f.lastLineAt <= 0;
     o[QLatin1String("lastLineText")] = lastLineText(f);
-    o[QLatin1String("since")] = link.since > 0 ? QJsonValue(isoTime(link.since)) : QJsonValue();
+    o[QLatin1String("since")] = link.since > 0 ? QJsonValue(DayCount::isoText(link.since)) : QJsonValue();
     o[QLatin1String("reason")] = link.reason;
     o[QLatin1String("receiving")] = link.state == TLinkState::Receiving;
     o[QLatin1String("linesReceived")] = double(f.linesReceived);
-    o[QLatin1String("lastLine")] = f.lastLineAt > 0 ? QJsonValue(isoTime(f.lastLineAt)) : QJsonValue();
+    o[QLatin1String("lastLine")] =
+        f.lastLineAt > 0 ? QJsonValue(DayCount::isoText(f.lastLineAt)) : QJsonValue();
     o[QLatin1String("lastLineTimestamp")] = unixSeconds(f.lastLineAt);
     o[QLatin1String("portRetries")] = f.retries;
     o[QLatin1String("retryReason")] = f.retryReason;
-    o[QLatin1String("lastRetry")] = f.lastRetryAt > 0 ? QJsonValue(isoTime(f.lastRetryAt)) : QJsonValue();
+    o[QLatin1String("lastRetry")] =
+        f.lastRetryAt > 0 ? QJsonValue(DayCount::isoText(f.lastRetryAt)) : QJsonValue();
     o[QLatin1String("retriesText")] = retriesText(f);
     o[QLatin1String("fixMode")] = f.fixSeen ? QJsonValue(f.fixMode) : QJsonValue();
-    o[QLatin1String("fix3d")] = holds3d(f.fixMode);
-    o[QLatin1String("lockFine")] = holdsFine(f.fixMode);
+    o[QLatin1String("fix3d")] = ReceiverLines::holds3DFix(f.fixMode);
+    o[QLatin1String("lockFine")] = ReceiverLines::holdsFineLock(f.fixMode);
     o[QLatin1String("pdop")] = f.pdop ? QJsonValue(*f.pdop) : QJsonValue();
 
     QJsonArray channels;
@@ -462,7 +445,7 @@ QJsonObject statusJson(const TStatusFacts &f) {
     day[QLatin1String("name")] = f.logName;
     day[QLatin1String("bytes")] = double(QFileInfo(facts.logPath).size());
     day[QLatin1String("lastWrite")] =
-        facts.lastWrite > 0 ? QJsonValue(isoTime(facts.lastWrite)) : QJsonValue();
+        facts.lastWrite > 0 ? QJsonValue(DayCount::isoText(facts.lastWrite)) : QJsonValue();
     day[QLatin1String("writeFailures")] = double(facts.dayLog.writeFailures);
     day[QLatin1String("failure")] = facts.failure;
     day[QLatin1String("unsavedLines")] = double(facts.unsaved);
@@ -481,13 +464,14 @@ QJsonObject statusJson(const TStatusFacts &f) {
     o[QLatin1String("linesCut")] = double(f.logging.linesCut);
     o[QLatin1String("minutesWithLines")] = f.minutesWithLines;
     o[QLatin1String("minutesSinceMidnight")] = minuteOfDay(f.now) + 1;
-    o[QLatin1String("runningSince")] = f.startedAt > 0 ? QJsonValue(isoTime(f.startedAt)) : QJsonValue();
+    o[QLatin1String("runningSince")] =
+        f.startedAt > 0 ? QJsonValue(DayCount::isoText(f.startedAt)) : QJsonValue();
     o[QLatin1String("coverageText")] = coverageText(f);
     o[QLatin1String("serveClients")] = f.serveClients;
 
     QJsonArray events;
     for (const TStatusEvent &e : f.events)
-        events.append(QJsonObject{{QLatin1String("time"), isoTime(e.time)},
+        events.append(QJsonObject{{QLatin1String("time"), DayCount::isoText(e.time)},
                                   {QLatin1String("event"), e.name},
                                   {QLatin1String("detail"), e.detail}});
     o[QLatin1String("events")] = events;

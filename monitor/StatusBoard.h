@@ -136,10 +136,8 @@ private:
     TTimer *FPublishTick = nullptr;
 };
 
-// Day count to Unix time in seconds.
+// Day count to Unix time in seconds, to the millisecond; 0 for none (a day count of 0).
 double unixSeconds(double dayCount);
-// "yyyy-mm-ddThh:nn:ss" (UTC), as the events and the status give times.
-QString isoTime(double dayCount);
 // The link state's short name: "receiving", "silent", "port-lost", ...
 QString linkStateName(TLinkState state);
 

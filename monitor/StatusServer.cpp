@@ -152,8 +152,7 @@ private:
             return;
         }
         auto *connection = new TStatusConnection(
-            socket, FLimits,
-            [this](const THttpRequestHead &head) { return answerTo(head); }, this);
+            socket, FLimits, [this](const THttpRequestHead &head) { return answerTo(head); }, this);
         FConnections.push_back(connection);
         open = int(FConnections.size());
         connect(connection, &TStatusConnection::OnRejected, this, &TStatusHttp::noteRejected);

@@ -2,12 +2,13 @@
 
 #include "DayCount.h"
 #include "LinkStatus.h"
+#include "ReceiverLines.h"
 
 namespace Cardwyn {
 
 namespace {
 QString clockOf(double dayCount) {
-    return DayCount::toDateTime(dayCount).toString(QStringLiteral("HH:mm:ss"));
+    return DayCount::clockText(dayCount);
 }
 
 QString withDetail(QString text, const QString &detail) {
@@ -19,8 +20,8 @@ QString TTroubleNote::endOf(const QString &trouble) {
     static const QList<std::pair<QString, QString>> pairs{
         {QStringLiteral("silent"), QStringLiteral("receiving")},
         {QStringLiteral("port-lost"), QStringLiteral("port-opened")},
-        {QStringLiteral("no-3d"), QStringLiteral("3d")},
-        {QStringLiteral("not-fine"), QStringLiteral("fine")},
+        {ReceiverLines::EventNo3D.toString(), ReceiverLines::Event3D.toString()},
+        {ReceiverLines::EventNotFine.toString(), ReceiverLines::EventFine.toString()},
         {QStringLiteral("write-failed"), QStringLiteral("written")}};
     for (const auto &[start, end] : pairs)
         if (start == trouble)

@@ -56,7 +56,8 @@ TRun runTessmoor(const QStringList &arguments, const QString &workingFolder) {
 const QByteArray DaysHeader =
     "file,date,lines,fix_none,fix_2d,fix_3d,control_inactive,control_coarse,control_fine,"
     "pdop_average,seeking_percent,logged_minutes,longest_gap_minutes,bad_time_lines,cut_lines,"
-    "unreadable_time_lines,invalid_dates,unreadable_pdop,short_silences,short_silence_minutes\n";
+    "unreadable_time_lines,invalid_dates,unreadable_pdop,short_silences,short_silence_minutes,"
+    "misshapen_time_lines\n";
 
 } // namespace
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
             << TDayLog().bursts("00:20:00", "23:59:30").lines
             << QByteArray("2016-03-07," + QByteArray::number(4 * start) + ",0,0," +
                           QByteArray::number(start) + ",0,0," + QByteArray::number(start) +
-                          ",3.00,0,1420,20,0,0,0,0,0,0,0");
+                          ",3.00,0,1420,20,0,0,0,0,0,0,0,0");
 
         TDayLog middle;
         middle.bursts("00:00:00", "10:00:00").bursts("13:00:30", "23:59:30");
@@ -91,13 +92,13 @@ private Q_SLOTS:
         QTest::newRow("a gap in the middle")
             << middle.lines
             << QByteArray("2016-03-07," + QByteArray::number(4 * m) + ",0,0," + QByteArray::number(m) +
-                          ",0,0," + QByteArray::number(m) + ",3.00,0,1261,180,0,0,0,0,0,0,0");
+                          ",0,0," + QByteArray::number(m) + ",3.00,0,1261,180,0,0,0,0,0,0,0,0");
 
         const qint64 end = bursts("00:00:00", "21:59:30");
         QTest::newRow("a gap at the end")
             << TDayLog().bursts("00:00:00", "21:59:30").lines
             << QByteArray("2016-03-07," + QByteArray::number(4 * end) + ",0,0," + QByteArray::number(end) +
-                          ",0,0," + QByteArray::number(end) + ",3.00,0,1320,120,0,0,0,0,0,0,0");
+                          ",0,0," + QByteArray::number(end) + ",3.00,0,1320,120,0,0,0,0,0,0,0,0");
 
         // Control mode: the "Control" count goes to control_fine, and control_coarse stays 0
         // even where a line says "Coarse". Eight-entry lists make a seeking share of 50 %.
@@ -110,18 +111,18 @@ private Q_SLOTS:
         control.bursts("12:00:00", "23:59:30");
         QTest::newRow("a control-mode day")
             << control.lines
-            << QByteArray("2016-03-07,11520,0,1440,1440,0,0,1440,4.00,50,1440,0,0,0,0,0,0,0,0");
+            << QByteArray("2016-03-07,11520,0,1440,1440,0,0,1440,4.00,50,1440,0,0,0,0,0,0,0,0,0");
 
         QTest::newRow("a file without a time line")
             << QStringList{"PDOP      :  2", "Fix, Mode : No Fix , Inactive", "Sat PRN   : 12,05,07,09,00,00"}
-            << QByteArray(",3,1,0,0,1,0,0,2.00,0,0,,0,0,0,0,0,0,0");
+            << QByteArray(",3,1,0,0,1,0,0,2.00,0,0,,0,0,0,0,0,0,0,0");
 
-        QTest::newRow("an empty file") << QStringList{} << QByteArray(",0,0,0,0,0,0,0,,,0,,0,0,0,0,0,0,0");
+        QTest::newRow("an empty file") << QStringList{} << QByteArray(",0,0,0,0,0,0,0,,,0,,0,0,0,0,0,0,0,0");
 
         // A time line with an impossible date is no valid time line.
         QTest::newRow("only a malformed date")
             << QStringList{"UTC Time  : 12:00:00 31/02/16", "Fix, Mode : 3D , Fine"}
-            << QByteArray(",2,0,0,1,0,0,1,,,0,,1,0,0,1,0,0,0");
+            << QByteArray(",2,0,0,1,0,0,1,,,0,,1,0,0,1,0,0,0,0");
     }
     void daysGiveOneRowPerFile() {
         QFETCH(QStringList, lines);
@@ -151,11 +152,11 @@ private Q_SLOTS:
         const QList<QByteArray> rows = run.out.split('\n');
         QCOMPARE(rows.size(), 4); // header, two rows, nothing after the last line feed
         QVERIFY2(rows[1].startsWith("2016-03-07_rx_data.txt,2016-03-07,5760,"), rows[1].constData());
-        QVERIFY2(rows[1].endsWith(",1440,1,0,0,0,0,0,0,0"),
+        QVERIFY2(rows[1].endsWith(",1440,1,0,0,0,0,0,0,0,0"),
                  rows[1].constData()); // a minute between time lines
 
         QVERIFY2(rows[2].startsWith("2016-03-08_rx_data.txt,2016-03-08,244,"), rows[2].constData());
-        QVERIFY2(rows[2].endsWith(",61,1380,0,0,0,0,0,0,0"), rows[2].constData()); // 01:00:00 to 24:00
+        QVERIFY2(rows[2].endsWith(",61,1380,0,0,0,0,0,0,0,0"), rows[2].constData()); // 01:00:00 to 24:00
     }
 
     void timeLinesNotAsTheReceiverWritesThemAreBadAndFakeNoGap_data() {
@@ -210,13 +211,66 @@ private Q_SLOTS:
         QCOMPARE(days.status, 0);
         QCOMPARE(days.err, QByteArray());
         const QByteArray count = QByteArray::number(n);
+        // Each bad time line is of one kind: what neither fails to read nor has an invalid
+        // date is misshapen.
+        const QList<QByteArray> kinds = warnings.split(',');
+        const int misshapen = bad - kinds[0].toInt() - kinds[1].toInt();
         QCOMPARE(days.out, DaysHeader + name.toUtf8() + ",2016-03-07," + QByteArray::number(4 * n + 1) +
                                ",0,0," + count + ",0,0," + count + ",3.00,0,1440,0," +
-                               QByteArray::number(bad) + ",0," + warnings + ",0,0\n");
+                               QByteArray::number(bad) + ",0," + warnings + ",0,0," +
+                               QByteArray::number(misshapen) + "\n");
 
         const TRun events = runTessmoor({"--events", name}, dir.path());
         QCOMPARE(events.status, 0);
         QCOMPARE(events.out, QByteArray("kind,start,end,minutes\n"));
+    }
+
+    // Every output gives one account of the same file: each bad time line of one kind, the
+    // kinds adding up to the bad time lines, the same counts in --days' columns as on the other
+    // modes' standard error (the satellites read no PDOP).
+    void everyOutputCountsTheSameLinesOnce() {
+        TDayLog log;
+        log.bursts("00:00:00", "01:00:00");
+        const struct {
+            const char *line;
+            int copies;
+        } noise[] = {{"UTC Time  : 1x:00:00 07/03/16", 2},
+                     {"UTC Time  : 00:20:00 31/02/16", 3},
+                     {"UTC Time  :  0:30:00 07/03/16", 4},
+                     {"PDOP      : 3.", 1}};
+        int at = 10;
+        for (const auto &n : noise)
+            for (int i = 0; i < n.copies; ++i, at += 37)
+                log.lines.insert(at, QString::fromLatin1(n.line));
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("2016-03-07_rx_data.txt");
+        TestFiles::saveLines(dir.filePath(name), log.lines);
+
+        const TRun days = runTessmoor({"--days", name}, dir.path());
+        QCOMPARE(days.status, 0);
+        const QList<QByteArray> fields = days.out.split('\n').value(1).split(',');
+        QCOMPARE(fields.size(), 21);
+        QCOMPARE(fields[13], QByteArray("9")); // bad_time_lines
+        QCOMPARE(fields[15] + ',' + fields[16] + ',' + fields[20], QByteArray("2,3,4"));
+        QCOMPARE(fields[17], QByteArray("1")); // unreadable_pdop
+
+        const QByteArray together =
+            "Tessmoor: 9 bad time lines (cut short or garbled on the serial line): left out "
+            "of the coverage, the gaps, the events and the satellites' minutes; 2 with no "
+            "readable time of day, 3 with no valid date, 4 not written with two digits in "
+            "every field.\n";
+        for (const char *mode : {"--report", "--csv", "--events", "--satellites", "--minutes"}) {
+            const TRun run = runTessmoor({mode, name}, dir.path());
+            QCOMPARE(run.status, 0);
+            QVERIFY2(run.err.startsWith(together), run.err.constData());
+            for (const char *each : {"Tessmoor: 2 time lines with no readable time of day",
+                                     "Tessmoor: 3 time lines with no valid date",
+                                     "Tessmoor: 4 time lines not written as hh:nn:ss dd/mm/yy"})
+                QVERIFY2(run.err.contains(each), run.err.constData());
+            QCOMPARE(run.err.contains("Tessmoor: 1 PDOP line with no readable value"),
+                     QByteArray(mode) != "--satellites");
+            QCOMPARE(run.err.count('\n'), QByteArray(mode) != "--satellites" ? 5 : 4);
+        }
     }
 
     void aRealHoleInANoisyLogIsExactlyTheGapReported() {
@@ -286,13 +340,13 @@ private Q_SLOTS:
                 badLines += line.startsWith(QStringLiteral("UTC Time  : ")) && !valid.match(line).hasMatch();
             QVERIFY(badLines > 0); // the noise did reach time lines
             const QList<QByteArray> fields = rows[day + 1].split(',');
-            QCOMPARE(fields.size(), 20);
+            QCOMPARE(fields.size(), 21);
             QCOMPARE(fields[11], day == 0 ? QByteArray("1440") : QByteArray("1320"));
             QCOMPARE(fields[12], day == 0 ? QByteArray("0") : QByteArray::number(start.secsTo(end) / 60));
             QCOMPARE(fields[13], QByteArray::number(badLines));
             QCOMPARE(fields[14], QByteArray("0"));
-            // Time lines whose time or date does not read are among the bad ones.
-            QVERIFY(fields[15].toLongLong() + fields[16].toLongLong() <= badLines);
+            // Each bad time line is of one kind: its time or date does not read, or it is misshapen.
+            QCOMPARE(fields[15].toLongLong() + fields[16].toLongLong() + fields[20].toLongLong(), badLines);
         }
     }
 
@@ -406,7 +460,7 @@ private Q_SLOTS:
         const QList<QByteArray> rows = run.out.split('\n');
         QCOMPARE(rows.size(), 3); // header, the row, nothing after the last line feed
         QVERIFY2(rows[1].startsWith("2016-03-07_rx_data.txt,2016-03-07,"), rows[1].constData());
-        QVERIFY2(rows[1].endsWith("," + tail + ",0,0,0,0,0,0,0"), rows[1].constData());
+        QVERIFY2(rows[1].endsWith("," + tail + ",0,0,0,0,0,0,0,0"), rows[1].constData());
     }
 
     // A loss of 3D fix or of fine lock is an event from a whole minute on.

@@ -218,7 +218,10 @@ private Q_SLOTS:
         const TAnalysisResult b = analyseLogs({QStringLiteral("utf16.txt")}, folder);
         QVERIFY(a.lineCount > 7 * 3600);
         QCOMPARE(a.lineCount, b.lineCount);
-        QCOMPARE(a.linesCut, b.linesCut);
+        for (int kind = 0; kind < TReadWarning::KindCount; ++kind) {
+            QCOMPARE(a.warnings[kind].count, b.warnings[kind].count);
+            QCOMPARE(a.warnings[kind].firstLine, b.warnings[kind].firstLine);
+        }
         QCOMPARE(a.notes, b.notes);
         QCOMPARE(a.summary, b.summary);
         QCOMPARE(a.controlMode, b.controlMode);

@@ -244,20 +244,31 @@ private Q_SLOTS:
         QCOMPARE(shownDays(TAnalysisResult()).first, 0.0);
     }
 
-    // Read warnings in short for a label, in the order of their kinds, with their counts.
+    // Read warnings in short for a label: the bad time lines of every kind as one count,
+    // then the cut lines and the unreadable PDOPs; in full, the bad time lines by kind.
     void readWarningsInShort() {
         TReadWarnings w;
         QCOMPARE(readWarningNoise(w).brief, QString());
         QCOMPARE(readWarningNoise(w).details, QString());
         w[TReadWarning::UnreadableTime].count = 2;
         w[TReadWarning::CutLine].count = 1;
-        QCOMPARE(readWarningNoise(w).brief, QStringLiteral("2 unreadable time lines, 1 cut line"));
+        QCOMPARE(readWarningNoise(w).brief, QStringLiteral("2 bad time lines, 1 cut line"));
         w[TReadWarning::InvalidDate].count = 1;
+        w[TReadWarning::MisshapenTime].count = 4;
         w[TReadWarning::UnreadablePdop].count = 3;
+        QCOMPARE(badTimeLines(w), 7);
         QCOMPARE(readWarningNoise(w).brief,
-                 QStringLiteral("2 unreadable time lines, 1 invalid date, 3 unreadable PDOPs, 1 cut line"));
+                 QStringLiteral("7 bad time lines, 1 cut line, 3 unreadable PDOPs"));
         QCOMPARE(readWarningNoise(w).details, readWarningTexts(w).join(u'\n'));
-        QCOMPARE(readWarningTexts(w).size(), 4);
+        const QStringList texts = readWarningTexts(w);
+        QCOMPARE(texts.size(), 6);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("7 bad time lines")), qPrintable(texts[0]));
+        QVERIFY2(
+            texts[0].endsWith(QStringLiteral("; 2 with no readable time of day, 1 with no valid date, 4 not "
+                                             "written with two digits in every field.")),
+            qPrintable(texts[0]));
+        QVERIFY2(texts[3].startsWith(QStringLiteral("4 time lines not written as hh:nn:ss")),
+                 qPrintable(texts[3]));
     }
 
     void pdopValuesAndTheAverage_data() {
@@ -341,6 +352,34 @@ private Q_SLOTS:
             << QByteArray("PDOP      :  3\n" + longLine) << qint64(2) << qint64(1);
         QTest::newRow("two") << QByteArray(longLine + "\n" + longLine + "\n") << qint64(2) << qint64(2);
     }
+    // A file's mark is its first bytes only: a second U+FEFF is a character of the first
+    // line, which is then of no kind, as the emulator and the monitor read it too.
+    void aSecondMarkIsACharacterOfTheFirstLine_data() {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE");
+    }
+    void aSecondMarkIsACharacterOfTheFirstLine() {
+        QFETCH(QByteArray, mark);
+        const QString body =
+            QStringLiteral("UTC Time  : 12:00:00 07/03/16\r\nUTC Time  : 12:00:05 07/03/16\r\n");
+        auto encoded = [&mark](const QString &text) {
+            if (mark.size() == 3)
+                return text.toUtf8();
+            return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QTemporaryDir dir;
+        TextFile::saveBytes(dir.filePath(QStringLiteral("one.txt")), mark + encoded(body));
+        TextFile::saveBytes(dir.filePath(QStringLiteral("two.txt")), mark + encoded(QChar(0xFEFF) + body));
+        const TAnalysisResult one = analyseLogs({QStringLiteral("one.txt")}, dir.path() + u'/', QLocale::c());
+        const TAnalysisResult two = analyseLogs({QStringLiteral("two.txt")}, dir.path() + u'/', QLocale::c());
+        QCOMPARE(one.lineCount, 2);
+        QCOMPARE(two.lineCount, 2);
+        QCOMPARE(one.timeLines.validTimeLines, 2);
+        QCOMPARE(two.timeLines.validTimeLines, 1);
+        QCOMPARE(two.timeLines.first, one.timeLines.last);
+    }
+
     void longLinesAreCountedAsCut() {
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, lines);
@@ -351,7 +390,7 @@ private Q_SLOTS:
         f.close();
         const TAnalysisResult r = analyseLogs({QStringLiteral("long.txt")}, folder(), QLocale::c());
         QCOMPARE(qint64(r.lineCount), lines);
-        QCOMPARE(r.linesCut, cut);
+        QCOMPARE(r.warnings[TReadWarning::CutLine].count, cut);
     }
 
     // Every line the load could not take as written is counted by kind, with the first one's
@@ -369,6 +408,10 @@ private Q_SLOTS:
                                          << int(TReadWarning::UnreadableTime) << qint64(2) << 0 << qint64(3);
         QTest::newRow("invalid date") << QByteArrayList{good, good + "UTC Time  : 12:00:01 31/02/16\r\n"}
                                       << int(TReadWarning::InvalidDate) << qint64(1) << 1 << qint64(3);
+        QTest::newRow("misshapen time")
+            << QByteArrayList{good + good +
+                              "UTC Time  :  9:00:00 07/03/16\r\nUTC Time  : 12:00:01 07/03/1\r\n"}
+            << int(TReadWarning::MisshapenTime) << qint64(2) << 0 << qint64(5);
         QTest::newRow("unreadable PDOP")
             << QByteArrayList{good + "PDOP      : 3.\r\nPDOP      :  x\r\nPDOP      :  7\r\n"}
             << int(TReadWarning::UnreadablePdop) << qint64(2) << 0 << qint64(3);

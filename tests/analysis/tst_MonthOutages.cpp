@@ -50,18 +50,18 @@ private Q_SLOTS:
         // No other gap or silence anywhere, though the noise cut time lines.
         QCOMPARE(FResult.timeLines.silences().size(), 2);
         QCOMPARE(FResult.timeLines.gaps().size(), 1);
-        QVERIFY(FResult.badTimeLines >= 3);
+        QVERIFY(badTimeLines(FResult.warnings) >= 3);
     }
 
     void theDayTableCountsTheShortSilencesOfEachDay_data() {
         QTest::addColumn<int>("day");      // of December
         QTest::addColumn<QString>("tail"); // longest_gap_minutes to the end
-        // The bad day: the hole is its longest silence; three bad time lines (their year cut,
-        // so still a date); two silences of 4 minutes in all. An other day: 59 s at most
+        // The bad day: the hole is its longest silence; three bad time lines, all misshapen
+        // (their year cut, so still a date); two silences of 4 minutes in all. An other day: 59 s at most
         // between time lines.
-        QTest::newRow("the bad day") << 10 << "124,3,0,0,0,0,2,4";
-        QTest::newRow("the day before") << 9 << "0,0,0,0,0,0,0,0";
-        QTest::newRow("the day after") << 11 << "0,0,0,0,0,0,0,0";
+        QTest::newRow("the bad day") << 10 << "124,3,0,0,0,0,2,4,3";
+        QTest::newRow("the day before") << 9 << "0,0,0,0,0,0,0,0,0";
+        QTest::newRow("the day after") << 11 << "0,0,0,0,0,0,0,0,0";
     }
     void theDayTableCountsTheShortSilencesOfEachDay() {
         QFETCH(int, day);
@@ -69,8 +69,9 @@ private Q_SLOTS:
         const QList<TDayRow> rows = analyseDays(FMonth);
         QCOMPARE(rows.size(), 31);
         const QStringList fields = dayFields(rows[day - 1]);
-        QCOMPARE(dayColumns().size(), 20);
-        QCOMPARE(dayColumns().mid(18), (QStringList{"short_silences", "short_silence_minutes"}));
+        QCOMPARE(dayColumns().size(), 21);
+        QCOMPARE(dayColumns().mid(18),
+                 (QStringList{"short_silences", "short_silence_minutes", "misshapen_time_lines"}));
         QCOMPARE(fields.mid(12).join(u','), tail);
     }
 

@@ -465,6 +465,8 @@ private Q_SLOTS:
                                          << int(TReadWarning::UnreadableTime) << qint64(1);
         QTest::newRow("invalid date") << QStringLiteral("UTC Time  : 12:00:30 31/02/16") << 1
                                       << int(TReadWarning::InvalidDate) << qint64(1);
+        QTest::newRow("year cut short") << QStringLiteral("UTC Time  : 12:00:30 07/03/1") << 0
+                                        << int(TReadWarning::MisshapenTime) << qint64(1);
         QTest::newRow("cut line") << QString(TextReader::LongestLine + 1, u'x') << 1
                                   << int(TReadWarning::CutLine) << qint64(1);
         // No PDOP is read for the satellites: nothing to say of one.
@@ -514,9 +516,9 @@ private Q_SLOTS:
         QCOMPARE(runCommand({QStringLiteral("--satellites"), path1, path2}, out, err), 0);
         QCOMPARE(out.data(), satellitesCsv(clean.rows));
         // Bad time lines are those the charts leave out of their coverage.
-        QCOMPARE(r.timeLines.badTimeLines, charts.badTimeLines);
+        QCOMPARE(badTimeLines(r.warnings), badTimeLines(charts.warnings));
         QByteArray want;
-        const QString noise = timeLineNoise(r.timeLines.badTimeLines, r.warnings).details;
+        const QString noise = readWarningNoise(r.warnings).details;
         for (const QString &text : noise.isEmpty() ? QStringList() : noise.split(u'\n'))
             want += "Tessmoor: " + text.toUtf8() + '\n';
         QCOMPARE(err.data(), want);
@@ -545,7 +547,7 @@ private Q_SLOTS:
         QCOMPARE(runCommand({QStringLiteral("--satellites"), noisyPath}, out, err), 0);
         QCOMPARE(runCommand({QStringLiteral("--satellites"), referencePath}, referenceOut, referenceErr), 0);
         QCOMPARE(out.data(), referenceOut.data());
-        QVERIFY2(err.data().startsWith("Tessmoor: 1 time line is not written as hh:nn:ss dd/mm/yy"),
+        QVERIFY2(err.data().startsWith("Tessmoor: 1 bad time line (cut short or garbled on the serial line)"),
                  err.data());
 
         const TSatelliteResult r = analyseSatellites({noisyPath}, QString());
@@ -554,7 +556,7 @@ private Q_SLOTS:
         QCOMPARE(r.timeLines.gaps(), reference.timeLines.gaps());
         QCOMPARE(reference.timeLines.gaps().size(), 1);
         QCOMPARE(r.timeLines.loggedMinutes, reference.timeLines.loggedMinutes);
-        QCOMPARE(r.timeLines.badTimeLines, 1);
+        QCOMPARE(badTimeLines(r.warnings), 1);
         // The charts leave out the same line.
         QCOMPARE(analyseLogs({noisyPath}, QString()).timeLines.gaps(), r.timeLines.gaps());
         if (NoisyTimeLines::midMinute(clean)) {

@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <QTimeZone>
+#include <cmath>
 
 class TstDayCount : public QObject {
     Q_OBJECT
@@ -65,6 +66,43 @@ private Q_SLOTS:
         const double t = DayCount::fromDate(QDate(2016, 5, 7));
         QCOMPARE(DayCount::format("mmm", t, QLocale(QLocale::German)),
                  QLocale(QLocale::German).monthName(5, QLocale::ShortFormat));
+    }
+
+    // Whole seconds since 1899-12-30 fall into days rounded down, also before the epoch.
+    void wholeSecondsFallIntoTheirDay_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<qint64>("day");
+        QTest::addColumn<qint64>("second");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("the epoch") << qint64(0) << qint64(0) << qint64(0) << "1899-12-30T00:00:00";
+        QTest::newRow("the last second of a day")
+            << qint64(42436 * 86400LL + 86399) << qint64(42436) << qint64(86399) << "2016-03-07T23:59:59";
+        QTest::newRow("a second before the epoch")
+            << qint64(-1) << qint64(-1) << qint64(86399) << "1899-12-29T23:59:59";
+        QTest::newRow("a whole day before")
+            << qint64(-86400) << qint64(-1) << qint64(0) << "1899-12-29T00:00:00";
+    }
+    void wholeSecondsFallIntoTheirDay() {
+        QFETCH(qint64, seconds);
+        QFETCH(qint64, day);
+        QFETCH(qint64, second);
+        QFETCH(QString, iso);
+        QCOMPARE(DayCount::dayOfSeconds(seconds), day);
+        QCOMPARE(DayCount::secondOfDay(seconds), second);
+        QCOMPARE(DayCount::isoTextOfSeconds(seconds), iso);
+    }
+
+    // The texts of a day count and Unix time: the monitor's pages and the analysis's charts.
+    void isoClockAndUnixTime() {
+        const QDateTime t(QDate(2016, 3, 7), QTime(12, 34, 56, 700), QTimeZone::utc());
+        const double d = DayCount::fromDateTime(t);
+        QCOMPARE(DayCount::isoText(d), QStringLiteral("2016-03-07T12:34:56"));
+        QCOMPARE(DayCount::isoText(d),
+                 DayCount::toDateTime(d).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        QCOMPARE(DayCount::clockText(d), QStringLiteral("12:34:56"));
+        QCOMPARE(DayCount::toUnixSeconds(DayCount::UnixEpoch), 0.0);
+        QCOMPARE(std::round(DayCount::toUnixSeconds(d) * 1000), double(t.toMSecsSinceEpoch()));
+        QCOMPARE(DayCount::fromUnixSeconds(DayCount::toUnixSeconds(d)), d);
     }
 
     void dayLogNameIsTheUtcDate() {

@@ -70,6 +70,82 @@ private Q_SLOTS:
         QCOMPARE(int(analysisLineKind(line)), analysis);
     }
 
+    // One reading of the PDOP columns for both programs: 13-14 as a whole number, nothing
+    // after them; the same on UTF-16 text and on Latin-1 bytes.
+    void pdopIsColumnsThirteenAndFourteenReadAsAWholeNumber_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("value"); // -100: none
+        QTest::newRow("blank and digit") << "PDOP      :  3" << 3;
+        QTest::newRow("two digits, text after") << "PDOP; sats: 12; 7" << 12;
+        QTest::newRow("a sign") << "PDOP      : -9" << -9;
+        QTest::newRow("a plus") << "PDOP      : +4" << 4;
+        QTest::newRow("digit and point") << "PDOP      : 3." << -100;
+        QTest::newRow("two blanks") << "PDOP      :   " << -100;
+        QTest::newRow("one column only") << "PDOP      : 5" << 5;
+        QTest::newRow("no column") << "PDOP      :" << -100;
+        QTest::newRow("a letter") << "PDOP      :  x" << -100;
+    }
+    void pdopIsColumnsThirteenAndFourteenReadAsAWholeNumber() {
+        QFETCH(QString, line);
+        QFETCH(int, value);
+        const std::optional<int> read = pdopValue(line);
+        QCOMPARE(read.value_or(-100), value);
+        const QByteArray bytes = line.toLatin1();
+        QCOMPARE(pdopValue(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()), read);
+    }
+
+    void wholeNumbersReadAsFieldsAndEntriesHoldThem_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<int>("value");
+        QTest::newRow("digits") << "0123" << true << 123;
+        QTest::newRow("leading blanks") << "  7" << true << 7;
+        QTest::newRow("trailing blank") << "7 " << false << 0;
+        QTest::newRow("largest") << "2147483647" << true << 2147483647;
+        QTest::newRow("beyond 32 bits") << "2147483648" << false << 0;
+        QTest::newRow("smallest") << "-2147483648" << true << int(-2147483647 - 1);
+        QTest::newRow("sign alone") << "-" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+    }
+    void wholeNumbersReadAsFieldsAndEntriesHoldThem() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(int, value);
+        const std::optional<int> read = readWholeNumber(text);
+        QCOMPARE(read.has_value(), reads);
+        if (reads)
+            QCOMPARE(*read, value);
+    }
+
+    // The fix qualities every reader goes by: 3D over 2D, Fine or Control over Coarse.
+    void fixQualitiesAreReadFromTheWordsOfTheLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("fix");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("3D fine") << "Fix, Mode : 3D , Fine" << int(FixType::Fix3D)
+                                 << int(LockMode::FineOrControl);
+        QTest::newRow("control mode")
+            << "Fix, Mode : 3D , Control" << int(FixType::Fix3D) << int(LockMode::FineOrControl);
+        QTest::newRow("2D coarse") << "Fix, Mode : 2D , Coarse" << int(FixType::Fix2D)
+                                   << int(LockMode::Coarse);
+        QTest::newRow("both fixes, both modes")
+            << "Fix, Mode : 2D 3D , Coarse Fine" << int(FixType::Fix3D) << int(LockMode::FineOrControl);
+        QTest::newRow("no fix") << "Fix, Mode : No Fix , Inactive" << int(FixType::NoFix)
+                                << int(LockMode::Inactive);
+        QTest::newRow("case counts") << "Fix, Mode : 3d , fine" << int(FixType::NoFix)
+                                     << int(LockMode::Inactive);
+    }
+    void fixQualitiesAreReadFromTheWordsOfTheLine() {
+        QFETCH(QString, line);
+        QFETCH(int, fix);
+        QFETCH(int, mode);
+        const TFixModeWords words = fixModeWords(line);
+        QCOMPARE(int(fixType(words)), fix);
+        QCOMPARE(int(lockMode(words)), mode);
+        QCOMPARE(holds3DFix(line), fix == int(FixType::Fix3D));
+        QCOMPARE(holdsFineLock(line), mode == int(LockMode::FineOrControl));
+    }
+
     void timeFieldsAreReadAtTheirColumns() {
         const TimeFields f = timeFields(u"UTC Time  : 23:59:07 31/12/99");
         QCOMPARE(f.hour.toString(), QString("23"));

@@ -62,6 +62,21 @@ private Q_SLOTS:
                                                       "\0A\0\r\0\n\0B",
                                                       10)
                                         << QStringList{"A", "B"};
+        // The mark is the file's first bytes only: a second one is a character of the first line.
+        QTest::newRow("UTF-8 mark, then U+FEFF") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                               "A\r\nB")
+                                                 << QStringList{QChar(0xFEFF) + QStringLiteral("A"), "B"};
+        QTest::newRow("UTF-16 LE mark, then U+FEFF") << QByteArray("\xFF\xFE\xFF\xFE"
+                                                                   "A\0\r\0\n\0B\0",
+                                                                   12)
+                                                     << QStringList{QChar(0xFEFF) + QStringLiteral("A"), "B"};
+        QTest::newRow("UTF-16 BE mark, then U+FEFF") << QByteArray("\xFE\xFF\xFE\xFF"
+                                                                   "\0A\0\r\0\n\0B",
+                                                                   12)
+                                                     << QStringList{QChar(0xFEFF) + QStringLiteral("A"), "B"};
+        QTest::newRow("UTF-8 mark, a character cut at the end") << QByteArray("\xEF\xBB\xBF"
+                                                                              "A\r\n\xC3")
+                                                                << QStringList{"A", "\uFFFD"};
         QTest::newRow("no mark: the ANSI code page")
             << QByteArray("\xE9\xFF\x80\r\n") << QStringList{ansiText("\xE9\xFF\x80")};
     }

@@ -71,6 +71,39 @@ private Q_SLOTS:
         }
     }
 
+    // Noisy is more than one line in a thousand not taken as written, each line counted once:
+    // an unreadable time line is one of the bad time lines, not a second line beside it.
+    void aNoisyDayCountsEachLineOnce_data() {
+        QTest::addColumn<QString>("broken"); // inserted into a day of 2000 lines
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("noisy");
+        QTest::newRow("two unreadable times")
+            << QStringLiteral("UTC Time  : 1x:00:00 01/01/25") << 2 << false;
+        QTest::newRow("three unreadable times")
+            << QStringLiteral("UTC Time  : 1x:00:00 01/01/25") << 3 << true;
+        QTest::newRow("two invalid dates") << QStringLiteral("UTC Time  : 12:00:00 31/02/25") << 2 << false;
+        QTest::newRow("two misshapen times") << QStringLiteral("UTC Time  :  1:00:00 01/01/25") << 2 << false;
+        QTest::newRow("three unreadable PDOPs") << QStringLiteral("PDOP      : 3.") << 3 << true;
+    }
+    void aNoisyDayCountsEachLineOnce() {
+        QFETCH(QString, broken);
+        QFETCH(int, copies);
+        QFETCH(bool, noisy);
+        TestLogs::TLogShape shape;
+        shape.minutes = 7; // 5 lines a second
+        QStringList lines = TestLogs::dayLines(First, shape).mid(0, 2000 - copies);
+        QCOMPARE(lines.size(), 2000 - copies);
+        for (int i = 0; i < copies; ++i)
+            lines.insert(100 + i * 7, broken);
+        QTemporaryDir dir;
+        const QString path = TestLogs::writeLines(
+            dir.filePath(First.toString(u"yyyy-MM-dd") + QStringLiteral("_rx_data.txt")), lines);
+        const QList<TDayRow> rows = analyseDays({path});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].lines, qint64(2000));
+        QCOMPARE(isNoisyDay(rows[0]), noisy);
+    }
+
     void figuresLieOnTheirScales_data() {
         QTest::addColumn<int>("figure");
         QTest::addColumn<double>("value");

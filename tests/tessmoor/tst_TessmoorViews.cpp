@@ -188,7 +188,9 @@ private Q_SLOTS:
                  QStringLiteral(
                      "Logged 0:05 of 24:00\n(2 gaps, longest 13:55)\n2 bad time lines, 1 file set aside"));
         const QString tip = form.LabelCoverage->toolTip();
-        QVERIFY2(tip.contains(QStringLiteral("2 time lines are not written as hh:nn:ss dd/mm/yy")),
+        QVERIFY2(tip.contains(QStringLiteral("2 bad time lines (cut short or garbled on the serial line)")),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("2 time lines not written as hh:nn:ss dd/mm/yy")),
                  qPrintable(tip));
         QVERIFY2(tip.contains(QStringLiteral("2024-03-10_rx_data.txt.unreadable-1 lies beside the log")),
                  qPrintable(tip));
