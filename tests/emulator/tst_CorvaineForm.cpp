@@ -1,6 +1,7 @@
 // The emulator's window on a real pseudo-terminal: what the buttons and ticks put on the
 // wire, the states of Send, the Com Setup sequence and the stored port settings.
 #include "CorvaineForm.h"
+#include "ModalDialog.h"
 
 #include "Captures.h"
 #include "ComPort.h"
@@ -42,20 +43,6 @@ QStringList memoLines(const TFormCorvaine &form) {
     for (int row = 0; row < model->rowCount(); ++row)
         lines << model->index(row, 0).data().toString();
     return lines;
-}
-
-// Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
-void whenSetupDialogShows(std::function<void(TComSetupDialog *)> act) {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto *dialog = qobject_cast<TComSetupDialog *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start();
 }
 
 } // namespace
@@ -410,7 +397,7 @@ void TestCorvaineForm::aWriteFailureKeepsTheLineIndexAndTheNextTickSendsThatLine
     form->TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
     // The port closed on purpose (Com Setup's dialog): every write now fails, silently.
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         form->TimerSecondsTimer();
         form->TimerSecondsTimer();
         QCOMPARE(form->replay().lineIndex(), 2);
@@ -435,7 +422,7 @@ void TestCorvaineForm::comSetupThenCancelStores4800BaudAndNoFlowControl() {
     QCOMPARE(form->core().port().BaudRate(), TBaudRate::br19200);
     QCOMPARE(form->core().port().FlowControl(), TFlowControl::Hardware);
     QString shownBaud, shownFlow;
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         shownBaud = dialog->ComboBoxBaudRate->currentText();
         shownFlow = dialog->ComboBoxFlowControl->currentText();
         dialog->reject();
@@ -462,7 +449,7 @@ void TestCorvaineForm::comSetupWhileSendingSendsTheMissedLineAfterTheDialog() {
     form->TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
     bool portClosedDuringDialog = false;
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         portClosedDuringDialog = !form->core().port().Connected();
         form->TimerSecondsTimer(); // a tick that falls in the dialog's time
         dialog->reject();
@@ -481,7 +468,7 @@ void TestCorvaineForm::comSetupOkStoresTheChosenSettings() {
     auto form = makeForm({"a"});
     TPtyPair other;
     QVERIFY(other.isValid());
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         dialog->ComboBoxPort->setEditText(other.slavePath());
         dialog->ComboBoxBaudRate->setCurrentText(QStringLiteral("19200"));
         dialog->ComboBoxParity->setCurrentText(QStringLiteral("Even"));

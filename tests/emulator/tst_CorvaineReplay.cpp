@@ -1,6 +1,8 @@
 // The replay options, the injected faults and a lost port, through the emulator's window
 // on a real pseudo-terminal: what the far end receives.
 #include "CorvaineForm.h"
+#include "ModalDialog.h"
+#include "TestClock.h"
 
 #include "Captures.h"
 #include "ComPort.h"
@@ -31,30 +33,6 @@ namespace {
 
 QStringList linesOf(const QByteArray &wire) {
     return TestFiles::splitLines(TextFile::fromAnsi(wire));
-}
-
-// A clock the test moves by hand.
-struct TMovingClock {
-    explicit TMovingClock(const QDateTime &start) : FStart(start), FNow(start) {
-        Clock::setSource([this] { return FNow; });
-    }
-    ~TMovingClock() { Clock::setSource({}); }
-    void setSeconds(int s) { FNow = FStart.addSecs(s); }
-    QDateTime FStart, FNow;
-};
-
-// Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
-void whenSetupDialogShows(std::function<void(TComSetupDialog *)> act) {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto *dialog = qobject_cast<TComSetupDialog *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start();
 }
 
 } // namespace
@@ -471,7 +449,7 @@ void TestCorvaineReplay::comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialog
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(back.slavePath(), link));
     bool openedInDialog = false;
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         QTest::qWait(200); // several retries fall due meanwhile
         openedInDialog = form->core().port().Connected();
         dialog->reject();
