@@ -3,6 +3,7 @@
 // the bottom axes' labels over a day, a few days and a month.
 #include "Charts.h"
 #include "DayCount.h"
+#include "FormFixture.h"
 #include "GapBands.h"
 #include "MinuteGraph.h"
 #include "PngExport.h"
@@ -28,12 +29,6 @@ using TestLogs::TLogShape;
 
 namespace {
 const QDate Day(2026, 1, 5);
-
-void showQuietly(TFormMain &form) {
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.TimerRun->setEnabled(false); // the tests choose what is loaded
-}
 
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
     return form.charts();
@@ -116,12 +111,6 @@ TAnalysisResult monthWithADipAndAGap() {
     return r;
 }
 
-// A load of many days (or any, on a busy machine) goes on off the window's thread: wait until
-// it has been applied.
-void load(TFormMain &form, const QStringList &files) {
-    form.LoadLogs(files);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
-}
 } // namespace
 
 class TestTessmoorCharts : public QObject {

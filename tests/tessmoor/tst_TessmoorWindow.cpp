@@ -2,6 +2,7 @@
 #include "Charts.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "FormFixture.h"
 #include "PngExport.h"
 #include "ProgramRun.h"
 #include "QCustomPlot.h"
@@ -22,21 +23,8 @@ using Labels = QList<std::pair<double, QString>>;
 namespace {
 const QDate Day(2024, 3, 10);
 
-void showQuietly(TFormMain &form) {
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.TimerRun->setEnabled(false); // the tests choose what is loaded
-}
-
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
     return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
-}
-
-// A load that takes longer than the window's moment of waiting (a busy machine) goes on off its
-// thread: wait until it has been applied.
-void load(TFormMain &form, const QStringList &names) {
-    form.LoadLogs(names);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
 }
 } // namespace
 
