@@ -57,6 +57,74 @@ private Q_SLOTS:
         QCOMPARE(form.LabelNotes->pos(), QPoint(297, 537));
     }
 
+    // Each series as designed: its chart, its place there, title, colour and axis.
+    void theChartsHoldTheDesignedSeries_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("rightAxis");
+        QTest::newRow("Series3") << "Series3"
+                                 << "ChartStrength" << 0 << "Strength" << QColor(0, 128, 255) << false;
+        QTest::newRow("Series4") << "Series4"
+                                 << "ChartStrength" << 1 << "Num good" << QColor(0, 64, 0) << false;
+        QTest::newRow("Series1") << "Series1"
+                                 << "ChartStrength" << 2 << "2D/3D fix" << QColor(0, 128, 0) << true;
+        QTest::newRow("FastLineSeries1") << "FastLineSeries1"
+                                         << "ChartPDOP" << 0 << "PDOP" << QColor(128, 0, 128) << false;
+        QTest::newRow("FastLineSeries2") << "FastLineSeries2"
+                                         << "ChartMode" << 0 << "Signal" << QColor(0, 128, 0) << false;
+        QTest::newRow("Series2") << "Series2"
+                                 << "ChartMode" << 1 << "Mode" << QColor(0, 128, 192) << true;
+    }
+    void theChartsHoldTheDesignedSeries() {
+        QFETCH(QString, field);
+        QFETCH(QString, chart);
+        QFETCH(int, position);
+        QFETCH(QString, title);
+        QFETCH(QColor, colour);
+        QFETCH(bool, rightAxis);
+        TFormMain form(QStringList{});
+        const QMap<QString, QCPGraph *> fields{{"Series3", form.Series3},
+                                               {"Series4", form.Series4},
+                                               {"Series1", form.Series1},
+                                               {"FastLineSeries1", form.FastLineSeries1},
+                                               {"FastLineSeries2", form.FastLineSeries2},
+                                               {"Series2", form.Series2}};
+        QCPGraph *series = fields.value(field);
+        QVERIFY(series);
+        QCOMPARE(series->parentPlot()->objectName(), chart);
+        QCOMPARE(series->parentPlot()->graph(position), series);
+        QCOMPARE(series->name(), title);
+        QCOMPARE(series->pen().color(), colour);
+        QCOMPARE(series->valueAxis(), rightAxis ? series->parentPlot()->yAxis2 : series->parentPlot()->yAxis);
+    }
+
+    void theChartsStandTopToBottomWithTheirTitlesAndLeftLabelColours() {
+        TFormMain form(QStringList{});
+        QCOMPARE(form.charts(), chartsOf(form));
+        const QStringList names{"ChartStrength", "ChartPDOP", "ChartMode"};
+        const QStringList titles{"Average signal strength and number of good satellites (signal >= 4)",
+                                 "Dilution of precision (PDOP) - smaller is better",
+                                 "Percent satellites with signal and lock mode (Inactive/coarse/fine)"};
+        const QList<QColor> leftLabels{QColor(Qt::black), QColor(128, 0, 128), QColor(0, 128, 0)};
+        const QList<int> graphs{3, 1, 2};
+        for (int i = 0; i < 3; ++i) {
+            QCustomPlot *chart = form.charts()[i];
+            QCOMPARE(chart->objectName(), names[i]);
+            QCOMPARE(Charts::title(chart), titles[i]);
+            QCOMPARE(chart->yAxis->tickLabelColor(), leftLabels[i]);
+            QCOMPARE(chart->graphCount(), graphs[i]);
+        }
+        // Fixed for the whole run: the strength's left axis, both of the mode's.
+        QCOMPARE(form.ChartStrength->yAxis->range(), QCPRange(0, 10));
+        QCOMPARE(form.ChartMode->yAxis->range(), QCPRange(0, 100));
+        QCOMPARE(form.ChartMode->yAxis2->range(), QCPRange(0, 100));
+        QCOMPARE(form.ChartMode->yAxis2->tickLengthIn(), 0);
+        QVERIFY(!form.ChartPDOP->yAxis2->visible());
+    }
+
     void resizingKeepsTheStripAtTheBottomAndSharesTheRestBetweenTheCharts() {
         TFormMain form(QStringList{});
         showQuietly(form);
