@@ -290,4 +290,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TstTextFile)
-#include "tst_textfile.moc"
+#include "tst_TextFile.moc"
