@@ -7,8 +7,8 @@
 #include "DayCount.h"
 #include "ErrorBox.h"
 #include "LedIcons.h"
+#include "MonitorSettings.h"
 #include "ProgramRun.h"
-#include "RegistryVariables.h"
 #include "Shape.h"
 #include "SystemTexts.h"
 #include "TestSupport.h"
@@ -92,8 +92,7 @@ private:
 
 void TestCardwynForm::initTestCase() {
     QVERIFY(FTemp.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
-    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+    keepMonitorSettingsIn(FTemp.filePath("settings"));
     QVERIFY(openToEveryone(FTemp.path()));
 }
 
