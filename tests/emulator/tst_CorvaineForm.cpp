@@ -87,7 +87,6 @@ private:
     // A window on a capture of these lines, its port on the pty, its timer out of the way
     // (the test ticks by hand) unless tickMs says otherwise.
     std::unique_ptr<TFormCorvaine> makeForm(const QStringList &lines, int tickMs = 3600 * 1000);
-    QString writeCapture(const QStringList &lines);
     QSettings storedSettings() const;
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -114,19 +113,10 @@ void TestCorvaineForm::cleanup() {
     FFolder.reset();
 }
 
-QString TestCorvaineForm::writeCapture(const QStringList &lines) {
-    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return path;
-    f.write(crlf(lines));
-    return path;
-}
-
 std::unique_ptr<TFormCorvaine> TestCorvaineForm::makeForm(const QStringList &lines, int tickMs) {
     TCorvaineOptions options;
-    options.replayFile =
-        lines.isEmpty() ? FFolder->filePath(QStringLiteral("absent.txt")) : writeCapture(lines);
+    options.replayFile = lines.isEmpty() ? FFolder->filePath(QStringLiteral("absent.txt"))
+                                         : writeCapture(FFolder->path(), lines);
     options.port = FPty->slavePath();
     options.tickMs = tickMs;
     auto form = std::make_unique<TFormCorvaine>(options);
@@ -364,7 +354,7 @@ void TestCorvaineForm::anIdleTickPutsTheReplayBackToTheFirstLine() {
 
 void TestCorvaineForm::failedStartThenSendReturnsToIdleWithoutAMessage() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     options.port = FFolder->filePath(QStringLiteral("no-such-port"));
     options.tickMs = 3600 * 1000;
     auto form = std::make_unique<TFormCorvaine>(options);
@@ -488,7 +478,7 @@ void TestCorvaineForm::comSetupOkStoresTheChosenSettings() {
 
 void TestCorvaineForm::theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     TFormCorvaine form(options);
     QVERIFY(QFile::exists(storedSettings().fileName()));
     QVERIFY(form.core().port().Port().isEmpty());
@@ -514,7 +504,7 @@ void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
         stored.setValue(QStringLiteral("FlowControl"), QStringLiteral("None"));
     }
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     TFormCorvaine form(options);
     QCOMPARE(form.core().port().Port(), FPty->slavePath());
     QCOMPARE(form.core().port().BaudRate(), TBaudRate::br4800);
@@ -568,7 +558,7 @@ void TestCorvaineForm::theMemoMarksAndShowsTheLineLastSent() {
 
 void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"UTC Time  : 10:20:30 05.06.24", "x"});
+    options.replayFile = writeCapture(FFolder->path(), {"UTC Time  : 10:20:30 05.06.24", "x"});
     options.faults.seed = 42;
     options.faults.dropBurstsPercent = 5;
     options.faults.silenceEveryMinutes = 1;
@@ -601,7 +591,7 @@ void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
 
 void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     options.replay.speed = 10;
     options.replay.restamp = true;
     options.replay.loop = false;
@@ -624,7 +614,7 @@ void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
 
 void TestCorvaineForm::onceStopsSendingAfterTheLastLine() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1, "b"});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1, "b"});
     options.port = FPty->slavePath();
     options.tickMs = 3600 * 1000;
     options.replay.loop = false;

@@ -57,7 +57,6 @@ private Q_SLOTS:
     void comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses();
 
 private:
-    QString writeCapture(const QStringList &lines);
     std::unique_ptr<TFormCorvaine> makeForm(TCorvaineOptions options, const QStringList &lines);
     // A window that has sent a burst on `link` to the pseudo-terminal, its retries quick: the
     // test then takes the link and the device away. Null when the link cannot be made.
@@ -86,17 +85,9 @@ void TestCorvaineReplay::cleanup() {
     FFolder.reset();
 }
 
-QString TestCorvaineReplay::writeCapture(const QStringList &lines) {
-    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(crlf(lines));
-    return path;
-}
-
 std::unique_ptr<TFormCorvaine> TestCorvaineReplay::makeForm(TCorvaineOptions options,
                                                             const QStringList &lines) {
-    options.replayFile = writeCapture(lines);
+    options.replayFile = writeCapture(FFolder->path(), lines);
     if (!options.port)
         options.port = FPty->slavePath();
     auto form = std::make_unique<TFormCorvaine>(options);

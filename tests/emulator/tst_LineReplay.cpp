@@ -1,10 +1,10 @@
 // The replay's burst cutting and capture loading, without a port: the writer records
 // what would go on the wire.
 #include "LineReplay.h"
-#include "TestClock.h"
 
 #include "CaptureModel.h"
 #include "Captures.h"
+#include "TestClock.h"
 
 #include "DayCount.h"
 #include "Errors.h"
