@@ -7,6 +7,7 @@
 #include "LogAnalysis.h"
 #include "LogFixture.h"
 #include "NoisyTimeLines.h"
+#include "ProgramRun.h"
 #include "ReceiverLines.h"
 #include "ReceiverOutput.h"
 #include "ReportCommand.h"
@@ -456,19 +457,15 @@ private Q_SLOTS:
         QVERIFY(err3.data().contains("--satellites needs at least one FILE"));
 
         // The real program, without a display.
-        QProcess tessmoor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        tessmoor.setProcessEnvironment(env);
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--satellites"), first, second});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 0);
-        QCOMPARE(tessmoor.readAllStandardOutput(), want);
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--help")});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QVERIFY(
-            tessmoor.readAllStandardOutput().contains("time,prn,lines,tracked,good,level_mean,level_max"));
+        const QProcessEnvironment env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform);
+        const TestPrograms::TRun satellites = TestPrograms::run(
+            QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--satellites"), first, second}, env);
+        QCOMPARE(satellites.status, 0);
+        QCOMPARE(satellites.out, want);
+        const TestPrograms::TRun help =
+            TestPrograms::run(QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--help")}, env);
+        QVERIFY(help.status >= 0);
+        QVERIFY(help.out.contains("time,prn,lines,tracked,good,level_mean,level_max"));
     }
 
     // A line the satellites cannot take as written is counted by kind with its place, as the

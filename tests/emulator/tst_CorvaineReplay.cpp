@@ -1,6 +1,8 @@
 // The replay options, the injected faults and a lost port, through the emulator's window
 // on a real pseudo-terminal: what the far end receives.
 #include "CorvaineForm.h"
+#include "ModalDialog.h"
+#include "TestClock.h"
 
 #include "Captures.h"
 #include "ComPort.h"
@@ -33,30 +35,6 @@ QStringList linesOf(const QByteArray &wire) {
     return TestFiles::splitLines(TextFile::fromAnsi(wire));
 }
 
-// A clock the test moves by hand.
-struct TMovingClock {
-    explicit TMovingClock(const QDateTime &start) : FStart(start), FNow(start) {
-        Clock::setSource([this] { return FNow; });
-    }
-    ~TMovingClock() { Clock::setSource({}); }
-    void setSeconds(int s) { FNow = FStart.addSecs(s); }
-    QDateTime FStart, FNow;
-};
-
-// Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
-void whenSetupDialogShows(std::function<void(TComSetupDialog *)> act) {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto *dialog = qobject_cast<TComSetupDialog *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start();
-}
-
 } // namespace
 
 class TestCorvaineReplay : public QObject {
@@ -80,7 +58,6 @@ private Q_SLOTS:
     void comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses();
 
 private:
-    QString writeCapture(const QStringList &lines);
     std::unique_ptr<TFormCorvaine> makeForm(TCorvaineOptions options, const QStringList &lines);
     // A window that has sent a burst on `link` to the pseudo-terminal, its retries quick: the
     // test then takes the link and the device away. Null when the link cannot be made.
@@ -109,17 +86,9 @@ void TestCorvaineReplay::cleanup() {
     FFolder.reset();
 }
 
-QString TestCorvaineReplay::writeCapture(const QStringList &lines) {
-    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(crlf(lines));
-    return path;
-}
-
 std::unique_ptr<TFormCorvaine> TestCorvaineReplay::makeForm(TCorvaineOptions options,
                                                             const QStringList &lines) {
-    options.replayFile = writeCapture(lines);
+    options.replayFile = writeCapture(FFolder->path(), lines);
     if (!options.port)
         options.port = FPty->slavePath();
     auto form = std::make_unique<TFormCorvaine>(options);
@@ -504,7 +473,7 @@ void TestCorvaineReplay::comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialog
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(back.slavePath(), link));
     bool openedInDialog = false;
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         QTest::qWait(200); // several retries fall due meanwhile
         openedInDialog = form->core().port().Connected();
         dialog->reject();

@@ -1,4 +1,6 @@
 // The real program ends on SIGTERM, also while its error box waits for a person.
+#include "ProgramRun.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,10 +62,8 @@ void TestCorvaineSignals::sigtermEndsTheProgram() {
     capture.close();
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(
+        TestPrograms::environment(TestPrograms::TDisplay::Offscreen, dir.filePath(QStringLiteral("config"))));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{QStringLiteral("--replay"), capture.fileName(), QStringLiteral("--port"),
                           dir.filePath(QStringLiteral("no-such-port"))};

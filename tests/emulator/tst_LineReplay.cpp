@@ -4,6 +4,7 @@
 
 #include "CaptureModel.h"
 #include "Captures.h"
+#include "TestClock.h"
 
 #include "DayCount.h"
 #include "Errors.h"
@@ -47,24 +48,6 @@ QStringList midnightSeconds(int count) {
               << QStringLiteral("Sat level : 5,8,0,6,9,%1").arg(s % 10);
     return lines;
 }
-
-// The clock UtcNow reads, fixed for the life of the object.
-struct TFixedClock {
-    explicit TFixedClock(const QDateTime &t) {
-        Clock::setSource([t] { return t; });
-    }
-    ~TFixedClock() { Clock::setSource({}); }
-};
-
-// A clock a test moves by hand.
-struct TMovingClock {
-    explicit TMovingClock(const QDateTime &start) : FStart(start), FNow(start) {
-        Clock::setSource([this] { return FNow; });
-    }
-    ~TMovingClock() { Clock::setSource({}); }
-    void setSeconds(int s) { FNow = FStart.addSecs(s); }
-    QDateTime FStart, FNow;
-};
 
 QStringList linesOf(const TCapture &capture) {
     QStringList lines;

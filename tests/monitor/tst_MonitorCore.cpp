@@ -6,7 +6,7 @@
 #include "MemoryCable.h"
 #include "MonitorCore.h"
 #include "MonitorServices.h"
-#include "RegistryVariables.h"
+#include "MonitorSettings.h"
 #include "TestSupport.h"
 #include "Timer.h"
 
@@ -70,8 +70,7 @@ private:
 
 void TestMonitorCore::initTestCase() {
     QVERIFY(FTemp.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
-    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+    keepMonitorSettingsIn(FTemp.filePath("settings"));
 }
 
 void TestMonitorCore::init() {

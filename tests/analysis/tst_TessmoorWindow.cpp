@@ -2,7 +2,9 @@
 #include "Charts.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "FormFixture.h"
 #include "PngExport.h"
+#include "ProgramRun.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
@@ -21,21 +23,8 @@ using Labels = QList<std::pair<double, QString>>;
 namespace {
 const QDate Day(2024, 3, 10);
 
-void showQuietly(TFormMain &form) {
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.TimerRun->setEnabled(false); // the tests choose what is loaded
-}
-
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
     return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
-}
-
-// A load that takes longer than the window's moment of waiting (a busy machine) goes on off its
-// thread: wait until it has been applied.
-void load(TFormMain &form, const QStringList &names) {
-    form.LoadLogs(names);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
 }
 } // namespace
 
@@ -363,32 +352,27 @@ private Q_SLOTS:
         const QString inProcess = FDir.filePath("in-process.png");
         renderLogsPng({logPath}, inProcess, QSize(1000, 700));
 
-        QProcess tessmoor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
 #ifndef Q_OS_WIN
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const auto env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform);
 #else
         // Windows always has its window system, which --png draws on there, with fonts other
         // than the offscreen ones drawn with here: the suite's platform is kept to compare.
+        const auto env = TestPrograms::environment(TestPrograms::TDisplay::None);
 #endif
-        tessmoor.setProcessEnvironment(env);
         const QString out = FDir.filePath("command.png");
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, "--size", "1000x700", logPath});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 0);
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE),
+                                   {"--png", out, "--size", "1000x700", logPath}, env)
+                     .status,
+                 0);
         QCOMPARE(QImage(out).size(), QSize(1000, 700));
         QCOMPARE(QImage(out), QImage(inProcess));
 
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, FDir.filePath("missing_rx_data.txt")});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 1);
-        QVERIFY(tessmoor.readAllStandardError().contains("missing_rx_data.txt"));
+        const TestPrograms::TRun missing = TestPrograms::run(
+            QStringLiteral(TESSMOOR_EXE), {"--png", out, FDir.filePath("missing_rx_data.txt")}, env);
+        QCOMPARE(missing.status, 1);
+        QVERIFY(missing.err.contains("missing_rx_data.txt"));
 
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 2);
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE), {"--png", out}, env).status, 2);
     }
 };
 
