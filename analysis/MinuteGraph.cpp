@@ -83,12 +83,12 @@ void TMinuteGraph::draw(QCPPainter *painter) {
     drawColumns(painter, left, columnsOf(range.lower, range.upper, columns));
 }
 
-// Each column's band fills the pixels from its lowest to its highest value's, both
-// included, so that a steady value still shows its column; then one line runs through the
-// columns' means, broken where a column has no values. As on the chart's own lines, a whole
-// coordinate is a pixel's centre. On a raster target the bands are
-// written into an image drawn in one step: as rectangles of their own, each tall one would
-// cost the raster engine a hand-over to its fill threads.
+// Each column's band fills the pixels from its lowest to its highest value's, both included,
+// so that a steady value still shows its column; then one line runs through the columns'
+// means, broken where a column has no values. As on the chart's own lines, a whole
+// coordinate is a pixel's centre. On a raster target the bands are written into an image
+// drawn in one step: as rectangles of their own, each tall one would cost the raster engine
+// a hand-over to its fill threads.
 void TMinuteGraph::drawColumns(QCPPainter *painter, double left, const std::vector<TColumn> &cells) {
     const QCPAxis *value = valueAxis();
     const int columns = int(cells.size());

@@ -76,7 +76,7 @@ inline std::optional<int> readWholeNumber(QStringView text) {
 inline constexpr qsizetype PdopColumn = 13;
 template <class Char> std::optional<int> pdopValue(const Char *line, qsizetype size) {
     if (size < PdopColumn)
-        return readWholeNumber(line, 0);
+        return std::nullopt;
     return readWholeNumber(line + PdopColumn - 1, std::min<qsizetype>(2, size - PdopColumn + 1));
 }
 inline std::optional<int> pdopValue(QStringView line) {

@@ -92,9 +92,10 @@ void TMonitorCore::setup(const std::function<bool(TComPort &)> &dialog) {
         // the watchdog nor a retry touches the port while the dialog shows it; held retries
         // go on after it from their first wait.
         FSession->setup(dialog);
-    } catch (const EError &) {
-        if (wasOpen && FRunning && !FSession->isOpen() && !FSession->port().LastError().isEmpty())
-            scheduleRetry(FSession->port().LastError());
+    } catch (const EOpenFailure &e) {
+        // The reopen failed: the link is still wanted, so it is retried for the reason it failed.
+        if (FRunning && !FSession->isOpen())
+            scheduleRetry(e.failure().reason);
         throw;
     }
     if (wasOpen)

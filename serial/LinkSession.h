@@ -5,6 +5,7 @@
 // with the system's reason, and a lost port reopened at a growing interval. No widget: the
 // programs' cores sit on it and say what they make of its signals.
 #include "ComPort.h"
+#include "Errors.h"
 #include "RetryInterval.h"
 
 #include <QObject>
@@ -33,6 +34,18 @@ struct TLinkDesign {
 struct TOpenFailure {
     QString message; // the port's message with the system's reason, for a person
     QString reason;  // the system's reason alone ("No such file or directory"), for a status
+    QString detail;  // the message without the port component's name, for a status line
+};
+
+// The same thrown where a person asked for the open (Setup's reopen): the box shows the
+// message, and whoever goes on retrying takes the reason as it is.
+class EOpenFailure : public EError {
+public:
+    explicit EOpenFailure(TOpenFailure failure) : EError(failure.message), FFailure(std::move(failure)) {}
+    const TOpenFailure &failure() const { return FFailure; }
+
+private:
+    TOpenFailure FFailure;
 };
 
 class TLinkSession : public QObject {
@@ -75,7 +88,7 @@ public:
     // rate, whatever was stored), the dialog runs (true for OK), the settings are stored
     // (also after Cancel) and the port is opened again when it was open. Retries wait while
     // the dialog shows and go on after it. A failed store throws, leaving the port closed;
-    // a failed reopen throws with the system's reason.
+    // a failed reopen throws EOpenFailure.
     void setup(const std::function<bool(TComPort &)> &dialog);
     bool inSetup() const { return FInSetup; }
 

@@ -1,6 +1,7 @@
 // `Tessmoor --days` and `Tessmoor --events` through the real executable: day logs with
 // gaps at the start, in the middle and at the end, a control-mode day, a file without a
 // time line, and losses of fix just under and just over a minute.
+#include "ProgramRun.h"
 #include "TextFile.h"
 #include "TextFiles.h"
 
@@ -44,24 +45,12 @@ private:
     QDate FDate;
 };
 
-struct TRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using TestPrograms::TRun;
 
 TRun runTessmoor(const QStringList &arguments, const QString &workingFolder) {
-    QProcess process;
-    process.setWorkingDirectory(workingFolder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
+    QProcessEnvironment env = TestPrograms::environment(TestPrograms::TDisplay::None);
     env.insert("LC_ALL", "C.UTF-8");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TESSMOOR_EXE), arguments);
-    if (!process.waitForFinished(20000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return TestPrograms::run(QStringLiteral(TESSMOOR_EXE), arguments, env, workingFolder, 20000);
 }
 
 const QByteArray DaysHeader =

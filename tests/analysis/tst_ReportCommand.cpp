@@ -2,6 +2,7 @@
 // standard error with nothing on standard output.
 #include "CopyRow.h"
 #include "LogFixture.h"
+#include "ProgramRun.h"
 #include "ReportCommand.h"
 #include "SystemTexts.h"
 #include "TextFiles.h"
@@ -38,25 +39,12 @@ const QStringList FixtureLines = {
     "UTC Time  : 12:01:02 07/03/16",
 };
 
-struct TRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
+using TestPrograms::TRun;
 
 TRun runExecutable(const QStringList &arguments, const QString &workingFolder) {
-    QProcess process;
-    process.setWorkingDirectory(workingFolder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
+    QProcessEnvironment env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform);
     env.insert("LC_ALL", "C.UTF-8");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TESSMOOR_EXE), arguments);
-    if (!process.waitForFinished(20000))
-        return {-1, {}, {}};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return TestPrograms::run(QStringLiteral(TESSMOOR_EXE), arguments, env, workingFolder, 20000);
 }
 
 TRun runInProcess(const QStringList &arguments) {

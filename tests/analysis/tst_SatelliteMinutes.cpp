@@ -7,6 +7,7 @@
 #include "LogAnalysis.h"
 #include "LogFixture.h"
 #include "NoisyTimeLines.h"
+#include "ProgramRun.h"
 #include "ReceiverLines.h"
 #include "ReceiverOutput.h"
 #include "ReportCommand.h"
@@ -326,6 +327,21 @@ private Q_SLOTS:
         }
     }
 
+    // No temporary folder to spill to: the rows stay in memory and are listed all the same.
+    void rowsStayInMemoryWhenNoRunCanBeSpilled() {
+        TLogFixture f;
+        for (int m = 0; m < 8; ++m)
+            f.bursts(12, m, 0, 12, m, 59);
+        f.bursts(6, 0, 0, 6, 1, 59);
+        const QString path = save(QStringLiteral("no-spill.txt"), f.lines);
+        const QByteArray whole = satellitesCsv(analyseSatellites({path}, QString()).rows);
+        TSatelliteRowRuns runs(3, FDir.filePath(QStringLiteral("no-such-folder")));
+        analyseSatellites({path}, QString(), &runs);
+        QCOMPARE(runs.spilledRuns(), 0);
+        QVERIFY(runs.count() > 3);
+        QCOMPARE(csvText([&](QIODevice &out) { writeSatellitesCsv(runs, out); }), whole);
+    }
+
     // A day from the generator, with malformed lines, missing seconds and minute marks:
     // the rows agree with a plain reading of the lines, minute by minute, and the minutes
     // are those of the six series.
@@ -441,19 +457,15 @@ private Q_SLOTS:
         QVERIFY(err3.data().contains("--satellites needs at least one FILE"));
 
         // The real program, without a display.
-        QProcess tessmoor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        tessmoor.setProcessEnvironment(env);
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--satellites"), first, second});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 0);
-        QCOMPARE(tessmoor.readAllStandardOutput(), want);
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--help")});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QVERIFY(
-            tessmoor.readAllStandardOutput().contains("time,prn,lines,tracked,good,level_mean,level_max"));
+        const QProcessEnvironment env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform);
+        const TestPrograms::TRun satellites = TestPrograms::run(
+            QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--satellites"), first, second}, env);
+        QCOMPARE(satellites.status, 0);
+        QCOMPARE(satellites.out, want);
+        const TestPrograms::TRun help =
+            TestPrograms::run(QStringLiteral(TESSMOOR_EXE), {QStringLiteral("--help")}, env);
+        QVERIFY(help.status >= 0);
+        QVERIFY(help.out.contains("time,prn,lines,tracked,good,level_mean,level_max"));
     }
 
     // A line the satellites cannot take as written is counted by kind with its place, as the

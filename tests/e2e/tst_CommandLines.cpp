@@ -1,8 +1,10 @@
 // The four programs answer their command lines alike: a bad argument ends the program with
 // status 2 and one line on standard error, the reason and a pointer to --help; --version and
 // --help print on standard output with status 0. No display is needed for any of it.
+#include "ProgramRun.h"
+
 #include <QDir>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,22 +18,16 @@ class TstCommandLines : public QObject {
         QString out, err;
     };
     TRun run(const QString &program, const QStringList &arguments) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "JOURNAL_STREAM"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(FDir.path());
-        process.start(program, arguments);
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        QProcessEnvironment env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform, FDir.path());
+        env.remove(QStringLiteral("JOURNAL_STREAM"));
+        const TestPrograms::TRun r = TestPrograms::run(program, arguments, env, FDir.path());
+        if (r.status < 0)
             return {};
         // A Windows console's text mode writes each line end as CR LF: compared as LF.
         auto text = [](const QByteArray &bytes) {
             return QString::fromLocal8Bit(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         };
-        return {process.exitCode(), text(process.readAllStandardOutput()),
-                text(process.readAllStandardError())};
+        return {r.status, text(r.out), text(r.err)};
     }
     static QString executable(const QString &name) {
         if (name == u"Cardwyn")

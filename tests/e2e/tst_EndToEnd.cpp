@@ -3,6 +3,7 @@
 // day log holds exactly the bytes sent, and its analysis equals that of the capture.
 #include "CardwynForm.h"
 #include "CorvaineForm.h"
+#include "FileBytes.h"
 #include "PtyPair.h"
 #include "ReceiverOutput.h"
 #include "ReportCommand.h"
@@ -71,11 +72,6 @@ private:
     QByteArray FPending;
     QByteArray FCarried;
 };
-
-QByteArray fileBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray crlf(const QStringList &lines) {
     return TestFiles::encodeLines(lines);

@@ -2,6 +2,7 @@
 // without a display, exit status 2, instead of the window system's abort. The rule itself
 // first, then the three real programs.
 #include "DisplayCheck.h"
+#include "ProgramRun.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,11 +74,9 @@ void TestNoDisplay::eachWindowProgramSaysSoAndNamesWhatWorksWithoutOne() {
 #endif
     QFETCH(QString, program);
     QFETCH(QString, without);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QLatin1String(name));
+    QProcessEnvironment env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform,
+                                                        FTemp.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FTemp.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("config")));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(FTemp.path());

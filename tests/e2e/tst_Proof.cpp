@@ -1,39 +1,24 @@
 // Tessmoor --proof as a user runs it, on generated days with a hole and events: the PDF
 // passes qpdf's check, its headline figures read back (pdftotext) equal to what --days and
 // --events print, every page renders (pdftoppm), and the charts are drawn, not pasted in.
+#include "ProgramRun.h"
 #include "SealRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-struct TRun {
-    int status = -1;
-    QByteArray out, err;
-};
+using TestPrograms::TRun;
 
+// No display: the report needs none.
 TRun run(const QString &program, const QStringList &arguments) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No display: the report needs none.
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    TRun r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return TestPrograms::run(program, arguments,
+                             TestPrograms::environment(TestPrograms::TDisplay::NoPlatform));
 }
 
 QList<QList<QByteArray>> csvRows(const QByteArray &csv) {

@@ -3,7 +3,9 @@
 // `Tessmoor --verify`, then altered in every way a person with an editor could.
 #include "DayCount.h"
 #include "DayLog.h"
+#include "FileBytes.h"
 #include "ProgramOutput.h"
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "SealRecord.h"
 
@@ -22,18 +24,8 @@
 #include <unistd.h>
 
 namespace {
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 QList<QByteArray> sealLines(const QString &path) {
-    QList<QByteArray> lines = readAll(path).split('\n');
+    QList<QByteArray> lines = fileBytes(path).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -118,8 +110,8 @@ void TestSeals::initTestCase() {
     // The digests sent away as a user's one-line script would: each event appended to a file.
     FEvents = FTemp.filePath(QStringLiteral("events.txt"));
     const QString script = FTemp.filePath(QStringLiteral("on-event.sh"));
-    QVERIFY(writeAll(script, "#!/bin/sh\nprintf '%s %s\\n' \"$CARDWYN_EVENT\" \"$CARDWYN_DETAIL\" >> " +
-                                 QFile::encodeName(FEvents) + "\n"));
+    QVERIFY(writeFile(script, "#!/bin/sh\nprintf '%s %s\\n' \"$CARDWYN_EVENT\" \"$CARDWYN_DETAIL\" >> " +
+                                  QFile::encodeName(FEvents) + "\n"));
     QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(startMonitor(pty, FSealed, {QStringLiteral("--on-event"), script}));
     QVERIFY(send(pty, lines(QStringLiteral("2016-03-07T12:00:00"), QStringLiteral("6m"))));
@@ -136,10 +128,8 @@ void TestSeals::cleanup() {
 }
 
 bool TestSeals::startMonitor(TPtyPair &pty, const QString &folder, const QStringList &more) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("config")));
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::None, FTemp.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), FTemp.filePath(QStringLiteral("data")));
     FMonitor.setProcessEnvironment(env);
     FError.clear();
@@ -155,18 +145,13 @@ bool TestSeals::waitForError(const QString &text, int timeoutMs) {
 }
 
 bool TestSeals::send(TPtyPair &pty, const QByteArray &bytes) {
-    if (!pty.write(bytes) || !pty.waitUntilRead())
-        return false;
-    QThread::msleep(100); // and handled
-    return true;
+    return pty.deliver(bytes, 100);
 }
 
 int TestSeals::stopMonitor(int signal) {
-    ::kill(pid_t(FMonitor.processId()), signal);
-    if (!FMonitor.waitForFinished(10000))
-        return -1;
+    const int status = TestPrograms::endWith(FMonitor, signal);
     FError += QString::fromLocal8Bit(FMonitor.readAllStandardError());
-    return FMonitor.exitStatus() == QProcess::NormalExit ? FMonitor.exitCode() : -2;
+    return status;
 }
 
 QByteArray TestSeals::lines(const QString &start, const QString &duration) {
@@ -207,7 +192,7 @@ void TestSeals::everyWriteOfTheMonitorGivesOneRecordThatSha256sumConfirms() {
     QVERIFY2(m.hasMatch(), qPrintable(FStopLine));
     QCOMPARE(records.size(), m.captured(1).toInt() + m.captured(2).toInt());
     QVERIFY(records.size() >= 7); // six minute marks and the close
-    const QByteArray content = readAll(log);
+    const QByteArray content = fileBytes(log);
     QByteArray prev = Seal::NoPrevious;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const auto r = Seal::parseRecord(records[i]);
@@ -231,7 +216,7 @@ void TestSeals::everyWriteOfTheMonitorGivesOneRecordThatSha256sumConfirms() {
     QCOMPARE(FStopLine.count(QStringLiteral("sealed %1: ").arg(name)), 1);
     QVERIFY2(!FStopLine.contains(QStringLiteral("Event sealed")), qPrintable(FStopLine));
     // The same text reached the event program before the monitor ended.
-    const QByteArray sent = readAll(FEvents);
+    const QByteArray sent = fileBytes(FEvents);
     const qsizetype at = FStopLine.indexOf(QStringLiteral("sealed ")) + 7;
     const QString detail = FStopLine.mid(at, FStopLine.indexOf(u'\n', at) - at);
     QVERIFY2(sent.contains("sealed " + detail.toUtf8() + '\n'), sent.constData());
@@ -268,7 +253,7 @@ void TestSeals::eachAlterationIsNamed() {
     const QString log = QDir(folder).filePath(name), seal = QDir(folder).filePath(Seal::sealNameFor(name));
     QVERIFY(QFile::copy(QDir(FSealed).filePath(name), log));
     QVERIFY(QFile::copy(QDir(FSealed).filePath(Seal::sealNameFor(name)), seal));
-    QByteArray content = readAll(log);
+    QByteArray content = fileBytes(log);
     const qsizetype middle = content.size() / 2;
     if (change == u"byte") {
         content[middle] = content[middle] == '5' ? '6' : '5';
@@ -282,11 +267,11 @@ void TestSeals::eachAlterationIsNamed() {
     } else if (change == u"record") {
         QList<QByteArray> records = sealLines(seal);
         records.removeAt(records.size() / 2);
-        QVERIFY(writeAll(seal, records.join('\n') + '\n'));
+        QVERIFY(writeFile(seal, records.join('\n') + '\n'));
     } else if (change == u"unseal") {
         QVERIFY(QFile::remove(seal));
     }
-    QVERIFY(writeAll(log, content));
+    QVERIFY(writeFile(log, content));
     const TVerify v = verify({log});
     QCOMPARE(v.status, status);
     QCOMPARE(v.rows.size(), 1);
@@ -313,7 +298,7 @@ void TestSeals::aMonitorKilledBetweenAWriteAndItsRecordContinuesTheChain() {
     QList<QByteArray> records = sealLines(seal);
     QVERIFY(records.size() >= 2);
     records.removeLast();
-    QVERIFY(writeAll(seal, records.join('\n') + '\n'));
+    QVERIFY(writeFile(seal, records.join('\n') + '\n'));
     const TVerify before = verify({folder});
     QCOMPARE(before.rows.value(0).value(1), QByteArray("extended"));
     QVERIFY2(before.rows[0][5].contains("stopped between a write and its record"), before.out.constData());

@@ -1,9 +1,11 @@
 #pragma once
 // Captures for Corvaine's suites: whole seconds of receiver output, the bytes they go out
 // as, and a capture file rewritten in place as another program would.
+#include "FileBytes.h"
 #include "TextFiles.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTest>
@@ -26,6 +28,13 @@ inline QStringList seconds(int count, const QString &mark = QStringLiteral("Sat"
 // The lines as they go out: each followed by CR LF.
 inline QByteArray crlf(const QStringList &lines) {
     return TestFiles::encodeLines(lines);
+}
+
+// The lines written as the capture file "capture.txt" in `folder`; its path.
+inline QString writeCapture(const QString &folder, const QStringList &lines) {
+    const QString path = QDir(folder).filePath(QStringLiteral("capture.txt"));
+    writeFile(path, crlf(lines));
+    return path;
 }
 
 // Writes the file in place (the same file, truncated first), as an editor or a capture tool

@@ -1,6 +1,7 @@
 // The emulator's command line: defaults, each option, and every malformed form.
 #include "CommandLine.h"
 #include "PortArgument.h"
+#include "ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,19 +270,12 @@ void TestCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString missing = dir.filePath(QStringLiteral("no-such-capture.txt"));
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(CORVAINE_EXE), {QStringLiteral("--replay"), missing});
-    QVERIFY(process.waitForFinished(20000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const TestPrograms::TRun run = TestPrograms::run(
+        QStringLiteral(CORVAINE_EXE), {QStringLiteral("--replay"), missing},
+        TestPrograms::environment(TestPrograms::TDisplay::NoPlatform, dir.path()), QString(), 20000);
     // A named file that cannot be replayed is a bad argument, as for every program.
-    QCOMPARE(process.exitCode(), 2);
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(run.status, 2);
+    const QString err = QString::fromLocal8Bit(run.err);
     QVERIFY2(err.contains(missing) && err.contains(QStringLiteral("does not exist")), qPrintable(err));
     QVERIFY2(err.trimmed().count(QLatin1Char('\n')) == 0 && err.trimmed().endsWith("Try 'Corvaine --help'."),
              qPrintable(err));

@@ -1,6 +1,7 @@
 // The emulator's window on a real pseudo-terminal: what the buttons and ticks put on the
 // wire, the states of Send, the Com Setup sequence and the stored port settings.
 #include "CorvaineForm.h"
+#include "ModalDialog.h"
 
 #include "Captures.h"
 #include "ComPort.h"
@@ -42,20 +43,6 @@ QStringList memoLines(const TFormCorvaine &form) {
     for (int row = 0; row < model->rowCount(); ++row)
         lines << model->index(row, 0).data().toString();
     return lines;
-}
-
-// Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
-void whenSetupDialogShows(std::function<void(TComSetupDialog *)> act) {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto *dialog = qobject_cast<TComSetupDialog *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start();
 }
 
 } // namespace
@@ -100,7 +87,6 @@ private:
     // A window on a capture of these lines, its port on the pty, its timer out of the way
     // (the test ticks by hand) unless tickMs says otherwise.
     std::unique_ptr<TFormCorvaine> makeForm(const QStringList &lines, int tickMs = 3600 * 1000);
-    QString writeCapture(const QStringList &lines);
     QSettings storedSettings() const;
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -127,19 +113,10 @@ void TestCorvaineForm::cleanup() {
     FFolder.reset();
 }
 
-QString TestCorvaineForm::writeCapture(const QStringList &lines) {
-    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return path;
-    f.write(crlf(lines));
-    return path;
-}
-
 std::unique_ptr<TFormCorvaine> TestCorvaineForm::makeForm(const QStringList &lines, int tickMs) {
     TCorvaineOptions options;
-    options.replayFile =
-        lines.isEmpty() ? FFolder->filePath(QStringLiteral("absent.txt")) : writeCapture(lines);
+    options.replayFile = lines.isEmpty() ? FFolder->filePath(QStringLiteral("absent.txt"))
+                                         : writeCapture(FFolder->path(), lines);
     options.port = FPty->slavePath();
     options.tickMs = tickMs;
     auto form = std::make_unique<TFormCorvaine>(options);
@@ -377,7 +354,7 @@ void TestCorvaineForm::anIdleTickPutsTheReplayBackToTheFirstLine() {
 
 void TestCorvaineForm::failedStartThenSendReturnsToIdleWithoutAMessage() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     options.port = FFolder->filePath(QStringLiteral("no-such-port"));
     options.tickMs = 3600 * 1000;
     auto form = std::make_unique<TFormCorvaine>(options);
@@ -410,7 +387,7 @@ void TestCorvaineForm::aWriteFailureKeepsTheLineIndexAndTheNextTickSendsThatLine
     form->TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
     // The port closed on purpose (Com Setup's dialog): every write now fails, silently.
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         form->TimerSecondsTimer();
         form->TimerSecondsTimer();
         QCOMPARE(form->replay().lineIndex(), 2);
@@ -435,7 +412,7 @@ void TestCorvaineForm::comSetupThenCancelStores4800BaudAndNoFlowControl() {
     QCOMPARE(form->core().port().BaudRate(), TBaudRate::br19200);
     QCOMPARE(form->core().port().FlowControl(), TFlowControl::Hardware);
     QString shownBaud, shownFlow;
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         shownBaud = dialog->ComboBoxBaudRate->currentText();
         shownFlow = dialog->ComboBoxFlowControl->currentText();
         dialog->reject();
@@ -462,7 +439,7 @@ void TestCorvaineForm::comSetupWhileSendingSendsTheMissedLineAfterTheDialog() {
     form->TimerSecondsTimer();
     QCOMPARE(FPty->readAll(), crlf({"a", TimeLine1}));
     bool portClosedDuringDialog = false;
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         portClosedDuringDialog = !form->core().port().Connected();
         form->TimerSecondsTimer(); // a tick that falls in the dialog's time
         dialog->reject();
@@ -481,7 +458,7 @@ void TestCorvaineForm::comSetupOkStoresTheChosenSettings() {
     auto form = makeForm({"a"});
     TPtyPair other;
     QVERIFY(other.isValid());
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         dialog->ComboBoxPort->setEditText(other.slavePath());
         dialog->ComboBoxBaudRate->setCurrentText(QStringLiteral("19200"));
         dialog->ComboBoxParity->setCurrentText(QStringLiteral("Even"));
@@ -501,7 +478,7 @@ void TestCorvaineForm::comSetupOkStoresTheChosenSettings() {
 
 void TestCorvaineForm::theFirstRunCreatesTheKeyAndLeavesThePortNameEmpty() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     TFormCorvaine form(options);
     QVERIFY(QFile::exists(storedSettings().fileName()));
     QVERIFY(form.core().port().Port().isEmpty());
@@ -527,7 +504,7 @@ void TestCorvaineForm::storedSettingsAreLoadedAtStart() {
         stored.setValue(QStringLiteral("FlowControl"), QStringLiteral("None"));
     }
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     TFormCorvaine form(options);
     QCOMPARE(form.core().port().Port(), FPty->slavePath());
     QCOMPARE(form.core().port().BaudRate(), TBaudRate::br4800);
@@ -581,7 +558,7 @@ void TestCorvaineForm::theMemoMarksAndShowsTheLineLastSent() {
 
 void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"UTC Time  : 10:20:30 05.06.24", "x"});
+    options.replayFile = writeCapture(FFolder->path(), {"UTC Time  : 10:20:30 05.06.24", "x"});
     options.faults.seed = 42;
     options.faults.dropBurstsPercent = 5;
     options.faults.silenceEveryMinutes = 1;
@@ -614,7 +591,7 @@ void TestCorvaineForm::theActiveFaultsAndTheStartTimeAreShown() {
 
 void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1});
     options.replay.speed = 10;
     options.replay.restamp = true;
     options.replay.loop = false;
@@ -637,7 +614,7 @@ void TestCorvaineForm::theSpeedRestampAndLoopControlsSetTheReplay() {
 
 void TestCorvaineForm::onceStopsSendingAfterTheLastLine() {
     TCorvaineOptions options;
-    options.replayFile = writeCapture({"a", TimeLine1, "b"});
+    options.replayFile = writeCapture(FFolder->path(), {"a", TimeLine1, "b"});
     options.port = FPty->slavePath();
     options.tickMs = 3600 * 1000;
     options.replay.loop = false;

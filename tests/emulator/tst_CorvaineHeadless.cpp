@@ -1,6 +1,7 @@
 // The real program without a window ("Corvaine --headless"), as a box without a display runs
 // it: through a pseudo-terminal, its report on standard error, SIGTERM to end it.
 #include "Captures.h"
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "TextFile.h"
 #include "TextFiles.h"
@@ -51,7 +52,6 @@ private:
         FReport += QString::fromLocal8Bit(FProcess->readAllStandardError());
         return FReport;
     }
-    QString writeCapture(const QStringList &lines);
 
     std::unique_ptr<QTemporaryDir> FFolder;
     std::unique_ptr<TPtyPair> FPty;
@@ -77,31 +77,21 @@ void TestCorvaineHeadless::cleanup() {
     FFolder.reset();
 }
 
-QString TestCorvaineHeadless::writeCapture(const QStringList &lines) {
-    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
-    rewrite(path, crlf(lines), 0);
-    return path;
-}
-
 void TestCorvaineHeadless::start(const QStringList &arguments) {
     FProcess = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::None, FFolder->filePath(QStringLiteral("config")));
     // A window system would fail here: there is none to be had.
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder->filePath(QStringLiteral("config")));
     FProcess->setProcessEnvironment(env);
     FProcess->start(QStringLiteral(CORVAINE_EXE), QStringList{QStringLiteral("--headless")} + arguments);
     QVERIFY(FProcess->waitForStarted(10000));
 }
 
 int TestCorvaineHeadless::terminate() {
-    ::kill(static_cast<pid_t>(FProcess->processId()), SIGTERM);
-    if (!FProcess->waitForFinished(10000))
-        return -1;
+    const int status = TestPrograms::endWith(*FProcess);
     report();
-    return FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -2;
+    return status;
 }
 
 void TestCorvaineHeadless::theSpeedHoldsOverSeconds_data() {
@@ -114,7 +104,7 @@ void TestCorvaineHeadless::theSpeedHoldsOverSeconds_data() {
 void TestCorvaineHeadless::theSpeedHoldsOverSeconds() {
     QFETCH(double, speed);
     start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QString::number(speed),
-           QStringLiteral("--replay"), writeCapture(seconds(600))});
+           QStringLiteral("--replay"), writeCapture(FFolder->path(), seconds(600))});
     QByteArray wire = FPty->read(1, 10000);
     QVERIFY2(!wire.isEmpty(), qPrintable(report()));
     // Bursts counted over 700 ms, after 200 ms to settle; the program makes up a late tick, so
@@ -168,7 +158,7 @@ void TestCorvaineHeadless::theSpeedHoldsOverSeconds() {
 void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWholeLines() {
     const QStringList before = seconds(400);
     const QStringList after = seconds(400, QStringLiteral("SAT"));
-    const QString path = writeCapture(before);
+    const QString path = writeCapture(FFolder->path(), before);
     start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("200"),
            QStringLiteral("--replay"), path});
     QByteArray wire = FPty->read(1, 10000);
@@ -216,7 +206,7 @@ void TestCorvaineHeadless::aCaptureRewrittenAndCutShortWhileReplayedSendsOnlyWho
 }
 
 void TestCorvaineHeadless::aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce() {
-    const QString path = writeCapture(seconds(100));
+    const QString path = writeCapture(FFolder->path(), seconds(100));
     start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("50"),
            QStringLiteral("--replay"), path});
     QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
@@ -247,8 +237,8 @@ void TestCorvaineHeadless::aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce() 
 void TestCorvaineHeadless::aMissingPortAtStartIsReportedAndWaitedFor() {
     const QString port = FFolder->filePath(QStringLiteral("ttyA"));
     // Seconds of 100 ms: the retries come after 100, 200, 400 ms ...
-    start({QStringLiteral("--port"), port, QStringLiteral("--replay"), writeCapture(seconds(10)),
-           QStringLiteral("--tick-ms"), QStringLiteral("100")});
+    start({QStringLiteral("--port"), port, QStringLiteral("--replay"),
+           writeCapture(FFolder->path(), seconds(10)), QStringLiteral("--tick-ms"), QStringLiteral("100")});
     QTRY_VERIFY_WITH_TIMEOUT(report().contains(QLatin1String("retrying")), 10000);
     QVERIFY2(report().contains(
                  QStringLiteral("Unable to open com port on %1. No such file or directory").arg(port)),
@@ -268,7 +258,7 @@ void TestCorvaineHeadless::aPortSlowerThanTheBurstsStillEndsOnSigterm() {
     // bursts the program still hears its signals (and its window would still answer).
     start({QStringLiteral("--port"), FPty->slavePath(), QStringLiteral("--speed"), QStringLiteral("1000"),
            QStringLiteral("--tick-ms"), QStringLiteral("500"), QStringLiteral("--replay"),
-           writeCapture(seconds(600))});
+           writeCapture(FFolder->path(), seconds(600))});
     QVERIFY2(!FPty->read(1, 10000).isEmpty(), qPrintable(report()));
     auto readSlowly = [this](int ms) {
         QElapsedTimer clock;

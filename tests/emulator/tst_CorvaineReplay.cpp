@@ -1,6 +1,8 @@
 // The replay options, the injected faults and a lost port, through the emulator's window
 // on a real pseudo-terminal: what the far end receives.
 #include "CorvaineForm.h"
+#include "ModalDialog.h"
+#include "TestClock.h"
 
 #include "Captures.h"
 #include "ComPort.h"
@@ -33,30 +35,6 @@ QStringList linesOf(const QByteArray &wire) {
     return TestFiles::splitLines(TextFile::fromAnsi(wire));
 }
 
-// A clock the test moves by hand.
-struct TMovingClock {
-    explicit TMovingClock(const QDateTime &start) : FStart(start), FNow(start) {
-        Clock::setSource([this] { return FNow; });
-    }
-    ~TMovingClock() { Clock::setSource({}); }
-    void setSeconds(int s) { FNow = FStart.addSecs(s); }
-    QDateTime FStart, FNow;
-};
-
-// Acts on the setup dialog once it shows; the dialog is modal, so this runs from its own loop.
-void whenSetupDialogShows(std::function<void(TComSetupDialog *)> act) {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto *dialog = qobject_cast<TComSetupDialog *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start();
-}
-
 } // namespace
 
 class TestCorvaineReplay : public QObject {
@@ -66,6 +44,7 @@ private Q_SLOTS:
     void cleanup();
 
     void speedTenSendsTenBurstsASecond();
+    void burstsTooLateToSendAreGivenUpAndSaid();
     void restampedTimeLinesCarryTheCurrentTimeAndTheOtherLinesGoOutUnchanged();
     void eachFaultShowsOnTheWireAndTheSameSeedGivesTheSameBytes_data();
     void eachFaultShowsOnTheWireAndTheSameSeedGivesTheSameBytes();
@@ -79,7 +58,6 @@ private Q_SLOTS:
     void comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialogCloses();
 
 private:
-    QString writeCapture(const QStringList &lines);
     std::unique_ptr<TFormCorvaine> makeForm(TCorvaineOptions options, const QStringList &lines);
     // A window that has sent a burst on `link` to the pseudo-terminal, its retries quick: the
     // test then takes the link and the device away. Null when the link cannot be made.
@@ -108,17 +86,9 @@ void TestCorvaineReplay::cleanup() {
     FFolder.reset();
 }
 
-QString TestCorvaineReplay::writeCapture(const QStringList &lines) {
-    const QString path = FFolder->filePath(QStringLiteral("capture.txt"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(crlf(lines));
-    return path;
-}
-
 std::unique_ptr<TFormCorvaine> TestCorvaineReplay::makeForm(TCorvaineOptions options,
                                                             const QStringList &lines) {
-    options.replayFile = writeCapture(lines);
+    options.replayFile = writeCapture(FFolder->path(), lines);
     if (!options.port)
         options.port = FPty->slavePath();
     auto form = std::make_unique<TFormCorvaine>(options);
@@ -155,6 +125,38 @@ void TestCorvaineReplay::speedTenSendsTenBurstsASecond() {
     // Twenty in two seconds; the bound allows for a busy machine, not for one a second.
     QVERIFY2(bursts >= 14 && bursts <= 22, qPrintable(QString::number(bursts)));
     QVERIFY(crlf(seconds(100)).startsWith(wire.left(wire.lastIndexOf("\r\n") + 2)));
+}
+
+void TestCorvaineReplay::burstsTooLateToSendAreGivenUpAndSaid() {
+    TCorvaineOptions options;
+    options.replay.speed = 10;
+    auto form = makeForm(options, seconds(100));
+    // The schedule's clock, moved by hand: five seconds pass between two ticks, as when the
+    // machine or the port stalls.
+    qint64 nowNs = 0;
+    form->core().setClock([&nowNs] { return nowNs; });
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    QVERIFY(form->core().port().Connected());
+    nowNs = 100 * 1000 * 1000; // the first burst's time
+    QTRY_COMPARE(form->core().burstsSent(), 1);
+    nowNs += 5000LL * 1000 * 1000;
+    // The last second's ten are made up, one a tick; the forty before them are given up.
+    QTRY_COMPARE(form->core().burstsSent(), 11);
+    QTest::qWait(50);
+    QCOMPARE(form->core().burstsSent(), 11);
+    QCOMPARE(
+        form->LabelStatus->text(),
+        QStringLiteral("Port %1 \u00b7 11 bursts sent \u00b7 40 late ones given up \u00b7 line 42 of 400")
+            .arg(FPty->slavePath()));
+    // Every one that went out is the capture's next: given up is time, not lines.
+    const QByteArray wire = FPty->readAll(100);
+    QCOMPARE(wire, crlf(seconds(100)).left(wire.size()));
+    QCOMPARE(wire.count("UTC Time  :"), 11);
+    // A new Send starts the count again.
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    QVERIFY2(!form->LabelStatus->text().contains(QLatin1String("given up")),
+             qPrintable(form->LabelStatus->text()));
 }
 
 void TestCorvaineReplay::restampedTimeLinesCarryTheCurrentTimeAndTheOtherLinesGoOutUnchanged() {
@@ -471,7 +473,7 @@ void TestCorvaineReplay::comSetupWhileThePortIsLostHoldsTheRetriesUntilTheDialog
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(back.slavePath(), link));
     bool openedInDialog = false;
-    whenSetupDialogShows([&](TComSetupDialog *dialog) {
+    whenModalShows<TComSetupDialog>([&](TComSetupDialog *dialog) {
         QTest::qWait(200); // several retries fall due meanwhile
         openedInDialog = form->core().port().Connected();
         dialog->reject();

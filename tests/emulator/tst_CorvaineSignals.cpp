@@ -1,4 +1,6 @@
 // The real program ends on SIGTERM, also while its error box waits for a person.
+#include "ProgramRun.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,7 +10,9 @@
 namespace {
 // The program has its SIGTERM handler in place (Linux lists the caught signals of a process):
 // a signal sent before would end it the default way, which is not what is tried here. A slow
-// machine takes seconds to get there.
+// machine takes seconds to get there. The test's own handlers (this library catches SIGTERM
+// and SIGSEGV) stay with the child until late in its exec, after the start is reported, and
+// an emulated machine is slow enough to look then: the program's own catches no SIGSEGV.
 bool catchesSigterm(qint64 pid) {
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
@@ -16,9 +20,11 @@ bool catchesSigterm(qint64 pid) {
         if (!status.open(QIODevice::ReadOnly))
             return false;
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("SigCgt:") &&
-                (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1)
-                return true;
+            if (line.startsWith("SigCgt:")) {
+                const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+                if ((caught >> (SIGTERM - 1)) & 1 && !((caught >> (SIGSEGV - 1)) & 1))
+                    return true;
+            }
         QThread::msleep(20);
     }
     return false;
@@ -56,10 +62,8 @@ void TestCorvaineSignals::sigtermEndsTheProgram() {
     capture.close();
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(
+        TestPrograms::environment(TestPrograms::TDisplay::Offscreen, dir.filePath(QStringLiteral("config"))));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{QStringLiteral("--replay"), capture.fileName(), QStringLiteral("--port"),
                           dir.filePath(QStringLiteral("no-such-port"))};

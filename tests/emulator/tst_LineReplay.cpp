@@ -4,6 +4,7 @@
 
 #include "CaptureModel.h"
 #include "Captures.h"
+#include "TestClock.h"
 
 #include "DayCount.h"
 #include "Errors.h"
@@ -31,7 +32,7 @@ struct TRecorder {
     Corvaine::TLineWriter writer() {
         return [this](const QByteArray &bytes) {
             if (++calls == failAt)
-                throw EError(QStringLiteral("COM Port Error: write failed"));
+                throw EPortError(QStringLiteral("write failed"));
             writes.append(bytes);
         };
     }
@@ -47,24 +48,6 @@ QStringList midnightSeconds(int count) {
               << QStringLiteral("Sat level : 5,8,0,6,9,%1").arg(s % 10);
     return lines;
 }
-
-// The clock UtcNow reads, fixed for the life of the object.
-struct TFixedClock {
-    explicit TFixedClock(const QDateTime &t) {
-        Clock::setSource([t] { return t; });
-    }
-    ~TFixedClock() { Clock::setSource({}); }
-};
-
-// A clock a test moves by hand.
-struct TMovingClock {
-    explicit TMovingClock(const QDateTime &start) : FStart(start), FNow(start) {
-        Clock::setSource([this] { return FNow; });
-    }
-    ~TMovingClock() { Clock::setSource({}); }
-    void setSeconds(int s) { FNow = FStart.addSecs(s); }
-    QDateTime FStart, FNow;
-};
 
 QStringList linesOf(const TCapture &capture) {
     QStringList lines;
@@ -224,6 +207,7 @@ void TestLineReplay::aFailedWriteKeepsTheUnsentLineForTheNextTick() {
     const TBurst failed = replay.sendBurst(failing.writer());
     QCOMPARE(failed.outcome, TBurst::Failed);
     QCOMPARE(failed.error, QStringLiteral("COM Port Error: write failed"));
+    QCOMPARE(failed.errorDetail, QStringLiteral("write failed"));
     QVERIFY(!failed.shownLine.has_value());
     QCOMPARE(failing.wire(), crlf({"a", "b"}));
     QCOMPARE(replay.lineIndex(), 2);
@@ -682,6 +666,13 @@ void TestLineReplay::aLateTickIsMadeUpOneBurstATickAndASecondBehindIsGivenUp() {
         now += Ms / 10;
     }
     QVERIFY2(madeUp >= 10 && madeUp <= 12, qPrintable(QString::number(madeUp)));
+    // The 56 due by then: 5 on time, those made up, and the rest counted as given up.
+    QCOMPARE(schedule.givenUp(), 56 - 5 - madeUp);
+    // A start (the port back) keeps the count; only a clear (a new Send) ends it.
+    schedule.start(now, 100 * Ms);
+    QCOMPARE(schedule.givenUp(), 56 - 5 - madeUp);
+    schedule.clearGivenUp();
+    QCOMPARE(schedule.givenUp(), 0);
 }
 
 void TestLineReplay::aNewSpeedTakesEffectFromTheNextBurst() {

@@ -66,11 +66,7 @@ void TestReplayCore::cleanup() {
 }
 
 std::unique_ptr<TReplayCore> TestReplayCore::makeCore(const QStringList &lines, TCorvaineOptions options) {
-    options.replayFile = FFolder->filePath(QStringLiteral("capture.txt"));
-    QFile capture(options.replayFile);
-    if (capture.open(QIODevice::WriteOnly))
-        capture.write(crlf(lines));
-    capture.close();
+    options.replayFile = writeCapture(FFolder->path(), lines);
     if (!options.port)
         options.port = CablePort;
     options.tickMs = 3600 * 1000;

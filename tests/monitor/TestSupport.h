@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the monitor's suites: a step run without root's rights, file contents, and the
 // settings store in a temporary folder.
+#include "FileBytes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QSettings>
@@ -33,18 +35,6 @@ public:
 private:
     bool FSwitched = false;
 };
-
-inline QByteArray fileBytes(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // The monitor's settings (HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn) as the store holds them.
 inline std::unique_ptr<QSettings> monitorSettings() {

@@ -1,6 +1,7 @@
 // "Cardwyn --headless --http --serve" on addresses another program holds at the start: the
 // real executable logs on, says so, and serves both once the addresses are let go.
 #include "ProgramOutput.h"
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "TestSupport.h"
 
@@ -78,10 +79,9 @@ void TestCardwynBusyAddress::busyAddressesAtTheStartAreServedOnceFreedWhileLoggi
     const quint16 httpPort = heldHttp.serverPort();
     const quint16 servePort = heldServe.serverPort();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::None, FTemp.filePath(QStringLiteral("config")));
     env.remove(QStringLiteral("JOURNAL_STREAM"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("config")));
     FProcess.setProcessEnvironment(env);
     FProcess.start(QStringLiteral(CARDWYN_EXE),
                    {QStringLiteral("--headless"), QStringLiteral("--port"), pty.slavePath(),

@@ -1,6 +1,7 @@
 // The command line of the real executable, on a machine without a display, and the parser's
 // results.
 #include "CommandLine.h"
+#include "ProgramRun.h"
 #include "WindowsService.h"
 
 #include <QDir>
@@ -66,15 +67,11 @@ void TestCardwynCommandLine::malformedNetworkPortsAreUsageErrors() {
     QTemporaryDir logs;
     QVERIFY(logs.isValid());
     // The real executable, as a service would start it: it ends at once with the reason.
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", logs.path());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(CARDWYN_EXE), {"--headless", "--port", port, "--log-dir", logs.path()});
-    QVERIFY(process.waitForFinished(20000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 2);
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    const TestPrograms::TRun run = TestPrograms::run(
+        QStringLiteral(CARDWYN_EXE), {"--headless", "--port", port, "--log-dir", logs.path()},
+        TestPrograms::environment(TestPrograms::TDisplay::Inherited, logs.path()), QString(), 20000);
+    QCOMPARE(run.status, 2);
+    const QString err = QString::fromLocal8Bit(run.err);
     QVERIFY2(err.contains(QStringLiteral("--port %1: ").arg(port)), qPrintable(err));
     QVERIFY2(err.contains(reason), qPrintable(err));
     QVERIFY(!QFile::exists(logs.filePath(QStringLiteral("Cardwyn.lock"))));

@@ -7,7 +7,8 @@
 #include "DayCount.h"
 #include "ErrorBox.h"
 #include "LedIcons.h"
-#include "RegistryVariables.h"
+#include "MonitorSettings.h"
+#include "ProgramRun.h"
 #include "Shape.h"
 #include "SystemTexts.h"
 #include "TestSupport.h"
@@ -91,8 +92,7 @@ private:
 
 void TestCardwynForm::initTestCase() {
     QVERIFY(FTemp.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
-    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+    keepMonitorSettingsIn(FTemp.filePath("settings"));
     QVERIFY(openToEveryone(FTemp.path()));
 }
 
@@ -502,9 +502,8 @@ void TestCardwynForm::failedWriteAtCloseShowsTheErrorBoxAndKeepsTheWindowOpen() 
 void TestCardwynForm::aFolderTakenByAnotherMonitorIsSaidAndNotWritten() {
     // A headless monitor (a service) logs into the folder this window is pointed at.
     QProcess service;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("service-config")));
-    service.setProcessEnvironment(env);
+    service.setProcessEnvironment(TestPrograms::environment(
+        TestPrograms::TDisplay::Inherited, FTemp.filePath(QStringLiteral("service-config"))));
     service.start(QStringLiteral(CARDWYN_EXE),
                   {QStringLiteral("--headless"), QStringLiteral("--port"),
                    FTemp.filePath(QStringLiteral("no-device")), QStringLiteral("--log-dir"), FLogs});

@@ -3,6 +3,7 @@
 // pseudo-terminal, day logs and rescue files out, ended by SIGTERM.
 #include "DayCount.h"
 #include "ProgramOutput.h"
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "TestSupport.h"
 
@@ -140,13 +141,9 @@ void TestCardwynHeadless::cleanup() {
 }
 
 void TestCardwynHeadless::start(const QStringList &arguments, bool headless, bool unprivileged) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (!headless)
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig);
+    using TestPrograms::TDisplay;
+    QProcessEnvironment env =
+        TestPrograms::environment(headless ? TDisplay::NoPlatform : TDisplay::Offscreen, FConfig);
     env.insert(QStringLiteral("TMPDIR"), FTemp.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), FData);
     FProcess.setProcessEnvironment(env);
@@ -168,18 +165,13 @@ bool TestCardwynHeadless::waitForError(const QString &text, int timeoutMs) {
 bool TestCardwynHeadless::send(TPtyPair &pty, const QByteArray &bytes, int timeoutMs) {
     // Each read is handled whole before the program looks at anything else (a signal
     // included); a moment more for the handling itself.
-    if (!pty.write(bytes) || !pty.waitUntilRead(timeoutMs))
-        return false;
-    QThread::msleep(50);
-    return true;
+    return pty.deliver(bytes, 50, timeoutMs);
 }
 
 int TestCardwynHeadless::terminate() {
-    ::kill(pid_t(FProcess.processId()), SIGTERM);
-    if (!FProcess.waitForFinished(10000))
-        return -1;
+    const int status = TestPrograms::endWith(FProcess);
     FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
-    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -2;
+    return status;
 }
 
 void TestCardwynHeadless::headlessRunLogsTheBytesReceivedAndEndsOnSigterm_data() {
@@ -958,9 +950,7 @@ void TestCardwynHeadless::theFirstLineAfterUtcMidnightStartsTheNewDaysLog() {
             "libfaketime is not installed here; the core's own test covers midnight with an injected clock");
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig);
+    QProcessEnvironment env = TestPrograms::environment(TestPrograms::TDisplay::None, FConfig);
     env.insert(QStringLiteral("LD_PRELOAD"), faketime);
     env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2016-03-07 23:59:54"));
     FProcess.setProcessEnvironment(env);

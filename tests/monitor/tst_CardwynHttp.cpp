@@ -2,6 +2,7 @@
 // asked over HTTP as a browser, curl or Prometheus would ask it, and running a script for
 // each event.
 #include "ProgramOutput.h"
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "TestSupport.h"
 
@@ -174,20 +175,15 @@ void TestCardwynHttp::cleanup() {
 }
 
 int TestCardwynHttp::terminate() {
-    ::kill(pid_t(FProcess.processId()), SIGTERM);
-    if (!FProcess.waitForFinished(10000))
-        return -1;
+    const int status = TestPrograms::endWith(FProcess);
     FError += QString::fromLocal8Bit(FProcess.readAllStandardError());
-    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+    return status;
 }
 
 bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool unprivileged) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::NoPlatform, FLogs + QStringLiteral("-config"));
     env.remove(QStringLiteral("JOURNAL_STREAM"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
     // Rescue files land here, never in the user's own data folder.
     env.insert(QStringLiteral("XDG_DATA_HOME"), FLogs + QStringLiteral("-data"));
     FProcess.setProcessEnvironment(env);
@@ -217,7 +213,7 @@ bool TestCardwynHttp::waitForError(const QString &text, int timeoutMs) {
 }
 
 bool TestCardwynHttp::send(TPtyPair &pty, const QByteArray &bytes) {
-    return pty.write(bytes) && pty.waitUntilRead();
+    return pty.deliver(bytes);
 }
 
 THttpReply TestCardwynHttp::request(const QString &path, const QByteArray &method) {
@@ -833,11 +829,13 @@ void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
     QVERIFY(!program.isEmpty());
     TPtyPair pty;
     QVERIFY(pty.isValid());
+    // Silent after 2.4 s (12 seconds of 200 ms): longer than the 2 s a burst below may take on
+    // a slow machine, so only the first silence comes.
     QVERIFY2(start(pty.slavePath(), QStringList{QStringLiteral("--on-event"), program,
-                                                QStringLiteral("--silent-after"), QStringLiteral("1")} +
+                                                QStringLiteral("--silent-after"), QStringLiteral("12")} +
                                         TestTimings),
              qPrintable(FError));
-    QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 5000); // silent: the run now hangs
+    QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 15000); // silent: the run now hangs
     // Lines are handled at once while it hangs: each burst is counted as soon as it is read.
     for (int i = 1; i <= 5; ++i) {
         QVERIFY(send(pty, Burst));
@@ -912,9 +910,9 @@ void TestCardwynHttp::anUnreadStandardErrorNeverStopsTheLines() {
     }
     TPtyPair pty;
     QVERIFY(pty.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::Inherited, FLogs + QStringLiteral("-config"));
     env.remove(QStringLiteral("JOURNAL_STREAM"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FLogs + QStringLiteral("-config"));
     QProcess monitor;
     monitor.setProcessEnvironment(env);
     monitor.setChildProcessModifier([fd = pipe[1]] { ::dup2(fd, 2); });

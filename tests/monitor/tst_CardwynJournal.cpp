@@ -1,6 +1,8 @@
 // The real executable's report lines when systemd's journal takes its standard error
 // (JOURNAL_STREAM names the stream): no program name, a syslog priority in front, so
 // `journalctl -p warning` shows what matters; the same lines elsewhere name the program.
+#include "ProgramRun.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,9 +41,8 @@ void TestCardwynJournal::start(QProcess &process, const QStringList &arguments, 
     QFile created(errorFile);
     QVERIFY(created.open(QIODevice::WriteOnly));
     created.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("config")));
+    QProcessEnvironment env =
+        TestPrograms::environment(TestPrograms::TDisplay::None, FTemp.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("JOURNAL_STREAM"),
                journal ? QString::fromLatin1(streamId(errorFile)) : QStringLiteral("1:1"));
     process.setProcessEnvironment(env);

@@ -10,9 +10,9 @@
 #include "DayCount.h"
 #include "ErrorBox.h"
 #include "LedIcons.h"
+#include "MonitorSettings.h"
 #include "PtyPair.h"
 #include "RegistryAccess.h"
-#include "RegistryVariables.h"
 #include "TestSupport.h"
 #include "Timer.h"
 #include "qvxCheckBox.h"
@@ -125,8 +125,7 @@ private:
 
 void TestCardwynLink::initTestCase() {
     QVERIFY(FTemp.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
-    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+    keepMonitorSettingsIn(FTemp.filePath("settings"));
 }
 
 void TestCardwynLink::init() {

@@ -9,8 +9,8 @@
 #include "ErrorBox.h"
 #include "EventWatch.h"
 #include "FixState.h"
+#include "MonitorSettings.h"
 #include "PtyPair.h"
-#include "RegistryVariables.h"
 #include "Shape.h"
 #include "TestSupport.h"
 #include "Timer.h"
@@ -84,8 +84,7 @@ private:
 void TestCardwynStatus::initTestCase() {
     QVERIFY(FTemp.isValid());
     QVERIFY(::chmod(QFile::encodeName(FTemp.path()).constData(), 0777) == 0);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
-    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+    keepMonitorSettingsIn(FTemp.filePath("settings"));
 }
 
 void TestCardwynStatus::init() {

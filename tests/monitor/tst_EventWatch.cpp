@@ -5,7 +5,7 @@
 #include "EventRunner.h"
 #include "EventWatch.h"
 #include "MonitorCore.h"
-#include "RegistryVariables.h"
+#include "MonitorSettings.h"
 #include "StatusBoard.h"
 #include "TestSupport.h"
 #include "TroubleNote.h"
@@ -69,8 +69,7 @@ private:
 void TestEventWatch::initTestCase() {
     qRegisterMetaType<TStatusEvent>();
     QVERIFY(FTemp.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
-    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+    keepMonitorSettingsIn(FTemp.filePath("settings"));
 }
 
 void TestEventWatch::init() {

@@ -6,7 +6,7 @@
 #include "MemoryCable.h"
 #include "MonitorCore.h"
 #include "MonitorServices.h"
-#include "RegistryVariables.h"
+#include "MonitorSettings.h"
 #include "TestSupport.h"
 #include "Timer.h"
 
@@ -42,6 +42,7 @@ private Q_SLOTS:
     void bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart();
     void bytesThatNeverMakeALineAreNothingReceivedWithoutARestart();
     void aPortLostAgainBeforeItsFirstByteIsOneLossSinceItsStart();
+    void aSetupWhoseReopenFailsSaysWhyAndRetriesForThatReason();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays_data();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays();
 
@@ -52,6 +53,14 @@ private:
         options.port = QStringLiteral("/dev/null-core");
         return std::make_unique<TMonitorCore>(options);
     }
+    // A core on the memory cable, into the test's log folder.
+    TMonitorOptions cableOptions(const TMemoryCable &cable) const {
+        TMonitorOptions options;
+        options.logFolder = FLogs;
+        options.port = QStringLiteral("ttyMEM");
+        options.drivers = cable.drivers();
+        return options;
+    }
     QString todaysLog() const { return FLogs + QLatin1Char('/') + DayCount::dayLogName(UtcNow()); }
 
     QTemporaryDir FTemp;
@@ -61,8 +70,7 @@ private:
 
 void TestMonitorCore::initTestCase() {
     QVERIFY(FTemp.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FTemp.filePath("settings"));
-    RegistryVariables::initialise(QStringLiteral("/opt/monitor/Cardwyn"));
+    keepMonitorSettingsIn(FTemp.filePath("settings"));
 }
 
 void TestMonitorCore::init() {
@@ -286,10 +294,7 @@ void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
 
 void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart() {
     TMemoryCable cable;
-    TMonitorOptions options;
-    options.logFolder = FLogs;
-    options.port = QStringLiteral("ttyMEM");
-    options.drivers = cable.drivers();
+    TMonitorOptions options = cableOptions(cable);
     options.timings.watchdog = 1000;
     options.timings.restartPause = 100;
     TMonitorCore core(options);
@@ -318,14 +323,38 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
     core.closePort();
 }
 
+void TestMonitorCore::aSetupWhoseReopenFailsSaysWhyAndRetriesForThatReason() {
+    TMemoryCable cable;
+    TMonitorOptions options = cableOptions(cable);
+    options.timings.retryFirst = 100;
+    TMonitorCore core(options);
+    core.start();
+    QVERIFY(core.port().Connected());
+    // The adapter is pulled while the dialog shows: the reopen after it fails.
+    QString message;
+    try {
+        core.setup([&cable](TComPort &) {
+            cable.pull();
+            return true;
+        });
+    } catch (const EError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
+    // The person sees the port's message; the status and the retries carry the reason itself.
+    QCOMPARE(core.linkStatus().state, TLinkState::PortLost);
+    QCOMPARE(core.linkStatus().reason, QStringLiteral("No such file or directory"));
+    QVERIFY(core.retrying());
+    cable.plugIn();
+    QTRY_VERIFY(core.port().Connected());
+    core.closePort();
+}
+
 void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart() {
     // A wrong baud rate: bytes keep coming, never a line end. The link stays open (bytes are
     // no silence), but after the watchdog's time the status says that no line came.
     TMemoryCable cable;
-    TMonitorOptions options;
-    options.logFolder = FLogs;
-    options.port = QStringLiteral("ttyMEM");
-    options.drivers = cable.drivers();
+    TMonitorOptions options = cableOptions(cable);
     options.timings.watchdog = 500;
     TMonitorCore core(options);
     core.start();

@@ -1,7 +1,9 @@
 // The real programs on a network port: ser2net in raw mode bridges a pseudo-terminal (the
 // receiver's side) to TCP, as a serial device server on a mast would.
+#include "ProgramRun.h"
 #include "PtyPair.h"
 #include "Ser2net.h"
+#include "StreamClients.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,6 @@
 #include <QTcpSocket>
 
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,51 +52,6 @@ QByteArray dayLogs(const QString &folder) {
     return all;
 }
 
-// A reader of the shared stream that takes everything it is sent.
-struct TStreamReader {
-    QTcpSocket socket;
-    QByteArray got;
-    explicit TStreamReader(quint16 port) {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { got.append(socket.readAll()); });
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-};
-
-// A client of the shared stream that never reads, with a small receive buffer.
-class TStalledReader {
-public:
-    explicit TStalledReader(quint16 port) {
-        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int small = 4096;
-        ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        FConnected = ::connect(FFd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
-    }
-    ~TStalledReader() { ::close(FFd); }
-    bool connected() const { return FConnected; }
-    // Reads what is there until the server has closed the connection; false when it is
-    // still open after the time given.
-    bool closedByServer(int timeoutMs) {
-        QDeadlineTimer deadline(timeoutMs);
-        char buf[65536];
-        while (!deadline.hasExpired()) {
-            const ssize_t n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-                return true;
-            if (n < 0)
-                QTest::qWait(10);
-        }
-        return false;
-    }
-
-private:
-    int FFd = -1;
-    bool FConnected = false;
-};
-
 } // namespace
 
 class TestNetworkPorts : public QObject {
@@ -108,10 +62,8 @@ class TestNetworkPorts : public QObject {
     std::unique_ptr<QProcess> startProgram(const QString &program, const QStringList &args,
                                            const QString &folder) {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FTemp.filePath(QStringLiteral("config")));
-        process->setProcessEnvironment(env);
+        process->setProcessEnvironment(TestPrograms::environment(TestPrograms::TDisplay::Offscreen,
+                                                                 FTemp.filePath(QStringLiteral("config"))));
         process->setWorkingDirectory(folder);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(program, args);
@@ -194,7 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tcpSocketInState(servePort, "0A"), 10000);
 
         TStreamReader first(servePort), second(servePort);
-        TStalledReader stalled(servePort);
+        TStalledClient stalled(servePort);
         QVERIFY(stalled.connected());
         QVERIFY(first.socket.waitForConnected(3000));
         QVERIFY(second.socket.waitForConnected(3000));

@@ -1,5 +1,6 @@
 // The line server with real TCP clients on the loopback interface.
 #include "LineServer.h"
+#include "StreamClients.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -12,44 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A client that reads everything it is sent.
-struct TReader {
-    QTcpSocket socket;
-    QByteArray got;
-    TReader() {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { got.append(socket.readAll()); });
-    }
-    bool connectTo(const TLineServer &server) {
-        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        return socket.waitForConnected(3000);
-    }
-};
-
-// A client that connects and then never reads, with the smallest receive buffer the
-// system allows, so the server notices it soon.
-class TStalledClient {
-public:
-    explicit TStalledClient(quint16 port) {
-        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int small = 4096;
-        ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        FConnected = ::connect(FFd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
-    }
-    ~TStalledClient() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    bool connected() const { return FConnected; }
-
-private:
-    int FFd = -1;
-    bool FConnected = false;
-};
 
 QByteArray lineNumber(int i) {
     return QByteArray("UTC Time  : line ") + QByteArray::number(i) + QByteArray(60, '.');
@@ -126,9 +89,9 @@ private Q_SLOTS:
         const auto server = listening();
         QVERIFY(server);
         QCOMPARE(server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
-        TReader a, b;
-        QVERIFY(a.connectTo(*server));
-        QVERIFY(b.connectTo(*server));
+        TStreamReader a, b;
+        QVERIFY(a.connectTo(server->serverPort()));
+        QVERIFY(b.connectTo(server->serverPort()));
         QVERIFY(waitForClients(*server, 2));
 
         QByteArray expected;
@@ -157,8 +120,8 @@ private Q_SLOTS:
         QVERIFY(server);
         QSignalSpy left(server.get(), &TLineServer::OnClientDisconnected);
         server->send("nobody hears this");
-        auto late = std::make_unique<TReader>();
-        QVERIFY(late->connectTo(*server));
+        auto late = std::make_unique<TStreamReader>();
+        QVERIFY(late->connectTo(server->serverPort()));
         QVERIFY(waitForClients(*server, 1));
         server->send("first");
         QVERIFY(QTest::qWaitFor([&] { return late->got == "first\r\n"; }));
@@ -179,8 +142,8 @@ private Q_SLOTS:
     void whatClientsSendIsDiscarded() {
         const auto server = listening();
         QVERIFY(server);
-        TReader a;
-        QVERIFY(a.connectTo(*server));
+        TStreamReader a;
+        QVERIFY(a.connectTo(server->serverPort()));
         QVERIFY(waitForClients(*server, 1));
         a.socket.write(QByteArray(256 * 1024, 'j'));
         QTest::qWait(100);
@@ -193,8 +156,8 @@ private Q_SLOTS:
         const auto server = listening();
         QVERIFY(server);
         QSignalSpy left(server.get(), &TLineServer::OnClientDisconnected);
-        TReader reader;
-        QVERIFY(reader.connectTo(*server));
+        TStreamReader reader;
+        QVERIFY(reader.connectTo(server->serverPort()));
         TStalledClient stalled(server->serverPort());
         QVERIFY(stalled.connected());
         QVERIFY(waitForClients(*server, 2));
@@ -234,8 +197,8 @@ private Q_SLOTS:
         const auto server = listening();
         QVERIFY(server);
         QSignalSpy left(server.get(), &TLineServer::OnClientDisconnected);
-        TReader reader;
-        QVERIFY(reader.connectTo(*server));
+        TStreamReader reader;
+        QVERIFY(reader.connectTo(server->serverPort()));
         QVERIFY(waitForClients(*server, 1));
 
         // A line of 20 bytes with CR LF to a client with nothing queued yet: the limit is what
@@ -294,10 +257,10 @@ private Q_SLOTS:
         QVERIFY(server);
         QSignalSpy refused(server.get(), &TLineServer::OnClientRefused);
         // 40 clients against the 32 allowed.
-        std::vector<std::unique_ptr<TReader>> readers;
+        std::vector<std::unique_ptr<TStreamReader>> readers;
         for (int i = 0; i < 40; ++i) {
-            readers.push_back(std::make_unique<TReader>());
-            QVERIFY(readers.back()->connectTo(*server));
+            readers.push_back(std::make_unique<TStreamReader>());
+            QVERIFY(readers.back()->connectTo(server->serverPort()));
         }
         QVERIFY(QTest::qWaitFor([&] { return server->clientCount() + refused.size() == 40; }));
         QCOMPARE(server->clientCount(), 32);
@@ -320,10 +283,10 @@ private Q_SLOTS:
         const auto server = listening();
         QVERIFY(server);
         server->setMaxClients(1);
-        TReader a, b;
-        QVERIFY(a.connectTo(*server));
+        TStreamReader a, b;
+        QVERIFY(a.connectTo(server->serverPort()));
         QVERIFY(waitForClients(*server, 1));
-        QVERIFY(b.connectTo(*server));
+        QVERIFY(b.connectTo(server->serverPort()));
         QVERIFY(QTest::qWaitFor([&] { return b.socket.state() == QAbstractSocket::UnconnectedState; }));
         QCOMPARE(server->counters().refusedFull, 1u);
         server->send("x");

@@ -226,6 +226,8 @@ void TestLinkSession::aFailedOpenGivesTheSystemsReason() {
     QCOMPARE(failure->message, message);
     QVERIFY(!failure->reason.isEmpty());
     QVERIFY(message.endsWith(failure->reason));
+    // For a status line: the message without the component's name, as a value of its own.
+    QCOMPARE(QStringLiteral("COM Port Error: ") + failure->detail, message);
     QVERIFY(!link.isOpen());
     QCOMPARE(errorOf([&] { link.setup([](TComPort &) { return false; }); }),
              QString()); // closed: not reopened

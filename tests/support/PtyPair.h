@@ -112,6 +112,15 @@ public:
         return waiting == 0;
     }
 
+    // Writes the bytes and waits until the program under test has read them all, then
+    // `handlingMs` more for it to handle what it read.
+    bool deliver(const QByteArray &bytes, int handlingMs = 0, int timeoutMs = 5000) {
+        if (!write(bytes) || !waitUntilRead(timeoutMs))
+            return false;
+        QThread::msleep(handlingMs);
+        return true;
+    }
+
     // The far end's descriptor, non-blocking.
     int masterFd() const { return FMaster; }
 

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "FileBytes.h"
 #include "OutputFiles.h"
 #include "ReceiverLines.h"
 #include "ReceiverOutput.h"
@@ -35,11 +36,6 @@ TGeneratorOptions optionsFrom(const QString &start, qint64 seconds, quint64 seed
 
 QStringList linesOf(const std::string &bytes) {
     return TestFiles::splitLines(TextFile::fromAnsi(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QDateTime timeOf(QStringView line) {
@@ -428,7 +424,7 @@ void TestRxGen::captureFileHoldsTheGeneratedBytes() {
     const QString path = dir.filePath(QStringLiteral("VELKORTX90L5B.txt"));
     const TGeneratorStats stats = writeCapture(o, path);
     const std::string expected = generate(o);
-    const QByteArray written = readAll(path);
+    const QByteArray written = fileBytes(path);
     QCOMPARE(written, QByteArray::fromStdString(expected));
     QCOMPARE(stats.bytes, written.size());
 }
@@ -454,7 +450,7 @@ void TestRxGen::dayLogsAreCutAtUtcMidnight() {
     for (int d = 0; d < 3; ++d) {
         const QDate day = firstDay.addDays(d);
         QCOMPARE(files[d], QDir(folder).filePath(DayCount::dayLogName(DayCount::fromDate(day))));
-        const QByteArray bytes = readAll(files[d]);
+        const QByteArray bytes = fileBytes(files[d]);
         joined += bytes;
         const QStringList lines = TestFiles::splitLines(TextFile::fromAnsi(bytes));
         QVERIFY(!lines.isEmpty());
@@ -608,7 +604,7 @@ void TestRxGen::theProgramWritesWhatTheLibraryGenerates() {
     o.dropSecondRate = 0.01;
     o.dropMinuteMarkRate = 0.1;
     o.malformedRate = 0.001;
-    QCOMPARE(readAll(path), QByteArray::fromStdString(generate(o)));
+    QCOMPARE(fileBytes(path), QByteArray::fromStdString(generate(o)));
 
     QProcess help;
     help.start(QStringLiteral(RXGEN_PATH), {QStringLiteral("--help")});

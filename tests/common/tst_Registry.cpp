@@ -165,4 +165,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TstRegistry)
-#include "tst_registry.moc"
+#include "tst_Registry.moc"

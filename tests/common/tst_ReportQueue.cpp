@@ -107,4 +107,4 @@ void TestReportQueue::outsideTextIsShownNotObeyed() {
 }
 
 QTEST_GUILESS_MAIN(TestReportQueue)
-#include "tst_reportqueue.moc"
+#include "tst_ReportQueue.moc"

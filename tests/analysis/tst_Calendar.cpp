@@ -5,6 +5,7 @@
 #include "CalendarView.h"
 #include "DayCount.h"
 #include "DaysView.h"
+#include "ProgramRun.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
 #include "TextFiles.h"
@@ -12,7 +13,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -123,14 +123,9 @@ private Q_SLOTS:
 
     void theCommandDrawsTheYearWithoutADisplay() {
         const QString out = FDir.filePath("year.png");
-        QProcess tessmoor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        tessmoor.setProcessEnvironment(env);
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--calendar", out, FDir.path()});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 0);
+        const auto env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform);
+        QCOMPARE(
+            TestPrograms::run(QStringLiteral(TESSMOOR_EXE), {"--calendar", out, FDir.path()}, env).status, 0);
         const QImage picture(out);
         const TCalendar calendar = buildCalendar({FDir.path()});
         QCOMPARE(picture.size(), CalendarPicture::preferredSize(calendar));
@@ -150,9 +145,10 @@ private Q_SLOTS:
             QCOMPARE(edge == CalendarPicture::NoisyFrame, isNoisy(day.date));
         }
         // A missing folder: said, exit 1.
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--calendar", out, FDir.filePath("none_rx_data.txt")});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 1);
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE),
+                                   {"--calendar", out, FDir.filePath("none_rx_data.txt")}, env)
+                     .status,
+                 1);
     }
 
     void theDaysViewOfFilesNamesTheirDaysAsFromAndTo() {

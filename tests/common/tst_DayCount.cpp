@@ -139,4 +139,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TstDayCount)
-#include "tst_daycount.moc"
+#include "tst_DayCount.moc"

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "EventList.h"
 #include "EventsView.h"
+#include "FormFixture.h"
 #include "GapBands.h"
 #include "MinuteTable.h"
 #include "PngExport.h"
@@ -48,12 +49,6 @@ using TestLogs::TLogShape;
 
 namespace {
 const QDate Day(2024, 3, 10);
-
-void showQuietly(TFormMain &form) {
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.TimerRun->setEnabled(false); // the tests choose what is loaded
-}
 
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
     return {form.ChartStrength, form.ChartPDOP, form.ChartMode};

@@ -107,4 +107,4 @@ int main(int argc, char **argv) {
     TestConsoleApplication test(app);
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_consoleapplication.moc"
+#include "tst_ConsoleApplication.moc"

@@ -2,7 +2,9 @@
 #include "Charts.h"
 #include "DayCount.h"
 #include "Errors.h"
+#include "FormFixture.h"
 #include "PngExport.h"
+#include "ProgramRun.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
@@ -21,21 +23,8 @@ using Labels = QList<std::pair<double, QString>>;
 namespace {
 const QDate Day(2024, 3, 10);
 
-void showQuietly(TFormMain &form) {
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.TimerRun->setEnabled(false); // the tests choose what is loaded
-}
-
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
     return {form.ChartStrength, form.ChartPDOP, form.ChartMode};
-}
-
-// A load that takes longer than the window's moment of waiting (a busy machine) goes on off its
-// thread: wait until it has been applied.
-void load(TFormMain &form, const QStringList &names) {
-    form.LoadLogs(names);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
 }
 } // namespace
 
@@ -66,6 +55,74 @@ private Q_SLOTS:
         QCOMPARE(form.ButtonToday->geometry(), QRect(8, 492, 81, 25));
         QCOMPARE(form.ButtonClose->geometry(), QRect(683, 523, 81, 25));
         QCOMPARE(form.LabelNotes->pos(), QPoint(297, 537));
+    }
+
+    // Each series as designed: its chart, its place there, title, colour and axis.
+    void theChartsHoldTheDesignedSeries_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("rightAxis");
+        QTest::newRow("Series3") << "Series3"
+                                 << "ChartStrength" << 0 << "Strength" << QColor(0, 128, 255) << false;
+        QTest::newRow("Series4") << "Series4"
+                                 << "ChartStrength" << 1 << "Num good" << QColor(0, 64, 0) << false;
+        QTest::newRow("Series1") << "Series1"
+                                 << "ChartStrength" << 2 << "2D/3D fix" << QColor(0, 128, 0) << true;
+        QTest::newRow("FastLineSeries1") << "FastLineSeries1"
+                                         << "ChartPDOP" << 0 << "PDOP" << QColor(128, 0, 128) << false;
+        QTest::newRow("FastLineSeries2") << "FastLineSeries2"
+                                         << "ChartMode" << 0 << "Signal" << QColor(0, 128, 0) << false;
+        QTest::newRow("Series2") << "Series2"
+                                 << "ChartMode" << 1 << "Mode" << QColor(0, 128, 192) << true;
+    }
+    void theChartsHoldTheDesignedSeries() {
+        QFETCH(QString, field);
+        QFETCH(QString, chart);
+        QFETCH(int, position);
+        QFETCH(QString, title);
+        QFETCH(QColor, colour);
+        QFETCH(bool, rightAxis);
+        TFormMain form(QStringList{});
+        const QMap<QString, QCPGraph *> fields{{"Series3", form.Series3},
+                                               {"Series4", form.Series4},
+                                               {"Series1", form.Series1},
+                                               {"FastLineSeries1", form.FastLineSeries1},
+                                               {"FastLineSeries2", form.FastLineSeries2},
+                                               {"Series2", form.Series2}};
+        QCPGraph *series = fields.value(field);
+        QVERIFY(series);
+        QCOMPARE(series->parentPlot()->objectName(), chart);
+        QCOMPARE(series->parentPlot()->graph(position), series);
+        QCOMPARE(series->name(), title);
+        QCOMPARE(series->pen().color(), colour);
+        QCOMPARE(series->valueAxis(), rightAxis ? series->parentPlot()->yAxis2 : series->parentPlot()->yAxis);
+    }
+
+    void theChartsStandTopToBottomWithTheirTitlesAndLeftLabelColours() {
+        TFormMain form(QStringList{});
+        QCOMPARE(form.charts(), chartsOf(form));
+        const QStringList names{"ChartStrength", "ChartPDOP", "ChartMode"};
+        const QStringList titles{"Average signal strength and number of good satellites (signal >= 4)",
+                                 "Dilution of precision (PDOP) - smaller is better",
+                                 "Percent satellites with signal and lock mode (Inactive/coarse/fine)"};
+        const QList<QColor> leftLabels{QColor(Qt::black), QColor(128, 0, 128), QColor(0, 128, 0)};
+        const QList<int> graphs{3, 1, 2};
+        for (int i = 0; i < 3; ++i) {
+            QCustomPlot *chart = form.charts()[i];
+            QCOMPARE(chart->objectName(), names[i]);
+            QCOMPARE(Charts::title(chart), titles[i]);
+            QCOMPARE(chart->yAxis->tickLabelColor(), leftLabels[i]);
+            QCOMPARE(chart->graphCount(), graphs[i]);
+        }
+        // Fixed for the whole run: the strength's left axis, both of the mode's.
+        QCOMPARE(form.ChartStrength->yAxis->range(), QCPRange(0, 10));
+        QCOMPARE(form.ChartMode->yAxis->range(), QCPRange(0, 100));
+        QCOMPARE(form.ChartMode->yAxis2->range(), QCPRange(0, 100));
+        QCOMPARE(form.ChartMode->yAxis2->tickLengthIn(), 0);
+        QVERIFY(!form.ChartPDOP->yAxis2->visible());
     }
 
     void resizingKeepsTheStripAtTheBottomAndSharesTheRestBetweenTheCharts() {
@@ -295,32 +352,27 @@ private Q_SLOTS:
         const QString inProcess = FDir.filePath("in-process.png");
         renderLogsPng({logPath}, inProcess, QSize(1000, 700));
 
-        QProcess tessmoor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
 #ifndef Q_OS_WIN
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const auto env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform);
 #else
         // Windows always has its window system, which --png draws on there, with fonts other
         // than the offscreen ones drawn with here: the suite's platform is kept to compare.
+        const auto env = TestPrograms::environment(TestPrograms::TDisplay::None);
 #endif
-        tessmoor.setProcessEnvironment(env);
         const QString out = FDir.filePath("command.png");
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, "--size", "1000x700", logPath});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 0);
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE),
+                                   {"--png", out, "--size", "1000x700", logPath}, env)
+                     .status,
+                 0);
         QCOMPARE(QImage(out).size(), QSize(1000, 700));
         QCOMPARE(QImage(out), QImage(inProcess));
 
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out, FDir.filePath("missing_rx_data.txt")});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 1);
-        QVERIFY(tessmoor.readAllStandardError().contains("missing_rx_data.txt"));
+        const TestPrograms::TRun missing = TestPrograms::run(
+            QStringLiteral(TESSMOOR_EXE), {"--png", out, FDir.filePath("missing_rx_data.txt")}, env);
+        QCOMPARE(missing.status, 1);
+        QVERIFY(missing.err.contains("missing_rx_data.txt"));
 
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), {"--png", out});
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 2);
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE), {"--png", out}, env).status, 2);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "FileBytes.h"
 #include "SystemTexts.h"
 #include "TextFile.h"
 #include "TextFiles.h"
@@ -15,17 +16,6 @@
 #include <thread>
 
 namespace {
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 // What bytes without a mark read as: the system code page on Windows (Qt's own decoder, not
 // ours), Latin-1 elsewhere.
 QString ansiText(const QByteArray &bytes) {
@@ -84,7 +74,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
         const QString path = FDir.filePath("in.txt");
-        writeAll(path, bytes);
+        QVERIFY(writeFile(path, bytes));
         QCOMPARE(TestFiles::loadLines(path), lines);
     }
 
@@ -92,7 +82,7 @@ private Q_SLOTS:
         const QString path = FDir.filePath("out.txt");
         const QStringList lines{"UTC Time  : 12:00:00 01/02/16", "", QString::fromLatin1("\xE9")};
         TestFiles::saveLines(path, lines);
-        QCOMPARE(readAll(path), QByteArray("UTC Time  : 12:00:00 01/02/16\r\n\r\n\xE9\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("UTC Time  : 12:00:00 01/02/16\r\n\r\n\xE9\r\n"));
         QCOMPARE(TestFiles::loadLines(path), lines);
     }
 
@@ -101,15 +91,15 @@ private Q_SLOTS:
         const QString in = FDir.filePath("ansi-in.txt");
         const QString out = FDir.filePath("ansi-out.txt");
         const QByteArray bytes("Sat PRN   : 12\xE9\xFF\x80\xA0\r\n");
-        writeAll(in, bytes);
+        QVERIFY(writeFile(in, bytes));
         TestFiles::saveLines(out, TestFiles::loadLines(in));
-        QCOMPARE(readAll(out), bytes);
+        QCOMPARE(fileBytes(out), bytes);
     }
 
     void aLoneCrInsideALineIsWrittenUnchangedAndLoadsAsTwoLines() {
         const QString path = FDir.filePath("cr.txt");
         TestFiles::saveLines(path, {"A\rB"});
-        QCOMPARE(readAll(path), QByteArray("A\rB\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("A\rB\r\n"));
         QCOMPARE(TestFiles::loadLines(path), (QStringList{"A", "B"}));
     }
 
@@ -117,7 +107,7 @@ private Q_SLOTS:
     // while open); the new content is there once the save returns.
     void saveWaitsForAReaderOfTheOldFile() {
         const QString path = FDir.filePath("read.txt");
-        writeAll(path, "old\r\n");
+        QVERIFY(writeFile(path, "old\r\n"));
         auto reader = std::make_unique<QFile>(path);
         QVERIFY(reader->open(QIODevice::ReadOnly));
         std::thread closer([&reader] {
@@ -131,22 +121,22 @@ private Q_SLOTS:
             QFAIL(qPrintable(e.message()));
         }
         closer.join();
-        QCOMPARE(readAll(path), QByteArray("new\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("new\r\n"));
     }
 
     void markedFileIsWrittenBackWithoutMark() {
         const QString path = FDir.filePath("marked.txt");
-        writeAll(path, "\xEF\xBB\xBFX\r\n");
+        QVERIFY(writeFile(path, "\xEF\xBB\xBFX\r\n"));
         TestFiles::saveLines(path, TestFiles::loadLines(path));
-        QCOMPARE(readAll(path), QByteArray("X\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("X\r\n"));
     }
 
     void savingNoLinesMakesAnEmptyFile() {
         const QString path = FDir.filePath("empty.txt");
-        writeAll(path, "old\r\n");
+        QVERIFY(writeFile(path, "old\r\n"));
         TestFiles::saveLines(path, {});
         QVERIFY(QFile::exists(path));
-        QCOMPARE(readAll(path), QByteArray());
+        QCOMPARE(fileBytes(path), QByteArray());
     }
 
     void missingFileThrowsWithPathAndReason() {
@@ -169,9 +159,9 @@ private Q_SLOTS:
 
     void saveReplacesAtomicallyLeavingNoTemporaryFile() {
         const QString path = FDir.filePath("atomic.txt");
-        writeAll(path, "old\r\n");
+        QVERIFY(writeFile(path, "old\r\n"));
         TestFiles::saveLines(path, {"new"});
-        QCOMPARE(readAll(path), QByteArray("new\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("new\r\n"));
         QCOMPARE(QDir(FDir.path()).entryList({"atomic.txt*"}, QDir::Files | QDir::Hidden),
                  QStringList{"atomic.txt"});
     }
@@ -186,7 +176,7 @@ private Q_SLOTS:
         QFETCH(qint64, limit);
         QTemporaryDir dir;
         const QString path = dir.filePath("log.txt");
-        writeAll(path, "old\r\n");
+        QVERIFY(writeFile(path, "old\r\n"));
         TextFile::setWriteLimit(limit);
         try {
             TextFile::saveChunks(path, {QByteArray("new\r\n"), QByteArray("two\r\n")});
@@ -196,7 +186,7 @@ private Q_SLOTS:
             TextFile::setWriteLimit(-1);
             QVERIFY2(e.message().contains("No space left on device"), qPrintable(e.message()));
         }
-        QCOMPARE(readAll(path), QByteArray("old\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
     }
 
@@ -208,11 +198,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString target = dir.filePath("real.txt");
         const QString link = dir.filePath("link.txt");
-        writeAll(target, "old\r\n");
+        QVERIFY(writeFile(target, "old\r\n"));
         QVERIFY(QFile::link(target, link));
         TestFiles::saveLines(link, {"new"});
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(readAll(target), QByteArray("new\r\n"));
+        QCOMPARE(fileBytes(target), QByteArray("new\r\n"));
     }
 
     void appendGoesOnlyToTheFileLastWritten() {
@@ -222,14 +212,14 @@ private Q_SLOTS:
         QVERIFY(stamp.valid);
         QCOMPARE(stamp, TextFile::fileStamp(path));
         QVERIFY(TextFile::appendBytes(path, "B\r\n", stamp));
-        QCOMPARE(readAll(path), QByteArray("A\r\nB\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("A\r\nB\r\n"));
         QCOMPARE(stamp, TextFile::fileStamp(path));
 
         // Another program's write changes the stamp: the append declines and writes nothing.
         TextFile::TFileStamp old = stamp;
-        writeAll(path, "other\r\n");
+        QVERIFY(writeFile(path, "other\r\n"));
         QVERIFY(!TextFile::appendBytes(path, "C\r\n", old));
-        QCOMPARE(readAll(path), QByteArray("other\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("other\r\n"));
         QVERIFY(!TextFile::appendBytes(dir.filePath("missing.txt"), "C\r\n", old));
         QVERIFY(!QFile::exists(dir.filePath("missing.txt")));
         TextFile::TFileStamp none;
@@ -243,19 +233,19 @@ private Q_SLOTS:
         TextFile::setWriteLimit(2);
         QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::appendBytes(path, "BBBB\r\n", stamp));
         TextFile::setWriteLimit(-1);
-        QCOMPARE(readAll(path), QByteArray("A\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("A\r\n"));
         // The stamp describes the cut-back file, so the next append still goes on.
         QVERIFY(TextFile::appendBytes(path, "C\r\n", stamp));
-        QCOMPARE(readAll(path), QByteArray("A\r\nC\r\n"));
+        QCOMPARE(fileBytes(path), QByteArray("A\r\nC\r\n"));
     }
 
     void createNewNeverReplacesAFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath("rescue");
         TextFile::createNew(path, {QByteArray("one"), QByteArray("two")});
-        QCOMPARE(readAll(path), QByteArray("onetwo"));
+        QCOMPARE(fileBytes(path), QByteArray("onetwo"));
         QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::createNew(path, {QByteArray("three")}));
-        QCOMPARE(readAll(path), QByteArray("onetwo"));
+        QCOMPARE(fileBytes(path), QByteArray("onetwo"));
     }
 
     // A file the program owns by name (a day log's seal) is never reached through a link: each
@@ -300,4 +290,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TstTextFile)
-#include "tst_textfile.moc"
+#include "tst_TextFile.moc"

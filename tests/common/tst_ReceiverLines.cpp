@@ -183,4 +183,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TstReceiverLines)
-#include "tst_receiverlines.moc"
+#include "tst_ReceiverLines.moc"

@@ -85,4 +85,4 @@ void TestTerminationSignals::closeSessionEndAndCtrlBreakRunTheActionOnWindows() 
 }
 
 QTEST_GUILESS_MAIN(TestTerminationSignals)
-#include "tst_terminationsignals.moc"
+#include "tst_TerminationSignals.moc"

@@ -234,4 +234,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TstTextReader)
-#include "tst_textreader.moc"
+#include "tst_TextReader.moc"

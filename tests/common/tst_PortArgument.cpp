@@ -110,4 +110,4 @@ void TestPortArgument::portValuesGiveOnePortOrOneReason() {
 }
 
 QTEST_GUILESS_MAIN(TestPortArgument)
-#include "tst_portargument.moc"
+#include "tst_PortArgument.moc"

@@ -65,4 +65,4 @@ void TestFileWildcards::wildcardsBecomeTheMatchingFilesOfTheirFolder() {
 }
 
 QTEST_GUILESS_MAIN(TestFileWildcards)
-#include "tst_filewildcards.moc"
+#include "tst_FileWildcards.moc"

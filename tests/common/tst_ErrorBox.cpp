@@ -69,4 +69,4 @@ int main(int argc, char **argv) {
     TstErrorBox test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_errorbox.moc"
+#include "tst_ErrorBox.moc"

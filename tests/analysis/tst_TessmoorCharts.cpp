@@ -3,9 +3,11 @@
 // the bottom axes' labels over a day, a few days and a month.
 #include "Charts.h"
 #include "DayCount.h"
+#include "FormFixture.h"
 #include "GapBands.h"
 #include "MinuteGraph.h"
 #include "PngExport.h"
+#include "ProgramRun.h"
 #include "QCustomPlot.h"
 #include "TessmoorForm.h"
 #include "TestLogs.h"
@@ -27,12 +29,6 @@ using TestLogs::TLogShape;
 
 namespace {
 const QDate Day(2026, 1, 5);
-
-void showQuietly(TFormMain &form) {
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.TimerRun->setEnabled(false); // the tests choose what is loaded
-}
 
 QList<QCustomPlot *> chartsOf(const TFormMain &form) {
     return form.charts();
@@ -115,12 +111,6 @@ TAnalysisResult monthWithADipAndAGap() {
     return r;
 }
 
-// A load of many days (or any, on a busy machine) goes on off the window's thread: wait until
-// it has been applied.
-void load(TFormMain &form, const QStringList &files) {
-    form.LoadLogs(files);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isLoading(), 30000);
-}
 } // namespace
 
 class TestTessmoorCharts : public QObject {
@@ -562,13 +552,11 @@ private Q_SLOTS:
         // At the window's size: the first size, unless the fonts make the window's least width
         // larger (Windows' do).
         const QString size = QStringLiteral("%1x%2").arg(form.width()).arg(form.height());
-        QProcess tessmoor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        tessmoor.setProcessEnvironment(env);
-        tessmoor.start(QStringLiteral(TESSMOOR_EXE), QStringList{"--png", picture, "--size", size} + files);
-        QVERIFY(tessmoor.waitForFinished(30000));
-        QCOMPARE(tessmoor.exitCode(), 0);
+        QCOMPARE(TestPrograms::run(QStringLiteral(TESSMOOR_EXE),
+                                   QStringList{"--png", picture, "--size", size} + files,
+                                   TestPrograms::environment(TestPrograms::TDisplay::None))
+                     .status,
+                 0);
 #ifdef Q_OS_WIN
         QStringList expected;
         for (int day = 1; day <= 4; ++day)
