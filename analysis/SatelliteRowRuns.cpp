@@ -57,7 +57,8 @@ private:
 
 } // namespace
 
-TSatelliteRowRuns::TSatelliteRowRuns(qsizetype runRows) : FRunRows(std::max<qsizetype>(runRows, 1)) {
+TSatelliteRowRuns::TSatelliteRowRuns(qsizetype runRows, const QString &folder)
+    : FRunRows(std::max<qsizetype>(runRows, 1)), FFolder(folder.isEmpty() ? QDir::tempPath() : folder) {
     FRows.reserve(std::min<qsizetype>(FRunRows, 4096));
 }
 
@@ -70,7 +71,7 @@ void TSatelliteRowRuns::spill() {
         run.inOrder = true;
     }
     run.file =
-        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("Tessmoor-rows-XXXXXX")));
+        std::make_unique<QTemporaryFile>(QDir(FFolder).filePath(QStringLiteral("Tessmoor-rows-XXXXXX")));
     const qint64 bytes = FRows.size() * qint64(sizeof(TSatelliteRow));
     if (!run.file->open() ||
         run.file->write(reinterpret_cast<const char *>(FRows.constData()), bytes) != bytes ||

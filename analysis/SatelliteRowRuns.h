@@ -22,8 +22,9 @@ class TSatelliteRowRuns {
 public:
     // About 7 MiB of rows (a good month of minutes with eight satellites in each).
     static constexpr qsizetype RunRows = 128 * 1024;
-    // `runRows` is for tests that make many runs of a few rows.
-    explicit TSatelliteRowRuns(qsizetype runRows = RunRows);
+    // `runRows` and `folder` (for the temporary files; the system's temporary folder when
+    // empty) are for tests.
+    explicit TSatelliteRowRuns(qsizetype runRows = RunRows, const QString &folder = QString());
     ~TSatelliteRowRuns();
 
     void add(const TSatelliteRow &row) {
@@ -50,6 +51,7 @@ private:
     void putInOrder(TRun &run);
 
     const qsizetype FRunRows;
+    const QString FFolder;
     QList<TSatelliteRow> FRows; // the run being gathered
     std::vector<TRun> FRuns;
     qint64 FCount = 0; // rows in the spilled runs

@@ -279,6 +279,7 @@ void report(const char *what, const QString &folder, const QStringList &names, i
 
 struct TProcessRun {
     double ms = 0;
+    double cpuMs = 0;  // processor time, user and system, of all its threads
     double peakMb = 0; // the child's highest resident memory
 };
 
@@ -293,15 +294,19 @@ TProcessRun runProcess(const QString &program, const QStringList &arguments) {
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    process.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-f"), QStringLiteral("%M"),
-                                                               QStringLiteral("-o"), peakFile, program} +
-                                                       arguments);
+    process.start(QStringLiteral("/usr/bin/time"),
+                  QStringList{QStringLiteral("-f"), QStringLiteral("%M %U %S"), QStringLiteral("-o"),
+                              peakFile, program} +
+                      arguments);
     process.waitForFinished(-1);
     TProcessRun run;
     run.ms = t.nsecsElapsed() / 1e6;
     QFile peak(peakFile);
-    if (peak.open(QIODevice::ReadOnly))
-        run.peakMb = peak.readAll().trimmed().split('\n').constLast().toDouble() / 1024.0;
+    if (peak.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> figures = peak.readAll().trimmed().split('\n').constLast().split(' ');
+        run.peakMb = figures.value(0).toDouble() / 1024.0;
+        run.cpuMs = (figures.value(1).toDouble() + figures.value(2).toDouble()) * 1000.0;
+    }
     if (process.exitCode() != 0)
         std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(arguments.value(0)));
     return run;
@@ -380,26 +385,41 @@ int modesMode(const QString &folder, const QString &other) {
         }
     }
     const QStringList month = pathsOf(folder, dayNames(Days));
-    std::printf("%d days as %d files, best of %d rounds, programs taken in turn:\n", Days, Days, Rounds);
-    const char *monthModes[] = {"--report", "--csv", "--satellites"};
+    std::printf("%d days as %d files, best of %d rounds, wc -l and the programs taken in turn\n"
+                "(processor time as GNU time gives it, to 10 ms):\n",
+                Days, Days, Rounds);
+    const char *monthModes[] = {"--report", "--days", "--events", "--csv", "--satellites"};
+    constexpr int MonthModes = int(std::size(monthModes));
+    // Best wall and best processor time, each over the rounds; -1 is wc -l.
     std::map<std::pair<int, int>, TProcessRun> best;
+    auto keep = [&](std::pair<int, int> key, const TProcessRun &run, bool first) {
+        TProcessRun &b = best[key];
+        b.ms = first ? run.ms : std::min(b.ms, run.ms);
+        b.cpuMs = first ? run.cpuMs : std::min(b.cpuMs, run.cpuMs);
+        b.peakMb = std::max(b.peakMb, run.peakMb);
+    };
     for (int round = 0; round < Rounds; ++round)
-        for (int m = 0; m < 3; ++m)
-            for (int p = 0; p < programs.size(); ++p) {
-                const TProcessRun run =
-                    runProcess(programs[p], QStringList{QString::fromLatin1(monthModes[m])} + month);
-                TProcessRun &b = best[{p, m}];
-                if (round == 0 || run.ms < b.ms)
-                    b.ms = run.ms;
-                b.peakMb = std::max(b.peakMb, run.peakMb);
-            }
-    for (int p = 0; p < programs.size(); ++p) {
-        const TProcessRun report = best[{p, 0}], csv = best[{p, 1}], sats = best[{p, 2}];
-        std::printf("  %-6s --report %7.1f ms %6.1f MB   --csv %7.1f ms %6.1f MB (%.2fx --report)   "
-                    "--satellites %7.1f ms %6.1f MB\n",
-                    p == 0 ? "this" : "other", report.ms, report.peakMb, csv.ms, csv.peakMb,
-                    csv.ms / report.ms, sats.ms, sats.peakMb);
+        for (int m = 0; m < MonthModes; ++m) {
+            keep({-1, m}, runProcess(QStringLiteral("wc"), QStringList{QStringLiteral("-l")} + month),
+                 round == 0);
+            for (int p = 0; p < programs.size(); ++p)
+                keep({p, m}, runProcess(programs[p], QStringList{QString::fromLatin1(monthModes[m])} + month),
+                     round == 0);
+        }
+    TProcessRun wc = best[{-1, 0}];
+    for (int m = 1; m < MonthModes; ++m) {
+        wc.ms = std::min(wc.ms, best[{-1, m}].ms);
+        wc.cpuMs = std::min(wc.cpuMs, best[{-1, m}].cpuMs);
     }
+    std::printf("  wc -l                  %7.1f ms, processor %7.1f ms\n", wc.ms, wc.cpuMs);
+    for (int m = 0; m < MonthModes; ++m)
+        for (int p = 0; p < programs.size(); ++p) {
+            const TProcessRun &run = best[{p, m}];
+            std::printf("  %-13s %-6s %7.1f ms, processor %7.1f ms, %6.1f MB = %.2fx wc -l wall, %.2fx its "
+                        "processor (%.2fx --report wall)\n",
+                        monthModes[m], p == 0 ? "this" : "other", run.ms, run.cpuMs, run.peakMb,
+                        run.ms / wc.ms, run.cpuMs / std::max(wc.cpuMs, 1.0), run.ms / best[{p, 0}].ms);
+        }
     for (const QString &set : sets)
         QFile::remove(folder + QStringLiteral("bench-%1.txt").arg(set));
     return 0;

@@ -1,6 +1,7 @@
 // The headless Cardwyn's resident memory through a whole day of receiver output, sent over a
 // pseudo-terminal at 1,000 bursts a second (a day's 86,400 bursts in about 90 s): the peak of
-// each hour of the day, then the start on that full day's log (continued) and a last hour.
+// each hour of the day and its processor time, then the start on that full day's log (continued)
+// and a last hour.
 // Usage: bench_daymemory [--speed BURSTS_PER_S] [--hours N] [--cardwyn PATH]
 #include "PtyPair.h"
 #include "ReceiverOutput.h"
@@ -30,6 +31,19 @@ qint64 statusKiB(qint64 pid, const char *field) {
     const auto m = QRegularExpression(QStringLiteral("%1:\\s+(\\d+) kB").arg(QLatin1String(field)))
                        .match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// The processor time the process has used, in seconds (user and system).
+double cpuSeconds(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // A port nobody listens on now, for the status page (its coverage reads the day log).
@@ -119,10 +133,12 @@ bool sendHours(TPtyPair &pty, const TRun &run, int firstHour, int hours, double 
 
 bool stop(TRun &run) {
     const qint64 hwm = statusKiB(run.pid, "VmHWM");
+    const double cpu = cpuSeconds(run.pid);
     run.process.terminate();
     if (!run.process.waitForFinished(30000))
         return false;
-    std::printf("  high-water mark %6.1f MiB, exit status %d\n", hwm / 1024.0, run.process.exitCode());
+    std::printf("  high-water mark %6.1f MiB, processor time %.2f s, exit status %d\n", hwm / 1024.0, cpu,
+                run.process.exitCode());
     return true;
 }
 } // namespace

@@ -22,3 +22,16 @@ public:
 private:
     QString FPath;
 };
+
+// A serial port operation failed: the port component's message ("COM Port Error: Unable to
+// open com port on COM4") for a box, and the same without the component's name, for a status
+// line that has room for no more.
+class EPortError : public EError {
+public:
+    explicit EPortError(const QString &detail)
+        : EError(QStringLiteral("COM Port Error: ") + detail), FDetail(detail) {}
+    const QString &detail() const { return FDetail; }
+
+private:
+    QString FDetail;
+};

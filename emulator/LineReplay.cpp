@@ -16,6 +16,12 @@ QString messageOf(const std::exception &e) {
         return error->message();
     return QString::fromLocal8Bit(e.what());
 }
+
+QString detailOf(const std::exception &e) {
+    if (const auto *port = dynamic_cast<const EPortError *>(&e))
+        return port->detail();
+    return messageOf(e);
+}
 } // namespace
 
 void TLineReplay::load(const QString &path) {
@@ -117,6 +123,7 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
         } catch (const std::exception &e) {
             result.outcome = TBurst::Failed;
             result.error = messageOf(e);
+            result.errorDetail = detailOf(e);
             return result;
         }
     }
@@ -181,6 +188,7 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
     } catch (const std::exception &e) {
         result.outcome = TBurst::Failed;
         result.error = messageOf(e);
+        result.errorDetail = detailOf(e);
         result.shownLine.reset();
         result.shownIndex = -1;
     }

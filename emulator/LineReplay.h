@@ -43,7 +43,8 @@ struct TBurst {
     qsizetype shownIndex = -1;
     // A replay without loop has sent (or left out) the capture's last line.
     bool ended = false;
-    QString error; // for Failed: the write's message
+    QString error;       // for Failed: the write's message
+    QString errorDetail; // the same without the port component's name, for a status line
     // The capture changed on disk since it was indexed (cut short, rewritten, replaced):
     // it was indexed afresh before any line of it went out. When it still has lines the
     // replay goes on from the same line number (the first line, when it is now shorter);

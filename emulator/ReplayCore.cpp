@@ -34,14 +34,6 @@ TLinkDesign design(TComPort::TDriverFactory drivers) {
     return d;
 }
 
-// The port's own errors begin with this; a status line has room for the reason only.
-QString reasonOf(QString message) {
-    const QLatin1String prefix("COM Port Error: ");
-    if (message.startsWith(prefix))
-        message.remove(0, prefix.size());
-    return message;
-}
-
 } // namespace
 
 TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent, TComPort::TDriverFactory drivers)
@@ -68,7 +60,7 @@ TReplayCore::TReplayCore(const TCorvaineOptions &options, QObject *parent, TComP
             losePort(reason);
     });
     connect(FLink, &TLinkSession::OnRetryFailed, this, [this](const TOpenFailure &failure, int nextWaitMs) {
-        Q_EMIT OnRetryFailed(reasonOf(failure.message), nextWaitMs);
+        Q_EMIT OnRetryFailed(failure.detail, nextWaitMs);
     });
     connect(FLink, &TLinkSession::OnReopened, this, [this](const QString &port) {
         if (!FSending)
@@ -116,7 +108,14 @@ QString TReplayCore::statusText() const {
                            ? QStringLiteral("no lines to send")
                            : QStringLiteral("line %1 of %2")
                                  .arg(c.toString(qint64(FReplay.lineIndex()) + 1), c.toString(qint64(lines)));
-    return QStringLiteral("%1 \u00b7 %2 bursts sent \u00b7 %3").arg(port, c.toString(FBursts), position);
+    // Bursts that could not go out in time (a machine or a port slower than the speed) are
+    // given up, not sent late: said, so a rate below the speed is not taken for the speed.
+    const QString late =
+        FSchedule.givenUp() > 0
+            ? QStringLiteral(" \u00b7 %1 late ones given up").arg(c.toString(FSchedule.givenUp()))
+            : QString();
+    return QStringLiteral("%1 \u00b7 %2 bursts sent%3 \u00b7 %4")
+        .arg(port, c.toString(FBursts), late, position);
 }
 
 QString TReplayCore::portLostText(const QString &reason) {
@@ -174,6 +173,7 @@ void TReplayCore::beginSending() {
     FOpenedSinceSend = false;
     FCaptureWaiting = false;
     FBursts = 0;
+    FSchedule.clearGivenUp();
     FReplay.restart();
 }
 
@@ -191,7 +191,7 @@ void TReplayCore::ButtonSendClick() {
         // Retried as at the program's own start, so the replay begins once the port is there.
         FPortLost = true;
         FLink->retryLater();
-        Q_EMIT OnPortLost(reasonOf(failure->message));
+        Q_EMIT OnPortLost(failure->detail);
         throw EError(failure->message);
     }
     FOpenedSinceSend = true;
@@ -210,7 +210,7 @@ void TReplayCore::start() {
         // Nobody pressed anything: a port that is not there yet is waited for.
         FPortLost = true;
         FLink->retryLater();
-        Q_EMIT OnPortLost(reasonOf(failure->message));
+        Q_EMIT OnPortLost(failure->detail);
         return;
     }
     FOpenedSinceSend = true;
@@ -278,7 +278,7 @@ void TReplayCore::TimerSecondsTimer() {
     // A port closed on purpose (Com Setup, a failed start) fails its ticks silently; one
     // that fails while open has gone away.
     if (burst.outcome == TBurst::Failed && wasOpen && FSending && !FPortLost)
-        losePort(reasonOf(burst.error));
+        losePort(burst.errorDetail);
     if (burst.ended)
         stopBy(QStringLiteral("The capture's last line is sent: sending stopped"));
 }

@@ -40,7 +40,8 @@ public:
     bool retrying() const;
     // Bursts sent since the last start of sending.
     qint64 burstsSent() const { return FBursts; }
-    // "Port /dev/ttyS0 · 12 bursts sent · line 48 of 14,400": what the replay is doing.
+    // "Port /dev/ttyS0 · 12 bursts sent · line 48 of 14,400": what the replay is doing (with
+    // "· 3 late ones given up" after the bursts sent when the schedule gave any up).
     QString statusText() const;
 
     // A person's Send / Stop. A failed open throws EError with the system's reason; sending

@@ -23,8 +23,11 @@ bool TTickSchedule::take(qint64 nowNs) {
         return false;
     // Older than a second behind: given up, the schedule moves on from a second ago.
     const double behind = double(nowNs) - due;
-    if (behind > MaxBehindNs)
-        FStartNs += std::floor((behind - MaxBehindNs) / FPeriodNs + 1) * FPeriodNs;
+    if (behind > MaxBehindNs) {
+        const double late = std::floor((behind - MaxBehindNs) / FPeriodNs + 1);
+        FStartNs += late * FPeriodNs;
+        FGivenUp += qint64(late);
+    }
     ++FTaken;
     return true;
 }

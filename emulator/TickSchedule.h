@@ -20,6 +20,10 @@ public:
     // Nanoseconds until the next burst is due; 0 when one is due already.
     qint64 waitNs(qint64 nowNs) const;
     double periodNs() const { return FPeriodNs; }
+    // Bursts given up for being more than a second late, since the last clear (a start keeps
+    // the count: a port that comes back starts the schedule afresh, not the sending).
+    qint64 givenUp() const { return FGivenUp; }
+    void clearGivenUp() { FGivenUp = 0; }
 
 private:
     double dueAt(qint64 n) const { return FStartNs + double(n) * FPeriodNs; }
@@ -27,6 +31,7 @@ private:
     double FStartNs = 0;
     double FPeriodNs = 1e9;
     qint64 FTaken = 0;
+    qint64 FGivenUp = 0;
 };
 
 } // namespace Corvaine

@@ -261,6 +261,8 @@ private:
     bool FLinesSeen = false;
     // The port has opened since the last Run (or the start).
     bool FOpenedSinceRun = false;
+    // When the port was lost, kept through reopens that bring no byte before the next loss.
+    double FLostSince = 0;
     TLinkStatus FLink;
     QString FIconShown;
     bool FIconStarted = false;

@@ -45,6 +45,7 @@ int TMonitorCore::retryWaitMs() const {
 
 std::optional<TOpenFailure> TMonitorCore::run() {
     FOpenedSinceRun = false;
+    FLostSince = 0;
     FSilence.reset();
     setRunning(true);
     const auto failure = tryOpen();
@@ -91,9 +92,10 @@ void TMonitorCore::setup(const std::function<bool(TComPort &)> &dialog) {
         // the watchdog nor a retry touches the port while the dialog shows it; held retries
         // go on after it from their first wait.
         FSession->setup(dialog);
-    } catch (const EError &) {
-        if (wasOpen && FRunning && !FSession->isOpen() && !FSession->port().LastError().isEmpty())
-            scheduleRetry(FSession->port().LastError());
+    } catch (const EOpenFailure &e) {
+        // The reopen failed: the link is still wanted, so it is retried for the reason it failed.
+        if (FRunning && !FSession->isOpen())
+            scheduleRetry(e.failure().reason);
         throw;
     }
     if (wasOpen)
@@ -158,8 +160,17 @@ void TMonitorCore::showRetrying(const QString &reason) {
     // opened since Run is waited for, one that had opened is lost (since the first failure).
     FSilence.reset();
     const TLinkState state = FOpenedSinceRun ? TLinkState::PortLost : TLinkState::Waiting;
-    const bool same = FLink.state == state && FLink.port == FSession->portName();
-    setLink(state, same ? FLink.since : UtcNow(), reason);
+    const bool samePort = FLink.port == FSession->portName();
+    double since = UtcNow();
+    if (FLink.state == state && samePort)
+        since = FLink.since;
+    // Lost again before a byte came since a retry reopened it (a driver whose every wait
+    // fails opens fine and is lost at once): the same loss, since its start.
+    else if (state == TLinkState::PortLost && samePort && FSession->silentSinceReopen() && FLostSince > 0)
+        since = FLostSince;
+    if (state == TLinkState::PortLost)
+        FLostSince = since;
+    setLink(state, since, reason);
 }
 
 void TMonitorCore::countRetry() {

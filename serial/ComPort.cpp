@@ -195,7 +195,7 @@ void TComPort::streamGone(const QString &reason) {
 }
 
 void TComPort::raise(const QString &description) const {
-    throw EError(QStringLiteral("COM Port Error: %1 on %2").arg(description, FPort));
+    throw EPortError(QStringLiteral("%1 on %2").arg(description, FPort));
 }
 
 void TComPort::StoreSettings(const QString &registryPath) {

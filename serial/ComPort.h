@@ -6,6 +6,7 @@
 // stored but not applied. Everything runs on the thread that owns it (the user-interface
 // thread): received bytes arrive as OnRxBuf from that thread's event loop.
 #include "ComSettings.h"
+#include "Errors.h" // EPortError
 
 #include <QByteArray>
 #include <QObject>

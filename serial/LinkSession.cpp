@@ -102,8 +102,10 @@ std::optional<TOpenFailure> TLinkSession::open() {
         FPort->Open();
     } catch (const EError &e) {
         const TPortFailure why{FPort->LastError(), FPort->PermissionDenied()};
+        const auto *port = dynamic_cast<const EPortError *>(&e);
         return TOpenFailure{describeOpenFailure(e.message(), why),
-                            why.reason.isEmpty() ? QStringLiteral("Unable to open com port") : why.reason};
+                            why.reason.isEmpty() ? QStringLiteral("Unable to open com port") : why.reason,
+                            describeOpenFailure(port ? port->detail() : e.message(), why)};
     }
     return std::nullopt;
 }
@@ -115,6 +117,8 @@ void TLinkSession::close() {
 
 void TLinkSession::write(const QByteArray &bytes) {
     FPort->Write(bytes);
+    // Bytes sent are the port working too (a program that only sends never hears a byte).
+    FSilentSinceReopen = false;
 }
 
 void TLinkSession::setup(const std::function<bool(TComPort &)> &dialog) {
@@ -136,8 +140,8 @@ void TLinkSession::setup(const std::function<bool(TComPort &)> &dialog) {
     dialog(*FPort);
     store();
     if (wasOpen) {
-        if (const auto failure = open())
-            throw EError(failure->message);
+        if (auto failure = open())
+            throw EOpenFailure(std::move(*failure));
     }
 }
 

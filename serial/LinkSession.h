@@ -5,6 +5,7 @@
 // with the system's reason, and a lost port reopened at a growing interval. No widget: the
 // programs' cores sit on it and say what they make of its signals.
 #include "ComPort.h"
+#include "Errors.h"
 #include "RetryInterval.h"
 
 #include <QObject>
@@ -33,6 +34,18 @@ struct TLinkDesign {
 struct TOpenFailure {
     QString message; // the port's message with the system's reason, for a person
     QString reason;  // the system's reason alone ("No such file or directory"), for a status
+    QString detail;  // the message without the port component's name, for a status line
+};
+
+// The same thrown where a person asked for the open (Setup's reopen): the box shows the
+// message, and whoever goes on retrying takes the reason as it is.
+class EOpenFailure : public EError {
+public:
+    explicit EOpenFailure(TOpenFailure failure) : EError(failure.message), FFailure(std::move(failure)) {}
+    const TOpenFailure &failure() const { return FFailure; }
+
+private:
+    TOpenFailure FFailure;
 };
 
 class TLinkSession : public QObject {
@@ -75,7 +88,7 @@ public:
     // rate, whatever was stored), the dialog runs (true for OK), the settings are stored
     // (also after Cancel) and the port is opened again when it was open. Retries wait while
     // the dialog shows and go on after it. A failed store throws, leaving the port closed;
-    // a failed reopen throws with the system's reason.
+    // a failed reopen throws EOpenFailure.
     void setup(const std::function<bool(TComPort &)> &dialog);
     bool inSetup() const { return FInSetup; }
 
@@ -91,6 +104,8 @@ public:
     bool retrying() const;
     // The wait before the retry now pending.
     int retryWaitMs() const { return FRetryWaitMs; }
+    // Reopened by a retry and no byte received or sent since: a loss now goes on the one before.
+    bool silentSinceReopen() const { return FSilentSinceReopen; }
 
 Q_SIGNALS:
     // Bytes received, in order of arrival.
@@ -126,8 +141,8 @@ private:
     bool FRetryWanted = false;    // retrying, possibly held by Setup
     bool FRestartPending = false; // the pending try is a restart's reopen
     bool FInSetup = false;
-    // Reopened by a retry and silent since: lost again, it is the same lost port (a driver whose
-    // every wait fails opens fine and is lost at once), so the retries go on counting and
-    // waiting longer instead of starting over.
+    // Reopened by a retry and no byte received or sent since: lost again, it is the same lost
+    // port (a driver whose every wait fails opens fine and is lost at once), so the retries go
+    // on counting and waiting longer instead of starting over.
     bool FSilentSinceReopen = false;
 };

@@ -327,6 +327,21 @@ private Q_SLOTS:
         }
     }
 
+    // No temporary folder to spill to: the rows stay in memory and are listed all the same.
+    void rowsStayInMemoryWhenNoRunCanBeSpilled() {
+        TLogFixture f;
+        for (int m = 0; m < 8; ++m)
+            f.bursts(12, m, 0, 12, m, 59);
+        f.bursts(6, 0, 0, 6, 1, 59);
+        const QString path = save(QStringLiteral("no-spill.txt"), f.lines);
+        const QByteArray whole = satellitesCsv(analyseSatellites({path}, QString()).rows);
+        TSatelliteRowRuns runs(3, FDir.filePath(QStringLiteral("no-such-folder")));
+        analyseSatellites({path}, QString(), &runs);
+        QCOMPARE(runs.spilledRuns(), 0);
+        QVERIFY(runs.count() > 3);
+        QCOMPARE(csvText([&](QIODevice &out) { writeSatellitesCsv(runs, out); }), whole);
+    }
+
     // A day from the generator, with malformed lines, missing seconds and minute marks:
     // the rows agree with a plain reading of the lines, minute by minute, and the minutes
     // are those of the six series.

@@ -68,6 +68,8 @@ class TestTessmoorStrip : public QObject {
         QApplication::sendEvent(&form, &drop);
         return enter.isAccepted() && drop.isAccepted();
     }
+    // The lines of the shown period, from the notes. A load that takes longer than a moment (on
+    // a busy machine, any) is shown later: the checks wait for it.
     static int linesIn(const TFormMain &form) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("(\\d+) lines")).match(form.notesCaption());
@@ -167,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(form.fileList(), (QStringList{b, a}));
         QCOMPARE(form.dataFolder(), folderOf(FDir));
         QVERIFY(!form.LabelNoLog->isVisibleTo(&form));
-        QCOMPARE(linesIn(form), 2 * 5 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 2 * 5 * 60 * 5);
     }
 
     void aRelativeArgumentStaysRelativeToTheWorkingFolder() {
@@ -247,7 +249,7 @@ private Q_SLOTS:
         log(FToday.addDays(-2), longer);
         QTest::mouseClick(form.BitBtnPrev, Qt::LeftButton);
         QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-2));
-        QCOMPARE(linesIn(form), 7 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 7 * 60 * 5);
     }
 
     void aDateChosenInThePickerIsLoaded() {
@@ -297,12 +299,12 @@ private Q_SLOTS:
         log(FToday.addDays(-1));
         TFormMain form({FDir.path()});
         start(form);
-        QCOMPARE(linesIn(form), 5 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 5 * 60 * 5);
         TLogShape longer;
         longer.minutes = 6;
         log(FToday.addDays(-1), longer);
         QTest::keyClick(form.BitBtnPrev, Qt::Key_F5);
-        QCOMPARE(linesIn(form), 6 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 6 * 60 * 5);
         QCOMPARE(form.DateTimePicker->date(), FToday.addDays(-1));
     }
 
@@ -387,7 +389,7 @@ private Q_SLOTS:
         log(shown);
         TFormMain form({FDir.path()});
         start(form);
-        QCOMPARE(linesIn(form), 5 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 5 * 60 * 5);
 
         form.CheckBoxAutoRefresh->click();
         QVERIFY(form.TimerAutoRefresh->enabled());
@@ -401,7 +403,7 @@ private Q_SLOTS:
         }
         QVERIFY(!form.TimerRefreshDelay->enabled());
         QCOMPARE(FNow.time().minute(), 0);
-        QCOMPARE(linesIn(form), 5 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 5 * 60 * 5);
 
         FNow = FNow.addSecs(2); // the first tick in 12:01
         QElapsedTimer held;
@@ -411,10 +413,10 @@ private Q_SLOTS:
         QVERIFY2(held.elapsed() < 1000, "the tick held the window");
         QVERIFY(form.TimerRefreshDelay->enabled());
         QCOMPARE(form.TimerRefreshDelay->interval(), 1500);
-        QCOMPARE(linesIn(form), 5 * 60 * 5); // read after the wait, not before
+        QTRY_COMPARE(linesIn(form), 5 * 60 * 5); // read after the wait, not before
         form.TimerRefreshDelayTimer();
         QVERIFY(!form.TimerRefreshDelay->enabled()); // once
-        QCOMPARE(linesIn(form), 6 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 6 * 60 * 5);
         QCOMPARE(form.DateTimePicker->date(), shown);
 
         FNow = FNow.addSecs(2);
@@ -437,7 +439,7 @@ private Q_SLOTS:
 
         QCOMPARE(form.fileList(), (QStringList{second, first}));
         QVERIFY(form.notesCaption().startsWith(QStringLiteral("2024-Mar-06 from 10:00 to 10:04")));
-        QCOMPARE(linesIn(form), 2 * 5 * 60 * 5);
+        QTRY_COMPARE(linesIn(form), 2 * 5 * 60 * 5);
         const auto [from, to] = Charts::dayRange(form.ChartStrength);
         QVERIFY(qAbs(from - DayCount::fromDate(FToday.addDays(-4))) < 1e-9);
         QVERIFY(qAbs(to - (DayCount::fromDate(FToday.addDays(-3)) + 1)) < 1e-9);

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void cleanup();
 
     void speedTenSendsTenBurstsASecond();
+    void burstsTooLateToSendAreGivenUpAndSaid();
     void restampedTimeLinesCarryTheCurrentTimeAndTheOtherLinesGoOutUnchanged();
     void eachFaultShowsOnTheWireAndTheSameSeedGivesTheSameBytes_data();
     void eachFaultShowsOnTheWireAndTheSameSeedGivesTheSameBytes();
@@ -124,6 +125,38 @@ void TestCorvaineReplay::speedTenSendsTenBurstsASecond() {
     // Twenty in two seconds; the bound allows for a busy machine, not for one a second.
     QVERIFY2(bursts >= 14 && bursts <= 22, qPrintable(QString::number(bursts)));
     QVERIFY(crlf(seconds(100)).startsWith(wire.left(wire.lastIndexOf("\r\n") + 2)));
+}
+
+void TestCorvaineReplay::burstsTooLateToSendAreGivenUpAndSaid() {
+    TCorvaineOptions options;
+    options.replay.speed = 10;
+    auto form = makeForm(options, seconds(100));
+    // The schedule's clock, moved by hand: five seconds pass between two ticks, as when the
+    // machine or the port stalls.
+    qint64 nowNs = 0;
+    form->core().setClock([&nowNs] { return nowNs; });
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    QVERIFY(form->core().port().Connected());
+    nowNs = 100 * 1000 * 1000; // the first burst's time
+    QTRY_COMPARE(form->core().burstsSent(), 1);
+    nowNs += 5000LL * 1000 * 1000;
+    // The last second's ten are made up, one a tick; the forty before them are given up.
+    QTRY_COMPARE(form->core().burstsSent(), 11);
+    QTest::qWait(50);
+    QCOMPARE(form->core().burstsSent(), 11);
+    QCOMPARE(
+        form->LabelStatus->text(),
+        QStringLiteral("Port %1 \u00b7 11 bursts sent \u00b7 40 late ones given up \u00b7 line 42 of 400")
+            .arg(FPty->slavePath()));
+    // Every one that went out is the capture's next: given up is time, not lines.
+    const QByteArray wire = FPty->readAll(100);
+    QCOMPARE(wire, crlf(seconds(100)).left(wire.size()));
+    QCOMPARE(wire.count("UTC Time  :"), 11);
+    // A new Send starts the count again.
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    QTest::mouseClick(form->ButtonSend, Qt::LeftButton);
+    QVERIFY2(!form->LabelStatus->text().contains(QLatin1String("given up")),
+             qPrintable(form->LabelStatus->text()));
 }
 
 void TestCorvaineReplay::restampedTimeLinesCarryTheCurrentTimeAndTheOtherLinesGoOutUnchanged() {

@@ -10,7 +10,9 @@
 namespace {
 // The program has its SIGTERM handler in place (Linux lists the caught signals of a process):
 // a signal sent before would end it the default way, which is not what is tried here. A slow
-// machine takes seconds to get there.
+// machine takes seconds to get there. The test's own handlers (this library catches SIGTERM
+// and SIGSEGV) stay with the child until late in its exec, after the start is reported, and
+// an emulated machine is slow enough to look then: the program's own catches no SIGSEGV.
 bool catchesSigterm(qint64 pid) {
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
@@ -18,9 +20,11 @@ bool catchesSigterm(qint64 pid) {
         if (!status.open(QIODevice::ReadOnly))
             return false;
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("SigCgt:") &&
-                (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1)
-                return true;
+            if (line.startsWith("SigCgt:")) {
+                const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+                if ((caught >> (SIGTERM - 1)) & 1 && !((caught >> (SIGSEGV - 1)) & 1))
+                    return true;
+            }
         QThread::msleep(20);
     }
     return false;

@@ -32,7 +32,7 @@ struct TRecorder {
     Corvaine::TLineWriter writer() {
         return [this](const QByteArray &bytes) {
             if (++calls == failAt)
-                throw EError(QStringLiteral("COM Port Error: write failed"));
+                throw EPortError(QStringLiteral("write failed"));
             writes.append(bytes);
         };
     }
@@ -207,6 +207,7 @@ void TestLineReplay::aFailedWriteKeepsTheUnsentLineForTheNextTick() {
     const TBurst failed = replay.sendBurst(failing.writer());
     QCOMPARE(failed.outcome, TBurst::Failed);
     QCOMPARE(failed.error, QStringLiteral("COM Port Error: write failed"));
+    QCOMPARE(failed.errorDetail, QStringLiteral("write failed"));
     QVERIFY(!failed.shownLine.has_value());
     QCOMPARE(failing.wire(), crlf({"a", "b"}));
     QCOMPARE(replay.lineIndex(), 2);
@@ -665,6 +666,13 @@ void TestLineReplay::aLateTickIsMadeUpOneBurstATickAndASecondBehindIsGivenUp() {
         now += Ms / 10;
     }
     QVERIFY2(madeUp >= 10 && madeUp <= 12, qPrintable(QString::number(madeUp)));
+    // The 56 due by then: 5 on time, those made up, and the rest counted as given up.
+    QCOMPARE(schedule.givenUp(), 56 - 5 - madeUp);
+    // A start (the port back) keeps the count; only a clear (a new Send) ends it.
+    schedule.start(now, 100 * Ms);
+    QCOMPARE(schedule.givenUp(), 56 - 5 - madeUp);
+    schedule.clearGivenUp();
+    QCOMPARE(schedule.givenUp(), 0);
 }
 
 void TestLineReplay::aNewSpeedTakesEffectFromTheNextBurst() {

@@ -826,11 +826,13 @@ void TestCardwynHttp::aHangingProgramKeepsNoLineWaiting() {
     QVERIFY(!program.isEmpty());
     TPtyPair pty;
     QVERIFY(pty.isValid());
+    // Silent after 2.4 s (12 seconds of 200 ms): longer than the 2 s a burst below may take on
+    // a slow machine, so only the first silence comes.
     QVERIFY2(start(pty.slavePath(), QStringList{QStringLiteral("--on-event"), program,
-                                                QStringLiteral("--silent-after"), QStringLiteral("1")} +
+                                                QStringLiteral("--silent-after"), QStringLiteral("12")} +
                                         TestTimings),
              qPrintable(FError));
-    QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 5000); // silent: the run now hangs
+    QTRY_COMPARE_WITH_TIMEOUT(notedEvents().size(), 1, 15000); // silent: the run now hangs
     // Lines are handled at once while it hangs: each burst is counted as soon as it is read.
     for (int i = 1; i <= 5; ++i) {
         QVERIFY(send(pty, Burst));

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void linesReachTheDiskWhenTheReceiverFallsSilent();
     void bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart();
     void bytesThatNeverMakeALineAreNothingReceivedWithoutARestart();
+    void aPortLostAgainBeforeItsFirstByteIsOneLossSinceItsStart();
+    void aSetupWhoseReopenFailsSaysWhyAndRetriesForThatReason();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays_data();
     void aTestsTickShortensTheLinksTimersButNotTheDisplays();
 
@@ -50,6 +52,14 @@ private:
         options.logFolder = FLogs;
         options.port = QStringLiteral("/dev/null-core");
         return std::make_unique<TMonitorCore>(options);
+    }
+    // A core on the memory cable, into the test's log folder.
+    TMonitorOptions cableOptions(const TMemoryCable &cable) const {
+        TMonitorOptions options;
+        options.logFolder = FLogs;
+        options.port = QStringLiteral("ttyMEM");
+        options.drivers = cable.drivers();
+        return options;
     }
     QString todaysLog() const { return FLogs + QLatin1Char('/') + DayCount::dayLogName(UtcNow()); }
 
@@ -284,10 +294,7 @@ void TestMonitorCore::linesReachTheDiskWhenTheReceiverFallsSilent() {
 
 void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheRestart() {
     TMemoryCable cable;
-    TMonitorOptions options;
-    options.logFolder = FLogs;
-    options.port = QStringLiteral("ttyMEM");
-    options.drivers = cable.drivers();
+    TMonitorOptions options = cableOptions(cable);
     options.timings.watchdog = 1000;
     options.timings.restartPause = 100;
     TMonitorCore core(options);
@@ -316,14 +323,38 @@ void TestMonitorCore::bytesKeepTheWatchdogQuietAndAnUnfinishedLineEndsAtTheResta
     core.closePort();
 }
 
+void TestMonitorCore::aSetupWhoseReopenFailsSaysWhyAndRetriesForThatReason() {
+    TMemoryCable cable;
+    TMonitorOptions options = cableOptions(cable);
+    options.timings.retryFirst = 100;
+    TMonitorCore core(options);
+    core.start();
+    QVERIFY(core.port().Connected());
+    // The adapter is pulled while the dialog shows: the reopen after it fails.
+    QString message;
+    try {
+        core.setup([&cable](TComPort &) {
+            cable.pull();
+            return true;
+        });
+    } catch (const EError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
+    // The person sees the port's message; the status and the retries carry the reason itself.
+    QCOMPARE(core.linkStatus().state, TLinkState::PortLost);
+    QCOMPARE(core.linkStatus().reason, QStringLiteral("No such file or directory"));
+    QVERIFY(core.retrying());
+    cable.plugIn();
+    QTRY_VERIFY(core.port().Connected());
+    core.closePort();
+}
+
 void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart() {
     // A wrong baud rate: bytes keep coming, never a line end. The link stays open (bytes are
     // no silence), but after the watchdog's time the status says that no line came.
     TMemoryCable cable;
-    TMonitorOptions options;
-    options.logFolder = FLogs;
-    options.port = QStringLiteral("ttyMEM");
-    options.drivers = cable.drivers();
+    TMonitorOptions options = cableOptions(cable);
     options.timings.watchdog = 500;
     TMonitorCore core(options);
     core.start();
@@ -342,6 +373,40 @@ void TestMonitorCore::bytesThatNeverMakeALineAreNothingReceivedWithoutARestart()
     // The first line ends it.
     cable.send("\r\nUTC Time  : 12:00:01\r\n");
     QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);
+    core.closePort();
+}
+
+void TestMonitorCore::aPortLostAgainBeforeItsFirstByteIsOneLossSinceItsStart() {
+    // A driver whose every wait fails (error 995) opens fine and is lost at once, again and
+    // again: one lost port since the first loss, its retries counting on, not a loss each time.
+    TMemoryCable cable;
+    TMonitorOptions options;
+    options.logFolder = FLogs;
+    options.port = QStringLiteral("ttyMEM");
+    options.drivers = cable.drivers();
+    options.timings.retryFirst = 10;
+    options.timings.retryMax = 80;
+    TMonitorCore core(options);
+    QSignalSpy opened(&core, &TMonitorCore::OnPortOpened);
+    core.start();
+    QTRY_COMPARE(opened.size(), 1);
+    FNow = FNow.addSecs(1);
+    const double firstLoss = DayCount::fromDateTime(FNow);
+    for (int loss = 1; loss <= 3; ++loss) {
+        cable.pull();
+        QTRY_COMPARE(core.linkStatus().state, TLinkState::PortLost);
+        QCOMPARE(core.linkStatus().since, firstLoss);
+        FNow = FNow.addSecs(5);
+        cable.plugIn();
+        QTRY_COMPARE(opened.size(), loss + 1);
+    }
+    QCOMPARE(core.RetryCount(), 3);
+    // A byte since the reopen: the port worked, and the next loss is a loss of its own.
+    cable.send("UTC Time  : 12:00:01\r\n");
+    QTRY_COMPARE(core.linkStatus().state, TLinkState::Receiving);
+    cable.pull();
+    QTRY_COMPARE(core.linkStatus().state, TLinkState::PortLost);
+    QCOMPARE(core.linkStatus().since, DayCount::fromDateTime(FNow));
     core.closePort();
 }
 

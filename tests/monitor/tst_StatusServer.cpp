@@ -49,6 +49,7 @@ private Q_SLOTS:
     void aBusyMonitorStillGetsThePageAndSaysSoForItsState();
     void stoppingAnswersTheRequestThatWaitsForTheFacts();
     void theBoardPublishesItsStateAfterEachChangeAndEveryQuarterSecond();
+    void pipelinedRequestsGetOneAnswerEachInOrder();
     void pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce();
     void peersKeptAnsweredYieldAPlaceToOneThatWaits();
     void aRequestHeadIsReadWithinItsBounds_data();
@@ -137,6 +138,40 @@ void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {
     QCOMPARE(server->requests(), quint64(1));
     server.reset();
     QCOMPARE(answer.get(), 200);
+}
+
+void TestStatusServer::pipelinedRequestsGetOneAnswerEachInOrder() {
+    TStatusServer server(*FBoard);
+    QString error;
+    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    // Pipelined, the last one closing: each answered once, in the order asked (the metrics
+    // and the state alternate), and nothing after the last.
+    auto answers = std::async(std::launch::async, [port = server.serverPort()] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return QByteArray();
+        QByteArray requests;
+        for (int i = 0; i < 8; ++i)
+            requests += i % 2 ? "GET /status.json HTTP/1.1\r\nHost: test\r\n\r\n"
+                              : "GET /metrics HTTP/1.1\r\nHost: test\r\n\r\n";
+        socket.write(requests + "GET /metrics HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n");
+        QByteArray got;
+        while (socket.waitForReadyRead(5000))
+            got += socket.readAll();
+        return got + socket.readAll();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answers.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
+    const QByteArray got = answers.get();
+    QList<QByteArray> types;
+    for (qsizetype at = got.indexOf("\r\nContent-Type: "); at >= 0;
+         at = got.indexOf("\r\nContent-Type: ", at + 1))
+        types << got.mid(at + 16, got.indexOf(';', at) - at - 16).split('\r').front();
+    QCOMPARE(got.count("HTTP/1.1 200 OK"), 9);
+    QCOMPARE(types.size(), 9);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(types[i], i % 2 ? QByteArray("application/json") : QByteArray("text/plain"));
+    QCOMPARE(types[8], QByteArray("text/plain"));
 }
 
 void TestStatusServer::pipelinedRequestsToAStuckMonitorAreAnsweredAtOnce() {

@@ -226,6 +226,8 @@ void TestLinkSession::aFailedOpenGivesTheSystemsReason() {
     QCOMPARE(failure->message, message);
     QVERIFY(!failure->reason.isEmpty());
     QVERIFY(message.endsWith(failure->reason));
+    // For a status line: the message without the component's name, as a value of its own.
+    QCOMPARE(QStringLiteral("COM Port Error: ") + failure->detail, message);
     QVERIFY(!link.isOpen());
     QCOMPARE(errorOf([&] { link.setup([](TComPort &) { return false; }); }),
              QString()); // closed: not reopened
@@ -361,6 +363,12 @@ void TestLinkSession::aPortLostAgainBeforeItsFirstByteIsTheSameLossAndWaitsLonge
     session.close();
     QCOMPARE(session.open(), std::nullopt);
     loseAndReopen(5);
+    QCOMPARE(waits.last(), 10);
+    // So do bytes sent (a program that only sends never hears one).
+    loseAndReopen(6);
+    QCOMPARE(waits.last(), 20);
+    session.write("$GPGGA\r\n");
+    loseAndReopen(7);
     QCOMPARE(waits.last(), 10);
 }
 
