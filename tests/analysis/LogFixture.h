@@ -21,6 +21,8 @@ public:
     QString level = QStringLiteral("Sat level : 5,3,6,4,0,0");
     QString fix = QStringLiteral("Fix, Mode : 3D , Fine");
 
+    bool timeLines = true; // off: bursts without their time line
+
     QStringList lines;
 
     static QString timeLine(QDateTime t) {
@@ -42,7 +44,8 @@ public:
 
     // One burst: the time line, then the non-empty burst lines.
     TLogFixture &burst(const QDateTime &t) {
-        add(timeLine(t));
+        if (timeLines)
+            add(timeLine(t));
         for (const QString *line : {&pdop, &prn, &level, &fix})
             if (!line->isEmpty())
                 add(*line);

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 #include <cmath>
 
-class TstDayCount : public QObject {
+class TestDayCount : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { Clock::setSource({}); }
@@ -138,5 +138,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDayCount)
+QTEST_GUILESS_MAIN(TestDayCount)
 #include "tst_DayCount.moc"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-class TstErrorBox : public QObject {
+class TestErrorBox : public QObject {
     Q_OBJECT
     QStringList FShown;
     QString FTitle;
@@ -66,7 +66,7 @@ private Q_SLOTS:
 int main(int argc, char **argv) {
     TApplication app(argc, argv);
     app.setApplicationName("ErrorBoxTest");
-    TstErrorBox test;
+    TestErrorBox test;
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_ErrorBox.moc"

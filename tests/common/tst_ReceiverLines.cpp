@@ -4,7 +4,7 @@
 
 using namespace ReceiverLines;
 
-class TstReceiverLines : public QObject {
+class TestReceiverLines : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void splitFollowsTheCommaListRule_data() {
@@ -182,5 +182,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstReceiverLines)
+QTEST_GUILESS_MAIN(TestReceiverLines)
 #include "tst_ReceiverLines.moc"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TstRegistry : public QObject {
+class TestRegistry : public QObject {
     Q_OBJECT
     QTemporaryDir FDir;
 
@@ -164,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstRegistry)
+QTEST_MAIN(TestRegistry)
 #include "tst_Registry.moc"

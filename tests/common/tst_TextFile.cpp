@@ -27,7 +27,7 @@ QString ansiText(const QByteArray &bytes) {
 }
 } // namespace
 
-class TstTextFile : public QObject {
+class TestTextFile : public QObject {
     Q_OBJECT
     QTemporaryDir FDir;
 
@@ -289,5 +289,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTextFile)
+QTEST_GUILESS_MAIN(TestTextFile)
 #include "tst_TextFile.moc"

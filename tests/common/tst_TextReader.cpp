@@ -43,7 +43,7 @@ TRead split(const QByteArray &bytes, const QList<qsizetype> &edges, qsizetype lo
 }
 } // namespace
 
-class TstTextReader : public QObject {
+class TestTextReader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -233,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTextReader)
+QTEST_GUILESS_MAIN(TestTextReader)
 #include "tst_TextReader.moc"

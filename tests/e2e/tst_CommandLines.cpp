@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TstCommandLines : public QObject {
+class TestCommandLines : public QObject {
     Q_OBJECT
     QTemporaryDir FDir;
 
@@ -151,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCommandLines)
+QTEST_GUILESS_MAIN(TestCommandLines)
 #include "tst_CommandLines.moc"

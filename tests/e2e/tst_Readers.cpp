@@ -30,7 +30,7 @@ QString cut(const QString &line) {
 }
 } // namespace
 
-class TstReaders : public QObject {
+class TestReaders : public QObject {
     Q_OBJECT
     QTemporaryDir FDir;
 
@@ -148,5 +148,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstReaders)
+QTEST_GUILESS_MAIN(TestReaders)
 #include "tst_Readers.moc"

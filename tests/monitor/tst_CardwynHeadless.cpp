@@ -5,6 +5,7 @@
 #include "ProgramOutput.h"
 #include "ProgramRun.h"
 #include "PtyPair.h"
+#include "SystemTables.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -93,14 +94,6 @@ private:
     // Writes at the far end and waits until the program has read every byte.
     bool send(TPtyPair &pty, const QByteArray &bytes, int timeoutMs = 5000);
     int terminate();
-    // The program has the device open.
-    bool holdsOpen(const QString &device) const {
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(FProcess.processId()));
-        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget() == device)
-                return true;
-        return false;
-    }
     QString todaysLogName() const { return DayCount::dayLogName(UtcNow()); }
 
     QTemporaryDir FTemp;
@@ -265,7 +258,7 @@ void TestCardwynHeadless::windowWithAFailedLastWriteEndsOnASecondSigterm() {
     QVERIFY(FProcess.waitForStarted());
     const QString log = FLogs + QLatin1Char('/') + todaysLogName();
     // The window opens the port 20 ms after it shows.
-    QTRY_VERIFY2_WITH_TIMEOUT(holdsOpen(pty.slavePath()),
+    QTRY_VERIFY2_WITH_TIMEOUT(processHoldsFile(FProcess.processId(), pty.slavePath()),
                               qPrintable(QString::fromLocal8Bit(FProcess.readAllStandardError())), 10000);
     const QByteArray marked = "UTC Time  : 12:01:00 07.03.16\r\n";
     QVERIFY(send(pty, marked));

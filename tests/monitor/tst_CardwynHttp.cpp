@@ -4,6 +4,7 @@
 #include "ProgramOutput.h"
 #include "ProgramRun.h"
 #include "PtyPair.h"
+#include "SystemTables.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -609,12 +610,8 @@ void TestCardwynHttp::prometheusScrapesTheLinesSent() {
     QTRY_VERIFY(request(QStringLiteral("/metrics")).body.contains("\ncardwyn_lines_received_total 100\n"));
 
     // Prometheus on a free loopback port of its own, scraping every second.
-    quint16 webPort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        webPort = probe.serverPort();
-    }
+    const quint16 webPort = freePort();
+    QVERIFY(webPort != 0);
     const QString config = FTemp.filePath(QStringLiteral("prometheus.yml"));
     QVERIFY(writeFile(config, QStringLiteral("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
                                              "scrape_configs:\n  - job_name: cardwyn\n    static_configs:\n"
@@ -902,12 +899,8 @@ void TestCardwynHttp::anUnreadStandardErrorNeverStopsTheLines() {
     }
     ::fcntl(pipe[1], F_SETFL, 0);
     ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
-    quint16 servePort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        servePort = probe.serverPort();
-    }
+    const quint16 servePort = freePort();
+    QVERIFY(servePort != 0);
     TPtyPair pty;
     QVERIFY(pty.isValid());
     QProcessEnvironment env =

@@ -13,6 +13,7 @@
 #include "MonitorSettings.h"
 #include "PtyPair.h"
 #include "RegistryAccess.h"
+#include "RunningForm.h"
 #include "TestSupport.h"
 #include "Timer.h"
 #include "qvxCheckBox.h"
@@ -158,14 +159,7 @@ std::unique_ptr<TFormMain> TestCardwynLink::makeForm(std::optional<QString> port
 }
 
 std::unique_ptr<TFormMain> TestCardwynLink::runningForm(TPtyPair &pty) {
-    auto form = makeForm(pty.slavePath());
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        return nullptr;
-    // TimerRun presses Run 20 ms after the first show.
-    if (!QTest::qWaitFor([&] { return form->core().port().Connected(); }, 2000))
-        return nullptr;
-    return form;
+    return shownAndRunning(makeForm(pty.slavePath()));
 }
 
 void TestCardwynLink::firstRunStoresTheDesignedSettings() {

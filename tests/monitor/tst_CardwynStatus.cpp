@@ -11,6 +11,7 @@
 #include "FixState.h"
 #include "MonitorSettings.h"
 #include "PtyPair.h"
+#include "RunningForm.h"
 #include "Shape.h"
 #include "TestSupport.h"
 #include "Timer.h"
@@ -114,13 +115,7 @@ std::unique_ptr<TFormMain> TestCardwynStatus::makeForm(const QString &port) {
 }
 
 std::unique_ptr<TFormMain> TestCardwynStatus::runningForm(TPtyPair &pty) {
-    auto form = makeForm(pty.slavePath());
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return form->core().port().Connected(); }, 2000))
-        return nullptr;
-    return form;
+    return shownAndRunning(makeForm(pty.slavePath()));
 }
 
 bool TestCardwynStatus::sendUntilShown(TFormMain &form, TPtyPair &pty, const QByteArray &burst,

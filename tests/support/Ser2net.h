@@ -1,6 +1,8 @@
 #pragma once
 // ser2net, the usual serial device server, as a child process of a test: one raw TCP
 // connection on a free loopback port, bridged to a serial device (a pseudo-terminal).
+#include "SystemTables.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,40 +17,6 @@
 #include <QTest>
 
 #include <memory>
-
-// A port number nobody listens on (just used and given back).
-inline quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// The system's table of TCP sockets holds one on the local port in that state (hex, as in
-// /proc/net/tcp: 01 established, 0A listening).
-inline bool tcpSocketInState(quint16 localPort, const QByteArray &state) {
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray port = QByteArray::number(localPort, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields.at(1).endsWith(":" + port) && fields.at(3) == state)
-            return true;
-    }
-    return false;
-}
-
-// The process holds the file open (a device, for instance).
-inline bool processHoldsFile(qint64 pid, const QString &path) {
-    if (pid <= 0)
-        return false;
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    const auto entries = QDir(fds).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &fd : entries)
-        if (fd.symLinkTarget() == path)
-            return true;
-    return false;
-}
 
 // ser2net as a child process with a one-connection configuration on a free port.
 class TSer2net {
