@@ -269,7 +269,7 @@ TSealVerdict verifyDayLog(const QString &path) {
         if (done > sealedBytes) {
             v.state = TSealState::Extended;
             const QByteArray at = records.last().at;
-            const bool closed = at == "stop" || at == "day-change";
+            const bool closed = Seal::closesDay(at);
             QString likely;
             if (!wholeLines(file, sealedBytes))
                 likely =
