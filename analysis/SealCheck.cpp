@@ -189,7 +189,8 @@ TSealVerdict verifyDayLog(const QString &path) {
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         v.detail = QFileInfo::exists(path)
                        ? QStringLiteral("the day log cannot be read: %1").arg(file.errorString())
-                       : QStringLiteral("the day log is missing; its seal remains");
+                   : sealed ? QStringLiteral("the day log is missing; its seal remains")
+                            : QStringLiteral("no such day log, and no seal either");
         v.state = sealed ? (QFileInfo::exists(path) ? TSealState::Altered : TSealState::Truncated)
                          : TSealState::Unsealed;
         if (!records.isEmpty())

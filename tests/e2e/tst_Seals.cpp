@@ -241,6 +241,8 @@ void TestSeals::eachAlterationIsNamed_data() {
     QTest::newRow("rewritten with the same length") << "rewrite" << QByteArray("altered") << 1 << "differs";
     QTest::newRow("a seal record removed") << "record" << QByteArray("altered") << 1 << "does not follow";
     QTest::newRow("no seal") << "unseal" << QByteArray("unsealed") << 0 << "";
+    // A name given that is no file at all: nothing of it, and no seal, remains.
+    QTest::newRow("neither log nor seal") << "gone" << QByteArray("unsealed") << 1 << "no seal either";
 }
 
 void TestSeals::eachAlterationIsNamed() {
@@ -272,7 +274,10 @@ void TestSeals::eachAlterationIsNamed() {
     } else if (change == u"unseal") {
         QVERIFY(QFile::remove(seal));
     }
-    QVERIFY(writeFile(log, content));
+    if (change == u"gone")
+        QVERIFY(QFile::remove(seal) && QFile::remove(log));
+    else
+        QVERIFY(writeFile(log, content));
     const TVerify v = verify({log});
     QCOMPARE(v.status, status);
     QCOMPARE(v.rows.size(), 1);
