@@ -2,6 +2,7 @@
 
 #include "DayTable.h"
 #include "SealRecord.h"
+#include "TextReader.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -187,10 +188,12 @@ TSealVerdict verifyDayLog(const QString &path) {
     // The day log, read once: its digest at every record's length and as a whole.
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        v.detail = QFileInfo::exists(path)
-                       ? QStringLiteral("the day log cannot be read: %1").arg(file.errorString())
-                   : sealed ? QStringLiteral("the day log is missing; its seal remains")
-                            : QStringLiteral("no such day log, and no seal either");
+        const QString why = TextReader::existsButIsNoFile(path)
+                                ? QString::fromLatin1(TextReader::NoFileReason)
+                                : file.errorString();
+        v.detail = QFileInfo::exists(path) ? QStringLiteral("the day log cannot be read: %1").arg(why)
+                   : sealed                ? QStringLiteral("the day log is missing; its seal remains")
+                                           : QStringLiteral("no such day log, and no seal either");
         v.state = sealed ? (QFileInfo::exists(path) ? TSealState::Altered : TSealState::Truncated)
                          : TSealState::Unsealed;
         if (!records.isEmpty())

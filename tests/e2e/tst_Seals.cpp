@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -243,6 +244,8 @@ void TestSeals::eachAlterationIsNamed_data() {
     QTest::newRow("no seal") << "unseal" << QByteArray("unsealed") << 0 << "";
     // A name given that is no file at all: nothing of it, and no seal, remains.
     QTest::newRow("neither log nor seal") << "gone" << QByteArray("unsealed") << 1 << "no seal either";
+    QTest::newRow("a pipe under the log's name")
+        << "pipe" << QByteArray("altered") << 1 << "cannot be read: It is not a regular file.";
 }
 
 void TestSeals::eachAlterationIsNamed() {
@@ -276,6 +279,8 @@ void TestSeals::eachAlterationIsNamed() {
     }
     if (change == u"gone")
         QVERIFY(QFile::remove(seal) && QFile::remove(log));
+    else if (change == u"pipe")
+        QVERIFY(QFile::remove(log) && ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0);
     else
         QVERIFY(writeFile(log, content));
     const TVerify v = verify({log});
