@@ -100,8 +100,11 @@ bool TDayBytes::writeCopy(QByteArrayView bytes, bool verbatim) {
         return false;
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 n = FCopy->write(bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
+        if (n <= 0) {
+            // What got in gives its room back: on a full disk the day log and its seal need it.
+            FCopy->resize(FCopied);
             return false;
+        }
         done += n;
     }
     if (FSegments.isEmpty() || FSegments.back().verbatim != verbatim)
@@ -115,7 +118,7 @@ void TDayBytes::appendFile(QByteArrayView piece) {
         return;
     FFileEndsLine = endsLine(piece);
     // Behind lines still in memory, a piece waits there too: the order is the file's.
-    if (!FMemory.isEmpty() || !writeCopy(piece, true))
+    if (FMemory.byteSize() > 0 || !writeCopy(piece, true))
         FMemory.appendBlock(piece, 0, true);
 }
 
@@ -138,7 +141,7 @@ bool TDayBytes::appendAll(const TDayBytes &later) {
             FReadError = later.FReadError;
             return false;
         }
-        if (!FMemory.isEmpty() || !writeCopy(bytes, segment.verbatim))
+        if (FMemory.byteSize() > 0 || !writeCopy(bytes, segment.verbatim))
             FMemory.appendBlock(bytes, 0, segment.verbatim);
     }
     const TLogLines &memory = later.FMemory;
@@ -153,13 +156,39 @@ void TDayBytes::settle() {
     const qsizetype segmentsBefore = FSegments.size();
     for (qsizetype b = 0; b < FMemory.blocks().size(); ++b) {
         if (!writeCopy(FMemory.blocks()[b], FMemory.verbatim(b))) {
-            // All or nothing: what got into the copy is written over at the next try.
+            // All or nothing: what got into the copy is let go, and written at a later try.
             FCopied = copiedBefore;
             FSegments.resize(segmentsBefore);
+            if (FCopy)
+                FCopy->resize(FCopied);
             return;
         }
     }
     FMemory.clear();
+}
+
+bool TDayBytes::releaseCopy() {
+    if (!FCopy)
+        return true;
+    TLogLines all;
+    for (qsizetype i = 0; i < FSegments.size(); ++i) {
+        const qint64 end = i + 1 < FSegments.size() ? FSegments[i + 1].start : FCopied;
+        QByteArray bytes;
+        if (!readCopy(FSegments[i].start, end, [&bytes](QByteArrayView piece) {
+                bytes.append(piece);
+                return true;
+            }))
+            return false;
+        all.appendBlock(bytes, 0, FSegments[i].verbatim);
+    }
+    for (qsizetype b = 0; b < FMemory.blocks().size(); ++b)
+        all.appendBlock(FMemory.blocks()[b], 0, FMemory.verbatim(b));
+    FMemory = std::move(all);
+    FCopy.reset();
+    FCopied = 0;
+    FSegments.clear();
+    FFolder.clear();
+    return true;
 }
 
 bool TDayBytes::readCopy(qint64 from, qint64 to, const TPieceVisitor &visit) const {

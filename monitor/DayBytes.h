@@ -55,6 +55,10 @@ public:
     // The bytes held are on disk in the day log: they leave memory for the scratch copy (they
     // stay when it cannot take them, and go at a later call).
     void settle();
+    // The scratch copy's bytes go back to memory and the copy is let go, for this day: on a disk
+    // that has room for the day log but not for its copy as well, the day log comes first.
+    // False (nothing changed) when the copy cannot be read back.
+    bool releaseCopy();
 
     // Calls visit for the bytes [from, to) in order, in pieces; false when visit stopped or the
     // scratch copy could not be read back (readError() says why).

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLatin1String>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <exception>
 
 #include <cerrno>
@@ -430,6 +431,19 @@ void TDayLog::write(TDay &day) {
     seal(day, Seal::TWrite::Rewrite, why);
 }
 
+void TDayLog::writeGivingRoom(TDay &day) {
+    try {
+        write(day);
+    } catch (const EError &) {
+        // The copy holds as much as the day log again: where the disk has less room left than
+        // a whole day's write needs, the copy goes back to memory, as where none could be made.
+        if (day.lines.copied() == 0 || QStorageInfo(FFolder.path()).bytesAvailable() > day.lines.byteSize() ||
+            !day.lines.releaseCopy())
+            throw;
+        write(day);
+    }
+}
+
 void TDayLog::seal(TDay &day, Seal::TWrite write, const QString &why) {
     try {
         day.seal.record(day.lines, write, FWritingAt, why, UtcNow());
@@ -508,7 +522,7 @@ void TDayLog::writeAll(bool current) {
         try {
             // A day waiting for its file is one that a day change left.
             FWritingAt = "day-change";
-            write(FPending[i]);
+            writeGivingRoom(FPending[i]);
             sealClosed(FPending[i]);
             FPending.removeAt(i);
         } catch (const EError &) {
@@ -521,7 +535,7 @@ void TDayLog::writeAll(bool current) {
     if (current) {
         try {
             FWritingAt = FOccasion;
-            write(FCurrent);
+            writeGivingRoom(FCurrent);
         } catch (const EError &) {
             ++FStats.writeFailures;
             if (!firstFailure)

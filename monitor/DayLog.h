@@ -166,6 +166,8 @@ private:
     // Reads a day log into `day`, or marks it to be set aside.
     void load(TDay &day);
     void write(TDay &day);
+    // write(), and once more after the day's scratch copy gave way when the disk ran full.
+    void writeGivingRoom(TDay &day);
     void moveAside(const QString &path, const QString &why);
     // Writes pending days, then the current one when `current`; rethrows the first failure
     // after trying them all.

@@ -751,7 +751,19 @@ void TestCardwynHeadless::aDayAtAHighRateKeepsEveryLineThroughTrouble() {
     const QString log = FLogs + QLatin1Char('/') + todaysLogName();
     const QString filler = FLogs + QStringLiteral("/filler");
     QByteArray sent;
+    auto fillTheDisk = [&filler] {
+        QFile f(filler);
+        if (!f.open(QIODevice::Append | QIODevice::Unbuffered))
+            return false;
+        const QByteArray page(4096, 'f');
+        while (f.write(page) == page.size()) {
+        }
+        return true;
+    };
     for (int part = 0; part < 8; ++part) {
+        // The scratch copy gives way to the day log when the disk fills: its room is filled too.
+        if (part == 5 && trouble == "full")
+            QVERIFY(fillTheDisk());
         if (part == 4) {
             // Mid-day: everything sent is on disk.
             QTRY_COMPARE(fileBytes(log).size(), sent.size());
@@ -762,11 +774,7 @@ void TestCardwynHeadless::aDayAtAHighRateKeepsEveryLineThroughTrouble() {
                 QVERIFY(f.open(QIODevice::ReadWrite));
                 QVERIFY(f.write("X") == 1);
             } else if (trouble == "full") {
-                QFile f(filler);
-                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-                const QByteArray page(4096, 'f');
-                while (f.write(page) == page.size()) {
-                }
+                QVERIFY(fillTheDisk());
             } else {
                 ::kill(pid_t(FProcess.processId()), SIGKILL);
                 QVERIFY(FProcess.waitForFinished(5000));

@@ -1,14 +1,15 @@
 // The day log in a temporary working folder with the clock set by the test: continuation,
 // minute marks, the write at close, the day change, unreadable files and failing writes.
+#include "DayBytes.h"
 #include "DayCount.h"
 #include "DayLog.h"
 #include "Errors.h"
+#include "SealRecord.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "TextFiles.h"
 #include "TextReader.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void failedWriteLeavesTheFileWholeAndIsReported();
     void fullFileSystemLeavesTheFileWholeAndIsReported_data();
     void fullFileSystemLeavesTheFileWholeAndIsReported();
+    void theScratchCopyGivesWayToTheDayLogOnAFullDisk();
+    void aLoadedDayLogKeepsItsOrderWhenItsCopyFitsOnlyInPart();
     void readOnlyFileSystemWithNothingNewIsNoFailure();
     void rescueFileHoldsEveryLineNotOnDisk();
     void rescueGoesToAFolderThatOutlivesTheProcessWhenTheLogFolderRefuses();
@@ -1032,6 +1035,93 @@ void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported() {
     }
     QVERIFY(!log.failing());
     QCOMPARE(fileBytes(file), crlf(QStringList{"A", "B"} + received));
+#endif
+}
+
+void TestDayLog::theScratchCopyGivesWayToTheDayLogOnAFullDisk() {
+#ifdef Q_OS_WIN
+    SKIP_ON_WINDOWS();
+#else
+    // The copy of what is on disk takes as much room again as the day log: on a disk with room
+    // for the log but not for both, the copy goes back to memory rather than the log's writes
+    // failing for want of the room the copy holds.
+    const QString small = FTemp->path() + QStringLiteral("/shared");
+    QVERIFY(QDir().mkdir(small));
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP(
+            qPrintable(QStringLiteral("Cannot mount a small tmpfs here (%1).").arg(qt_error_string(errno))));
+    struct TUnmount {
+        QString dir;
+        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
+    } unmount{small};
+    TDayLog log(small);
+    log.open();
+    QStringList received;
+    auto receive = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            received << QStringLiteral("Position  : line %1 of a day on a disk it shares with its copy")
+                            .arg(received.size());
+            log.append(received.last());
+        }
+        received << QStringLiteral("UTC Time  : 12:01:00 07.03.16");
+        log.append(received.last());
+        log.minuteMark(received.last(), true);
+    };
+    receive(300); // some 20 KB, on disk and in the copy
+    QVERIFY(!log.failing());
+    QVERIFY(log.lines().copied() > 16 * 1024);
+    {
+        QFile filler(small + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+    }
+    receive(120); // some 8 KB more: room only once the copy is gone
+    QVERIFY2(!log.failing(), qPrintable(log.failure()));
+    QCOMPARE(log.lines().copied(), 0);
+    QCOMPARE(fileBytes(small + QLatin1Char('/') + today()), crlf(received));
+    receive(10); // and it stays in memory: no new copy takes the room again
+    QVERIFY2(!log.failing(), qPrintable(log.failure()));
+    QCOMPARE(log.lines().copied(), 0);
+    QCOMPARE(fileBytes(small + QLatin1Char('/') + today()), crlf(received));
+#endif
+}
+
+void TestDayLog::aLoadedDayLogKeepsItsOrderWhenItsCopyFitsOnlyInPart() {
+#ifdef Q_OS_WIN
+    SKIP_ON_WINDOWS();
+#else
+    // A day log of more than one read's piece, on a disk with room for its last piece's copy
+    // but not for its first: the pieces that cannot be copied wait in memory, and those after
+    // them too, so the day reads back in the file's order (its seal, a rewrite, a rescue).
+    const QString small = FTemp->path() + QStringLiteral("/loaded");
+    QVERIFY(QDir().mkdir(small));
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=1600k") != 0)
+        QSKIP(
+            qPrintable(QStringLiteral("Cannot mount a small tmpfs here (%1).").arg(qt_error_string(errno))));
+    struct TUnmount {
+        QString dir;
+        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
+    } unmount{small};
+    QByteArray earlier;
+    for (int i = 0; earlier.size() < TDayBytes::ReadPiece + 200 * 1024; ++i)
+        earlier += "Position  : line " + QByteArray::number(i) + " of the morning, read in two pieces\r\n";
+    const QString file = small + QLatin1Char('/') + today();
+    putFile(file, earlier);
+    TDayLog log(small);
+    log.open();
+    QCOMPARE(log.lines().bytesFrom(0).value_or(QByteArray()), earlier);
+    const QString mark = QStringLiteral("UTC Time  : 12:01:00 07.03.16");
+    log.append(mark);
+    log.minuteMark(mark, true);
+    QVERIFY2(!log.failing(), qPrintable(log.failure()));
+    const QByteArray all = earlier + "UTC Time  : 12:01:00 07.03.16\r\n";
+    QCOMPARE(fileBytes(file), all);
+    // What the seal and a rewrite read back is the file's.
+    QCOMPARE(log.lines().bytesFrom(0).value_or(QByteArray()), all);
+    // And a copy that could not be made gives its room back: the seal has its record.
+    QVERIFY(QFileInfo(small + QLatin1Char('/') + Seal::sealNameFor(today())).size() > 0);
 #endif
 }
 
