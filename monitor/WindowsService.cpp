@@ -84,6 +84,31 @@ void toEventLog(EventReport::TPriority priority, const QString &text) {
     const wchar_t *strings[] = {line.c_str()};
     ReportEventW(eventSource, type, 0, DWORD(priority), nullptr, 1, 0, strings, nullptr);
 }
+
+// Where Event Viewer finds the descriptions of the source's events: the program's message
+// table (CardwynEvents.mc). Kept while the program is installed, for the events already
+// logged; the uninstaller removes it.
+constexpr wchar_t EventSourceKey[] = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Cardwyn";
+
+bool registerEventSource(QString *why) {
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                     nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        const std::wstring file = wide(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+        const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+        status = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                                reinterpret_cast<const BYTE *>(file.c_str()),
+                                DWORD((file.size() + 1) * sizeof(wchar_t)));
+        if (status == ERROR_SUCCESS)
+            status = RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE *>(&types), sizeof(types));
+        RegCloseKey(key);
+    }
+    if (status != ERROR_SUCCESS)
+        *why = qt_error_string(int(status));
+    return status == ERROR_SUCCESS;
+}
 } // namespace
 
 void reportToEventLog() {
@@ -148,6 +173,11 @@ int install(const QString &port, const QStringList &extra) {
                  .arg(port));
     SERVICE_DESCRIPTIONW about = {description.data()};
     ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &about);
+    // The service's events are said without their descriptions otherwise: said, not fatal.
+    if (QString why; !registerEventSource(&why))
+        sayError(QStringLiteral("--install-service: the event log source Cardwyn cannot be registered (%1); "
+                                "its events show without their descriptions")
+                     .arg(why));
     const bool running = StartServiceW(service, 0, nullptr);
     const QString why = running ? QString() : qt_error_string(int(GetLastError()));
     CloseServiceHandle(service);

@@ -8,6 +8,7 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 !define PRODUCT "Velkor TX90M suite"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VelkorSuite"
+!define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Cardwyn"
 !define MENU "$SMPROGRAMS\Velkor TX90M"
 
 Name "${PRODUCT} ${VERSION}"
@@ -18,12 +19,66 @@ RequestExecutionLevel admin
 ShowInstDetails show
 ShowUninstDetails show
 
+!include "nsDialogs.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+; The logger as a service for the receiver's port: asked on a page of its own, or given to a
+; silent install as /PORT=COM3 /SERVICE. The port of an installed service is kept in the
+; uninstall entry, so the uninstaller removes that service first.
+Var ServicePort
+Var ServiceWanted
+Var PortField
+Var ServiceBox
+
+Function .onInit
+  StrCpy $ServicePort "COM1"
+  StrCpy $ServiceWanted ${BST_UNCHECKED}
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/PORT=" $1
+  ${IfNot} ${Errors}
+    StrCpy $ServicePort $1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/SERVICE" $1
+  ${IfNot} ${Errors}
+    StrCpy $ServiceWanted ${BST_CHECKED}
+  ${EndIf}
+FunctionEnd
+
+Function ServicePage
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 20u "The COM port the receiver is on, for the Cardwyn logger (COM3, say):"
+  Pop $0
+  ${NSD_CreateText} 0 22u 80u 12u "$ServicePort"
+  Pop $PortField
+  ${NSD_CreateCheckbox} 0 44u 100% 12u "Install the logger as a Windows service for this port"
+  Pop $ServiceBox
+  ${NSD_SetState} $ServiceBox $ServiceWanted
+  ${NSD_CreateLabel} 0 60u 100% 36u "The service logs the port into %ProgramData%\Velkor\Cardwyn, starts with Windows and runs with no one logged on. Without it, start Cardwyn from the Start menu."
+  Pop $0
+  nsDialogs::Show
+FunctionEnd
+
+Function ServicePageLeave
+  ${NSD_GetText} $PortField $ServicePort
+  ${NSD_GetState} $ServiceBox $ServiceWanted
+  ${If} $ServiceWanted == ${BST_CHECKED}
+  ${AndIf} $ServicePort == ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Give the COM port for the service, or leave the service out."
+    Abort
+  ${EndIf}
+FunctionEnd
+
 ; The suite's terms and the bundled libraries' licences, before anything is installed; the
 ; full texts are installed in the "licences" folder.
 LicenseData "${LICENCE}"
 LicenseText "The suite's terms and the licences of the libraries it brings along (their full texts are installed in the licences folder)." "I Agree"
 Page license
 Page directory
+Page custom ServicePage ServicePageLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -59,6 +114,21 @@ Section "Programs"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; Event Viewer takes the descriptions of a Cardwyn service's events from Cardwyn.exe's
+  ; message table (as Cardwyn --install-service registers it too).
+  WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\Cardwyn.exe"
+  WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
+
+  ${If} $ServiceWanted == ${BST_CHECKED}
+    DetailPrint "Installing the logger's service for $ServicePort"
+    nsExec::ExecToLog '"$INSTDIR\Cardwyn.com" --install-service "$ServicePort"'
+    Pop $0
+    ${If} $0 == 0
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "ServicePort" "$ServicePort"
+    ${Else}
+      MessageBox MB_OK|MB_ICONEXCLAMATION "The logger's service for $ServicePort could not be installed (see the details). The programs are installed; Cardwyn --install-service $ServicePort tries again." /SD IDOK
+    ${EndIf}
+  ${EndIf}
 SectionEnd
 
 ; A running program keeps its files, and Cardwyn would lose the lines since its last minute mark:
@@ -88,6 +158,12 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
+  ; The installed service first: stopped (its last lines written) and removed.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "ServicePort"
+  ${If} $0 != ""
+    nsExec::ExecToLog '"$INSTDIR\Cardwyn.com" --remove-service "$0"'
+    Pop $1
+  ${EndIf}
   !insertmacro STOP_PROGRAM Cardwyn.exe
   !insertmacro STOP_PROGRAM Tessmoor.exe
   !insertmacro STOP_PROGRAM Corvaine.exe
@@ -110,4 +186,5 @@ Section "Uninstall"
   Delete "${MENU}\Uninstall.lnk"
   RMDir "${MENU}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
 SectionEnd
