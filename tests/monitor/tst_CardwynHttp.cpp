@@ -246,8 +246,15 @@ void TestCardwynHttp::metricsFollowTheLinesAndPassPromtool() {
     QVERIFY(pty.isValid());
     QVERIFY2(start(pty.slavePath()), qPrintable(FError));
 
-    // Before any line: no receiver gauges at all, the last line at 0, the link awaiting.
+    // Before any line: no receiver gauges at all, the last line at 0, the link awaiting. The
+    // page may be up a moment before the port is open, and then says so ("starting").
     THttpReply before = request(QStringLiteral("/metrics"));
+    QElapsedTimer opening;
+    opening.start();
+    while (before.body.contains("\ncardwyn_link_state{state=\"starting\"} 1\n") && opening.elapsed() < 5000) {
+        QThread::msleep(20);
+        before = request(QStringLiteral("/metrics"));
+    }
     QCOMPARE(before.status, 200);
     QVERIFY(before.contentType.startsWith("text/plain; version=0.0.4"));
     QVERIFY(before.body.contains("\ncardwyn_lines_received_total 0\n"));
