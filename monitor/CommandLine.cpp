@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "DayCount.h"
 #include "LineServer.h"
 #include "PortArgument.h"
 #include "WindowSystemOptions.h"
@@ -24,7 +25,7 @@ const QString ServiceOption = QStringLiteral("service");
 const QString InstallServiceOption = QStringLiteral("install-service");
 const QString RemoveServiceOption = QStringLiteral("remove-service");
 #endif
-constexpr int MaxSilentAfterSeconds = 86400;
+constexpr int MaxSilentAfterSeconds = int(DayCount::WholeSecondsPerDay);
 constexpr int MaxTickMs = 1000;
 
 void describe(QCommandLineParser &parser) {

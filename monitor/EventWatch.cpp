@@ -3,7 +3,10 @@
 #include "DayCount.h"
 #include "MonitorCore.h"
 
+#include <QList>
 #include <QTimer>
+
+#include <utility>
 
 namespace Cardwyn {
 
@@ -20,11 +23,21 @@ QString eventText(const TStatusEvent &event) {
     return text;
 }
 
+QString troubleEnd(const QString &trouble) {
+    static const QList<std::pair<QString, QString>> pairs{
+        {QStringLiteral("silent"), QStringLiteral("receiving")},
+        {QStringLiteral("port-lost"), QStringLiteral("port-opened")},
+        {ReceiverLines::EventNo3D.toString(), ReceiverLines::Event3D.toString()},
+        {ReceiverLines::EventNotFine.toString(), ReceiverLines::EventFine.toString()},
+        {QStringLiteral("write-failed"), QStringLiteral("written")}};
+    for (const auto &[start, end] : pairs)
+        if (start == trouble)
+            return end;
+    return QString();
+}
+
 bool eventIsTrouble(const QString &name) {
-    static const QStringList trouble{QStringLiteral("silent"), QStringLiteral("port-lost"),
-                                     ReceiverLines::EventNo3D.toString(),
-                                     ReceiverLines::EventNotFine.toString(), QStringLiteral("write-failed")};
-    return trouble.contains(name);
+    return !troubleEnd(name).isEmpty();
 }
 
 TEventWatch::TEventWatch(TMonitorCore &core, TEventTimings timings, QObject *parent)

@@ -57,6 +57,8 @@ private:
 
 // One line for the headless log and the window's status line: "no-3d at 12:01:07 UTC: ...".
 QString eventText(const TStatusEvent &event);
+// The event that ends `trouble` ("receiving" for "silent"); empty for an event that is no trouble.
+QString troubleEnd(const QString &trouble);
 // The event says something is wrong (its pair says it ended).
 bool eventIsTrouble(const QString &name);
 

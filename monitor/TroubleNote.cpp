@@ -1,8 +1,8 @@
 #include "TroubleNote.h"
 
 #include "DayCount.h"
+#include "EventWatch.h"
 #include "LinkStatus.h"
-#include "ReceiverLines.h"
 
 namespace Cardwyn {
 
@@ -16,21 +16,8 @@ QString withDetail(QString text, const QString &detail) {
 }
 } // namespace
 
-QString TTroubleNote::endOf(const QString &trouble) {
-    static const QList<std::pair<QString, QString>> pairs{
-        {QStringLiteral("silent"), QStringLiteral("receiving")},
-        {QStringLiteral("port-lost"), QStringLiteral("port-opened")},
-        {ReceiverLines::EventNo3D.toString(), ReceiverLines::Event3D.toString()},
-        {ReceiverLines::EventNotFine.toString(), ReceiverLines::EventFine.toString()},
-        {QStringLiteral("write-failed"), QStringLiteral("written")}};
-    for (const auto &[start, end] : pairs)
-        if (start == trouble)
-            return end;
-    return QString();
-}
-
 void TTroubleNote::note(const TStatusEvent &event) {
-    if (!endOf(event.name).isEmpty()) {
+    if (!troubleEnd(event.name).isEmpty()) {
         // The same trouble said again keeps its start.
         for (const TTrouble &t : FOngoing)
             if (t.name == event.name)
@@ -39,7 +26,7 @@ void TTroubleNote::note(const TStatusEvent &event) {
         return;
     }
     for (qsizetype i = 0; i < FOngoing.size(); ++i) {
-        if (endOf(FOngoing[i].name) != event.name)
+        if (troubleEnd(FOngoing[i].name) != event.name)
             continue;
         TTrouble ended = FOngoing.takeAt(i);
         ended.end = event.time;

@@ -19,9 +19,6 @@ public:
     // A trouble lasts now.
     bool ongoing() const { return !FOngoing.isEmpty(); }
 
-    // The event that ends `trouble` ("receiving" for "silent"); empty for one that is none.
-    static QString endOf(const QString &trouble);
-
 private:
     struct TTrouble {
         QString name;
