@@ -2,6 +2,7 @@
 
 #include "DayTable.h"
 #include "SealRecord.h"
+#include "TextReader.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -187,9 +188,12 @@ TSealVerdict verifyDayLog(const QString &path) {
     // The day log, read once: its digest at every record's length and as a whole.
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        v.detail = QFileInfo::exists(path)
-                       ? QStringLiteral("the day log cannot be read: %1").arg(file.errorString())
-                       : QStringLiteral("the day log is missing; its seal remains");
+        const QString why = TextReader::existsButIsNoFile(path)
+                                ? QString::fromLatin1(TextReader::NoFileReason)
+                                : file.errorString();
+        v.detail = QFileInfo::exists(path) ? QStringLiteral("the day log cannot be read: %1").arg(why)
+                   : sealed                ? QStringLiteral("the day log is missing; its seal remains")
+                                           : QStringLiteral("no such day log, and no seal either");
         v.state = sealed ? (QFileInfo::exists(path) ? TSealState::Altered : TSealState::Truncated)
                          : TSealState::Unsealed;
         if (!records.isEmpty())
@@ -269,7 +273,7 @@ TSealVerdict verifyDayLog(const QString &path) {
         if (done > sealedBytes) {
             v.state = TSealState::Extended;
             const QByteArray at = records.last().at;
-            const bool closed = at == "stop" || at == "day-change";
+            const bool closed = Seal::closesDay(at);
             QString likely;
             if (!wholeLines(file, sealedBytes))
                 likely =

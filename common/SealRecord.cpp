@@ -45,6 +45,10 @@ QDate dateOfName(const QString &fileName) {
     return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
+bool closesDay(QByteArrayView at) {
+    return at == "stop" || at == "day-change";
+}
+
 QByteArray formatRecord(const TRecord &r) {
     QByteArray line;
     line.reserve(200 + r.why.size());

@@ -40,6 +40,9 @@ struct TRecord {
     QString why;       // empty when there is nothing to explain
 };
 
+// Whether a record of that occasion closed its day ("stop", "day-change"): the monitor writes
+// nothing more to the day log after it, so bytes found after it were added by someone else.
+bool closesDay(QByteArrayView at);
 // The record as one line, without its LF.
 QByteArray formatRecord(const TRecord &record);
 // Reads one line (without its LF); nothing when it is not a record as formatRecord writes it.

@@ -100,6 +100,7 @@ void TLineReplay::reindex(TBurst &result) {
     }
     if (FLineIndex >= FCapture.size())
         FLineIndex = FStartIndex;
+    result.resumedAt = FLineIndex;
 }
 
 TBurst TLineReplay::sendBurst(const TLineWriter &write) {

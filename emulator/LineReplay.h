@@ -52,6 +52,8 @@ struct TBurst {
     // again.
     bool captureChanged = false;
     bool captureGone = false;
+    // With captureChanged and lines left: the line sending went on from (0 for the first).
+    qsizetype resumedAt = -1;
 };
 
 class TLineReplay {

@@ -164,7 +164,7 @@ QString TReplayCore::captureChangedText(const TBurst &burst) const {
     return QStringLiteral("The capture %1 changed on disk: read again, %2 lines; sending goes on at line %3")
         .arg(path)
         .arg(FReplay.capture().size())
-        .arg(FReplay.lineIndex() + 1);
+        .arg(burst.resumedAt + 1);
 }
 
 void TReplayCore::beginSending() {

@@ -101,7 +101,13 @@ void TDaySeal::continueFrom(const TDayBytes &lines, qint64 onDisk) {
     }
     if (record->bytes <= lines.byteSize() && hashUpTo(lines, record->bytes)) {
         if (FHash->result().toHex() == record->sha256) {
-            if (onDisk > record->bytes)
+            if (onDisk > record->bytes && Seal::closesDay(record->at))
+                FNote = FWarning =
+                    QStringLiteral("%1 bytes after the last record were in the day log at start, "
+                                   "added after the day was closed (at=%2), not by the monitor")
+                        .arg(onDisk - record->bytes)
+                        .arg(QString::fromLatin1(record->at));
+            else if (onDisk > record->bytes)
                 FNote = QStringLiteral("%1 bytes after the last record were in the day log at start: the run "
                                        "before wrote them and stopped before their record")
                             .arg(onDisk - record->bytes);

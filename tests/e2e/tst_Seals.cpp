@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -79,7 +80,8 @@ private Q_SLOTS:
     void everyWriteOfTheMonitorGivesOneRecordThatSha256sumConfirms();
     void eachAlterationIsNamed_data();
     void eachAlterationIsNamed();
-    void aMonitorKilledBetweenAWriteAndItsRecordContinuesTheChain();
+    void bytesAfterTheLastRecordAreExplainedByTheNextRun_data();
+    void bytesAfterTheLastRecordAreExplainedByTheNextRun();
     void aRunOfDaysIsOneChainAndAMissingDayBreaksIt_data();
     void aRunOfDaysIsOneChainAndAMissingDayBreaksIt();
 
@@ -240,6 +242,10 @@ void TestSeals::eachAlterationIsNamed_data() {
     QTest::newRow("rewritten with the same length") << "rewrite" << QByteArray("altered") << 1 << "differs";
     QTest::newRow("a seal record removed") << "record" << QByteArray("altered") << 1 << "does not follow";
     QTest::newRow("no seal") << "unseal" << QByteArray("unsealed") << 0 << "";
+    // A name given that is no file at all: nothing of it, and no seal, remains.
+    QTest::newRow("neither log nor seal") << "gone" << QByteArray("unsealed") << 1 << "no seal either";
+    QTest::newRow("a pipe under the log's name")
+        << "pipe" << QByteArray("altered") << 1 << "cannot be read: It is not a regular file.";
 }
 
 void TestSeals::eachAlterationIsNamed() {
@@ -271,7 +277,12 @@ void TestSeals::eachAlterationIsNamed() {
     } else if (change == u"unseal") {
         QVERIFY(QFile::remove(seal));
     }
-    QVERIFY(writeFile(log, content));
+    if (change == u"gone")
+        QVERIFY(QFile::remove(seal) && QFile::remove(log));
+    else if (change == u"pipe")
+        QVERIFY(QFile::remove(log) && ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0);
+    else
+        QVERIFY(writeFile(log, content));
     const TVerify v = verify({log});
     QCOMPARE(v.status, status);
     QCOMPARE(v.rows.size(), 1);
@@ -282,38 +293,65 @@ void TestSeals::eachAlterationIsNamed() {
         QVERIFY2(!v.rows[0][4].isEmpty(), v.out.constData());
 }
 
-void TestSeals::aMonitorKilledBetweenAWriteAndItsRecordContinuesTheChain() {
-    const QString folder = FTemp.filePath(QStringLiteral("killed"));
+void TestSeals::bytesAfterTheLastRecordAreExplainedByTheNextRun_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("verified"); // what --verify says of the extended log
+    QTest::addColumn<QString>("why");         // what the next run's first record says
+    QTest::addColumn<bool>("warned");         // and whether its log warns of it
+    // The kill came after the last write and before its record.
+    QTest::newRow("killed between a write and its record")
+        << int(SIGKILL) << -2 << QByteArray("stopped between a write and its record")
+        << QStringLiteral("the run before wrote them and stopped before their record") << false;
+    // The monitor closed the day in order; an editor added a line afterwards.
+    QTest::newRow("a line added after the close")
+        << int(SIGTERM) << 0 << QByteArray("the last record closed the day (stop)")
+        << QStringLiteral("added after the day was closed (at=stop), not by the monitor") << true;
+}
+
+void TestSeals::bytesAfterTheLastRecordAreExplainedByTheNextRun() {
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QFETCH(QByteArray, verified);
+    QFETCH(QString, why);
+    QFETCH(bool, warned);
+    const QString folder = FTemp.filePath(QStringLiteral("extended-%1").arg(signal));
     QVERIFY(QDir().mkpath(folder));
     const QString name = DayCount::dayLogName(UtcNow());
+    const QString log = QDir(folder).filePath(name);
     const QString seal = QDir(folder).filePath(Seal::sealNameFor(name));
     {
         TPtyPair pty;
         QVERIFY(pty.isValid());
         QVERIFY(startMonitor(pty, folder));
         QVERIFY(send(pty, lines(QStringLiteral("2016-03-07T12:00:00"), QStringLiteral("3m"))));
-        QCOMPARE(stopMonitor(SIGKILL), -2);
+        QCOMPARE(stopMonitor(signal), status);
     }
-    // The kill came after the last write and before its record.
     QList<QByteArray> records = sealLines(seal);
     QVERIFY(records.size() >= 2);
-    records.removeLast();
-    QVERIFY(writeFile(seal, records.join('\n') + '\n'));
+    if (signal == SIGKILL) {
+        records.removeLast();
+        QVERIFY(writeFile(seal, records.join('\n') + '\n'));
+    } else {
+        QVERIFY(writeFile(log, fileBytes(log) + "Position  : added by hand\r\n"));
+    }
     const TVerify before = verify({folder});
     QCOMPARE(before.rows.value(0).value(1), QByteArray("extended"));
-    QVERIFY2(before.rows[0][5].contains("stopped between a write and its record"), before.out.constData());
+    QVERIFY2(before.rows[0][5].contains(verified), before.out.constData());
 
     TPtyPair pty;
     QVERIFY(pty.isValid());
     QVERIFY(startMonitor(pty, folder));
     QVERIFY(send(pty, lines(QStringLiteral("2016-03-07T12:03:00"), QStringLiteral("2m"))));
     QCOMPARE(stopMonitor(SIGTERM), 0);
+    QCOMPARE(FError.contains(why), warned);
     const QList<QByteArray> after = sealLines(seal);
     QVERIFY(after.size() > records.size());
     // The next run's first record follows the last one on disk and says what it found.
-    QCOMPARE(Seal::parseRecord(after[records.size()])->prev, Seal::lineDigest(records.last()));
-    QVERIFY(Seal::parseRecord(after[records.size()])
-                ->why.contains(QStringLiteral("stopped before their record")));
+    const auto first = Seal::parseRecord(after[records.size()]);
+    QVERIFY(first);
+    QCOMPARE(first->prev, Seal::lineDigest(records.last()));
+    QVERIFY2(first->why.contains(why), qPrintable(first->why));
     const TVerify v = verify({folder});
     QCOMPARE(v.status, 0);
     QCOMPARE(v.rows.value(0).value(1), QByteArray("intact"));

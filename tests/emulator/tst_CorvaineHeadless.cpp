@@ -231,7 +231,10 @@ void TestCorvaineHeadless::aCaptureEmptiedWhileReplayedIsWaitedForAndSaidOnce() 
     rewrite(path, crlf(seconds(3, QStringLiteral("NEW"))), 20);
     const QByteArray back = FPty->read(200, 10000);
     QVERIFY2(back.startsWith(crlf(seconds(3, QStringLiteral("NEW")).mid(0, 1))), back.constData());
+    // The line it went on at is the one it sent first, not the one after that burst.
     QCOMPARE(terminate(), 0);
+    QVERIFY2(report().contains(QLatin1String("read again, 12 lines; sending goes on at line 1\n")),
+             qPrintable(report()));
 }
 
 void TestCorvaineHeadless::aMissingPortAtStartIsReportedAndWaitedFor() {

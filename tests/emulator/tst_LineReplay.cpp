@@ -562,11 +562,14 @@ void TestLineReplay::aCaptureRewrittenWhileReplayingGoesOnFromTheSameLineOfTheNe
     const TBurst burst = replay.sendBurst(rec.writer());
     QVERIFY(burst.captureChanged);
     QCOMPARE(burst.outcome, TBurst::Sent);
+    QCOMPARE(burst.resumedAt, 4);
     QCOMPARE(rec.wire(), crlf(other.mid(4, 3)));
     // Shorter than the position: from the first line.
     rewrite(path, crlf(other.mid(0, 3)), 20);
     rec.writes.clear();
-    QVERIFY(replay.sendBurst(rec.writer()).captureChanged);
+    const TBurst shorter = replay.sendBurst(rec.writer());
+    QVERIFY(shorter.captureChanged);
+    QCOMPARE(shorter.resumedAt, 0);
     QCOMPARE(rec.wire(), crlf(other.mid(0, 1)));
 }
 
