@@ -360,7 +360,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             }
             out.write(copyRow(result.summary, result.notes).toUtf8());
         } else if (commandLine.mode == TCommandLine::Events)
-            writeEventsCsv(result.timeLines.events, out);
+            writeEventsCsv(result.timeLines.sortedEvents(), out);
         else if (commandLine.mode == TCommandLine::Minutes)
             out.write(minutesCsv(result));
         else

@@ -853,7 +853,10 @@ private Q_SLOTS:
         }
         // Every step forward is a gap: one from each morning second to its evening second.
         QCOMPARE(r.timeLines.gaps().size(), qsizetype(5 * 60));
-        QVERIFY(std::is_sorted(r.timeLines.events.begin(), r.timeLines.events.end(), eventOrder));
+        // Kept as they ended, listed in order: the same events either way.
+        QList<TEvent> expected = r.timeLines.events;
+        std::stable_sort(expected.begin(), expected.end(), eventOrder);
+        QCOMPARE(r.timeLines.sortedEvents(), expected);
     }
 };
 
