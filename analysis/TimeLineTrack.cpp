@@ -73,10 +73,15 @@ QList<TEvent> sortedOfKind(const QList<TEvent> &events, TEvent::TKind kind) {
 }
 } // namespace
 
-QList<TEvent> TTimeLineFacts::sortedEvents() const {
+QList<TEvent> TTimeLineFacts::sortedEvents() const & {
     QList<TEvent> result = events;
     sortEvents(result);
     return result;
+}
+
+QList<TEvent> TTimeLineFacts::sortedEvents() && {
+    sortEvents(events);
+    return std::move(events);
 }
 
 QList<TEvent> TTimeLineFacts::gaps() const {

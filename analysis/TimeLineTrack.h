@@ -52,7 +52,8 @@ struct TTimeLineFacts {
     // every second leaves an event at every jump, so the tallies do without the sort.
     QList<TEvent> events;
     // Sorted by start, end, kind (eventOrder): all of them, the gaps, the silences.
-    QList<TEvent> sortedEvents() const;
+    QList<TEvent> sortedEvents() const &;
+    QList<TEvent> sortedEvents() &&; // sorted where they are, with no copy
     QList<TEvent> gaps() const;
     QList<TEvent> silences() const;
 
