@@ -4,7 +4,8 @@
 // Also `Tessmoor --report`, `--days` and `--events` as whole processes against `wc -l`,
 // and logs whose time lines jump back and forth at growing sizes; `--verify` of 31 sealed days
 // against `sha256sum` of the same files, and `--proof` of 31 days.
-// Usage: bench_analysis [folder]   (default: a temporary folder filled by rxgen)
+// Usage: bench_analysis [FOLDER]   (default: a temporary folder filled by rxgen)
+//        bench_analysis --modes [FOLDER [OTHER-TESSMOOR]]   (the six modes on jumping times)
 #include "LogAnalysis.h"
 #include "SealRecord.h"
 
@@ -433,6 +434,15 @@ int main(int argc, char *argv[]) {
     if (args.value(1) == QStringLiteral("--peak"))
         return peakMode(args.value(2), args.value(3).toInt());
     const bool modes = args.value(1) == QStringLiteral("--modes");
+    // A FOLDER is filled with 680 MB of logs: an option mistyped (or --help) must not become one.
+    const QStringList rest = args.mid(modes ? 2 : 1);
+    if (rest.size() > (modes ? 2 : 1) ||
+        std::any_of(rest.begin(), rest.end(), [](const QString &a) { return a.startsWith(u'-'); })) {
+        std::fprintf(stderr, "usage: bench_analysis [FOLDER]\n"
+                             "       bench_analysis --modes [FOLDER [OTHER-TESSMOOR]]\n"
+                             "FOLDER: the day logs to time, generated there by rxgen when missing\n");
+        return 2;
+    }
 
     QTemporaryDir temporary;
     const QString folderArgument = args.value(modes ? 2 : 1);

@@ -25,7 +25,7 @@ option(VELKOR_UNITY_LIBRARIES "Compile the libraries as unity builds" ${unity_de
 
 set(VELKOR_PCH_CORE <QtCore> <algorithm> <functional> <memory> <optional> <vector>)
 set(VELKOR_PCH_WIDGETS ${VELKOR_PCH_CORE} <QtWidgets>)
-set(VELKOR_PCH_CHARTS ${VELKOR_PCH_WIDGETS} "${PROJECT_SOURCE_DIR}/analysis/QCustomPlot.h")
+set(VELKOR_PCH_CHARTS ${VELKOR_PCH_WIDGETS} "${PROJECT_SOURCE_DIR}/analysis/window/QCustomPlot.h")
 
 # Whether `target` links `wanted`, directly or through the libraries it links.
 function(velkor_links_to target wanted result)

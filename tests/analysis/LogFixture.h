@@ -51,9 +51,9 @@ public:
                 add(*line);
         return *this;
     }
-    // A burst every second from `from` up to and including `to`.
-    TLogFixture &bursts(const QDateTime &from, const QDateTime &to) {
-        for (QDateTime t = from; t <= to; t = t.addSecs(1))
+    // A burst every `step` seconds from `from` up to and including `to`.
+    TLogFixture &bursts(const QDateTime &from, const QDateTime &to, int step = 1) {
+        for (QDateTime t = from; t <= to; t = t.addSecs(step))
             burst(t);
         return *this;
     }

@@ -1,6 +1,7 @@
 // `Tessmoor --days` and `Tessmoor --events` through the real executable: day logs with
 // gaps at the start, in the middle and at the end, a control-mode day, a file without a
 // time line, and losses of fix just under and just over a minute.
+#include "LogFixture.h"
 #include "ProgramRun.h"
 #include "TextFile.h"
 #include "TextFiles.h"
@@ -15,34 +16,26 @@
 
 namespace {
 
-// A day log written by hand: bursts of a time line and the lines after it.
-class TDayLog {
+// A day log written by hand: a burst every 30 s unless told otherwise, its time line and
+// the PDOP, PRN and fix lines (no level line), times given as "HH:mm:ss".
+class TDayLog : public TLogFixture {
 public:
-    explicit TDayLog(QDate date = QDate(2016, 3, 7)) : FDate(date) {}
-    QStringList lines;
-    QString pdop = QStringLiteral("PDOP      :  3");
-    QString prn = QStringLiteral("Sat PRN   : 12,05,07,09,00,00");
-    QString fix = QStringLiteral("Fix, Mode : 3D , Fine");
+    explicit TDayLog(QDate date = QDate(2016, 3, 7)) : TLogFixture(date) { level.clear(); }
 
-    // Bursts every `step` seconds from `from` up to and including `to`.
     TDayLog &bursts(const QString &from, const QString &to, int step = 30) {
-        const QDateTime end(FDate, QTime::fromString(to, u"HH:mm:ss"), Qt::UTC);
-        for (QDateTime t(FDate, QTime::fromString(from, u"HH:mm:ss"), Qt::UTC); t <= end;
-             t = t.addSecs(step)) {
-            lines.append(QStringLiteral("UTC Time  : ") + t.toString(u"HH:mm:ss dd/MM/yy"));
-            for (const QString &line : {pdop, prn, fix})
-                if (!line.isEmpty())
-                    lines.append(line);
-        }
+        TLogFixture::bursts(timeOf(from), timeOf(to), step);
         return *this;
     }
     TDayLog &add(const QString &line) {
-        lines.append(line);
+        TLogFixture::add(line);
         return *this;
     }
 
 private:
-    QDate FDate;
+    QDateTime timeOf(const QString &hhmmss) const {
+        const QTime t = QTime::fromString(hhmmss, u"HH:mm:ss");
+        return at(t.hour(), t.minute(), t.second());
+    }
 };
 
 using TestPrograms::TRun;

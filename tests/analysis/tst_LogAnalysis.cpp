@@ -839,8 +839,12 @@ private Q_SLOTS:
         // points and the events in ascending order.
         TLogFixture log;
         const QDateTime morning = log.at(10, 0, 0), evening = log.at(22, 0, 0).addDays(1);
-        for (int s = 0; s < 5 * 60; ++s)
+        for (int s = 0; s < 5 * 60; ++s) {
+            // A loss of 3D fix closing after a hundred gaps that began after it.
+            log.fix = s >= 100 && s < 200 ? QStringLiteral("Fix, Mode : 2D , Fine")
+                                          : QStringLiteral("Fix, Mode : 3D , Fine");
             log.burst(morning.addSecs(s)).burst(evening.addSecs(s));
+        }
         const TAnalysisResult r = analyse(log);
         QCOMPARE(r.timeLines.loggedMinutes, qint64(10));
         QCOMPARE(r.timeLines.validTimeLines, qint64(600));
@@ -853,7 +857,15 @@ private Q_SLOTS:
         }
         // Every step forward is a gap: one from each morning second to its evening second.
         QCOMPARE(r.timeLines.gaps().size(), qsizetype(5 * 60));
-        QVERIFY(std::is_sorted(r.timeLines.events.begin(), r.timeLines.events.end(), eventOrder));
+        // Kept as they ended, listed in order: the same events either way.
+        QVERIFY(!std::is_sorted(r.timeLines.events.begin(), r.timeLines.events.end(), eventOrder));
+        QList<TEvent> expected = r.timeLines.events;
+        std::stable_sort(expected.begin(), expected.end(), eventOrder);
+        QCOMPARE(r.timeLines.sortedEvents(), expected);
+        QCOMPARE(expected.constFirst().kind, TEvent::Gap);
+        QCOMPARE(std::count_if(expected.begin(), expected.end(),
+                               [](const TEvent &e) { return e.kind == TEvent::No3D; }),
+                 1);
     }
 };
 

@@ -42,7 +42,7 @@ private Q_SLOTS:
     }
     void theHoleIsAGapAndTheShortSilencesAreEvents() {
         QFETCH(QString, row);
-        const QStringList rows = QString::fromUtf8(eventsCsv(FResult.timeLines.events)).split(u'\n');
+        const QStringList rows = QString::fromUtf8(eventsCsv(FResult.timeLines.sortedEvents())).split(u'\n');
         QVERIFY2(rows.contains(row), qPrintable(row));
     }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QString>
 #include <QTest>
@@ -13,6 +14,9 @@
 #include <unistd.h>
 #endif
 
+// The user and group "nobody".
+constexpr unsigned NobodyId = 65534;
+
 // Permission bits do not bind root: a test that needs a refusal runs that step as "nobody".
 // (Windows has no such switch; the suites that need it leave those cases out there.)
 class TUnprivileged {
@@ -20,7 +24,7 @@ public:
     TUnprivileged() {
 #ifndef Q_OS_WIN
         if (geteuid() == 0)
-            FSwitched = seteuid(65534) == 0;
+            FSwitched = seteuid(NobodyId) == 0;
 #endif
     }
     ~TUnprivileged() {
@@ -37,6 +41,20 @@ private:
 };
 
 // The monitor's settings (HKEY_CURRENT_USER\Software\Ostwyn\Cardwyn) as the store holds them.
+#ifndef Q_OS_WIN
+// The program started next runs as "nobody" when `unprivileged` and the test runs as root,
+// so that it meets the refusals of permission bits; otherwise as the test's own user.
+inline void startAsNobodyUnderRoot(QProcess &process, bool unprivileged) {
+    if (unprivileged && geteuid() == 0)
+        process.setChildProcessModifier([] {
+            if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+                ::_exit(99);
+        });
+    else
+        process.setChildProcessModifier({});
+}
+#endif
+
 inline std::unique_ptr<QSettings> monitorSettings() {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral("Ostwyn"), QStringLiteral("Cardwyn"));

@@ -29,9 +29,6 @@
 #include <vector>
 
 namespace {
-// Root is not bound by permission bits: a run that must meet a refused write runs as nobody.
-constexpr uid_t Nobody = 65534;
-
 // The program's seconds of a tenth: its watchdog fires after 180 ms, its retries start after 200 ms.
 const QStringList TestTimings{QStringLiteral("--tick-ms"), QStringLiteral("100")};
 
@@ -140,14 +137,8 @@ void TestCardwynHeadless::start(const QStringList &arguments, bool headless, boo
     env.insert(QStringLiteral("TMPDIR"), FTemp.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), FData);
     FProcess.setProcessEnvironment(env);
-    if (unprivileged && geteuid() == 0) {
-        FProcess.setChildProcessModifier([] {
-            if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
-                ::_exit(99);
-        });
-    } else {
-        FProcess.setChildProcessModifier({});
-    }
+    // Root is not bound by permission bits: a run that must meet a refused write runs as nobody.
+    startAsNobodyUnderRoot(FProcess, unprivileged);
     FProcess.start(QStringLiteral(CARDWYN_EXE), arguments);
 }
 

@@ -189,13 +189,7 @@ bool TestCardwynHttp::start(const QString &port, const QStringList &more, bool u
     env.insert(QStringLiteral("XDG_DATA_HOME"), FLogs + QStringLiteral("-data"));
     FProcess.setProcessEnvironment(env);
     // Permission bits do not bind root: a run that must meet a refused write runs as nobody.
-    if (unprivileged && geteuid() == 0)
-        FProcess.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(99);
-        });
-    else
-        FProcess.setChildProcessModifier({});
+    startAsNobodyUnderRoot(FProcess, unprivileged);
     FProcess.start(QStringLiteral(CARDWYN_EXE),
                    QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), port,
                                QStringLiteral("--log-dir"), FLogs, QStringLiteral("--http"),

@@ -349,7 +349,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             writeSatellitesCsv(rows, out);
             return 0;
         }
-        const TAnalysisResult result = analyseLogs(files, QString());
+        TAnalysisResult result = analyseLogs(files, QString());
         writeWarnings(err, result.warnings);
         if (commandLine.mode == TCommandLine::Report) {
             // Without a time line the notes would name 30 December 1899 as the period.
@@ -360,7 +360,7 @@ int runCommand(const TCommandLine &commandLine, QIODevice &out, QIODevice &err) 
             }
             out.write(copyRow(result.summary, result.notes).toUtf8());
         } else if (commandLine.mode == TCommandLine::Events)
-            writeEventsCsv(result.timeLines.events, out);
+            writeEventsCsv(std::move(result.timeLines).sortedEvents(), out);
         else if (commandLine.mode == TCommandLine::Minutes)
             out.write(minutesCsv(result));
         else

@@ -304,7 +304,7 @@ void TFormMain::applyAnalysis(const TAnalysisResult &result) {
     FControlMode = result.controlMode;
     setCaption(LabelNotes, result.notes, notesNamingTheLastDate(result, locale()));
     setCaption(LabelSummary, result.summary);
-    FEvents = result.timeLines.events;
+    FEvents = result.timeLines.sortedEvents();
     FChosenEvent.reset();
     FShown = result;
     LabelNoLog->hide();

@@ -48,7 +48,12 @@ struct TTimeLineFacts {
     qint64 lastDay = 0;
     qint64 loggedMinutes = 0; // distinct minutes holding a valid time line
     qint64 longestInside = 0; // longest step forward between consecutive valid time lines
-    QList<TEvent> events;     // sorted by start, end, kind
+    // In the order they ended: only a listing needs them sorted, and a clock that jumps
+    // every second leaves an event at every jump, so the tallies do without the sort.
+    QList<TEvent> events;
+    // Sorted by start, end, kind (eventOrder): all of them, the gaps, the silences.
+    QList<TEvent> sortedEvents() const &;
+    QList<TEvent> sortedEvents() &&; // sorted where they are, with no copy
     QList<TEvent> gaps() const;
     QList<TEvent> silences() const;
 

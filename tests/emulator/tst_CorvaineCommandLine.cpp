@@ -13,7 +13,7 @@
 using Corvaine::parseCommandLine;
 using Corvaine::TCommandLine;
 
-class TestCommandLine : public QObject {
+class TestCorvaineCommandLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void withoutOptionsTheProgramRunsAsDesigned();
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void theProgramRefusesANamedReplayFileItCannotRead();
 };
 
-void TestCommandLine::withoutOptionsTheProgramRunsAsDesigned() {
+void TestCorvaineCommandLine::withoutOptionsTheProgramRunsAsDesigned() {
     const TCommandLine c = parseCommandLine({QStringLiteral("Corvaine")});
     QCOMPARE(c.action, TCommandLine::Run);
     QCOMPARE(c.options.replayFile, QStringLiteral("VELKORTX90L5B.txt"));
@@ -45,7 +45,7 @@ void TestCommandLine::withoutOptionsTheProgramRunsAsDesigned() {
     QCOMPARE(c.options.retryMaxMs, 30000);
 }
 
-void TestCommandLine::optionsSetTheRun() {
+void TestCorvaineCommandLine::optionsSetTheRun() {
     const TCommandLine c = parseCommandLine(
         {"Corvaine", "--port", "demo/ttyA", "--send", "--replay=cap.txt", "--tick-ms", "25"});
     QCOMPARE(c.action, TCommandLine::Run);
@@ -58,7 +58,7 @@ void TestCommandLine::optionsSetTheRun() {
     QCOMPARE(c.options.retryMaxMs, 750);
 }
 
-void TestCommandLine::helpAndVersionAreRecognised() {
+void TestCorvaineCommandLine::helpAndVersionAreRecognised() {
     const TCommandLine help = parseCommandLine({"Corvaine", "--help"});
     QCOMPARE(help.action, TCommandLine::ShowHelp);
     QVERIFY(help.helpText.contains(QLatin1String("--tick-ms")));
@@ -66,7 +66,7 @@ void TestCommandLine::helpAndVersionAreRecognised() {
     QCOMPARE(parseCommandLine({"Corvaine", "--version"}).action, TCommandLine::ShowVersion);
 }
 
-void TestCommandLine::theWindowSystemsOwnOptionsPass() {
+void TestCorvaineCommandLine::theWindowSystemsOwnOptionsPass() {
     const TCommandLine c =
         parseCommandLine({"Corvaine", "-platform", "offscreen", "-geometry", "+0+0", "-reverse", "--send"});
     QCOMPARE(c.action, TCommandLine::Run);
@@ -75,7 +75,7 @@ void TestCommandLine::theWindowSystemsOwnOptionsPass() {
     QCOMPARE(parseCommandLine({"Corvaine", "-h"}).action, TCommandLine::ShowHelp);
 }
 
-void TestCommandLine::aRelativePortPathIsTakenFromTheWorkingFolder() {
+void TestCorvaineCommandLine::aRelativePortPathIsTakenFromTheWorkingFolder() {
 #ifdef Q_OS_WIN
     QCOMPARE(PortArgument::portName(QStringLiteral("COM3")), QStringLiteral("COM3"));
 #else
@@ -88,7 +88,7 @@ void TestCommandLine::aRelativePortPathIsTakenFromTheWorkingFolder() {
 #endif
 }
 
-void TestCommandLine::malformedArgumentsFailWithAMessage_data() {
+void TestCorvaineCommandLine::malformedArgumentsFailWithAMessage_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown option") << QStringList{"Corvaine", "--baud", "4800"};
     QTest::newRow("port without a name") << QStringList{"Corvaine", "--port"};
@@ -101,14 +101,14 @@ void TestCommandLine::malformedArgumentsFailWithAMessage_data() {
     QTest::newRow("stray argument") << QStringList{"Corvaine", "capture.txt"};
 }
 
-void TestCommandLine::malformedArgumentsFailWithAMessage() {
+void TestCorvaineCommandLine::malformedArgumentsFailWithAMessage() {
     QFETCH(QStringList, arguments);
     const TCommandLine c = parseCommandLine(arguments);
     QCOMPARE(c.action, TCommandLine::Fail);
     QVERIFY(!c.error.isEmpty());
 }
 
-void TestCommandLine::replayOptionsAndFaultsAreRead() {
+void TestCorvaineCommandLine::replayOptionsAndFaultsAreRead() {
     const TCommandLine defaults = parseCommandLine({"Corvaine"});
     QCOMPARE(defaults.options.replay.speed, 1.0);
     QVERIFY(!defaults.options.replay.restamp);
@@ -136,7 +136,7 @@ void TestCommandLine::replayOptionsAndFaultsAreRead() {
     QCOMPARE(parseCommandLine({"Corvaine", "--speed", "10"}).options.replay.speed, 10.0);
 }
 
-void TestCommandLine::everyOptionIsInTheHelp() {
+void TestCorvaineCommandLine::everyOptionIsInTheHelp() {
     const QString help = parseCommandLine({"Corvaine", "--help"}).helpText;
     for (const char *option :
          {"--port", "--send", "--replay", "--speed", "--restamp", "--loop", "--once", "--start-at", "--seed",
@@ -144,7 +144,7 @@ void TestCommandLine::everyOptionIsInTheHelp() {
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 
-void TestCommandLine::badReplayAndFaultValuesFailWithAMessage_data() {
+void TestCorvaineCommandLine::badReplayAndFaultValuesFailWithAMessage_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("mentions"); // a word of the message that names the culprit
     QTest::newRow("speed of zero") << QStringList{"Corvaine", "--speed", "0"} << "speed";
@@ -179,7 +179,7 @@ void TestCommandLine::badReplayAndFaultValuesFailWithAMessage_data() {
     QTest::newRow("garbage every half") << QStringList{"Corvaine", "--garbage-every", "0.5"} << "garbage";
 }
 
-void TestCommandLine::badReplayAndFaultValuesFailWithAMessage() {
+void TestCorvaineCommandLine::badReplayAndFaultValuesFailWithAMessage() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, mentions);
     const TCommandLine c = parseCommandLine(arguments);
@@ -189,7 +189,7 @@ void TestCommandLine::badReplayAndFaultValuesFailWithAMessage() {
              qPrintable(c.error)); // the value given is quoted back
 }
 
-void TestCommandLine::aNamedReplayFileMustBeReadable_data() {
+void TestCorvaineCommandLine::aNamedReplayFileMustBeReadable_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("mentions"); // empty: the file can be replayed
     QTest::newRow("readable file") << "file"
@@ -204,7 +204,7 @@ void TestCommandLine::aNamedReplayFileMustBeReadable_data() {
                                      << "cannot be read";
 }
 
-void TestCommandLine::aNamedReplayFileMustBeReadable() {
+void TestCorvaineCommandLine::aNamedReplayFileMustBeReadable() {
     QFETCH(QString, kind);
     QFETCH(QString, mentions);
     QTemporaryDir dir;
@@ -233,14 +233,14 @@ void TestCommandLine::aNamedReplayFileMustBeReadable() {
     }
 }
 
-void TestCommandLine::aBadOptionIsAUsageErrorInOneLine_data() {
+void TestCorvaineCommandLine::aBadOptionIsAUsageErrorInOneLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("reason");
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'.";
     QTest::newRow("speed out of range") << QStringList{"--speed", "0"} << "from 0.01 to 1000, not '0'.";
 }
 
-void TestCommandLine::aBadOptionIsAUsageErrorInOneLine() {
+void TestCorvaineCommandLine::aBadOptionIsAUsageErrorInOneLine() {
     // Status 2 as for every program of the suite; the reason and where the options are
     // listed, not the whole help.
     QFETCH(QStringList, arguments);
@@ -265,7 +265,7 @@ void TestCommandLine::aBadOptionIsAUsageErrorInOneLine() {
              qPrintable(lines[0]));
 }
 
-void TestCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
+void TestCorvaineCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
     // Without the check the window opened with an empty list and Send sent nothing.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -281,5 +281,5 @@ void TestCommandLine::theProgramRefusesANamedReplayFileItCannotRead() {
              qPrintable(err));
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
-#include "tst_CommandLine.moc"
+QTEST_GUILESS_MAIN(TestCorvaineCommandLine)
+#include "tst_CorvaineCommandLine.moc"

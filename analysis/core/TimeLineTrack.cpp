@@ -32,20 +32,64 @@ bool eventOrder(const TEvent &a, const TEvent &b) {
     return a.kind < b.kind;
 }
 
-QList<TEvent> TTimeLineFacts::gaps() const {
+namespace {
+// Listed by start, then end, then kind. The three make one key
+// when their ranges fit in 64 bits together (any period of a few centuries), so that a
+// clock jumping every second, with an event at every jump, costs the passes of one key.
+void sortEvents(QList<TEvent> &events) {
+    if (events.isEmpty())
+        return;
+    qint64 firstStart = events[0].start, lastStart = firstStart, firstEnd = events[0].end, lastEnd = firstEnd;
+    for (const TEvent &e : events) {
+        firstStart = std::min(firstStart, e.start);
+        lastStart = std::max(lastStart, e.start);
+        firstEnd = std::min(firstEnd, e.end);
+        lastEnd = std::max(lastEnd, e.end);
+    }
+    constexpr quint64 Kinds = 4;
+    const quint64 starts = quint64(lastStart) - quint64(firstStart) + 1;
+    const quint64 ends = quint64(lastEnd) - quint64(firstEnd) + 1;
+    if (starts != 0 && ends != 0 && ends <= ~quint64(0) / Kinds / starts) {
+        stableSortByKeys(events, [&](const TEvent &e) {
+            return ((quint64(e.start) - quint64(firstStart)) * ends + (quint64(e.end) - quint64(firstEnd))) *
+                       Kinds +
+                   quint64(e.kind);
+        });
+        return;
+    }
+    stableSortByKeys(
+        events, [](const TEvent &e) { return orderKey(e.start); },
+        [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
+}
+
+// Sorting the few of one kind, not all, lists them as the sorted whole would.
+QList<TEvent> sortedOfKind(const QList<TEvent> &events, TEvent::TKind kind) {
     QList<TEvent> result;
     for (const TEvent &e : events)
-        if (e.kind == TEvent::Gap)
+        if (e.kind == kind)
             result.append(e);
+    sortEvents(result);
+    return result;
+}
+} // namespace
+
+QList<TEvent> TTimeLineFacts::sortedEvents() const & {
+    QList<TEvent> result = events;
+    sortEvents(result);
     return result;
 }
 
+QList<TEvent> TTimeLineFacts::sortedEvents() && {
+    sortEvents(events);
+    return std::move(events);
+}
+
+QList<TEvent> TTimeLineFacts::gaps() const {
+    return sortedOfKind(events, TEvent::Gap);
+}
+
 QList<TEvent> TTimeLineFacts::silences() const {
-    QList<TEvent> result;
-    for (const TEvent &e : events)
-        if (e.kind == TEvent::Silence)
-            result.append(e);
-    return result;
+    return sortedOfKind(events, TEvent::Silence);
 }
 
 TTimeLineFacts::TCoverage TTimeLineFacts::coverage(qint64 periodStart, qint64 periodEnd) const {
@@ -127,37 +171,6 @@ QString loadCoverageText(const TTimeLineFacts &t, double utcNow) {
     return coverage ? coverageText(*coverage) : QStringLiteral("Nothing logged (no readable time line)");
 }
 
-namespace {
-// Appended as they ended; listed by start, then end, then kind. The three make one key
-// when their ranges fit in 64 bits together (any period of a few centuries), so that a
-// clock jumping every second, with an event at every jump, costs the passes of one key.
-void sortEvents(QList<TEvent> &events) {
-    if (events.isEmpty())
-        return;
-    qint64 firstStart = events[0].start, lastStart = firstStart, firstEnd = events[0].end, lastEnd = firstEnd;
-    for (const TEvent &e : events) {
-        firstStart = std::min(firstStart, e.start);
-        lastStart = std::max(lastStart, e.start);
-        firstEnd = std::min(firstEnd, e.end);
-        lastEnd = std::max(lastEnd, e.end);
-    }
-    constexpr quint64 Kinds = 4;
-    const quint64 starts = quint64(lastStart) - quint64(firstStart) + 1;
-    const quint64 ends = quint64(lastEnd) - quint64(firstEnd) + 1;
-    if (starts != 0 && ends != 0 && ends <= ~quint64(0) / Kinds / starts) {
-        stableSortByKeys(events, [&](const TEvent &e) {
-            return ((quint64(e.start) - quint64(firstStart)) * ends + (quint64(e.end) - quint64(firstEnd))) *
-                       Kinds +
-                   quint64(e.kind);
-        });
-        return;
-    }
-    stableSortByKeys(
-        events, [](const TEvent &e) { return orderKey(e.start); },
-        [](const TEvent &e) { return orderKey(e.end); }, [](const TEvent &e) { return quint64(e.kind); });
-}
-} // namespace
-
 void TTimeLineTrack::timeLine(const TLineRecord &r) {
     if (isCountedTimeLine(r))
         validTimeLine(countedSeconds(r), r.flags & TLineRecord::LastDayQualifies);
@@ -229,7 +242,6 @@ TTimeLineFacts TTimeLineTrack::finish() {
         close(FNo3D, TEvent::No3D, FFacts.last);
     if (FNotFine.active)
         close(FNotFine, TEvent::NotFine, FFacts.last);
-    sortEvents(FFacts.events);
     FLoggedDays = {};
     FDayIndex = {};
     FRecentDays = {};

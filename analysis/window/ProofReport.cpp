@@ -150,6 +150,7 @@ struct TProofData {
     QString title;
     double now = 0;
     TAnalysisResult period;
+    QList<TEvent> events; // the period's, as listed
     QList<TDayRow> days;
     TSatelliteResult satellites;
     QList<TSealVerdict> seals;
@@ -329,11 +330,11 @@ int layOut(const TProofData &d, QPdfWriter *writer, QPainter *painter, QSizeF pa
     l.row({QStringLiteral("Kind"), QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
            QStringLiteral("Minutes")},
           eventAt, writer, true);
-    if (d.period.timeLines.events.isEmpty())
+    if (d.events.isEmpty())
         l.line(
             QStringLiteral("No events: no gap over 8 minutes, no loss of 3D or fine lock of 60 s or more."),
             writer);
-    for (const TEvent &e : d.period.timeLines.events)
+    for (const TEvent &e : d.events)
         l.row({eventKindText(e.kind), eventTimeText(e.start), eventTimeText(e.end),
                QString::number(e.minutes())},
               eventAt, writer);
@@ -466,10 +467,11 @@ void writeProofReport(const QStringList &logs, const QString &out, const QString
     auto satellites = std::async(std::launch::async, [&d] { return analyseSatellites(d.logs, QString()); });
     auto seals = std::async(std::launch::async, [&d] { return verifyPaths(d.logs); });
     d.period = analyseLogs(d.logs, QString());
+    d.events = d.period.timeLines.sortedEvents();
     d.days = days.get();
     d.satellites = satellites.get();
     d.seals = seals.get();
-    d.figures = proofFigures(d.days, d.period.timeLines.events);
+    d.figures = proofFigures(d.days, d.events);
     for (const TDayRow &r : d.days)
         if (!r.date.isEmpty()) {
             if (d.first.isEmpty() || r.date < d.first)
