@@ -92,17 +92,16 @@ Section "Programs"
   File "/oname=Corvaine.ico" "${ICONS}/corvaine.ico"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
-  ; The programs keep their day logs in the working folder, which Program Files is not for a
-  ; user: the shortcuts start in the user's "Velkor TX90M" documents folder.
-  SetShellVarContext current
-  StrCpy $0 "$DOCUMENTS\Velkor TX90M"
-  CreateDirectory "$0"
-  SetShellVarContext all
+  ; The programs keep and read their day logs in the working folder, which Program Files is not
+  ; for a user, and the shortcuts are all users': they start in the Documents folder of whoever
+  ; starts them. Explorer expands the variable at each start (as in cmd's own shortcut), and
+  ; StrCpy, unlike SetOutPath, makes no folder of that name now.
   CreateDirectory "${MENU}"
-  SetOutPath "$0"
+  StrCpy $OUTDIR "%USERPROFILE%\Documents"
   CreateShortcut "${MENU}\Cardwyn - Signal Monitor.lnk" "$INSTDIR\Cardwyn.exe" "" "$INSTDIR\Cardwyn.ico" 0
-  CreateShortcut "${MENU}\Tessmoor - Signal Quality Analysis.lnk" "$INSTDIR\Tessmoor.exe" '"$0"' "$INSTDIR\Tessmoor.ico" 0
+  CreateShortcut "${MENU}\Tessmoor - Signal Quality Analysis.lnk" "$INSTDIR\Tessmoor.exe" "" "$INSTDIR\Tessmoor.ico" 0
   CreateShortcut "${MENU}\Corvaine - Receiver Emulator.lnk" "$INSTDIR\Corvaine.exe" '--replay "$INSTDIR\VELKORTX90L5B.txt"' "$INSTDIR\Corvaine.ico" 0
+  SetOutPath "$INSTDIR"
   CreateShortcut "${MENU}\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
