@@ -15,6 +15,17 @@ int TCalendar::months() const {
     return (b.year() - a.year()) * 12 + b.month() - a.month() + 1;
 }
 
+QStringList TCalendar::setAsideNotes() const {
+    QStringList notes;
+    for (const TCalendarDay &day : days)
+        if (!day.setAside.isEmpty())
+            notes.append(QStringLiteral("%1: shown %2; set aside: %3")
+                             .arg(day.date.toString(QStringLiteral("yyyy-MM-dd")),
+                                  QDir::toNativeSeparators(day.path),
+                                  QDir::toNativeSeparators(day.setAside.join(QStringLiteral(", ")))));
+    return notes;
+}
+
 QStringList calendarFiles(const QStringList &paths) {
     QStringList files;
     for (const QString &path : paths) {
@@ -49,10 +60,12 @@ TCalendar buildCalendar(const QStringList &paths) {
     const QDate lastDay = dated.constLast().first;
     const QDate last(lastDay.year(), lastDay.month(), lastDay.daysInMonth());
     for (QDate d = first; d <= last; d = d.addDays(1))
-        calendar.days.append({d, std::nullopt, QString()});
+        calendar.days.append({d, std::nullopt, QString(), QStringList()});
     // Two logs of one date: the later in reading order stands (as a day opens one file).
     for (const auto &[date, index] : dated) {
         TCalendarDay &day = calendar.days[first.daysTo(date)];
+        if (day.row)
+            day.setAside.append(day.path);
         day.row = rows[index];
         day.path = QFileInfo(files[index]).absoluteFilePath();
     }

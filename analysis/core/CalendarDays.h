@@ -16,12 +16,16 @@ struct TCalendarDay {
     QDate date;
     std::optional<TDayRow> row; // none: no log for that day
     QString path;               // the log's full path
+    QStringList setAside;       // other logs of that date, not shown (full paths), said so
 };
 
 struct TCalendar {
     QList<TCalendarDay> days; // every date from the first month's 1st to the last month's end
     QDate firstMonth() const { return days.isEmpty() ? QDate() : days.constFirst().date; }
     int months() const;
+    // The logs not shown because another log of their date stands: one line each, for the
+    // person who asked ("2025-03-05: shown X; set aside: Y").
+    QStringList setAsideNotes() const;
 };
 
 // The day logs named (files, and the *_rx_data.txt files of folders), each read alone as

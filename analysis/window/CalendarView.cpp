@@ -4,6 +4,7 @@
 #include "LatestLoad.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -43,6 +44,9 @@ QString TCalendarCells::hoverText(const QPointF &point) const {
         lines << columns[i] + QStringLiteral(": ") + fields.value(i);
     if (isNoisyDay(*d.row))
         lines << QStringLiteral("(noisy: more than one line in a thousand unread)");
+    for (const QString &other : d.setAside)
+        lines << QStringLiteral("(another log of this day, not shown: %1)")
+                     .arg(QDir::toNativeSeparators(other));
     return lines.join(u'\n');
 }
 
@@ -103,13 +107,17 @@ void TFormCalendar::showPaths(const QStringList &paths) {
     FLoads->start<TCalendar>(
         [paths] { return buildCalendar(paths); },
         [this](TLoaded<TCalendar> &loaded) {
-            qsizetype logs = 0;
-            for (const TCalendarDay &d : std::as_const(loaded.value.days))
+            qsizetype logs = 0, setAside = 0;
+            for (const TCalendarDay &d : std::as_const(loaded.value.days)) {
                 logs += d.row.has_value();
-            LabelStatus->setText(
-                loaded.ok
-                    ? QStringLiteral("%1 day logs; hover a day for its row, click to open it.").arg(logs)
-                    : loaded.error);
+                setAside += d.setAside.size();
+            }
+            QString status =
+                QStringLiteral("%1 day logs; hover a day for its row, click to open it.").arg(logs);
+            if (setAside > 0)
+                status +=
+                    QStringLiteral(" %1 more of days already shown set aside (hover the day).").arg(setAside);
+            LabelStatus->setText(loaded.ok ? status : loaded.error);
             Cells->setCalendar(std::move(loaded.value), figure());
             adjustSize();
         });

@@ -56,6 +56,9 @@ void renderLogsPng(const QStringList &files, const QString &path, const QSize &s
 
 void renderCalendarPng(const QStringList &paths, const QString &path, const std::optional<QSize> &size) {
     const TCalendar calendar = buildCalendar(paths);
+    // One cell a day: a second log of a date would vanish without a word.
+    for (const QString &note : calendar.setAsideNotes())
+        std::fprintf(stderr, "Tessmoor: %s\n", note.toLocal8Bit().constData());
     const QSize shown = size.value_or(CalendarPicture::preferredSize(calendar));
     QImage picture(shown, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);

@@ -151,6 +151,46 @@ private Q_SLOTS:
                  1);
     }
 
+    // One cell a day: a second log of a date (another folder) is not drawn, and is said to be
+    // set aside rather than vanishing, in the cell's hover and on --calendar's error output.
+    void aSecondLogOfADateIsSaidToBeSetAside() {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QDate date(2025, 3, 5);
+        QStringList lines = TestLogs::dayLines(date, TestLogs::TLogShape());
+        for (int i = 0; i < 10; ++i)
+            lines.insert(i * 5, QStringLiteral("UTC Time  : 1x:00:00 01/01/25"));
+        const QString noisy = QDir(other.path()).filePath(QStringLiteral("2025-03-05_rx_data.txt"));
+        TestLogs::writeLines(noisy, lines);
+        const QStringList paths{other.path(), FDir.path()};
+        const TCalendar calendar = buildCalendar(paths);
+        const TCalendarDay &day = calendar.days[First.daysTo(date)];
+        // The later in reading order stands (as a day opens one file); the other is named.
+        const QString clean = QFileInfo(FDir.filePath("2025-03-05_rx_data.txt")).absoluteFilePath();
+        const QString noisyPath = QFileInfo(noisy).absoluteFilePath();
+        QCOMPARE(day.setAside.size(), 1);
+        QVERIFY((day.path == clean && day.setAside[0] == noisyPath) ||
+                (day.path == noisyPath && day.setAside[0] == clean));
+        QCOMPARE(calendar.setAsideNotes().size(), 1);
+
+        TCalendarCells cells;
+        cells.resize(900, 600);
+        cells.setCalendar(calendar, TCalendarFigure::Logged);
+        const QString hover = cells.hoverText(
+            CalendarPicture::cellRect(QRectF(cells.rect()), calendar, First.daysTo(date)).center());
+        QVERIFY2(hover.contains(QStringLiteral("another log of this day, not shown: ") +
+                                QDir::toNativeSeparators(day.setAside[0])),
+                 qPrintable(hover));
+
+        const auto env = TestPrograms::environment(TestPrograms::TDisplay::NoPlatform);
+        const TestPrograms::TRun run =
+            TestPrograms::run(QStringLiteral(TESSMOOR_EXE),
+                              {"--calendar", other.filePath("both.png"), other.path(), FDir.path()}, env);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.contains("2025-03-05: shown ") && run.err.contains("set aside: "),
+                 run.err.constData());
+    }
+
     void theDaysViewOfFilesNamesTheirDaysAsFromAndTo() {
         TFormDays view;
         view.DateFrom->setDate(QDate(2030, 1, 1));
