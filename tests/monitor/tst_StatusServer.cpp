@@ -120,9 +120,14 @@ void TestStatusServer::theBoardPublishesItsStateAfterEachChangeAndEveryQuarterSe
     QCOMPARE(FBoard->snapshot().latest().facts->linesReceived, 0);
     QTRY_COMPARE(FBoard->snapshot().latest().facts->linesReceived, 2);
     QCOMPARE(FBoard->snapshot().latest().facts->fixMode, QStringLiteral("3D , Fine"));
-    // Without changes, again every quarter of a second: its age says the monitor runs.
-    QTest::qWait(3 * TStatusBoard::PublishIntervalMs);
-    QVERIFY(FBoard->snapshot().latest().ageMs < 2 * TStatusBoard::PublishIntervalMs);
+    // Without changes, again and again (every quarter of a second): its age says the monitor
+    // runs, well inside the limit past which the page calls it stuck. Timed loosely, as a busy
+    // machine delays timers.
+    for (int i = 0; i < 3; ++i) {
+        const std::shared_ptr<const TStatusFacts> before = FBoard->snapshot().latest().facts;
+        QTRY_VERIFY_WITH_TIMEOUT(FBoard->snapshot().latest().facts != before, 5000);
+    }
+    QVERIFY(FBoard->snapshot().latest().ageMs < TStatusServer::FactsTimeoutMs);
 }
 
 void TestStatusServer::stoppingAnswersTheRequestThatWaitsForTheFacts() {

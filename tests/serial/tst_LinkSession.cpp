@@ -434,13 +434,19 @@ void TestLinkSession::aRestartReopensAfterItsPauseAndAFailedReopenIsRetried() {
 
     // The device went away during the pause: the reopen fails and retries take over from
     // their first wait, each counted from one.
+    // Read at the failure itself: on a busy machine the next ones may come before a look.
+    int retriesAtFirstFailure = -1;
+    connect(&session, &TLinkSession::OnRetryFailed, &session, [&] {
+        if (retriesAtFirstFailure < 0)
+            retriesAtFirstFailure = int(retrying.count());
+    });
     session.restartAfter(15);
     cable.pull();
-    QTRY_COMPARE(failed.count(), 1);
-    QCOMPARE(retrying.count(), 0);
+    QTRY_VERIFY(failed.count() >= 1);
+    QCOMPARE(retriesAtFirstFailure, 0);
     QCOMPARE(failed.at(0).at(1).toInt(), 40);
     QCOMPARE(failed.at(0).at(0).value<TOpenFailure>().reason, QStringLiteral("No such file or directory"));
-    QTRY_COMPARE(retrying.count(), 1);
+    QTRY_VERIFY(retrying.count() >= 1);
     QCOMPARE(retrying.at(0).at(0).toInt(), 1);
     cable.plugIn();
     QTRY_COMPARE(reopened.count(), 2);
