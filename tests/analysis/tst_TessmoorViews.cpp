@@ -42,7 +42,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace Tessmoor;
 using TestLogs::TLogShape;
@@ -623,6 +625,45 @@ private Q_SLOTS:
         view->ButtonShow->click();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
         QCOMPARE(view->GridDays->rowCount(), 1);
+    }
+
+    // A day without a log has no figures: no line of the days chart runs across it as if it
+    // had been logged like its neighbours.
+    void theDaysChartBreaksItsLinesAtADayWithoutALog() {
+        QTemporaryDir dir;
+        TestLogs::writeDayLog(dir.path(), Day.addDays(-3));
+        TestLogs::writeDayLog(dir.path(), Day.addDays(-2));
+        TestLogs::writeDayLog(dir.path(), Day);
+        TFormMain form({dir.path()});
+        showQuietly(form);
+        form.TimerRunTimer();
+        form.DateTimePicker->setDate(Day);
+        form.PopupDays->trigger();
+        TFormDays *view = form.daysView();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
+        QCOMPARE(view->GridDays->rowCount(), 3);
+        const double missing = Charts::toChartTime(DayCount::fromDate(Day.addDays(-1)));
+        for (int g = 0; g < 3; ++g) {
+            const QCPGraph *graph = view->ChartDays->graph(g);
+            int days = 0;
+            bool broken = false;
+            std::optional<double> before;
+            for (auto point = graph->data()->constBegin(); point != graph->data()->constEnd(); ++point) {
+                if (std::isnan(point->value)) {
+                    before.reset();
+                    continue;
+                }
+                ++days;
+                if (before && *before < missing && point->key > missing)
+                    QFAIL(qPrintable(graph->name() + QStringLiteral(" runs across the day without a log")));
+                if (!before && days > 1)
+                    broken = true;
+                before = point->key;
+            }
+            QCOMPARE(days, 3);
+            QVERIFY2(broken, qPrintable(graph->name()));
+        }
     }
 
     void savingAPictureSuggestsANameAndEndsInPng() {
