@@ -67,6 +67,15 @@ QStringList linesWithAGap() {
     return TestLogs::dayLines(Day) + TestLogs::dayLines(Day, second);
 }
 
+// The days view of the window's folder, up to Day.
+TFormDays *openDays(TFormMain &form) {
+    showQuietly(form);
+    form.TimerRunTimer();
+    form.DateTimePicker->setDate(Day);
+    form.PopupDays->trigger();
+    return form.daysView();
+}
+
 template <class A, class B> bool clash(const A *a, const B *b) {
     return !a->isHidden() && !b->isHidden() && a->geometry().intersects(b->geometry());
 }
@@ -549,11 +558,7 @@ private Q_SLOTS:
         TestLogs::writeDayLog(dir.path(), Day.addDays(-1), control);
         TestLogs::writeDayLog(dir.path(), Day, longer);
         TFormMain form({dir.path()});
-        showQuietly(form);
-        form.TimerRunTimer();
-        form.DateTimePicker->setDate(Day);
-        form.PopupDays->trigger();
-        TFormDays *view = form.daysView();
+        TFormDays *view = openDays(form);
         QVERIFY(view && view->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
         QCOMPARE(view->GridDays->rowCount(), 3);
@@ -635,11 +640,7 @@ private Q_SLOTS:
         TestLogs::writeDayLog(dir.path(), Day.addDays(-2));
         TestLogs::writeDayLog(dir.path(), Day);
         TFormMain form({dir.path()});
-        showQuietly(form);
-        form.TimerRunTimer();
-        form.DateTimePicker->setDate(Day);
-        form.PopupDays->trigger();
-        TFormDays *view = form.daysView();
+        TFormDays *view = openDays(form);
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
         QCOMPARE(view->GridDays->rowCount(), 3);
