@@ -34,12 +34,19 @@ QString modeWord(double y, bool controlMode) {
 QByteArray minutesCsv(const TAnalysisResult &result) {
     using TRow = std::array<std::optional<double>, SeriesCount>;
     std::map<qint64, TRow> rows; // by the minute's start in seconds
+    // Only the minutes of the days the charts show: a point closed by a time line cut in its
+    // year lies centuries away, where no chart shows it.
+    const TDaySpan days = shownDays(result);
+    const qint64 firstMinute = std::llround(days.first * DayCount::SecondsPerDay);
+    const qint64 endMinute = std::llround((days.last + 1) * DayCount::SecondsPerDay);
     for (int s = 0; s < SeriesCount; ++s)
         for (const TSeriesPoint &p : result.series[s]) {
             if (p.baseline)
                 continue;
             const qint64 at = std::llround(p.x * DayCount::SecondsPerDay) - PointAfterMinuteStart;
             const qint64 minute = (at >= 0 ? at / 60 : (at - 59) / 60) * 60;
+            if (days.first != 0 && (minute < firstMinute || minute >= endMinute))
+                continue;
             rows[minute][s] = p.y; // a later point of the same minute (times gone back) wins
         }
     QString csv = QStringLiteral("time,strength,good_satellites,fix,pdop,signal_percent,mode\n");

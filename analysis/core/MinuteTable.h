@@ -8,7 +8,8 @@
 namespace Tessmoor {
 
 // Header "time,strength,good_satellites,fix,pdop,signal_percent,mode", then one row per
-// minute that holds a value of any series, in time order. A point made at second 01 of a
+// minute of the days the charts show (shownDays) that holds a value of any series, in time
+// order. A point made at second 01 of a
 // minute describes the minute before (its seconds 01 to 59 and the next second 00): the row's
 // time is that minute's start, yyyy-mm-ddThh:nn:00 (UTC). Strength, good satellites and the
 // signal share with two decimals, PDOP whole; fix none/2D/3D, mode

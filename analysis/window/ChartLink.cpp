@@ -107,15 +107,26 @@ void TChartLink::arranged() {
         chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
+// The points about the loaded days only: a minute closed by a time line cut in its year lies
+// centuries away, where no chart shows it, and would stretch the fit over them.
 void TChartLink::fitData() {
     double first = std::numeric_limits<double>::max();
     double last = std::numeric_limits<double>::lowest();
+    const bool homeKnown = FHome.size() > 0;
     for (TTimeChart *chart : FCharts)
-        for (int i = 0; i < chart->graphCount(); ++i)
-            if (const auto data = chart->graph(i)->data(); !data->isEmpty()) {
-                first = std::min(first, data->constBegin()->key);
-                last = std::max(last, (data->constEnd() - 1)->key);
+        for (int i = 0; i < chart->graphCount(); ++i) {
+            const auto data = chart->graph(i)->data();
+            // A day either side keeps the points about the home span's edges (the one after
+            // midnight that closes a day's last minute).
+            auto begin = homeKnown ? data->findBegin(FHome.lower - TimeAxis::SecondsPerDay, false)
+                                   : data->constBegin();
+            auto end =
+                homeKnown ? data->findEnd(FHome.upper + TimeAxis::SecondsPerDay, false) : data->constEnd();
+            if (begin != end) {
+                first = std::min(first, begin->key);
+                last = std::max(last, (end - 1)->key);
             }
+        }
     if (first > last)
         return;
     show(withinLimits(QCPRange(first, last)));

@@ -27,7 +27,8 @@ public:
     void takeHome(bool keepView);
     QCPRange home() const { return FHome; }
     void goHome();
-    // From the first to the last point of all series; nothing when there are none.
+    // From the first to the last point of all series about the home span; nothing when
+    // there are none.
     void fitData();
     // Shows this range (chart seconds) on every chart, within the zoom's limits.
     void zoomTo(double lower, double upper);

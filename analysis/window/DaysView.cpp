@@ -21,6 +21,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <array>
+#include <limits>
+#include <map>
+#include <optional>
+
 namespace Tessmoor {
 
 namespace {
@@ -248,17 +253,31 @@ void TFormDays::setRows(const QList<TDayRow> &rows) {
     }
     GridDays->setSortingEnabled(true);
 
+    // In date order (the files may come from several folders; of two logs of a date the later is
+    // drawn, as in the calendar); a day without a log between two that have one breaks each line
+    // (a NaN point), so no line claims the missing day's figures.
+    std::map<double, const TDayRow *> dated;
+    for (const TDayRow &row : rows)
+        if (!row.date.isEmpty())
+            dated.insert_or_assign(
+                Charts::toChartTime(DayCount::fromDate(QDate::fromString(row.date, Qt::ISODate))), &row);
+    constexpr double Day = 86400;
     std::array<QVector<double>, 3> keys, values;
-    for (const TDayRow &row : rows) {
-        if (row.date.isEmpty())
-            continue;
-        const double x = Charts::toChartTime(DayCount::fromDate(QDate::fromString(row.date, Qt::ISODate)));
-        const std::optional<double> shares[] = {row.percent3D(), row.percentFine(), row.percentLogged()};
-        for (int g = 0; g < 3; ++g)
+    std::optional<double> previous;
+    for (const auto &[x, row] : dated) {
+        const bool dayMissed = previous && x - *previous > Day * 1.5;
+        previous = x;
+        const std::optional<double> shares[] = {row->percent3D(), row->percentFine(), row->percentLogged()};
+        for (int g = 0; g < 3; ++g) {
+            if (dayMissed) {
+                keys[g].append(x - Day);
+                values[g].append(std::numeric_limits<double>::quiet_NaN());
+            }
             if (shares[g]) {
                 keys[g].append(x);
                 values[g].append(*shares[g]);
             }
+        }
     }
     for (int g = 0; g < 3; ++g)
         ChartDays->graph(g)->setData(keys[g], values[g], true);

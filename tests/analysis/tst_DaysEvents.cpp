@@ -500,6 +500,25 @@ private Q_SLOTS:
                                      "no-3d,2016-03-08T00:00:00,2016-03-08T00:10:00,10\n"));
     }
 
+    // A time line whose year the serial line cut to one digit reads as the year 201 and closes
+    // its minute (12:01) there, where no chart shows it: the minute table lists only the log's
+    // days (12:04 is closed by no second-01 line).
+    void aYearCutShortPutsNoMinuteOutsideTheLog() {
+        QTemporaryDir dir;
+        TDayLog log;
+        log.bursts("12:00:00", "12:02:00", 1);
+        log.add(QStringLiteral("UTC Time  : 12:02:01 07/03/1"));
+        log.bursts("12:02:02", "12:05:00", 1);
+        TestFiles::saveLines(dir.filePath("2016-03-07_rx_data.txt"), log.lines);
+        const TRun run = runTessmoor({"--minutes", "2016-03-07_rx_data.txt"}, dir.path());
+        QCOMPARE(run.status, 0);
+        QList<QByteArray> minutes;
+        for (const QByteArray &row : run.out.trimmed().split('\n').mid(1))
+            minutes.append(row.left(19));
+        QCOMPARE(minutes,
+                 (QList<QByteArray>{"2016-03-07T12:00:00", "2016-03-07T12:02:00", "2016-03-07T12:03:00"}));
+    }
+
     void aFileThatCannotBeReadPrintsNothing_data() {
         QTest::addColumn<QString>("option");
         QTest::newRow("days") << "--days";

@@ -17,8 +17,10 @@
 
 #include <QContextMenuEvent>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -272,6 +274,30 @@ private Q_SLOTS:
         // Ctrl+F is not F.
         QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(form.ChartPDOP->xAxis->range(), day);
+    }
+
+    // A time line cut in its year reads as the year 202 and closes a minute there, where no
+    // chart shows it: F fits the loaded day's points, not a span two thousand years wide.
+    void fFitsTheDataOfTheLoadedDaysOnly() {
+        QStringList lines = TestLogs::dayLines(Day);
+        const int cut = int(lines.indexOf(QRegularExpression(QStringLiteral("UTC Time  : 10:02:01 .*"))));
+        QVERIFY(cut > 0);
+        lines[cut].chop(1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("2026-01-05_rx_data.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        file.close();
+        TFormMain form(QStringList{});
+        showQuietly(form);
+        load(form, {path});
+        QTest::keyClick(&form, Qt::Key_F);
+        const auto [first, last] = Charts::dayRange(form.ChartPDOP);
+        const double d = DayCount::fromDate(Day);
+        QVERIFY2(first >= d + DayCount::fromTime(9, 55, 0) && last <= d + DayCount::fromTime(10, 10, 0),
+                 qPrintable(QStringLiteral("%1 to %2").arg(first - d).arg(last - d)));
+        verifyLinked(form);
     }
 
     void theReadoutNamesTheTimeAndEachSeriesAtTheCursor() {

@@ -42,7 +42,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace Tessmoor;
 using TestLogs::TLogShape;
@@ -63,6 +65,15 @@ QStringList linesWithAGap() {
     TLogShape second;
     second.startMinute = 20;
     return TestLogs::dayLines(Day) + TestLogs::dayLines(Day, second);
+}
+
+// The days view of the window's folder, up to Day.
+TFormDays *openDays(TFormMain &form) {
+    showQuietly(form);
+    form.TimerRunTimer();
+    form.DateTimePicker->setDate(Day);
+    form.PopupDays->trigger();
+    return form.daysView();
 }
 
 template <class A, class B> bool clash(const A *a, const B *b) {
@@ -547,11 +558,7 @@ private Q_SLOTS:
         TestLogs::writeDayLog(dir.path(), Day.addDays(-1), control);
         TestLogs::writeDayLog(dir.path(), Day, longer);
         TFormMain form({dir.path()});
-        showQuietly(form);
-        form.TimerRunTimer();
-        form.DateTimePicker->setDate(Day);
-        form.PopupDays->trigger();
-        TFormDays *view = form.daysView();
+        TFormDays *view = openDays(form);
         QVERIFY(view && view->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
         QCOMPARE(view->GridDays->rowCount(), 3);
@@ -623,6 +630,41 @@ private Q_SLOTS:
         view->ButtonShow->click();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
         QCOMPARE(view->GridDays->rowCount(), 1);
+    }
+
+    // A day without a log has no figures: no line of the days chart runs across it as if it
+    // had been logged like its neighbours.
+    void theDaysChartBreaksItsLinesAtADayWithoutALog() {
+        QTemporaryDir dir;
+        TestLogs::writeDayLog(dir.path(), Day.addDays(-3));
+        TestLogs::writeDayLog(dir.path(), Day.addDays(-2));
+        TestLogs::writeDayLog(dir.path(), Day);
+        TFormMain form({dir.path()});
+        TFormDays *view = openDays(form);
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 5000);
+        QCOMPARE(view->GridDays->rowCount(), 3);
+        const double missing = Charts::toChartTime(DayCount::fromDate(Day.addDays(-1)));
+        for (int g = 0; g < 3; ++g) {
+            const QCPGraph *graph = view->ChartDays->graph(g);
+            int days = 0;
+            bool broken = false;
+            std::optional<double> before;
+            for (auto point = graph->data()->constBegin(); point != graph->data()->constEnd(); ++point) {
+                if (std::isnan(point->value)) {
+                    before.reset();
+                    continue;
+                }
+                ++days;
+                if (before && *before < missing && point->key > missing)
+                    QFAIL(qPrintable(graph->name() + QStringLiteral(" runs across the day without a log")));
+                if (!before && days > 1)
+                    broken = true;
+                before = point->key;
+            }
+            QCOMPARE(days, 3);
+            QVERIFY2(broken, qPrintable(graph->name()));
+        }
     }
 
     void savingAPictureSuggestsANameAndEndsInPng() {
