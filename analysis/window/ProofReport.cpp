@@ -270,7 +270,7 @@ int layOut(const TProofData &d, QPdfWriter *writer, QPainter *painter, QSizeF pa
 
     l.heading(QStringLiteral("Headline figures"), writer);
     const QList<double> two{0.0, 0.45};
-    l.row({QStringLiteral("Coverage (logged minutes)"),
+    l.row({QStringLiteral("Coverage (logged, h:mm)"),
            QStringLiteral("%1 of %2 (%3)")
                .arg(minutesText(f.loggedMinutes), minutesText(f.periodMinutes),
                     percentText(f.loggedMinutes, f.periodMinutes))},

@@ -138,7 +138,7 @@ void TestProof::theReportPassesQpdfAndHoldsTheFiguresOfDaysAndEvents() {
         return line.match(text).captured(1).trimmed();
     };
     QCOMPARE(
-        figure(QStringLiteral("Coverage (logged minutes)")),
+        figure(QStringLiteral("Coverage (logged, h:mm)")),
         QStringLiteral("%1 of 72:00 (%2 %)").arg(minutesText(logged)).arg(100.0 * logged / 4320, 0, 'f', 1));
     QVERIFY(figure(QStringLiteral("Fix lines with 3D"))
                 .startsWith(QStringLiteral("%1 of %2 ").arg(fix3d).arg(fixAll)));
