@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace Tessmoor {
 
@@ -295,6 +299,34 @@ QString TLogAnalyser::summary() const {
     return s;
 }
 
+// A stable sort keeps points of equal time in the order they were made. The six lists are
+// sorted side by side: the parsing threads are idle by now, and a clock that jumps leaves
+// every list out of order.
+void sortSeries(std::array<QList<TSeriesPoint>, SeriesCount> &series) {
+    std::array<std::exception_ptr, SeriesCount> failures;
+    const auto sortOne = [&](size_t i) {
+        try {
+            stableSortByKeys(series[i], [](const TSeriesPoint &p) { return orderKey(p.x); });
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < series.size(); ++i) {
+        try {
+            helpers.emplace_back(sortOne, i);
+        } catch (const std::system_error &) {
+            sortOne(i); // no thread to be had: sort it here
+        }
+    }
+    sortOne(0);
+    for (std::thread &t : helpers)
+        t.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
     FResult.notes = DayCount::format(QStringLiteral("yyyy-mmm-dd \"from\" hh:nn"), FFirstTime, locale) +
                     DayCount::format(QStringLiteral(" \"to\" hh:nn"),
@@ -304,9 +336,7 @@ TAnalysisResult TLogAnalyser::finish(const QLocale &locale) {
     FResult.firstDay = FFirstDay;
     FResult.lastDay = FLastDay;
     if (FOutOfOrder)
-        // A stable sort keeps points of equal time in the order they were made.
-        for (QList<TSeriesPoint> &points : FResult.series)
-            stableSortByKeys(points, [](const TSeriesPoint &p) { return orderKey(p.x); });
+        sortSeries(FResult.series);
     FResult.timeLines = FTrack.finish();
     FResult.warnings = FWarnings.warnings();
     FResult.files = FWarnings.files();
