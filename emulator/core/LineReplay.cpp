@@ -22,6 +22,13 @@ QString detailOf(const std::exception &e) {
         return port->detail();
     return messageOf(e);
 }
+
+// The burst failed at a write: what the port said, for the journal and for the status line.
+void failedBy(TBurst &result, const std::exception &e) {
+    result.outcome = TBurst::Failed;
+    result.error = messageOf(e);
+    result.errorDetail = detailOf(e);
+}
 } // namespace
 
 void TLineReplay::load(const QString &path) {
@@ -122,9 +129,7 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
             write(FPendingGarbage);
             FPendingGarbage.clear();
         } catch (const std::exception &e) {
-            result.outcome = TBurst::Failed;
-            result.error = messageOf(e);
-            result.errorDetail = detailOf(e);
+            failedBy(result, e);
             return result;
         }
     }
@@ -187,9 +192,7 @@ TBurst TLineReplay::sendBurst(const TLineWriter &write) {
             FPendingGarbage.clear();
         }
     } catch (const std::exception &e) {
-        result.outcome = TBurst::Failed;
-        result.error = messageOf(e);
-        result.errorDetail = detailOf(e);
+        failedBy(result, e);
         result.shownLine.reset();
         result.shownIndex = -1;
     }

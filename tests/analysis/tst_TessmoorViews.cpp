@@ -67,6 +67,16 @@ QStringList linesWithAGap() {
     return TestLogs::dayLines(Day) + TestLogs::dayLines(Day, second);
 }
 
+// The same, with the fix lost (2D) from 10:02:00 to 10:03:30: two events, the loss and the gap.
+QStringList linesWithAGapAndALostFix() {
+    QStringList lines = linesWithAGap();
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(u"UTC Time  : 10:02:") || lines[i].startsWith(u"UTC Time  : 10:03:0") ||
+            lines[i].startsWith(u"UTC Time  : 10:03:1") || lines[i].startsWith(u"UTC Time  : 10:03:2"))
+            lines[i + 4] = QStringLiteral("Fix, Mode : 2D , Fine");
+    return lines;
+}
+
 // The days view of the window's folder, up to Day.
 TFormDays *openDays(TFormMain &form) {
     showQuietly(form);
@@ -290,13 +300,8 @@ private Q_SLOTS:
     void choosingAnEventZoomsAllThreeCharts() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        QStringList lines = linesWithAGap();
-        // And a fix lost from 10:02:00 to 10:03:30.
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].startsWith(u"UTC Time  : 10:02:") || lines[i].startsWith(u"UTC Time  : 10:03:0") ||
-                lines[i].startsWith(u"UTC Time  : 10:03:1") || lines[i].startsWith(u"UTC Time  : 10:03:2"))
-                lines[i + 4] = QStringLiteral("Fix, Mode : 2D , Fine");
-        form.LoadLogs({TestLogs::writeLines(FDir.filePath("events_rx_data.txt"), lines)});
+        form.LoadLogs(
+            {TestLogs::writeLines(FDir.filePath("events_rx_data.txt"), linesWithAGapAndALostFix())});
         const QCPRange loaded = form.ChartStrength->xAxis->range();
         form.PopupEvents->trigger();
         TFormEvents *view = form.eventsView();
@@ -338,12 +343,8 @@ private Q_SLOTS:
     void theEventsSortFilterExportAndStepWithNAndP() {
         TFormMain form(QStringList{});
         showQuietly(form);
-        QStringList lines = linesWithAGap();
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].startsWith(u"UTC Time  : 10:02:") || lines[i].startsWith(u"UTC Time  : 10:03:0") ||
-                lines[i].startsWith(u"UTC Time  : 10:03:1") || lines[i].startsWith(u"UTC Time  : 10:03:2"))
-                lines[i + 4] = QStringLiteral("Fix, Mode : 2D , Fine");
-        form.LoadLogs({TestLogs::writeLines(FDir.filePath("events_rx_data.txt"), lines)});
+        form.LoadLogs(
+            {TestLogs::writeLines(FDir.filePath("events_rx_data.txt"), linesWithAGapAndALostFix())});
         QCOMPARE(form.events().size(), 2);
         form.PopupEvents->trigger();
         TFormEvents *view = form.eventsView();

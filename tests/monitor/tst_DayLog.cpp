@@ -46,6 +46,24 @@ void putFile(const QString &path, const QByteArray &bytes) {
 QByteArray crlf(const QStringList &lines) {
     return TestFiles::encodeLines(lines);
 }
+
+#ifndef Q_OS_WIN
+// A small tmpfs over `dir` for one test (a full or read-only disk), unmounted at its end.
+struct TSmallDisk {
+    QString dir;
+    QString error; // why it could not be mounted; empty once it is
+    TSmallDisk(const QString &folder, const char *options) : dir(folder) {
+        if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options) != 0)
+            error = qt_error_string(errno);
+    }
+    ~TSmallDisk() {
+        if (error.isEmpty())
+            ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk &) = delete;
+    TSmallDisk &operator=(const TSmallDisk &) = delete;
+};
+#endif
 } // namespace
 
 class TestDayLog : public QObject {
@@ -975,14 +993,11 @@ void TestDayLog::fullFileSystemLeavesTheFileWholeAndIsReported() {
     QFETCH(bool, continued);
     const QString small = FTemp->path() + QStringLiteral("/small");
     QVERIFY(QDir().mkdir(small));
-    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+    const TSmallDisk disk(small, "size=64k");
+    if (!disk.error.isEmpty())
         QSKIP(qPrintable(
             QStringLiteral("Cannot mount a small tmpfs here (%1); the injected failure covers this.")
-                .arg(qt_error_string(errno))));
-    struct TUnmount {
-        QString dir;
-        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
-    } unmount{small};
+                .arg(disk.error)));
 
     // A file changed by another program after it was read makes the first write a whole
     // rewrite; an unchanged one is appended to.
@@ -1047,13 +1062,9 @@ void TestDayLog::theScratchCopyGivesWayToTheDayLogOnAFullDisk() {
     // failing for want of the room the copy holds.
     const QString small = FTemp->path() + QStringLiteral("/shared");
     QVERIFY(QDir().mkdir(small));
-    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
-        QSKIP(
-            qPrintable(QStringLiteral("Cannot mount a small tmpfs here (%1).").arg(qt_error_string(errno))));
-    struct TUnmount {
-        QString dir;
-        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
-    } unmount{small};
+    const TSmallDisk disk(small, "size=64k");
+    if (!disk.error.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("Cannot mount a small tmpfs here (%1).").arg(disk.error)));
     TDayLog log(small);
     log.open();
     QStringList received;
@@ -1097,13 +1108,9 @@ void TestDayLog::aLoadedDayLogKeepsItsOrderWhenItsCopyFitsOnlyInPart() {
     // them too, so the day reads back in the file's order (its seal, a rewrite, a rescue).
     const QString small = FTemp->path() + QStringLiteral("/loaded");
     QVERIFY(QDir().mkdir(small));
-    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=1600k") != 0)
-        QSKIP(
-            qPrintable(QStringLiteral("Cannot mount a small tmpfs here (%1).").arg(qt_error_string(errno))));
-    struct TUnmount {
-        QString dir;
-        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
-    } unmount{small};
+    const TSmallDisk disk(small, "size=1600k");
+    if (!disk.error.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("Cannot mount a small tmpfs here (%1).").arg(disk.error)));
     QByteArray earlier;
     for (int i = 0; earlier.size() < TDayBytes::ReadPiece + 200 * 1024; ++i)
         earlier += "Position  : line " + QByteArray::number(i) + " of the morning, read in two pieces\r\n";
@@ -1134,12 +1141,9 @@ void TestDayLog::readOnlyFileSystemWithNothingNewIsNoFailure() {
     // an empty rescue file).
     const QString small = FTemp->path() + QStringLiteral("/readonly");
     QVERIFY(QDir().mkdir(small));
-    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
-        QSKIP(qPrintable(QStringLiteral("Cannot mount a tmpfs here (%1).").arg(qt_error_string(errno))));
-    struct TUnmount {
-        QString dir;
-        ~TUnmount() { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); }
-    } unmount{small};
+    const TSmallDisk disk(small, "size=64k");
+    if (!disk.error.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("Cannot mount a tmpfs here (%1).").arg(disk.error)));
     const QByteArray earlier("A\r\nUTC Time  : 12:00:00 07.03.16\r\n");
     const QString file = small + QLatin1Char('/') + today();
     putFile(file, earlier);
